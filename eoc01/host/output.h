@@ -1,0 +1,81 @@
+// Printer, print preview, messages, clipboard and the per-thread line file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "eoc01/host/report.h"
+#include "eoc01/host/types.h"
+
+namespace eoc::host {
+
+// Printer property numbers (the calling thread's printer settings).
+inline constexpr int kPrinterCopies = 0x7B05;
+inline constexpr int kPrinterToFile = 0x7B20;     // "1" / "0"
+inline constexpr int kPrinterFileName = 0x7B21;
+inline constexpr int kPrinterDevice = 0x7B28;
+
+std::string PrinterProperty(int property);
+void SetPrinterProperty(int property, std::string_view value);
+
+// The print preview. The run uses initialise, display and end; the two byte
+// options are switched on between initialise and display.
+class PRINTPREVIEWCLASS {
+ public:
+  virtual ~PRINTPREVIEWCLASS() = default;
+  // end: releases what the object holds.
+  virtual void Kill() = 0;
+  // display: shows the pages and waits; not 0 when the user asks to print.
+  virtual Byte Display(std::int16_t zoom, std::int32_t first_page, std::int16_t pages_across,
+                       std::int16_t pages_down) = 0;
+  // initialise: takes the run's page list.
+  virtual void Init(PageList& pages) = 0;
+  Byte AllowUserZoom = 0;
+  Byte Maximize = 0;
+};
+std::unique_ptr<PRINTPREVIEWCLASS> NewPrintPreview();
+
+// System icon numbers for Message.
+inline constexpr int kIconAsterisk = 32516;  // information
+
+// A modal message with one acknowledgement button; waits for the user.
+void Message(std::string_view text, std::string_view caption, int icon);
+// A fatal-error prompt: returns only when the user goes on; ending the
+// application ends the process here.
+void StopPrompt(std::string_view text);
+// Replaces the system clipboard's content.
+void SetClipboard(std::string_view text);
+// A problem the run reports without stopping (a page copy that failed, an
+// index file that could not be written); shown without waiting.
+void Notice(std::string_view text);
+
+// Open modes of the line file: low four bits access (0 read, 2 read and
+// write), next four bits sharing (1 deny all, 2 deny write).
+inline constexpr int kOpenReadDenyAll = 0x10;
+inline constexpr int kOpenReadWriteDenyWrite = 0x22;
+
+// A text-line file addressing the file whose name is in `name` at the
+// moment of each operation. ErrorCode() is 0 after a successful operation.
+class LineFile {
+ public:
+  virtual ~LineFile() = default;
+  virtual void Open(int mode) = 0;
+  virtual void Close() = 0;
+  virtual std::int64_t Bytes() = 0;  // size of the open file
+  virtual void Copy(std::string_view new_name) = 0;
+  virtual void Remove() = 0;
+  virtual void Create() = 0;
+  virtual void Append() = 0;  // appends STRING, trailing blanks removed, CRLF
+  virtual int ErrorCode() const = 0;
+  virtual std::string ErrorMessage() const = 0;  // why the last operation failed
+  Fixed<255> STRING;
+};
+// Makes a line file that belongs to the calling thread.
+std::unique_ptr<LineFile> NewLineFile(const Text<255>& name);
+
+// Existence test of a file (trailing blanks are not part of the path).
+bool FileExists(std::string_view path);
+
+}  // namespace eoc::host

@@ -1,0 +1,133 @@
+// The host's tables as the module sees them: a record buffer, SQL
+// pass-through, keyed reads, and the relation and file managers.
+//
+// Every thread has its own instances (ThreadTables()); a table and its
+// buffer are used only by the thread that owns them. Failures are reported
+// through the calling thread's current error text (ErrorText(), empty after a
+// successful operation) and the back end's message (BackEndError()).
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "eoc01/host/records.h"
+
+namespace eoc::host {
+
+class TableState;  // the driver side of one table instance (platform)
+
+// Property number of a table's SQL statement: setting it runs the statement.
+inline constexpr int kPropSqlStatement = 0x7200;
+
+class Table {
+ public:
+  Table(const TableDecl& decl, void* record);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const TableDecl& decl() const { return decl_; }
+  unsigned char* buffer() const { return static_cast<unsigned char*>(record_); }
+
+  // Every text field blank (zero-terminated texts empty, fixed texts all
+  // blanks) and every number zero.
+  void ClearRecord();
+
+  // Runs the statement at once; its rows become this table's current row
+  // sequence, replacing any sequence still open on this table only. The
+  // current error text is empty afterwards when the statement ran; when it
+  // was refused, the table has no rows until its next statement.
+  void RunStatement(std::string_view sql);
+
+  // Refuses a statement without sending it: the error text becomes `reason`,
+  // the back-end message is emptied and the table has no rows.
+  void RefuseStatement(std::string_view reason);
+
+  // Get by key, table form: reads the row whose key columns equal the key
+  // fields in the buffer. Error text empty when found; on a miss the buffer
+  // is left as it was (the caller clears it).
+  void GetByKey(const KeyDecl& key);
+
+  // The relation manager of the table.
+  class Relations {
+   public:
+    explicit Relations(Table& t) : t_(t) {}
+    int Open(int arg);
+    int Close(int arg);
+    int open_count() const;  // opens not yet closed
+   private:
+    Table& t_;
+  };
+
+  // The file manager of the table.
+  class Access {
+   public:
+    explicit Access(Table& t) : t_(t) {}
+    int UseFile(int arg);  // prepare for use
+    // Read-next: 0 when the next row was read into the record buffer; any
+    // other value at the end of the rows or when the read failed (the
+    // buffer is then unchanged).
+    int Next();
+    // Fetch by key: 0 when the row was found.
+    int Fetch(const KeyDecl& key);
+    bool prepared() const;
+   private:
+    Table& t_;
+  };
+
+  Relations& relate() { return relate_; }
+  Access& access() { return access_; }
+
+  TableState* state() const { return state_.get(); }
+
+ private:
+  const TableDecl& decl_;
+  void* record_;
+  std::unique_ptr<TableState> state_;
+  Relations relate_{*this};
+  Access access_{*this};
+};
+
+template <class R>
+class TableOf : public Table {
+ public:
+  explicit TableOf(const TableDecl& decl) : Table(decl, &rec) {
+    static_assert(sizeof(R) > 0);
+  }
+  R rec{};
+};
+
+// The calling thread's instances of every host table, made on the thread's
+// first use and destroyed when the thread ends.
+struct Tables {
+  Tables();
+  ~Tables();
+  TableOf<OcpRecord> OCP{kOcpDecl};
+  TableOf<OcpiRecord> OCPI{kOcpiDecl};
+  TableOf<OcpcRecord> OCPC{kOcpcDecl};
+  TableOf<ProRecord> PRO{kProDecl};
+  TableOf<UncRecord> UNC{kUncDecl};
+  TableOf<ArtRecord> ART{kArtDecl};
+  TableOf<IpfRecord> IPF{kIpfDecl};
+  TableOf<AnxRecord> ANX{kAnxDecl};
+  TableOf<RquRecord> RQU{kRquDecl};
+  TableOf<RquiRecord> RQUI{kRquiDecl};
+  TableOf<CtzRecord> CTZ{kCtzDecl};
+  TableOf<CtziRecord> CTZI{kCtziDecl};
+  TableOf<CtzcRecord> CTZC{kCtzcDecl};
+  TableOf<EprRecord> EPR{kEprDecl};
+  TableOf<CiuRecord> CIU{kCiuDecl};
+  TableOf<FunRecord> FUN{kFunDecl};
+  TableOf<BdgRecord> BDG{kBdgDecl};
+  TableOf<WdumRecord> WDUM{kWdumDecl};
+};
+
+Tables& ThreadTables();
+
+// The calling thread's current error text: empty after a successful
+// operation, the runtime's message after a failed one.
+const char* ErrorText();
+// The database back end's own message for the last failed operation.
+const char* BackEndError();
+
+}  // namespace eoc::host

@@ -1,0 +1,2 @@
+// Placeholder entry until the run lands.
+extern "C" void EOC01() {}

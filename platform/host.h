@@ -1,0 +1,43 @@
+// Configuration of the host platform by the host program and the tests:
+// which database the threads' tables connect to, which user-interface back
+// end answers the module's windows, and where statements are traced.
+// Everything here is process-wide and set before a run starts.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace eoc::platform {
+
+enum class Dialect { kSqlite, kPostgres };
+
+// The database every thread's tables use. `url` is "sqlite:PATH" or a
+// PostgreSQL connection URI ("postgresql://user@host:port/db"); a password
+// comes from PGPASSWORD or the password file, never from the URL shown in
+// messages. Each thread connects on its first use of a table.
+Status UseDatabase(std::string_view url);
+Dialect CurrentDialect();
+// The URL with any password removed, for messages.
+std::string DatabaseDisplayName();
+// Closes the calling thread's connections and tables (the next use
+// reconnects). Threads' own instances are closed when the thread ends.
+void CloseThreadDatabase();
+
+// Every statement sent, exactly as sent, one per line (nullptr: no trace).
+// Shared by all threads; lines are written whole.
+void TraceStatementsTo(std::FILE* file);
+
+// Observers the host program uses for live progress (any thread).
+struct ProgressCounters {
+  long pages_written = 0;
+  long orders_reported = 0;
+};
+ProgressCounters Progress();
+void CountPageWritten();
+
+}  // namespace eoc::platform

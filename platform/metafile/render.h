@@ -1,0 +1,22 @@
+// Plays a page image (Windows metafile written by the report engine) onto a
+// QPainter. The preview, printing and the PDF/PNG tools all use this one
+// renderer, so what is previewed is what prints.
+#pragma once
+
+#include <string>
+
+#include "platform/status.h"
+
+class QPainter;
+class QRectF;
+class QSizeF;
+
+namespace eoc::platform {
+
+// Size of the page in inches, from the metafile's placeable header.
+Status PageSizeInches(const std::string& wmf_path, QSizeF& size);
+
+// Draws the page scaled to fill `target` (device coordinates of `painter`).
+Status RenderPage(QPainter& painter, const std::string& wmf_path, const QRectF& target);
+
+}  // namespace eoc::platform

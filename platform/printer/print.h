@@ -1,0 +1,28 @@
+// Printing of page images under the calling thread's printer settings
+// (device, copies, print to file), through Qt print support and CUPS.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace eoc::platform {
+
+// The calling thread's printer settings, as the printer properties of the
+// host set them.
+struct PrinterSettings {
+  std::string device;      // printer name; empty: the default printer
+  bool to_file = false;
+  std::string file_name;   // print file when to_file
+  int copies = 1;
+};
+PrinterSettings& ThreadPrinter();
+
+// Plays the page images through the page renderer onto the printer (or
+// into the print file as PDF). A device CUPS does not know, or a print file
+// that cannot be written, fails with a clear message and leaves no
+// half-written print file behind.
+Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings);
+
+}  // namespace eoc::platform

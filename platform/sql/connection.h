@@ -1,0 +1,59 @@
+// A plain database connection: the one driver interface over SQLite and
+// PostgreSQL, used by the dictionary's tables, the settings, the schema and
+// the demo-data generator. Texts cross this interface in UTF-8; the
+// dictionary converts to and from the buffers' Windows-1252.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/status.h"
+
+namespace eoc::platform {
+
+// A prepared statement, or a streamed result. Placeholders are written "?"
+// for both dialects.
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  virtual void BindText(int index, std::string_view utf8) = 0;  // index from 1
+  virtual void BindDouble(int index, double v) = 0;
+  virtual void BindInt(int index, std::int64_t v) = 0;
+  virtual void BindNull(int index) = 0;
+  // Runs (on the first call) and moves to the next row: true when a row is
+  // there. False at the end or on failure (then status() says why).
+  virtual bool Step() = 0;
+  virtual const Status& status() const = 0;
+  virtual int ColumnCount() const = 0;
+  virtual bool IsNull(int col) const = 0;                 // col from 0
+  virtual std::string_view ColumnText(int col) const = 0; // UTF-8 text form
+  // Ends the current result (the rest is not read) so the statement can be
+  // bound and run again.
+  virtual void Reset() = 0;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // "sqlite:PATH" or a PostgreSQL URI.
+  static Status Open(std::string_view url, std::unique_ptr<Connection>& out);
+  virtual Dialect dialect() const = 0;
+  // Runs statements that return no rows (several separated by ";" allowed).
+  virtual Status Execute(std::string_view sql) = 0;
+  // Prepares a statement with "?" placeholders.
+  virtual Status Prepare(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
+  // Streams the rows of a statement text as sent, one row at a time.
+  virtual Status Query(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
+  virtual Status Begin() = 0;
+  virtual Status Commit() = 0;
+};
+
+// Creates every dictionary table (columns in field order, one index per
+// key) and the settings table. Refuses a database that already holds tables.
+Status CreateSchema(Connection& db);
+
+}  // namespace eoc::platform

@@ -1,0 +1,75 @@
+// The user-interface back end that answers the module's windows: messages,
+// stop prompts, clipboard, the device dialog, the progress window and the
+// preview. The host program installs one before a run: real Qt windows, Qt on
+// the offscreen platform, or the unattended back end, which answers from
+// options and writes every message to standard error.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eoc01/host/globals.h"
+#include "eoc01/host/layout.h"
+
+namespace eoc::platform {
+
+// A progress window shown by a back end.
+class WindowView {
+ public:
+  virtual ~WindowView() = default;
+  virtual void SetTitle(std::string_view title) = 0;
+  virtual void SetControlText(int control, std::string_view text) = 0;
+  virtual void SetProgress(int percent) = 0;
+};
+
+class UiBackend {
+ public:
+  virtual ~UiBackend() = default;
+  virtual void Message(std::string_view text, std::string_view caption, int icon) = 0;
+  // true: the user goes on; false: the user ends the application.
+  virtual bool StopPrompt(std::string_view text) = 0;
+  virtual void SetClipboard(std::string_view text) = 0;
+  virtual std::string Clipboard() = 0;
+  virtual void Notice(std::string_view text) = 0;
+  // Fills the ZAF globals; false when the user cancels.
+  virtual bool ChooseDevice(host::ZafGlobals& zaf) = 0;
+  // Shows the page images; true when the user asks to print them.
+  virtual bool Preview(const std::vector<std::string>& page_files) = 0;
+  virtual std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl& layout) = 0;
+  // Lets windows repaint during a long run; called after every page written.
+  virtual void Pump() {}
+};
+
+// The device choice the unattended back end gives, as the host program's
+// options set it.
+struct DeviceAnswer {
+  bool cancel = false;
+  std::string destination = "MetaFile";  // ZAF.DESTINO
+  std::string printer;                   // device name; empty: default printer
+  std::string generic_printer = "PDF";   // ZAF.GENPRINT
+  std::string file_base;                 // ZAF.TMPFILE
+  int copies = 1;
+  bool font = false;
+  std::string typeface = "Arial";
+  int font_size = 8;
+  int font_color = 0;
+  int font_style = 400;
+  bool landscape = false;
+};
+
+struct UnattendedAnswers {
+  DeviceAnswer device;
+  bool print_after_preview = false;  // the preview's answer
+  bool go_on_at_stop = true;         // the stop prompt's answer
+};
+
+std::unique_ptr<UiBackend> MakeUnattendedUi(UnattendedAnswers answers);
+
+// Installs the back end for the whole process (replacing the previous one).
+// Without one, the unattended back end with default answers is used.
+void InstallUi(std::unique_ptr<UiBackend> ui);
+UiBackend& Ui();
+
+}  // namespace eoc::platform
