@@ -1,0 +1,218 @@
+#include "eoc01/host/output.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace eoc::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class LineFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "eoc-linefile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+    file_ = NewLineFile(name_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Points the line file at `leaf` inside the test directory.
+  std::string Address(const std::string& leaf) {
+    const std::string path = (dir_ / leaf).string();
+    name_.Set(path);
+    return path;
+  }
+
+  fs::path dir_;
+  Text<255> name_{};
+  std::unique_ptr<LineFile> file_;
+};
+
+TEST_F(LineFileTest, OpenAndSizeFollowTheNameAtEachOperation) {
+  WriteAll(dir_ / "a.wmf", "12345");
+  WriteAll(dir_ / "empty.wmf", "");
+  struct Case {
+    const char* name;
+    const char* leaf;
+    int mode;
+    bool opens;
+    std::int64_t bytes;
+  };
+  const Case cases[] = {
+      {"read deny-all", "a.wmf", kOpenReadDenyAll, true, 5},
+      {"read-write deny-write", "a.wmf", kOpenReadWriteDenyWrite, true, 5},
+      {"empty file", "empty.wmf", kOpenReadDenyAll, true, 0},
+      {"missing file", "none.wmf", kOpenReadDenyAll, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Address(c.leaf);
+    file_->Open(c.mode);
+    ASSERT_EQ(file_->ErrorCode() == 0, c.opens) << file_->ErrorMessage();
+    if (c.opens) {
+      EXPECT_EQ(file_->Bytes(), c.bytes);
+      EXPECT_EQ(file_->ErrorCode(), 0);
+    } else {
+      EXPECT_NE(file_->ErrorMessage().find("none.wmf"), std::string::npos);
+    }
+    file_->Close();
+    EXPECT_EQ(file_->ErrorCode(), 0);
+  }
+}
+
+// Another thread's line file on the same file meets the sharing of the
+// first open; closing releases it.
+TEST_F(LineFileTest, SharingModesKeepOtherOpensOut) {
+  WriteAll(dir_ / "p.wmf", "x");
+  struct Case {
+    const char* name;
+    int held;
+    int other;
+    bool other_opens;
+  };
+  const Case cases[] = {
+      {"deny-all keeps a reader out", kOpenReadDenyAll, kOpenReadDenyAll, false},
+      {"deny-all keeps a writer out", kOpenReadDenyAll, kOpenReadWriteDenyWrite, false},
+      {"deny-write keeps a writer out", kOpenReadWriteDenyWrite, kOpenReadWriteDenyWrite, false},
+      {"deny-write keeps deny-all out", kOpenReadWriteDenyWrite, kOpenReadDenyAll, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Address("p.wmf");
+    file_->Open(c.held);
+    ASSERT_EQ(file_->ErrorCode(), 0);
+    int other_error = -1;
+    std::thread([&] {
+      Text<255> name{};
+      name.Set((dir_ / "p.wmf").string());
+      auto other = NewLineFile(name);
+      other->Open(c.other);
+      other_error = other->ErrorCode();
+      other->Close();
+    }).join();
+    EXPECT_EQ(other_error == 0, c.other_opens);
+    file_->Close();
+    std::thread([&] {
+      Text<255> name{};
+      name.Set((dir_ / "p.wmf").string());
+      auto other = NewLineFile(name);
+      other->Open(c.other);
+      other_error = other->ErrorCode();
+    }).join();
+    EXPECT_EQ(other_error, 0) << "released by Close";
+  }
+}
+
+TEST_F(LineFileTest, CopyReplacesTheTargetByteForByte) {
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7));
+  WriteAll(dir_ / "page.wmf", bytes);
+  WriteAll(dir_ / "OC1001.wmf", "an older, longer copy that must disappear entirely");
+  Address("page.wmf");
+  file_->Copy((dir_ / "OC1001.wmf").string() + "   ");
+  ASSERT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
+  EXPECT_EQ(ReadAll(dir_ / "OC1001.wmf"), bytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+      << "no temporary file left behind";
+}
+
+TEST_F(LineFileTest, FailedCopyReportsAndLeavesNothing) {
+  WriteAll(dir_ / "page.wmf", "abc");
+  struct Case {
+    const char* name;
+    const char* source;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"missing source", "gone.wmf", (dir_ / "c.wmf").string()},
+      {"target folder missing", "page.wmf", (dir_ / "no" / "c.wmf").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Address(c.source);
+    file_->Copy(c.target);
+    EXPECT_NE(file_->ErrorCode(), 0);
+    EXPECT_FALSE(file_->ErrorMessage().empty());
+    EXPECT_FALSE(fs::exists(c.target));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// The index file's sequence: open, close, remove, create, close, open again,
+// then append lines: an existing file is replaced, never appended to.
+TEST_F(LineFileTest, IndexSequenceReplacesAndAppendsTrimmedLinesWithCrlf) {
+  const std::string path = Address("OC1.wsy");
+  WriteAll(path, "old line\r\nold line 2\r\n");
+  file_->Open(kOpenReadWriteDenyWrite);
+  file_->Close();
+  file_->Remove();
+  EXPECT_EQ(file_->ErrorCode(), 0);
+  EXPECT_FALSE(FileExists(path));
+  file_->Create();
+  EXPECT_EQ(file_->ErrorCode(), 0);
+  file_->Close();
+  file_->Open(kOpenReadWriteDenyWrite);
+  ASSERT_EQ(file_->ErrorCode(), 0);
+  for (const char* line : {"#REPORT,AT(10,10)", "OC1001.wmf", ""}) {
+    file_->STRING.Set(line);
+    file_->Append();
+    EXPECT_EQ(file_->ErrorCode(), 0);
+  }
+  file_->Close();
+  EXPECT_EQ(ReadAll(path), "#REPORT,AT(10,10)\r\nOC1001.wmf\r\n\r\n");
+}
+
+TEST_F(LineFileTest, OperationsThatCannotWorkSetAnError) {
+  struct Case {
+    const char* name;
+    void (*op)(LineFile&);
+  };
+  const Case cases[] = {
+      {"append without open", [](LineFile& f) { f.Append(); }},
+      {"append to a read-only open", [](LineFile& f) { f.Open(kOpenReadDenyAll), f.Append(); }},
+      {"size without open", [](LineFile& f) { f.Bytes(); }},
+      {"remove a missing file", [](LineFile& f) { f.Remove(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Address(std::string(c.name) == "remove a missing file" ? "missing" : "f.txt");
+    if (!FileExists((dir_ / "f.txt").string())) WriteAll(dir_ / "f.txt", "");
+    c.op(*file_);
+    EXPECT_NE(file_->ErrorCode(), 0);
+    file_->Close();
+    EXPECT_EQ(file_->ErrorCode(), 0);
+  }
+  EXPECT_EQ(ReadAll(dir_ / "f.txt"), "");
+}
+
+TEST(FileExistsTest, TrailingBlanksAreNotPartOfThePath) {
+  const fs::path p = fs::temp_directory_path() / ("eoc-exists-" + std::to_string(getpid()));
+  WriteAll(p, "x");
+  EXPECT_TRUE(FileExists(p.string()));
+  EXPECT_TRUE(FileExists(p.string() + "    "));
+  EXPECT_FALSE(FileExists(p.string() + "x"));
+  EXPECT_FALSE(FileExists("   "));
+  fs::remove(p);
+}
+
+}  // namespace
+}  // namespace eoc::host

@@ -1,0 +1,62 @@
+// The calling thread's printer settings and the printer properties of the
+// host that read and set them.
+#include <QPrinterInfo>
+#include <charconv>
+#include <string>
+
+#include "eoc01/host/output.h"
+#include "platform/printer/print.h"
+
+namespace eoc::platform {
+
+PrinterSettings& ThreadPrinter() {
+  thread_local PrinterSettings settings;
+  return settings;
+}
+
+}  // namespace eoc::platform
+
+namespace eoc::host {
+
+std::string PrinterProperty(int property) {
+  const platform::PrinterSettings& p = platform::ThreadPrinter();
+  switch (property) {
+    case kPrinterDevice:
+      // No device chosen yet: the one printing would use, CUPS's default.
+      return p.device.empty() ? QPrinterInfo::defaultPrinterName().toStdString() : p.device;
+    case kPrinterToFile:
+      return p.to_file ? "1" : "0";
+    case kPrinterFileName:
+      return p.file_name;
+    case kPrinterCopies:
+      return std::to_string(p.copies);
+    default:
+      return {};
+  }
+}
+
+void SetPrinterProperty(int property, std::string_view value) {
+  platform::PrinterSettings& p = platform::ThreadPrinter();
+  value = TrimRight(value);
+  switch (property) {
+    case kPrinterDevice:
+      p.device = value;
+      break;
+    case kPrinterToFile:
+      p.to_file = !value.empty() && value != "0";
+      break;
+    case kPrinterFileName:
+      p.file_name = value;
+      break;
+    case kPrinterCopies: {
+      int n = 1;
+      std::from_chars(value.data(), value.data() + value.size(), n);
+      p.copies = n < 1 ? 1 : n;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace eoc::host

@@ -1,0 +1,71 @@
+// The unattended back end: answers every window from the host program's
+// options and writes what a user would have read to standard error.
+#include <cstdio>
+#include <mutex>
+
+#include "platform/ui/backend.h"
+#include "platform/ui/device_answer.h"
+
+namespace eoc::platform {
+namespace {
+
+// Whole lines only, so messages of runs on several threads never mix.
+void WriteLine(std::string_view a, std::string_view b = {}) {
+  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(mu);
+  std::fwrite(a.data(), 1, a.size(), stderr);
+  std::fwrite(b.data(), 1, b.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+class NoWindow : public WindowView {
+ public:
+  void SetTitle(std::string_view) override {}
+  void SetControlText(int, std::string_view) override {}
+  void SetProgress(int) override {}
+};
+
+class UnattendedUi : public UiBackend {
+ public:
+  explicit UnattendedUi(UnattendedAnswers answers) : answers_(std::move(answers)) {}
+
+  void Message(std::string_view text, std::string_view caption, int) override {
+    WriteLine(std::string(caption) + ": ", text);
+  }
+  bool StopPrompt(std::string_view text) override {
+    WriteLine(text);
+    return answers_.go_on_at_stop;
+  }
+  void SetClipboard(std::string_view text) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    clipboard_ = text;
+  }
+  std::string Clipboard() override {
+    std::lock_guard<std::mutex> lock(mu_);
+    return clipboard_;
+  }
+  void Notice(std::string_view text) override { WriteLine(text); }
+  bool ChooseDevice(host::ZafGlobals& zaf) override {
+    if (answers_.device.cancel) return false;
+    FillZaf(answers_.device, zaf);
+    return true;
+  }
+  bool Preview(const std::vector<std::string>&) override { return answers_.print_after_preview; }
+  std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl&) override {
+    return std::make_unique<NoWindow>();
+  }
+
+ private:
+  const UnattendedAnswers answers_;
+  std::mutex mu_;
+  std::string clipboard_;  // guarded by mu_
+};
+
+}  // namespace
+
+std::unique_ptr<UiBackend> MakeUnattendedUi(UnattendedAnswers answers) {
+  return std::make_unique<UnattendedUi>(std::move(answers));
+}
+
+}  // namespace eoc::platform
