@@ -1,0 +1,75 @@
+#include "bench/demo_db.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "bench/child_process.h"
+#include "platform/sql/connection.h"
+
+namespace eoc::bench {
+namespace {
+
+constexpr const char* kSeed = "7";
+
+platform::Status Generate(const std::string& url, long orders) {
+  ChildOptions o;
+  o.argv = {ExecutableDir() + "/eoc", "demo-db", "--db", url, "--orders", std::to_string(orders),
+            "--seed", kSeed};
+  const ChildResult r = RunChild(o);
+  if (!r.exited || r.exit_code != 0) {
+    return platform::Status::Error("eoc demo-db (" + r.Describe() + "): " + r.err);
+  }
+  return platform::Status::Ok();
+}
+
+std::string WithDatabase(const std::string& server_url, const std::string& name) {
+  const std::size_t scheme = server_url.find("://");
+  const std::size_t slash = server_url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  const std::size_t query = server_url.find('?');
+  std::string base = slash == std::string::npos ? server_url : server_url.substr(0, slash);
+  std::string tail = query == std::string::npos ? "" : server_url.substr(query);
+  return base + "/" + name + tail;
+}
+
+std::string DemoName(long orders) { return "eocbench_" + std::to_string(orders); }
+
+}  // namespace
+
+platform::Status SqliteDemo(const std::string& data_dir, long orders, std::string& url) {
+  mkdir(data_dir.c_str(), 0755);
+  const std::string path = data_dir + "/demo-" + std::to_string(orders) + "-s" + kSeed + ".sqlite";
+  url = "sqlite:" + path;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return platform::Status::Ok();
+  const std::string partial = path + ".part";
+  std::remove(partial.c_str());
+  platform::Status s = Generate("sqlite:" + partial, orders);
+  if (!s.ok()) return s;
+  if (std::rename(partial.c_str(), path.c_str()) != 0) {
+    return platform::Status::Error("cannot rename " + partial);
+  }
+  return platform::Status::Ok();
+}
+
+platform::Status PostgresDemo(const std::string& server_url, long orders, std::string& url) {
+  std::unique_ptr<platform::Connection> admin;
+  platform::Status s = platform::Connection::Open(server_url, admin);
+  if (!s.ok()) return s;
+  const std::string name = DemoName(orders);
+  s = admin->Execute("DROP DATABASE IF EXISTS " + name);
+  if (s.ok()) s = admin->Execute("CREATE DATABASE " + name);
+  if (!s.ok()) return s;
+  url = WithDatabase(server_url, name);
+  return Generate(url, orders);
+}
+
+void DropPostgresDemo(const std::string& server_url, long orders) {
+  std::unique_ptr<platform::Connection> admin;
+  if (platform::Connection::Open(server_url, admin).ok()) {
+    (void)admin->Execute("DROP DATABASE IF EXISTS " + DemoName(orders));
+  }
+}
+
+}  // namespace eoc::bench

@@ -1,0 +1,115 @@
+#include "bench/harness.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+#include "eoc01/host/globals.h"
+#include "platform/metafile/page.h"
+#include "platform/ui/backend.h"
+
+extern "C" void EOC01();
+
+namespace eoc::bench {
+namespace {
+
+thread_local long t_pages = 0;
+thread_local std::vector<std::string>* t_texts = nullptr;
+
+// The page's texts top to bottom as drawn, one per line. The time of day in
+// the page header differs from run to run and is masked.
+std::string PageText(const std::string& file) {
+  static const std::regex kTimeOfDay("^[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}$");
+  platform::PageDrawing page;
+  const platform::Status s = platform::ReadMetafile(file, page);
+  if (!s.ok()) return "unreadable page: " + s.message();
+  std::string out;
+  for (const platform::DrawText& t : page.texts) {
+    out += std::regex_match(t.text, kTimeOfDay) ? std::string("hh.mm.ss") : t.text;
+    out += '\n';
+  }
+  return out;
+}
+
+// Unattended answers from the setup; the preview counts the pages and, when
+// the run asked for it, reads them back on the run's own thread, then
+// declines printing.
+class BenchUi : public platform::UiBackend {
+ public:
+  explicit BenchUi(platform::UnattendedAnswers answers)
+      : inner_(platform::MakeUnattendedUi(answers)) {}
+  void Message(std::string_view text, std::string_view caption, int icon) override {
+    inner_->Message(text, caption, icon);
+  }
+  bool StopPrompt(std::string_view text) override { return inner_->StopPrompt(text); }
+  void SetClipboard(std::string_view text) override { inner_->SetClipboard(text); }
+  std::string Clipboard() override { return inner_->Clipboard(); }
+  void Notice(std::string_view text) override { inner_->Notice(text); }
+  bool ChooseDevice(host::ZafGlobals& zaf) override { return inner_->ChooseDevice(zaf); }
+  bool Preview(const std::vector<std::string>& page_files) override {
+    t_pages = static_cast<long>(page_files.size());
+    if (t_texts) {
+      for (const std::string& f : page_files) t_texts->push_back(PageText(f));
+    }
+    return false;
+  }
+  std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {
+    return inner_->OpenWindow(layout);
+  }
+
+ private:
+  std::unique_ptr<platform::UiBackend> inner_;
+};
+
+}  // namespace
+
+double Now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+long PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+void PrepareRuns(const RunSetup& setup) {
+  platform::UnattendedAnswers answers;
+  answers.device.destination = setup.destination;
+  answers.device.file_base = setup.file_base;
+  answers.print_after_preview = false;
+  answers.go_on_at_stop = true;
+  platform::InstallUi(std::make_unique<BenchUi>(answers));
+
+  host::GLO.CIAUSR = setup.company;
+  host::GLO.BODEGA = setup.warehouse;
+  host::GLO.EMPRESA = "Compa\xF1\xED" "a de Pruebas S.A.";
+  host::GLO.NIT = "900123456-7";
+  host::GLO.USUARIO = "bench";
+  host::GLO.PRCIMP = static_cast<host::Byte>(setup.mode);
+  host::GLO.SALTORPMTO = 0;
+  host::GLO.QCL.Free();
+  host::GLO.QTX.Free();
+}
+
+RunResult RunOnce(bool keep_page_texts) {
+  RunResult r;
+  t_pages = 0;
+  t_texts = keep_page_texts ? &r.page_texts : nullptr;
+  const double start = Now();
+  EOC01();
+  r.seconds = Now() - start;
+  t_texts = nullptr;
+  r.response = host::GLOBALRESPONSE;
+  r.pages = t_pages;
+  r.orders = host::GLO.QTX.Records();
+  return r;
+}
+
+}  // namespace eoc::bench

@@ -1,0 +1,42 @@
+// One EOC01 run driven in-process the way the host program drives it:
+// globals set, unattended answers, the module's entry called on the calling
+// thread. Shared by every benchmark.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace eoc::bench {
+
+struct RunSetup {
+  std::string company = "01";
+  std::string warehouse = "01";
+  int mode = 0;                          // GLO.PRCIMP
+  std::string destination = "MetaFile";  // ZAF.DESTINO
+  std::string file_base;                 // ZAF.TMPFILE
+};
+
+// Installs the benchmark's user-interface back end and fills GLO; call once
+// before runs start (GLO and ZAF are process-wide).
+void PrepareRuns(const RunSetup& setup);
+
+struct RunResult {
+  double seconds = 0;
+  int response = 0;                    // GLOBALRESPONSE
+  long pages = 0;                      // pages the preview was given
+  long orders = 0;                     // GLO.QTX entries after the run
+  std::vector<std::string> page_texts; // per page: its texts, one per line
+};
+
+// One run on the calling thread (its own tables), timed from the call of
+// EOC01 to its return. With `keep_page_texts` the preview reads every page
+// back (inside the timed span).
+RunResult RunOnce(bool keep_page_texts = false);
+
+// Seconds of a monotonic clock.
+double Now();
+
+// Peak resident set of this process in kilobytes (VmHWM).
+long PeakRssKb();
+
+}  // namespace eoc::bench

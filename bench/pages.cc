@@ -1,0 +1,75 @@
+// Pages against a peer: our layout and page files for the orders of a demo
+// database vs a ReportLab script drawing the same pages from the same rows
+// into a PDF. Both read the SQLite file themselves; pages per second each.
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "bench/child_process.h"
+#include "bench/demo_db.h"
+#include "bench/harness.h"
+#include "platform/host.h"
+
+namespace eoc::bench {
+
+int PagesBench(const BenchOptions& o) {
+  const long n = o.orders.empty() ? 1000 : o.orders.front();
+  std::string url;
+  platform::Status s = SqliteDemo(o.data_dir, n, url);
+  if (!s.ok()) {
+    std::fprintf(stderr, "%s\n", s.message().c_str());
+    return 1;
+  }
+  s = platform::UseDatabase(url);
+  if (!s.ok()) {
+    std::fprintf(stderr, "%s\n", s.message().c_str());
+    return 1;
+  }
+  // "Archivo": the pages are laid out and written, nothing is exported.
+  RunSetup setup;
+  setup.mode = o.mode;
+  setup.destination = "Archivo";
+  setup.file_base = o.scratch_dir + "/pages";
+  PrepareRuns(setup);
+  RunOnce();  // warms the file cache and the fonts
+  const RunResult ours = RunOnce();
+  platform::CloseThreadDatabase();
+
+  ChildOptions peer;
+  peer.argv = {"/usr/bin/python3", o.peer_script, "--db", url.substr(7), "--company", "01",
+               "--warehouse", "01", "--mode", std::to_string(o.mode), "--out",
+               o.scratch_dir + "/peer.pdf"};
+  const double peer_start = Now();
+  const ChildResult r = RunChild(peer);
+  const double peer_wall = Now() - peer_start;
+  long peer_pages = 0;
+  double peer_seconds = 0;
+  {
+    std::istringstream in(r.out);
+    std::string word;
+    while (in >> word) {
+      if (word == "pages") in >> peer_pages;
+      if (word == "seconds") in >> peer_seconds;
+    }
+  }
+  if (!r.exited || r.exit_code != 0 || peer_pages == 0 || peer_seconds <= 0) {
+    std::fprintf(stderr, "peer failed (%s): %s%s\n", r.Describe().c_str(), r.out.c_str(),
+                 r.err.c_str());
+    return 1;
+  }
+  const double ours_pps = ours.pages / ours.seconds;
+  const double peer_pps = peer_pages / peer_seconds;
+  const double ratio = ours_pps / peer_pps;
+  PrintTable("Pages per second, " + std::to_string(n) + " demo orders on SQLite (peer: ReportLab)",
+             {{"", "orders", "pages", "seconds", "pages/s"},
+              {"eoc01 run (layout + page files)", std::to_string(ours.orders),
+               std::to_string(ours.pages), Fixed2(ours.seconds), Fixed2(ours_pps)},
+              {"ReportLab peer (rows + PDF)", "-", std::to_string(peer_pages),
+               Fixed2(peer_seconds) + " (" + Fixed2(peer_wall) + " wall)", Fixed2(peer_pps)},
+              {"ours / peer", "", "", "", Fixed2(ratio) + (ratio >= 10 ? " (goal >= 10)" : " (ABOVE goal: < 10)")}});
+  return 0;
+}
+
+}  // namespace eoc::bench
