@@ -1,0 +1,103 @@
+#include "eoc01/document/statements.h"
+
+#include "eoc01/host/globals.h"
+#include "eoc01/run/run.h"
+
+namespace eoc01 {
+namespace {
+
+using host::Tables;
+
+// Value sources: the field or global as it holds the value (up to its zero).
+std::string_view OrderKey(const Run& r) { return r.OCP.CNSOCP.view(); }
+std::string_view Supplier(const Run& r) { return r.OCP.IDTERCERO.view(); }
+std::string_view DeliveryParty(const Run& r) { return r.OCP.DESPACHAR.view(); }
+std::string_view Company(const Run&) { return host::GLO.CIAUSR.view(); }
+std::string_view Warehouse(const Run&) { return host::GLO.BODEGA.view(); }
+std::string_view LineUnit(const Run& r) { return r.OCPI.UNDCIAL.view(); }
+std::string_view LineArticle(const Run& r) { return r.OCPI.ARTICULO.view(); }
+std::string_view ArticleImputation(const Run& r) { return r.ART.IMPUTACION.view(); }
+std::string_view OrderAnnex(const Run& r) { return r.OCP.ANX2.view(); }
+std::string_view LineOrigin(const Run& r) { return r.OCPI.CNSORIGEN.view(); }
+std::string_view RequisitionOfLine(const Run& r) { return r.RQUI.CNSRQU.view(); }
+std::string_view QuotationKey(const Run& r) { return r.CTZ.CNSCTZ.view(); }
+std::string_view RequisitionOfQuotationLine(const Run& r) { return r.CTZI.CNSRQU.view(); }
+
+constexpr StatementDecl kStatements[] = {
+    {Query::kOrderLines, "PrintOrder", [](Tables& t) -> host::Table& { return t.OCPI; },
+     {{"SELECT * FROM OCPI  WHERE  OCPI.CNSOCP =  ", OrderKey}},
+     " ORDER BY OCPI.CNSOCP "},
+    {Query::kImputationLines, "PrintImputations", [](Tables& t) -> host::Table& { return t.OCPC; },
+     {{"SELECT * FROM OCPC  WHERE  OCPC.CNSOCP =  ", OrderKey}},
+     " ORDER BY OCPC.CNSOCP "},
+    {Query::kSupplier, "LookUpSupplier", [](Tables& t) -> host::Table& { return t.PRO; },
+     {{"SELECT * FROM PRO  WHERE  PRO.IDTERCERO =  ", Supplier}},
+     ""},
+    {Query::kDeliveryParty, "LookUpDeliveryParty", [](Tables& t) -> host::Table& { return t.PRO; },
+     {{"SELECT * FROM PRO  WHERE  PRO.IDTERCERO =  ", DeliveryParty}},
+     ""},
+    // Three conditions: " AND " then the column piece, so that two blanks
+    // stand between AND and the column.
+    {Query::kUnit, "LookUpUnit", [](Tables& t) -> host::Table& { return t.UNC; },
+     {{"SELECT * FROM UNC  WHERE  UNC.COMPANIA =  ", Company},
+      {" AND " " UNC.BODEGA =  ", Warehouse},
+      {" AND " " UNC.UNDCIAL =  ", LineUnit}},
+     ""},
+    {Query::kArticle, "LookUpArticle", [](Tables& t) -> host::Table& { return t.ART; },
+     {{"SELECT * FROM ART  WHERE  ART.ARTICULO =  ", LineArticle}},
+     " ORDER BY ART.ARTICULO "},
+    {Query::kTaxRate, "LookUpTaxRate", [](Tables& t) -> host::Table& { return t.IPF; },
+     {{"SELECT * FROM IPF  WHERE  IPF.IMPUTACION =  ", ArticleImputation}},
+     " ORDER BY IPF.IMPUTACION "},
+    {Query::kAnnex, "LookUpAnnex", [](Tables& t) -> host::Table& { return t.ANX; },
+     {{"SELECT * FROM ANX  WHERE  ANX.ANEXO =  ", OrderAnnex}},
+     ""},
+    {Query::kRequisitionLines, "LookUpRequisitionLines",
+     [](Tables& t) -> host::Table& { return t.RQUI; },
+     {{"SELECT * FROM RQUI  WHERE  RQUI.CNSRQU =  ", LineOrigin}},
+     " ORDER BY RQUI.CNSRQU "},
+    {Query::kRequisition, "LookUpRequisition", [](Tables& t) -> host::Table& { return t.RQU; },
+     {{"SELECT * FROM RQU  WHERE  RQU.CNSRQU =  ", RequisitionOfLine}},
+     " ORDER BY RQU.CNSRQU "},
+    {Query::kQuotation, "LookUpQuotation", [](Tables& t) -> host::Table& { return t.CTZ; },
+     {{"SELECT * FROM CTZ  WHERE  CTZ.CNSCTZ =  ", LineOrigin}},
+     " ORDER BY CTZ.CNSCTZ "},
+    {Query::kQuotationLines, "LookUpQuotationLines",
+     [](Tables& t) -> host::Table& { return t.CTZI; },
+     {{"SELECT * FROM CTZI  WHERE  CTZI.CNSCTZ =  ", QuotationKey}},
+     " ORDER BY CTZI.CNSCTZ "},
+    {Query::kQuotationRequisitionLines, "LookUpQuotationRequisitionLines",
+     [](Tables& t) -> host::Table& { return t.RQUI; },
+     {{"SELECT * FROM RQUI  WHERE  RQUI.CNSRQU =  ", RequisitionOfQuotationLine}},
+     " ORDER BY RQUI.CNSRQU "},
+};
+
+// The table is indexed by its Query value.
+constexpr bool InQueryOrder() {
+  int i = 0;
+  for (const StatementDecl& s : kStatements)
+    if (static_cast<int>(s.query) != i++) return false;
+  return true;
+}
+static_assert(InQueryOrder());
+
+}  // namespace
+
+const StatementDecl& StatementOf(Query query) { return kStatements[static_cast<int>(query)]; }
+
+host::Table& SendStatement(Run& run, Query query) {
+  const StatementDecl& decl = StatementOf(query);
+  SqlBuffer& sql = run.sql_.statement;
+  sql.Clear();
+  for (const StatementPiece& piece : decl.pieces) {
+    if (piece.text == nullptr) break;
+    sql.Append(piece.text);
+    sql.AppendLiteral(piece.value(run));
+  }
+  sql.Append(decl.tail);
+  host::Table& table = decl.table(run.tables_);
+  run.sql_.Send(table);
+  return table;
+}
+
+}  // namespace eoc01

@@ -1,0 +1,52 @@
+// The statements of the order document: the order's lines and imputation
+// lines and the eleven lookups, as one table. Each statement is its fixed
+// pieces, each followed by one value formatted by FNSQLFMT, then its tail;
+// the pieces carry their blanks exactly, and nothing is put between them.
+#pragma once
+
+#include <string_view>
+
+#include "eoc01/host/tables.h"
+
+namespace eoc01 {
+
+namespace host = eoc::host;
+
+class Run;
+
+enum class Query {
+  kOrderLines,
+  kImputationLines,
+  kSupplier,
+  kDeliveryParty,
+  kUnit,
+  kArticle,
+  kTaxRate,
+  kAnnex,
+  kRequisitionLines,
+  kRequisition,
+  kQuotation,
+  kQuotationLines,
+  kQuotationRequisitionLines,
+};
+
+struct StatementPiece {
+  const char* text;                            // fixed piece
+  std::string_view (*value)(const Run& run);   // the value after it
+};
+
+struct StatementDecl {
+  Query query;
+  const char* operation;                       // "LookUpSupplier"
+  host::Table& (*table)(host::Tables& tables); // the table it runs on
+  StatementPiece pieces[3];                    // unused pieces: {nullptr, nullptr}
+  const char* tail;                            // "" when there is none
+};
+
+const StatementDecl& StatementOf(Query query);
+
+// Assembles the statement into the run's statement buffer, sends it on its
+// table and returns that table for the row loop.
+host::Table& SendStatement(Run& run, Query query);
+
+}  // namespace eoc01

@@ -1,0 +1,13 @@
+// The values the purchase-order report shows, in the order of its layout:
+// the order group's key and one per value control and text box.
+#pragma once
+
+#include <array>
+
+#include "eoc01/run/run.h"
+
+namespace eoc01 {
+
+std::array<host::BoundValue, kBoundValueCount> ReportBoundValues(const Run& run);
+
+}  // namespace eoc01

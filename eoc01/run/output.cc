@@ -1,0 +1,164 @@
+// Where the pages of a run go. Every page is previewed first and printed
+// only when the user asks; "Disco" prints into a file through the generic
+// printer; "MetaFile" also copies the page images under numbered names and
+// lists them in an index file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "eoc01/host/globals.h"
+#include "eoc01/run/line_file.h"
+#include "eoc01/run/run.h"
+
+namespace eoc01 {
+namespace {
+
+constexpr std::string_view kIndexFirstLine =
+    "#REPORT,AT(10,10,8458,13969),PAPER(256,8500,14000)#DETAIL,AT(10,10,8458,6969)";
+static_assert(kIndexFirstLine.size() == 77);
+
+// The destination words; trailing blanks never matter.
+bool IsDisco() { return host::SameText(host::ZAF.DESTINO.view(), "Disco"); }
+
+bool SameTextUpper(std::string_view a, std::string_view b) {
+  a = host::TrimRight(a);
+  b = host::TrimRight(b);
+  if (a.size() != b.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+// ZAF.TMPFILE without trailing blanks, then `suffix`.
+void OutputName(host::Text<255>& name, std::string_view suffix) {
+  char buf[host::Fixed<60>::kSize + 32];
+  const std::string_view base = host::ZAF.TMPFILE.trimmed();
+  std::memcpy(buf, base.data(), base.size());
+  std::memcpy(buf + base.size(), suffix.data(), suffix.size());
+  name = std::string_view(buf, base.size() + suffix.size());
+}
+
+// The name of page copy `number`: base, the number in at least three digits
+// with leading zeros (more digits past 999), ".wmf".
+void CopyName(host::Text<255>& name, int number) {
+  char suffix[24];
+  const int n = std::snprintf(suffix, sizeof suffix, "%03d.wmf", number);
+  OutputName(name, std::string_view(suffix, static_cast<std::size_t>(n)));
+}
+
+}  // namespace
+
+void Run::SetUpPrinter() {
+  if (IsDisco()) {
+    host::ZAF.SAVPRINTER = host::PrinterProperty(host::kPrinterDevice);
+    host::SetPrinterProperty(host::kPrinterDevice, host::ZAF.GENPRINT.view());
+    host::SetPrinterProperty(host::kPrinterToFile, "1");
+    host::SetPrinterProperty(host::kPrinterFileName, host::ZAF.TMPFILE.trimmed());
+  }
+  host::SetPrinterProperty(host::kPrinterCopies, std::to_string(host::ZAF.NCOPIAS.get()));
+}
+
+void Run::AttachPageList() { report_->AttachPageList(*PrintPreviewQueue); }
+
+void Run::FinishOutput() {
+  report_->EndReport();
+  page_copies_ = 0;
+  if (SameTextUpper(host::ZAF.DESTINO.view(), "METAFILE")) ExportPages();
+  ShowPreview();
+  if (print_after_preview_ != 0) {
+    ChangeReport([] { host::SetProperty(0, host::kPropPrintPreviewed, "1"); });
+  }
+  if (SameTextUpper(host::ZAF.DESTINO.view(), "ARCHIVO")) ThisThreadLineFile().ASC4->Close();
+  report_->Close();
+  host::SetPrinterProperty(host::kPrinterDevice, host::ZAF.SAVPRINTER.trimmed());
+  host::SetPrinterProperty(host::kPrinterToFile, "0");
+  PrintPreviewQueue->Free();
+}
+
+void Run::ExportPages() {
+  ThreadLineFile& thread = ThisThreadLineFile();
+  host::LineFile& ASC4 = *thread.ASC4;
+  host::Text<255>& LineFileName = thread.LineFileName;
+  host::Text<255> copy{};
+  host::PageEntry entry;
+
+  const int pages = PrintPreviewQueue->Records();
+  for (int i = 1; i <= pages; ++i) {
+    if (!PrintPreviewQueue->Get(i, entry)) continue;
+    LineFileName = entry.PRINTPREVIEWIMAGE.trimmed();
+    ASC4.Open(host::kOpenReadDenyAll);
+    if (ASC4.ErrorCode() != 0) {
+      ASC4.Close();
+      continue;
+    }
+    if (ASC4.Bytes() == 0) {
+      ASC4.Close();
+      continue;
+    }
+    ASC4.Close();
+    // A copy that fails is reported and takes no number, so the numbers of
+    // the copies made, and the index lines, stay without gaps.
+    CopyName(copy, page_copies_ + 1);
+    ASC4.Copy(copy.view());
+    if (ASC4.ErrorCode() != 0) {
+      char where[32];
+      std::snprintf(where, sizeof where, "%d", i);
+      std::string text = "No se pudo copiar la p\xE1gina ";
+      text.append(where);
+      text.append(" (");
+      text.append(LineFileName.view());
+      text.append(") a ");
+      text.append(copy.view());
+      text.append(": ");
+      text.append(ASC4.ErrorMessage());
+      host::Notice(text);
+      continue;
+    }
+    ++page_copies_;
+  }
+  if (page_copies_ == 0) return;
+
+  // A new, empty index file, whether or not one existed.
+  OutputName(LineFileName, ".wsy");
+  ASC4.Open(host::kOpenReadWriteDenyWrite);
+  ASC4.Close();
+  ASC4.Remove();
+  ASC4.Create();
+  const bool created = ASC4.ErrorCode() == 0;
+  std::string reason = created ? std::string() : ASC4.ErrorMessage();
+  ASC4.Close();
+  ASC4.Open(host::kOpenReadWriteDenyWrite);
+  bool written = created && ASC4.ErrorCode() == 0;
+  if (created && !written) reason = ASC4.ErrorMessage();
+  if (written) {
+    ASC4.STRING = kIndexFirstLine;
+    ASC4.Append();
+    written = ASC4.ErrorCode() == 0;
+    for (int j = 1; written && j <= page_copies_; ++j) {
+      CopyName(copy, j);
+      ASC4.STRING = copy.view();
+      ASC4.Append();
+      written = ASC4.ErrorCode() == 0;
+    }
+    if (!written) reason = ASC4.ErrorMessage();
+  }
+  ASC4.Close();
+  if (!written) {
+    std::string text = "No se pudo escribir el \xEDndice de p\xE1ginas ";
+    text.append(LineFileName.view());
+    text.append(": ");
+    text.append(reason);
+    host::Notice(text);
+  }
+}
+
+void Run::ShowPreview() {
+  preview_->Init(*PrintPreviewQueue);
+  preview_->AllowUserZoom = 1;
+  preview_->Maximize = 1;
+  print_after_preview_ = preview_->Display(0, 1, 1, 1);
+  preview_->Kill();
+}
+
+}  // namespace eoc01
