@@ -13,9 +13,8 @@ namespace {
 void WriteLine(std::string_view a, std::string_view b = {}) {
   static std::mutex mu;
   std::lock_guard<std::mutex> lock(mu);
-  std::fwrite(a.data(), 1, a.size(), stderr);
-  std::fwrite(b.data(), 1, b.size(), stderr);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(a.size()), a.data(),
+               static_cast<int>(b.size()), b.data());
   std::fflush(stderr);
 }
 

@@ -1,0 +1,143 @@
+// The unattended back end and the host calls that go through it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "eoc01/host/globals.h"
+#include "eoc01/host/output.h"
+#include "eoc01/host/services.h"
+#include "platform/ui/backend.h"
+
+namespace eoc::platform {
+namespace {
+
+using host::ZAF;
+
+class UnattendedTest : public ::testing::Test {
+ protected:
+  void Install(UnattendedAnswers answers) { InstallUi(MakeUnattendedUi(std::move(answers))); }
+  void TearDown() override { InstallUi(nullptr); }
+};
+
+TEST_F(UnattendedTest, MessagesAndNoticesAreOneLineOnStandardError) {
+  Install({});
+  testing::internal::CaptureStderr();
+  host::Message("No hay Registros disponibles para Imprimir", "Revise", host::kIconAsterisk);
+  host::Notice("no se pudo copiar la pagina 2");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Revise: No hay Registros disponibles para Imprimir\n"
+            "no se pudo copiar la pagina 2\n");
+}
+
+TEST_F(UnattendedTest, StopPromptGoesOnWhenTheAnswerSaysSo) {
+  UnattendedAnswers answers;
+  answers.go_on_at_stop = true;
+  Install(answers);
+  testing::internal::CaptureStderr();
+  host::StopPrompt("no such table: OCP SELECT * FROM OCP x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "no such table: OCP SELECT * FROM OCP x\n");
+}
+
+TEST_F(UnattendedTest, StopPromptEndsTheProcessWhenTheUserEndsTheApplication) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        UnattendedAnswers answers;
+        answers.go_on_at_stop = false;
+        InstallUi(MakeUnattendedUi(answers));
+        host::StopPrompt("statement refused");
+        std::fprintf(stderr, "returned from the prompt\n");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "statement refused\n.*termina.*statement refused");
+}
+
+TEST_F(UnattendedTest, ClipboardIsSharedByAllThreads) {
+  Install({});
+  std::thread([] { host::SetClipboard("SELECT 'A\xF1" "adir'"); }).join();
+  EXPECT_EQ(Ui().Clipboard(), "SELECT 'A\xF1" "adir'");
+  host::SetClipboard("");
+  EXPECT_EQ(Ui().Clipboard(), "");
+}
+
+TEST_F(UnattendedTest, DeviceChoiceFillsThePrintSetupGlobals) {
+  struct Case {
+    const char* name;
+    DeviceAnswer device;
+    const char* proceso;  // after O_GETDEV
+  };
+  DeviceAnswer disco;
+  disco.destination = "Disco";
+  disco.generic_printer = "PDF";
+  disco.file_base = "/tmp/OC1";
+  disco.copies = 3;
+  disco.font = true;
+  disco.typeface = "Courier New";
+  disco.font_size = 10;
+  disco.font_style = 700 + 4096;
+  disco.landscape = true;
+  DeviceAnswer cancel;
+  cancel.cancel = true;
+  const Case cases[] = {
+      {"chosen", disco, "EOC00                    "},
+      {"cancelled", cancel, "                         "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnattendedAnswers answers;
+    answers.device = c.device;
+    Install(answers);
+    ZAF = {};
+    ZAF.PROCESO = "EOC00";
+    host::O_GETDEV();
+    EXPECT_EQ(ZAF.PROCESO.view(), c.proceso);
+    if (c.device.cancel) continue;
+    EXPECT_EQ(ZAF.DESTINO.view(), "Disco    ");
+    EXPECT_EQ(ZAF.GENPRINT.view(), "PDF");
+    EXPECT_EQ(ZAF.TMPFILE.view(), std::string("/tmp/OC1") + std::string(52, ' '));
+    EXPECT_EQ(ZAF.NCOPIAS.get(), 3);
+    EXPECT_EQ(ZAF.SLCFONT, 1);
+    EXPECT_EQ(ZAF.TYPEFACE.view(), "Courier New         ");
+    EXPECT_EQ(ZAF.FONTSIZE.get(), 10);
+    EXPECT_EQ(ZAF.FONTSTYLE.get(), 4796);
+    EXPECT_EQ(ZAF.LANDSCAPE, 1);
+  }
+}
+
+// The device in use before the dialog is kept for the end of the run; a
+// printer chosen in the dialog becomes the thread's device.
+TEST_F(UnattendedTest, DeviceChoiceKeepsThePreviousDeviceAndSetsTheChosenOne) {
+  UnattendedAnswers answers;
+  answers.device.destination = "Impresora";
+  answers.device.printer = "Oficina";
+  Install(answers);
+  host::SetPrinterProperty(host::kPrinterDevice, "Bodega");
+  host::O_GETDEV();
+  EXPECT_EQ(ZAF.SAVPRINTER.trimmed(), "Bodega");
+  EXPECT_EQ(host::PrinterProperty(host::kPrinterDevice), "Oficina");
+  host::SetPrinterProperty(host::kPrinterDevice, "");
+}
+
+TEST_F(UnattendedTest, PreviewAnswersFromTheOptions) {
+  host::PageList pages;
+  host::PageEntry e;
+  e.PRINTPREVIEWIMAGE = "/tmp/page0001.wmf";
+  pages.Add(e);
+  for (bool print : {true, false}) {
+    SCOPED_TRACE(print ? "print" : "do not print");
+    UnattendedAnswers answers;
+    answers.print_after_preview = print;
+    Install(answers);
+    auto preview = host::NewPrintPreview();
+    preview->Init(pages);
+    preview->AllowUserZoom = 1;
+    preview->Maximize = 1;
+    EXPECT_EQ(preview->Display(0, 1, 1, 1), print ? 1 : 0);
+    preview->Kill();
+  }
+}
+
+}  // namespace
+}  // namespace eoc::platform
