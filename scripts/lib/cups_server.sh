@@ -1,0 +1,76 @@
+# Sourced by the test scripts: starts a private CUPS scheduler in a temporary
+# directory with one PDF queue (cups-pdf), and stops it with cups_stop.
+# Exports CUPS_SERVER (the scheduler's socket), EOC_TEST_CUPS_QUEUE (the
+# queue's name) and EOC_TEST_CUPS_OUT (where cups-pdf writes the jobs of the
+# user running the tests).
+
+cups_start() {
+  CUPS_DIR=$(mktemp -d /tmp/eoc-cups.XXXXXX)
+  mkdir -p "$CUPS_DIR/spool" "$CUPS_DIR/cache" "$CUPS_DIR/state" "$CUPS_DIR/log"
+  chmod -R 777 "$CUPS_DIR"
+  # cupsd refuses to run as root and needs its directories writable for lp.
+  chown -R lp "$CUPS_DIR" 2>/dev/null || true
+  cat >"$CUPS_DIR/cupsd.conf" <<CONF
+Listen $CUPS_DIR/cups.sock
+LogLevel warn
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+  cat >"$CUPS_DIR/cups-files.conf" <<CONF
+ServerRoot /etc/cups
+RequestRoot $CUPS_DIR/spool
+CacheDir $CUPS_DIR/cache
+StateDir $CUPS_DIR/state
+AccessLog $CUPS_DIR/log/access_log
+ErrorLog $CUPS_DIR/log/error_log
+PageLog $CUPS_DIR/log/page_log
+User lp
+Group lp
+CONF
+  cupsd -f -c "$CUPS_DIR/cupsd.conf" -s "$CUPS_DIR/cups-files.conf" \
+    >"$CUPS_DIR/log/cupsd.out" 2>&1 &
+  CUPS_PID=$!
+  export CUPS_SERVER="$CUPS_DIR/cups.sock"
+  local i
+  for i in $(seq 1 100); do
+    [ -S "$CUPS_SERVER" ] && lpstat -r >/dev/null 2>&1 && break
+    kill -0 "$CUPS_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! lpstat -r >/dev/null 2>&1; then
+    echo "CUPS scheduler did not start:" >&2
+    cat "$CUPS_DIR/log/cupsd.out" "$CUPS_DIR/log/error_log" 2>/dev/null >&2
+    cups_stop
+    return 1
+  fi
+  export EOC_TEST_CUPS_QUEUE=EOC_PDF
+  # lpadmin warns that printer drivers are deprecated; show its words only
+  # when it fails.
+  lpadmin -p "$EOC_TEST_CUPS_QUEUE" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
+    2>"$CUPS_DIR/log/lpadmin.err" || {
+    cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; cups_stop; return 1; }
+  export EOC_TEST_CUPS_OUT="${HOME:-/root}/PDF"
+  echo "CUPS test scheduler on $CUPS_SERVER, queue $EOC_TEST_CUPS_QUEUE"
+}
+
+cups_stop() {
+  [ -n "${CUPS_PID:-}" ] && kill "$CUPS_PID" 2>/dev/null && wait "$CUPS_PID" 2>/dev/null
+  CUPS_PID=
+  [ -n "${CUPS_DIR:-}" ] && rm -rf "$CUPS_DIR"
+  CUPS_DIR=
+  return 0
+}
