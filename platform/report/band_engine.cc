@@ -1,0 +1,384 @@
+#include "platform/report/band_engine.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "eoc01/host/report.h"
+#include "platform/report/text_wrap.h"
+
+namespace eoc::platform {
+
+using host::BoundType;
+using host::Kind;
+using host::kAuto;
+
+namespace {
+
+constexpr int kLandscapeWidth = 11000, kLandscapeHeight = 8500;
+
+int OrZero(int v) { return v == kAuto ? 0 : v; }
+
+bool IsOn(std::string_view value) {
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  return value == "1";
+}
+
+bool IsNumeric(BoundType t) { return t != BoundType::kText && t != BoundType::kFixed; }
+
+// Bytes a bound value occupies.
+std::size_t ValueSize(const host::BoundValue& v) {
+  switch (v.type) {
+    case BoundType::kFloat: return sizeof(double);
+    case BoundType::kByte: return 1;
+    case BoundType::kText:
+    case BoundType::kFixed: return v.size > 0 ? static_cast<std::size_t>(v.size) : 0;
+    default: return sizeof(std::int32_t);
+  }
+}
+
+double NumberAt(BoundType t, const void* p) {
+  switch (t) {
+    case BoundType::kFloat: {
+      double d;
+      std::memcpy(&d, p, sizeof d);
+      return d;
+    }
+    case BoundType::kByte: return *static_cast<const unsigned char*>(p);
+    default: {
+      std::int32_t i;
+      std::memcpy(&i, p, sizeof i);
+      return i;
+    }
+  }
+}
+
+std::string_view TextAt(const host::BoundValue& v, const void* p) {
+  const char* s = static_cast<const char*>(p);
+  const std::size_t n = ValueSize(v);
+  if (v.type == BoundType::kFixed) return std::string_view(s, n);
+  const void* z = std::memchr(s, 0, n);
+  return std::string_view(s, z ? static_cast<std::size_t>(static_cast<const char*>(z) - s) : n);
+}
+
+// A style number: a weight plus the italic and underline flags.
+void ApplyStyle(int style, PageFont& f) {
+  const int weight = style & (host::kStyleItalic - 1);
+  f.weight = weight > 0 ? weight : host::kWeightRegular;
+  f.italic = (style & host::kStyleItalic) != 0;
+  f.underline = (style & host::kStyleUnderline) != 0;
+}
+
+}  // namespace
+
+BandEngine::BandEngine(const host::ReportDecl& layout, std::span<const host::BoundValue> bound)
+    : layout_(layout), bound_(bound.begin(), bound.end()), shape_(ReportShape::Of(layout)) {
+  controls_.resize(layout.controls.size());
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    ControlState& c = controls_[i];
+    c.decl = &layout.controls[i];
+    if (c.decl->picture) ParsePicture(c.decl->picture, c.picture);
+    if (c.decl->text) c.text = c.decl->text;
+  }
+  live_.resize(bound_.size());
+  for (std::size_t i = 0; i < bound_.size(); ++i) live_[i] = bound_[i].address;
+  groups_.resize(shape_.groups.size());
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    GroupState& s = groups_[g];
+    s.footer_view = live_;
+    std::size_t total = 0;
+    for (int b : shape_.footer_values[g])
+      if (b < static_cast<int>(bound_.size())) total += ValueSize(bound_[static_cast<std::size_t>(b)]);
+    s.kept.assign(total, 0);
+    std::size_t off = 0;
+    for (int b : shape_.footer_values[g]) {
+      if (b >= static_cast<int>(bound_.size())) continue;
+      s.footer_view[static_cast<std::size_t>(b)] = s.kept.data() + off;
+      off += ValueSize(bound_[static_cast<std::size_t>(b)]);
+    }
+  }
+  page_.width = layout.paper_w > 0 ? layout.paper_w : 8500;
+  page_.height = layout.paper_h > 0 ? layout.paper_h : 11000;
+}
+
+const host::ControlDecl* BandEngine::Control(int number) const {
+  if (number < 1 || number > LastControl()) return nullptr;
+  return controls_[static_cast<std::size_t>(number - 1)].decl;
+}
+
+void BandEngine::SetProperty(int control, int property, std::string_view value) {
+  if (control == 0) {
+    if (property == host::kPropLandscape) landscape_ = IsOn(value);
+    if (property == host::kPropPrintPreviewed) print_previewed_ = IsOn(value);
+    return;
+  }
+  if (!Control(control)) return;
+  ControlState& c = controls_[static_cast<std::size_t>(control - 1)];
+  if (property == host::kPropText) c.text.assign(value);
+  if (property == host::kPropPageBreakAfter && host::IsBand(c.decl->kind))
+    c.page_break_after = IsOn(value);
+}
+
+void BandEngine::SetFont(int control, std::string_view typeface, int size, int /*color*/,
+                         int style) {
+  // Pages print in black only, so the colour is not kept.
+  if (!Control(control)) return;
+  FontOverride& f = controls_[static_cast<std::size_t>(control - 1)].font_override;
+  f.set = true;
+  while (!typeface.empty() && typeface.back() == ' ') typeface.remove_suffix(1);
+  f.typeface.assign(typeface);
+  f.size = size;
+  f.style = style;
+  fonts_dirty_ = true;
+}
+
+void BandEngine::SetImage(int control, DrawImage image) {
+  if (!Control(control)) return;
+  controls_[static_cast<std::size_t>(control - 1)].image = std::move(image);
+}
+
+// A control's font: its own override if set; otherwise the parts its layout
+// gives over its band's font, which is the band's override or the report's
+// default font.
+void BandEngine::ResolveFonts() {
+  PageFont report_font;
+  report_font.typeface = layout_.default_typeface ? layout_.default_typeface : "Arial";
+  report_font.size_pt = layout_.default_size > 0 ? layout_.default_size : 8;
+  ApplyStyle(layout_.default_style, report_font);
+  auto apply_override = [&](const FontOverride& o, PageFont& f) {
+    if (!o.typeface.empty()) f.typeface = o.typeface;
+    if (o.size > 0) f.size_pt = o.size;
+    if (o.style > 0) ApplyStyle(o.style, f);
+  };
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    ControlState& c = controls_[i];
+    const int band = shape_.band_of[i];
+    PageFont f = report_font;
+    const bool is_band = host::IsBand(c.decl->kind);
+    if (!is_band && band > 0) {
+      const ControlState& b = controls_[static_cast<std::size_t>(band - 1)];
+      if (b.font_override.set) apply_override(b.font_override, f);
+    }
+    const host::FontSpec& spec = c.decl->font;
+    if (spec.typeface) f.typeface = spec.typeface;
+    if (spec.size > 0) f.size_pt = spec.size;
+    if (spec.style > 0) ApplyStyle(spec.style, f);
+    if (c.font_override.set) apply_override(c.font_override, f);
+    c.font = f;
+    c.measure = FontMeasure{&FindFace(f.typeface, f.weight >= 600, f.italic), f.size_pt};
+  }
+  fonts_dirty_ = false;
+}
+
+void BandEngine::PrintBand(int number) {
+  const host::ControlDecl* d = Control(number);
+  if (!d || !host::IsBand(d->kind)) return;
+  if (d->kind == Kind::kPageHeader || d->kind == Kind::kPageFooter || d->kind == Kind::kGroup) return;
+  if (fonts_dirty_) ResolveFonts();
+  const int group = shape_.bands[static_cast<std::size_t>(number - 1)].group;
+  if (group >= 0 && d->kind == Kind::kDetail) {
+    PrintGroupBand(number, group);
+  } else {
+    PlaceBand(number, live_);
+  }
+}
+
+void BandEngine::PrintGroupBand(int number, int group) {
+  const GroupShape& g = shape_.groups[static_cast<std::size_t>(group)];
+  GroupState& s = groups_[static_cast<std::size_t>(group)];
+  KeyText(g.key, g.key >= 0 && g.key < static_cast<int>(live_.size()) ? live_[static_cast<std::size_t>(g.key)] : nullptr,
+          key_scratch_);
+  if (!s.active || key_scratch_ != s.key) {
+    if (s.active && g.footer) PlaceBand(g.footer, s.footer_view);
+    s.active = true;
+    s.key.assign(key_scratch_);
+    if (g.header) PlaceBand(g.header, live_);
+  }
+  PlaceBand(number, live_);
+  KeepFooterValues(group);
+}
+
+void BandEngine::KeyText(int bound, const void* address, std::string& out) const {
+  out.clear();
+  if (!address) return;
+  const host::BoundValue& v = bound_[static_cast<std::size_t>(bound)];
+  if (IsNumeric(v.type)) {
+    out.assign(static_cast<const char*>(address), ValueSize(v));
+  } else {
+    std::string_view t = TextAt(v, address);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);  // keys compare without trailing blanks
+    out.assign(t);
+  }
+}
+
+void BandEngine::KeepFooterValues(int group) {
+  GroupState& s = groups_[static_cast<std::size_t>(group)];
+  for (int b : shape_.footer_values[static_cast<std::size_t>(group)]) {
+    if (b >= static_cast<int>(bound_.size())) continue;
+    const std::size_t i = static_cast<std::size_t>(b);
+    std::memcpy(const_cast<void*>(s.footer_view[i]), live_[i], ValueSize(bound_[i]));
+  }
+}
+
+void BandEngine::EndReport() {
+  if (fonts_dirty_) ResolveFonts();
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    GroupState& s = groups_[g];
+    if (s.active && shape_.groups[g].footer) PlaceBand(shape_.groups[g].footer, s.footer_view);
+    s.active = false;
+  }
+  if (page_open_) FinishPage();
+}
+
+int BandEngine::BandHeight(int number) const {
+  const ControlState& b = controls_[static_cast<std::size_t>(number - 1)];
+  if (b.decl->h != kAuto) return b.decl->h;
+  // An auto height: down to the lowest control.
+  const BandShape& s = shape_.bands[static_cast<std::size_t>(number - 1)];
+  int h = 0;
+  for (int n = s.first; n <= s.last; ++n) {
+    const ControlState& c = controls_[static_cast<std::size_t>(n - 1)];
+    const int ch = c.decl->h != kAuto ? c.decl->h : c.measure.TextHeight();
+    h = std::max(h, OrZero(c.decl->y) + ch);
+  }
+  return h;
+}
+
+void BandEngine::PlaceBand(int number, const std::vector<const void*>& values) {
+  const ControlState& b = controls_[static_cast<std::size_t>(number - 1)];
+  const int h = BandHeight(number);
+  const int bottom = layout_.detail_y + layout_.detail_h;
+  if (page_open_ && cursor_ > layout_.detail_y && cursor_ + h > bottom) FinishPage();
+  if (!page_open_) StartPage();
+  DrawBand(number, layout_.detail_x + OrZero(b.decl->x), cursor_ + OrZero(b.decl->y), values);
+  cursor_ += h;
+  if (b.page_break_after) FinishPage();
+}
+
+void BandEngine::StartPage() {
+  page_open_ = true;
+  ++page_number_;
+  text_count_ = line_count_ = image_count_ = 0;
+  page_.width = landscape_ ? kLandscapeWidth : (layout_.paper_w > 0 ? layout_.paper_w : 8500);
+  page_.height = landscape_ ? kLandscapeHeight : (layout_.paper_h > 0 ? layout_.paper_h : 11000);
+  cursor_ = layout_.detail_y;
+  for (int n : shape_.page_headers) {
+    const host::ControlDecl& d = *controls_[static_cast<std::size_t>(n - 1)].decl;
+    DrawBand(n, OrZero(d.x), OrZero(d.y), live_);
+  }
+}
+
+void BandEngine::FinishPage() {
+  for (int n : shape_.page_footers) {
+    const host::ControlDecl& d = *controls_[static_cast<std::size_t>(n - 1)].decl;
+    DrawBand(n, OrZero(d.x), OrZero(d.y), live_);
+  }
+  // Elements past the counts belong to longer earlier pages.
+  page_.texts.resize(text_count_);
+  page_.lines.resize(line_count_);
+  page_.images.resize(image_count_);
+  page_open_ = false;
+  ++pages_finished_;
+  if (sink_) sink_->PageFinished(page_, page_number_);
+}
+
+void BandEngine::DrawBand(int number, int x, int y, const std::vector<const void*>& values) {
+  const BandShape& s = shape_.bands[static_cast<std::size_t>(number - 1)];
+  for (int n = s.first; n <= s.last; ++n) {
+    ControlState& c = controls_[static_cast<std::size_t>(n - 1)];
+    if (c.decl->hidden) continue;
+    const int b = c.decl->bound;
+    const void* value = b >= 0 && b < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(b)] : nullptr;
+    DrawControl(c, x + OrZero(c.decl->x), y + OrZero(c.decl->y), value);
+  }
+}
+
+DrawText& BandEngine::NextText() {
+  if (text_count_ == page_.texts.size()) page_.texts.emplace_back();
+  return page_.texts[text_count_++];
+}
+
+void BandEngine::FormatValue(const ControlState& c, const void* value, std::string& out) const {
+  out.clear();
+  if (!value) return;
+  const host::BoundValue& v = bound_[static_cast<std::size_t>(c.decl->bound)];
+  if (IsNumeric(v.type)) FormatNumber(c.picture, NumberAt(v.type, value), out);
+  else FormatText(c.picture, TextAt(v, value), out);
+}
+
+void BandEngine::DrawControl(ControlState& c, int x, int y, const void* value) {
+  const host::ControlDecl& d = *c.decl;
+  switch (d.kind) {
+    case Kind::kValue:
+      FormatValue(c, value, scratch_);
+      DrawAligned(c, x, y, scratch_);
+      break;
+    case Kind::kText:
+      DrawAligned(c, x, y, c.text);
+      break;
+    case Kind::kPageNumber:
+      FormatNumber(c.picture, page_number_, scratch_);
+      DrawAligned(c, x, y, scratch_);
+      break;
+    case Kind::kTextBox: {
+      std::string_view text = c.text;
+      if (value) text = TextAt(bound_[static_cast<std::size_t>(d.bound)], value);
+      const int width = d.w == kAuto ? INT_MAX : d.w;
+      const int spacing = c.measure.LineSpacing();
+      int max_lines = INT_MAX;
+      if (d.h != kAuto) max_lines = std::max(1, (d.h - c.measure.TextHeight()) / spacing + 1);
+      WrapText(text, width, c.measure, max_lines, lines_);
+      for (std::size_t i = 0; i < lines_.size(); ++i)
+        DrawAligned(c, x, y + static_cast<int>(i) * spacing, lines_[i]);
+      break;
+    }
+    case Kind::kImage: {
+      if (c.image.pixel_w <= 0 || c.image.pixel_h <= 0) break;
+      if (image_count_ == page_.images.size()) page_.images.emplace_back();
+      DrawImage& im = page_.images[image_count_++];
+      im.x = x;
+      im.y = y;
+      // An auto size shows the picture at 96 pixels per inch.
+      im.w = d.w != kAuto ? d.w : c.image.pixel_w * 1000 / 96;
+      im.h = d.h != kAuto ? d.h : c.image.pixel_h * 1000 / 96;
+      im.pixel_w = c.image.pixel_w;
+      im.pixel_h = c.image.pixel_h;
+      im.bgr.assign(c.image.bgr.begin(), c.image.bgr.end());
+      break;
+    }
+    case Kind::kLine: {
+      if (line_count_ == page_.lines.size()) page_.lines.emplace_back();
+      DrawLine& l = page_.lines[line_count_++];
+      l.x1 = x;
+      l.y1 = y;
+      l.x2 = x + OrZero(d.w);
+      l.y2 = y + OrZero(d.h);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Left: `offset` from the left edge; right: the end of the text `offset`
+// before the right edge; centred: centred in the width, shifted by
+// `offset`. Leading blanks (numbers right-aligned in their positions) move
+// the text instead of being drawn.
+void BandEngine::DrawAligned(const ControlState& c, int x, int y, std::string_view text) {
+  std::size_t lead = 0;
+  while (lead < text.size() && text[lead] == ' ') ++lead;
+  if (lead == text.size()) return;
+  const host::ControlDecl& d = *c.decl;
+  const int full = c.measure.TextWidth(text);
+  const int w = d.w == kAuto ? full : d.w;
+  int left = x + d.offset;
+  if (d.align == host::Align::kRight) left = x + w - d.offset - full;
+  if (d.align == host::Align::kCenter) left = x + (w - full) / 2 + d.offset;
+  DrawText& t = NextText();
+  t.x = left + (lead ? c.measure.TextWidth(text.substr(0, lead)) : 0);
+  t.y = y;
+  t.font = c.font;
+  t.text.assign(text.substr(lead));
+}
+
+}  // namespace eoc::platform

@@ -1,0 +1,132 @@
+// The page-building core of the report engine: bands in, finished pages
+// (drawing operations) out. It knows nothing of files or windows; the
+// Report object around it writes the pages and loads pictures.
+//
+// Placing. Page header and footer bands stand at their own x, y on every
+// page; the header is drawn when a page starts, the footer when it ends, each
+// with the values current then. Every other band goes into the detail area
+// below the band before it and takes its full height, hidden controls
+// included. A band's x, y are offsets from that place and lie within its
+// height: a band with y 10 and height 542 uses 542. A band that does not fit
+// into what is left starts a new page; one taller than the whole area gets a
+// page of its own and runs over its end. A page is started only when
+// something is about to be placed on it, so page-break-after never leaves an
+// empty page behind.
+//
+// Groups. Before a band of a break group prints, the current key is
+// compared with the key of the group's last printed band; on the first band
+// or a different key the footer of the previous key prints, then the header
+// of the new one. The footer shows the values of the group it closes: after
+// every band of the group the engine copies the bound values the footer
+// shows, and the footer is formatted from that copy.
+//
+// Landscape swaps the paper to 11000 x 8500 and keeps every layout
+// position, the detail area included.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "eoc01/host/layout.h"
+#include "platform/metafile/page.h"
+#include "platform/report/font_metrics.h"
+#include "platform/report/picture.h"
+#include "platform/report/report_structure.h"
+
+namespace eoc::platform {
+
+// Receives every finished page (the page is reused afterwards).
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual void PageFinished(const PageDrawing& page, int page_number) = 0;
+};
+
+class BandEngine {
+ public:
+  BandEngine(const host::ReportDecl& layout, std::span<const host::BoundValue> bound);
+
+  // Control operations by number (0: the report itself).
+  void SetProperty(int control, int property, std::string_view value);
+  void SetFont(int control, std::string_view typeface, int size, int color, int style);
+  int LastControl() const { return static_cast<int>(controls_.size()); }
+
+  // The decoded picture of an image control; an empty one leaves its place blank.
+  void SetImage(int control, DrawImage image);
+
+  void SetSink(PageSink* sink) { sink_ = sink; }
+  void PrintBand(int number);
+  // Prints the open groups' footers and finishes the last page.
+  void EndReport();
+
+  const host::ControlDecl* Control(int number) const;
+  bool print_previewed() const { return print_previewed_; }
+  bool landscape() const { return landscape_; }
+  int pages_finished() const { return pages_finished_; }
+
+ private:
+  struct FontOverride {
+    bool set = false;
+    std::string typeface;
+    int size = 0;
+    int style = 0;
+  };
+  struct ControlState {
+    const host::ControlDecl* decl = nullptr;
+    Picture picture;
+    std::string text;  // fixed text, or the image file path
+    FontOverride font_override;
+    PageFont font;
+    FontMeasure measure;
+    bool page_break_after = false;
+    DrawImage image;
+  };
+
+  void ResolveFonts();
+  void PrintGroupBand(int number, int group);
+  void PlaceBand(int number, const std::vector<const void*>& values);
+  void StartPage();
+  void FinishPage();
+  void DrawBand(int number, int x, int y, const std::vector<const void*>& values);
+  void DrawControl(ControlState& c, int x, int y, const void* value);
+  void DrawAligned(const ControlState& c, int x, int y, std::string_view text);
+  void FormatValue(const ControlState& c, const void* value, std::string& out) const;
+  void KeyText(int bound, const void* address, std::string& out) const;
+  void KeepFooterValues(int group);
+  int BandHeight(int number) const;
+  DrawText& NextText();
+
+  const host::ReportDecl& layout_;
+  std::vector<host::BoundValue> bound_;
+  ReportShape shape_;
+  std::vector<ControlState> controls_;
+  PageSink* sink_ = nullptr;
+  bool fonts_dirty_ = true;
+  bool landscape_ = false;
+  bool print_previewed_ = false;
+
+  // Values as bands read them: the live addresses, and per group the live
+  // addresses with the footer's values redirected to the group's copy.
+  std::vector<const void*> live_;
+  struct GroupState {
+    bool active = false;
+    std::string key;
+    std::vector<unsigned char> kept;       // copies of the footer's values
+    std::vector<const void*> footer_view;  // what the footer reads
+  };
+  std::vector<GroupState> groups_;
+
+  // The page being built.
+  PageDrawing page_;
+  std::size_t text_count_ = 0, line_count_ = 0, image_count_ = 0;
+  bool page_open_ = false;
+  int page_number_ = 0;
+  int pages_finished_ = 0;
+  int cursor_ = 0;  // top of the next band in the detail area
+  std::string scratch_, key_scratch_;
+  std::vector<std::string_view> lines_;
+};
+
+}  // namespace eoc::platform
