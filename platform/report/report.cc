@@ -1,0 +1,118 @@
+// The report object the module prepares: the band engine, with its finished
+// pages written as metafiles into the attached page list, pictures read
+// from their files, and printing of the listed pages when it closes.
+#include "eoc01/host/report.h"
+
+#include <string>
+
+#include "eoc01/host/output.h"
+#include "platform/host.h"
+#include "platform/printer/print.h"
+#include "platform/report/band_engine.h"
+#include "platform/report/page_files.h"
+#include "platform/report/picture_file.h"
+#include "platform/ui/backend.h"
+
+namespace eoc::host {
+namespace {
+
+thread_local Target* t_target = nullptr;
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+class EngineReport final : public Report, private platform::PageSink {
+ public:
+  EngineReport(const ReportDecl& layout, std::span<const BoundValue> bound) : engine_(layout, bound) {
+    engine_.SetSink(this);
+  }
+  ~EngineReport() override {
+    if (t_target == this) t_target = nullptr;
+  }
+
+  void SetProperty(int control, int property, std::string_view value) override {
+    if (property == kPropText) {
+      const ControlDecl* c = engine_.Control(control);
+      if (c && c->kind == Kind::kImage) {
+        LoadImage(control, Trimmed(value));
+        return;
+      }
+    }
+    engine_.SetProperty(control, property, value);
+  }
+  void SetFont(int control, std::string_view typeface, int size, int color, int style) override {
+    engine_.SetFont(control, typeface, size, color, style);
+  }
+  int LastControl() const override { return engine_.LastControl(); }
+
+  void Open() override {}
+  void AttachPageList(PageList& pages) override { pages_ = &pages; }
+  void PrintBand(int number) override { engine_.PrintBand(number); }
+  void EndReport() override { engine_.EndReport(); }
+
+  // Prints at most once, however often it is called.
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    if (!engine_.print_previewed() || files_.files().empty()) return;
+    const platform::Status s = platform::PrintPages(files_.files(), platform::ThreadPrinter());
+    if (!s.ok()) Notice("No se pudo imprimir: " + s.message());
+  }
+
+ private:
+  void LoadImage(int control, std::string_view path) {
+    platform::DrawImage image;
+    if (!path.empty()) {
+      const platform::Status s = platform::ReadPictureFile(std::string(path), image);
+      if (!s.ok()) {
+        Notice("No se pudo leer la imagen " + std::string(path) + ": " + s.message());
+        image = platform::DrawImage{};
+      }
+    }
+    engine_.SetImage(control, std::move(image));
+  }
+
+  void PageFinished(const platform::PageDrawing& page, int page_number) override {
+    if (pages_) {
+      std::string path;
+      const platform::Status s = files_.Write(page, page_number, path);
+      if (s.ok()) {
+        PageEntry entry;
+        entry.PRINTPREVIEWIMAGE = path;
+        pages_->Add(entry);
+        platform::CountPageWritten();
+      } else if (!write_failed_) {
+        write_failed_ = true;  // said once per report, not once per page
+        Notice("No se pudo escribir la imagen de la pagina: " + s.message());
+      }
+    }
+    platform::Ui().Pump();
+  }
+
+  platform::BandEngine engine_;
+  platform::PageFiles files_;
+  PageList* pages_ = nullptr;
+  bool closed_ = false;
+  bool write_failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Report> PrepareReport(const ReportDecl& layout, std::span<const BoundValue> bound) {
+  return std::make_unique<EngineReport>(layout, bound);
+}
+
+void SetTarget(Target* target) { t_target = target; }
+Target* CurrentTarget() { return t_target; }
+
+void SetProperty(int control, int property, std::string_view value) {
+  if (t_target) t_target->SetProperty(control, property, value);
+}
+void SetFont(int control, std::string_view typeface, int size, int color, int style) {
+  if (t_target) t_target->SetFont(control, typeface, size, color, style);
+}
+int LastControl() { return t_target ? t_target->LastControl() : 0; }
+
+}  // namespace eoc::host
