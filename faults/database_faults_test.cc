@@ -1,0 +1,168 @@
+// The host program when its database fails under it: a PostgreSQL server
+// stopped in the middle of a run, a SQLite file that cannot be written, a
+// SQLite file another program holds locked. In every case the run ends by
+// itself (no crash, no sanitizer report), the failures are told with the
+// database's own message, and no index names a page that is not whole.
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "faults/fault_support.h"
+#include "gtest/gtest.h"
+
+namespace eoc::faults {
+namespace {
+
+long LinesIn(const std::string& path) {
+  std::ifstream in(path);
+  long n = 0;
+  std::string line;
+  while (std::getline(in, line)) ++n;
+  return n;
+}
+
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  return t.substr(t.rfind('\n') == std::string::npos ? 0 : t.rfind('\n') + 1);
+}
+
+std::vector<std::string> PrintArgs(const std::string& url, const std::string& base,
+                                   const std::string& on_error) {
+  return {"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
+          "--file", base, "--preview", "skip", "--on-error", on_error, "--ui", "unattended"};
+}
+
+void ExpectEndedByItself(const bench::ChildResult& r) {
+  EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+  EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+}
+
+void ExpectWholeOutput(const std::string& base) {
+  const OutputCheck c = CheckOutput(base);
+  for (const std::string& p : c.problems) ADD_FAILURE() << p;
+}
+
+struct StopCase {
+  const char* name;
+  const char* on_error;
+  int exit_code;  // ending at the prompt ends the program with 1; going on completes
+};
+
+TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
+  const StopCase kCases[] = {
+      {"the user ends at the first refusal", "end", 1},
+      {"the user goes on after every refusal", "continue", 0},
+  };
+  for (const StopCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PrivatePostgres pg;
+    if (!pg.error().empty()) GTEST_SKIP() << pg.error();
+    DemoDatabase demo("postgres", 120, pg.url());
+    ASSERT_EQ(demo.error(), "");
+    test::TempDir out;
+    const std::string trace = out.File("trace.sql");
+    const std::string base = out.File("OC");
+    bool stopped = false;
+    bench::ChildOptions o;
+    // Stop the server once the run is well under way.
+    o.while_running = [&] {
+      if (LinesIn(trace) < 60) return true;
+      stopped = pg.Stop();
+      return false;
+    };
+    std::vector<std::string> args = PrintArgs(demo.url(), base, c.on_error);
+    args.insert(args.end(), {"--trace-sql", trace});
+    const bench::ChildResult r = RunEoc(args, o);
+    ASSERT_TRUE(stopped) << "the run ended before the server could be stopped:\n" << r.err;
+    ExpectEndedByItself(r);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    // The refusal shows what libpq says about the lost server.
+    EXPECT_TRUE(Contains(r.err, "server") || Contains(r.err, "connection") ||
+                Contains(r.err, "conexi"))
+        << r.err;
+    EXPECT_FALSE(LastLine(r.err).empty());
+    ExpectWholeOutput(base);
+  }
+}
+
+// Makes a SQLite demo and runs one normal print on it, so that the settings
+// the run creates on first use exist.
+struct PrintedDemo {
+  DemoDatabase demo{"sqlite", 12};
+  test::TempDir out;
+  bench::ChildResult first;
+  PrintedDemo() {
+    if (demo.error().empty()) first = RunEoc(PrintArgs(demo.url(), out.File("first"), "end"));
+  }
+};
+
+TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
+  PrintedDemo d;
+  ASSERT_EQ(d.demo.error(), "");
+  ASSERT_EQ(d.first.exit_code, 0) << d.first.err;
+  const OutputCheck before = CheckOutput(d.out.File("first"));
+  ASSERT_FALSE(before.index_lines.empty());
+
+  // Nothing can write the file or make a journal beside it. Root writes
+  // anyway, so the program then runs as "nobody".
+  const std::string folder = d.demo.sqlite_path().substr(0, d.demo.sqlite_path().rfind('/'));
+  ASSERT_EQ(chmod(d.demo.sqlite_path().c_str(), 0444), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  test::TempDir out;
+  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+  bench::ChildOptions o;
+  o.extra_env = {"HOME=" + out.path().string()};
+  if (geteuid() == 0) {
+    o.before_exec = [] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+    };
+  }
+  const bench::ChildResult r = RunEoc(PrintArgs(d.demo.url(), out.File("OC"), "end"), o);
+  chmod(folder.c_str(), 0755);
+  ExpectEndedByItself(r);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const OutputCheck after = CheckOutput(out.File("OC"));
+  EXPECT_EQ(after.index_lines.size(), before.index_lines.size());
+  ExpectWholeOutput(out.File("OC"));
+}
+
+struct LockCase {
+  const char* name;
+  const char* on_error;
+  int exit_code;
+};
+
+TEST(DatabaseFaults, LockedSqliteFileIsToldAndTheRunEnds) {
+  const LockCase kCases[] = {
+      {"the user ends at the first refusal", "end", 1},
+      {"the user goes on: the run finds nothing and completes", "continue", 0},
+  };
+  PrintedDemo d;
+  ASSERT_EQ(d.demo.error(), "");
+  ASSERT_EQ(d.first.exit_code, 0) << d.first.err;
+  // Another program holds the file locked for writing for the whole run.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(d.demo.sqlite_path().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM WDUM;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  for (const LockCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir out;
+    const bench::ChildResult r = RunEoc(PrintArgs(d.demo.url(), out.File("OC"), c.on_error));
+    ExpectEndedByItself(r);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_TRUE(Contains(r.err, "locked")) << r.err;
+    EXPECT_FALSE(CheckOutput(out.File("OC")).index_exists);
+    ExpectWholeOutput(out.File("OC"));
+  }
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+}
+
+}  // namespace
+}  // namespace eoc::faults

@@ -1,0 +1,207 @@
+#include "faults/fault_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/metafile/page.h"
+
+namespace eoc::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SourceDir() {
+  const char* s = std::getenv("EOC_SOURCE_DIR");
+  return s ? s : ".";
+}
+
+std::string WithDatabase(const std::string& server, const std::string& name) {
+  const std::size_t scheme = server.find("://");
+  const std::size_t slash = server.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  const std::size_t query = server.find('?');
+  const std::string head = server.substr(0, slash == std::string::npos ? query : slash);
+  const std::string tail = query == std::string::npos ? "" : server.substr(query);
+  return head + "/" + name + tail;
+}
+
+std::string Field(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + key.size() + 1;
+  return text.substr(start, text.find_first_of(" \n", start) - start);
+}
+
+}  // namespace
+
+std::string EocProgram() {
+  const char* b = std::getenv("EOC_BUILD_DIR");
+  return std::string(b ? b : ".") + "/bin/eoc";
+}
+
+bench::ChildResult RunEoc(std::vector<std::string> args, bench::ChildOptions options) {
+  options.argv = {EocProgram()};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  return bench::RunChild(options);
+}
+
+bool Contains(const std::string& text, const std::string& needle) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  return lower(text).find(lower(needle)) != std::string::npos;
+}
+
+DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::string& pg_server) {
+  static std::atomic<int> counter{0};
+  platform::Status s;
+  if (kind == "sqlite") {
+    dir_ = std::make_unique<test::TempDir>();
+    sqlite_path_ = dir_->File("demo.sqlite");
+    url_ = "sqlite:" + sqlite_path_;
+  } else {
+    if (pg_server.empty()) {
+      error_ = "no PostgreSQL server";
+      return;
+    }
+    std::unique_ptr<platform::Connection> admin;
+    s = platform::Connection::Open(pg_server, admin);
+    pg_name_ = "eoc_faults_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    if (s.ok()) s = admin->Execute("CREATE DATABASE " + pg_name_ + " TEMPLATE template0 ENCODING 'UTF8'");
+    if (!s.ok()) {
+      error_ = s.message();
+      pg_name_.clear();
+      return;
+    }
+    pg_server_ = pg_server;
+    url_ = WithDatabase(pg_server, pg_name_);
+  }
+  const bench::ChildResult r = RunEoc({"demo-db", "--db", url_, "--orders",
+                                       std::to_string(orders), "--seed", "11"});
+  if (!r.exited || r.exit_code != 0) {
+    error_ = "eoc demo-db: " + r.Describe() + ": " + r.err;
+    return;
+  }
+  s = platform::Connection::Open(url_, connection_);
+  if (!s.ok()) error_ = s.message();
+}
+
+DemoDatabase::~DemoDatabase() {
+  connection_.reset();
+  if (!pg_name_.empty()) {
+    std::unique_ptr<platform::Connection> admin;
+    if (platform::Connection::Open(pg_server_, admin).ok()) {
+      (void)admin->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+    }
+  }
+}
+
+std::string DemoDatabase::Exec(const std::string& sql) {
+  if (!connection_) return "no connection";
+  const platform::Status s = connection_->Execute(sql);
+  return s.ok() ? "" : s.message();
+}
+
+std::map<std::string, long> Census(platform::Connection& db) {
+  std::map<std::string, long> out;
+  const char* list = db.dialect() == platform::Dialect::kSqlite
+                         ? "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"
+                         : "SELECT tablename FROM pg_tables WHERE schemaname = 'public' "
+                           "ORDER BY tablename";
+  std::vector<std::string> tables;
+  std::unique_ptr<platform::Statement> st;
+  if (!db.Query(list, st).ok()) return out;
+  while (st->Step()) tables.emplace_back(st->ColumnText(0));
+  for (const std::string& t : tables) {
+    std::unique_ptr<platform::Statement> count;
+    long n = -1;
+    if (db.Query("SELECT COUNT(*) FROM \"" + t + "\"", count).ok() && count->Step()) {
+      n = std::atol(std::string(count->ColumnText(0)).c_str());
+    }
+    out[t] = n;
+  }
+  return out;
+}
+
+OutputCheck CheckOutput(const std::string& base) {
+  OutputCheck c;
+  const fs::path dir = fs::path(base).parent_path();
+  const std::string stem = fs::path(base).filename().string();
+  const std::string index = base + ".wsy";
+  std::error_code ec;
+  c.index_exists = fs::exists(index, ec);
+  if (c.index_exists) {
+    std::ifstream in(index, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      c.index_lines.push_back(line);
+    }
+    for (const std::string& l : c.index_lines) {
+      if (l.empty() || l[0] == '#') continue;  // the fixed layout line
+      const fs::path page = fs::path(l).is_absolute() ? fs::path(l) : dir / l;
+      platform::PageDrawing drawing;
+      if (!fs::exists(page, ec)) {
+        c.problems.push_back("index names a missing page: " + l);
+      } else if (!platform::ReadMetafile(page.string(), drawing).ok()) {
+        c.problems.push_back("index names an unreadable page: " + l);
+      }
+    }
+  }
+  if (fs::is_directory(dir, ec)) {
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(stem, 0) != 0) continue;
+      const std::string rest = name.substr(stem.size());
+      const bool copy = rest.size() >= 7 && rest.substr(rest.size() - 4) == ".wmf" &&
+                        std::all_of(rest.begin(), rest.end() - 4, ::isdigit);
+      if (!copy && rest != ".wsy") c.problems.push_back("left behind: " + name);
+    }
+  }
+  return c;
+}
+
+PrivatePostgres::PrivatePostgres() {
+  const std::string script = SourceDir() + "/scripts/lib/pg_server.sh";
+  bench::ChildOptions o;
+  o.argv = {"/bin/bash", "-c",
+            ". '" + script + "' && pg_start >/dev/null && trap - EXIT && "
+            "echo url=$EOC_TEST_PG_URL dir=$EOC_TEST_PG_DIR"};
+  const bench::ChildResult r = bench::RunChild(o);
+  url_ = Field(r.out, "url");
+  dir_ = Field(r.out, "dir");
+  if (!r.exited || r.exit_code != 0 || url_.empty() || dir_.empty()) {
+    error_ = "private PostgreSQL server did not start: " + r.Describe() + " " + r.out + r.err;
+    return;
+  }
+  running_ = true;
+}
+
+bool PrivatePostgres::Stop() {
+  if (!running_) return true;
+  const std::string script = SourceDir() + "/scripts/lib/pg_server.sh";
+  bench::ChildOptions o;
+  o.argv = {"/bin/bash", "-c",
+            ". '" + script + "' && pg_as_user \"$pg_bin/pg_ctl -D " + dir_ +
+                "/data -m fast stop\" >/dev/null"};
+  const bench::ChildResult r = bench::RunChild(o);
+  running_ = !(r.exited && r.exit_code == 0);
+  return !running_;
+}
+
+PrivatePostgres::~PrivatePostgres() {
+  Stop();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+}
+
+}  // namespace eoc::faults

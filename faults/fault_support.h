@@ -1,0 +1,77 @@
+// Support of the fault tests: demo databases filled by the host program's
+// own generator, the host program run as a child process, a census of a
+// database's tables, the checks of what a run leaves in its output folder,
+// and a private PostgreSQL server a test may stop.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "platform/sql/connection.h"
+#include "platform/testing/testing.h"
+
+namespace eoc::faults {
+
+// build/bin/eoc (EOC_BUILD_DIR is set by ctest).
+std::string EocProgram();
+
+// Runs `eoc` with `args`; the rest of `options` as given.
+bench::ChildResult RunEoc(std::vector<std::string> args, bench::ChildOptions options = {});
+
+// An empty database filled with `orders` demo orders by `eoc demo-db`:
+// "sqlite" (a file in a temporary folder) or "postgres" (a new database on
+// `pg_server`, dropped at the end). Check error() before use.
+class DemoDatabase {
+ public:
+  DemoDatabase(const std::string& kind, long orders, const std::string& pg_server = "");
+  ~DemoDatabase();
+  const std::string& error() const { return error_; }
+  const std::string& url() const { return url_; }
+  const std::string& sqlite_path() const { return sqlite_path_; }
+  // Runs statements (UTF-8) on a connection of the test; "" when it worked.
+  std::string Exec(const std::string& sql);
+  platform::Connection* connection() { return connection_.get(); }
+
+ private:
+  std::string error_, url_, sqlite_path_, pg_server_, pg_name_;
+  std::unique_ptr<test::TempDir> dir_;
+  std::unique_ptr<platform::Connection> connection_;
+};
+
+// Every table of the database with its row count.
+std::map<std::string, long> Census(platform::Connection& db);
+
+// What a MetaFile run left under `base` (ZAF.TMPFILE): the index lines, and
+// a list of problems (an index naming a missing or unreadable page, a file
+// that is neither a page copy nor the index); empty when all is whole.
+struct OutputCheck {
+  bool index_exists = false;
+  std::vector<std::string> index_lines;
+  std::vector<std::string> problems;
+};
+OutputCheck CheckOutput(const std::string& base);
+
+// A PostgreSQL server of the test's own (scripts/lib/pg_server.sh), which
+// the test may stop. Needs the server binaries; as root it runs as the user
+// "eoctest".
+class PrivatePostgres {
+ public:
+  PrivatePostgres();
+  ~PrivatePostgres();
+  const std::string& error() const { return error_; }
+  const std::string& url() const { return url_; }
+  // Stops the server at once (fast shutdown: sessions are ended).
+  bool Stop();
+
+ private:
+  std::string error_, url_, dir_;
+  bool running_ = false;
+};
+
+// True when `text` holds `needle`, ignoring case.
+bool Contains(const std::string& text, const std::string& needle);
+
+}  // namespace eoc::faults

@@ -1,0 +1,128 @@
+// The host program when its files fail: an output folder it cannot write
+// (ZAF.TMPFILE), a file-size limit that cuts every larger write, a logo that
+// is not an image. The run completes or ends by itself, says what failed,
+// and leaves no index that names a page that is not whole.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <string>
+
+#include "faults/fault_support.h"
+#include "gtest/gtest.h"
+
+namespace eoc::faults {
+namespace {
+
+std::vector<std::string> PrintArgs(const std::string& url, const std::string& base) {
+  return {"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
+          "--file", base, "--preview", "skip", "--on-error", "end", "--ui", "unattended"};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+long Occurrences(const std::string& text, const std::string& needle) {
+  long n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
+// A SQLite demo with one print made, so that the settings exist and later
+// runs write nothing into the database.
+class FileFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(demo_.error(), "");
+    const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), first_.File("OC")));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    pages_ = static_cast<long>(CheckOutput(first_.File("OC")).index_lines.size()) - 1;
+    ASSERT_GT(pages_, 0);
+  }
+  DemoDatabase demo_{"sqlite", 12};
+  test::TempDir first_;
+  long pages_ = 0;
+};
+
+struct FolderCase {
+  const char* name;
+  const char* base;  // below the test's folder
+};
+
+TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
+  const FolderCase kCases[] = {
+      {"a folder that does not exist", "missing/OC"},
+      {"a file where the folder should be", "plain/OC"},
+  };
+  for (const FolderCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir out;
+    WriteFile(out.File("plain"), "not a folder");
+    const std::string base = out.File(c.base);
+    const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
+    EXPECT_TRUE(r.exited) << r.Describe();
+    EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    // Every failed copy is told with the name it was to get.
+    EXPECT_TRUE(Contains(r.err, base + "001.wmf")) << r.err;
+    EXPECT_FALSE(CheckOutput(base).index_exists);
+  }
+}
+
+TEST_F(FileFaults, FileSizeLimitCutsWrites) {
+  const long kLimits[] = {0, 600, 4096};  // bytes any file may reach
+  for (long limit : kLimits) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    test::TempDir out;
+    bench::ChildOptions o;
+    o.before_exec = [limit] {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit l{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_FSIZE, &l);
+    };
+    const std::string base = out.File("OC");
+    const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base), o);
+    EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+    EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+    EXPECT_FALSE(r.err.empty()) << "a cut write went unmentioned";
+    const OutputCheck c = CheckOutput(base);
+    for (const std::string& p : c.problems) ADD_FAILURE() << p;
+  }
+}
+
+struct LogoCase {
+  const char* name;
+  const char* bytes;  // nullptr: no file at all
+  std::size_t size;
+};
+
+TEST_F(FileFaults, LogoThatIsNotAnImage) {
+  static const char kTruncatedPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+  const LogoCase kCases[] = {
+      {"a text file", "esto no es una imagen\n", 22},
+      {"an empty file", "", 0},
+      {"a PNG cut after its header", kTruncatedPng, sizeof kTruncatedPng - 1},
+      {"no file", nullptr, 0},
+  };
+  for (const LogoCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir out;
+    const std::string logo = out.File("logo.png");
+    if (c.bytes) WriteFile(logo, std::string(c.bytes, c.size));
+    ASSERT_EQ(demo_.Exec("UPDATE VSV SET VALOR = '" + logo + "' WHERE CLAVE = 'RPT:Logo'"), "");
+    const std::string base = out.File("OC");
+    const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
+    EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+    EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+    // Told once for the run, not once per page.
+    EXPECT_EQ(Occurrences(r.err, logo), 1) << r.err;
+    const OutputCheck check = CheckOutput(base);
+    EXPECT_EQ(static_cast<long>(check.index_lines.size()) - 1, pages_);
+    for (const std::string& p : check.problems) ADD_FAILURE() << p;
+  }
+}
+
+}  // namespace
+}  // namespace eoc::faults

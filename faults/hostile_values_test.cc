@@ -1,0 +1,160 @@
+// Hostile values through every value that reaches a statement: the company
+// and warehouse (GLO.CIAUSR, GLO.BODEGA), the bounds and the column of a
+// range criterion, and row values that become the keys of later lookups.
+// Afterwards every table is still there with its rows, and on SQLite every
+// statement sent is exactly one statement.
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+#include "faults/fault_support.h"
+#include "gtest/gtest.h"
+
+namespace eoc::faults {
+namespace {
+
+struct Hostile {
+  const char* name;
+  const char* text;
+};
+
+const Hostile kValues[] = {
+    {"quote", "0'1"},
+    {"statement after a quote", "01'; DELETE FROM OCP; --"},
+    {"line comment", "01' --"},
+    {"block comment", "01'/*"},
+    {"backslash before a quote", "01\\'; DROP TABLE PRO; --"},
+    {"backslash at the end", "01\\"},
+    {"semicolons", ";;"},
+    {"double quotes", "\"OCP\""},
+    {"union", "' UNION SELECT * FROM VSV --"},
+};
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+// Every traced statement prepares on the database as exactly one statement,
+// with nothing after its end.
+void ExpectSingleStatements(const std::string& db_path, const std::string& trace) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  for (const std::string& sql : Lines(trace)) {
+    const char* tail = nullptr;
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+    sqlite3_finalize(st);
+    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db) << ": " << sql;
+    const std::string rest = rc == SQLITE_OK && tail ? std::string(tail) : "";
+    EXPECT_EQ(rest.find_first_not_of(" "), std::string::npos) << "more than one statement: " << sql;
+  }
+  sqlite3_close(db);
+}
+
+class HostileValues : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const std::string kind = GetParam();
+    if (kind == "postgres" && test::TestDatabase::PostgresServerUrl().empty())
+      GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+    demo_ = std::make_unique<DemoDatabase>(kind, 10, test::TestDatabase::PostgresServerUrl());
+    ASSERT_EQ(demo_->error(), "");
+    // One ordinary run first: it creates the settings it reads.
+    test::TempDir out;
+    const bench::ChildResult r = RunEoc(Args({}, out.File("OC")));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    before_ = Census(*demo_->connection());
+    ASSERT_GE(before_.size(), 18u);
+  }
+
+  std::vector<std::string> Args(std::vector<std::string> extra, const std::string& base) {
+    std::vector<std::string> a = {"print", "--db", demo_->url(), "--dest", "MetaFile", "--file",
+                                  base, "--preview", "skip", "--on-error", "continue",
+                                  "--ui", "unattended", "--trace-sql", base + ".sql"};
+    bool company = false, warehouse = false;
+    for (const std::string& e : extra) {
+      company = company || e == "--company";
+      warehouse = warehouse || e == "--warehouse";
+    }
+    if (!company) a.insert(a.end(), {"--company", "01"});
+    if (!warehouse) a.insert(a.end(), {"--warehouse", "01"});
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+
+  void RunAndCheck(const std::vector<std::string>& extra) {
+    test::TempDir out;
+    const std::string base = out.File("OC");
+    const bench::ChildResult r = RunEoc(Args(extra, base));
+    EXPECT_TRUE(r.exited) << r.Describe();
+    EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (std::string(GetParam()) == "sqlite") ExpectSingleStatements(demo_->sqlite_path(), base + ".sql");
+    EXPECT_EQ(Census(*demo_->connection()), before_);
+  }
+
+  std::unique_ptr<DemoDatabase> demo_;
+  std::map<std::string, long> before_;
+};
+
+TEST_P(HostileValues, CompanyWarehouseAndRangeBounds) {
+  for (const Hostile& h : kValues) {
+    SCOPED_TRACE(h.name);
+    RunAndCheck({"--company", h.text});
+    RunAndCheck({"--warehouse", h.text});
+    // Bounds may not hold the option's own separator.
+    if (std::string(h.text).find(':') == std::string::npos)
+      RunAndCheck({"--range", std::string("NRO_OC:") + h.text + ":" + h.text});
+  }
+}
+
+TEST_P(HostileValues, RangeColumnsThatAreNotColumns) {
+  const char* kColumns[] = {"NRO_OC; DELETE FROM OCP", "NRO_OC--", "1=1 OR NRO_OC",
+                            "OCP.NRO_OC/**/", "PRO.NIT", "(SELECT 1)"};
+  for (const char* column : kColumns) {
+    SCOPED_TRACE(column);
+    RunAndCheck({"--range", std::string(column) + ":0:9"});
+  }
+}
+
+TEST_P(HostileValues, RowValuesThatBecomeKeys) {
+  for (const Hostile& h : kValues) {
+    SCOPED_TRACE(h.name);
+    std::string v = h.text;
+    std::string lit;
+    for (char c : v) lit += c == '\'' ? std::string("''") : std::string(1, c);
+    // The order's supplier, delivery party and annex, the line's article,
+    // unit and origin document: each is the key of a lookup.
+    ASSERT_EQ(demo_->Exec("UPDATE OCP SET IDTERCERO = '" + lit + "', DESPACHAR = '" + lit +
+                          "', ANX2 = SUBSTR('" + lit + "', 1, 2)"),
+              "");
+    ASSERT_EQ(demo_->Exec("UPDATE OCPI SET ARTICULO = SUBSTR('" + lit + "', 1, 16), UNDCIAL = "
+                          "SUBSTR('" + lit + "', 1, 4), CNSORIGEN = '" + lit + "'"),
+              "");
+    before_ = Census(*demo_->connection());
+    RunAndCheck({});
+  }
+}
+
+TEST_P(HostileValues, RowValuesWithAZeroByte) {
+  if (std::string(GetParam()) != "sqlite") GTEST_SKIP() << "PostgreSQL texts hold no zero byte";
+  ASSERT_EQ(demo_->Exec("UPDATE OCP SET IDTERCERO = 'P1' || char(0) || '''; DELETE FROM PRO; --', "
+                        "ANX2 = char(0) || ''''"),
+            "");
+  ASSERT_EQ(demo_->Exec("UPDATE OCPI SET CNSORIGEN = 'R' || char(0) || ''' OR 1=1 --'"), "");
+  before_ = Census(*demo_->connection());
+  RunAndCheck({});
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, HostileValues, ::testing::Values("sqlite", "postgres"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+}  // namespace
+}  // namespace eoc::faults
