@@ -1,0 +1,22 @@
+// Windows-1252 (the buffers' and statements' texts) <-> UTF-8 (the
+// database's texts).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace eoc::platform {
+
+// The five bytes that name no character in Windows-1252.
+bool IsUndefined1252(unsigned char byte);
+
+// Every byte becomes its character. The five undefined bytes map to the
+// control characters of the same number, so that nothing is lost.
+std::string Utf8From1252(std::string_view text);
+
+// Every character becomes its byte. A character that Windows-1252 cannot
+// hold, and every byte of an invalid UTF-8 sequence, becomes '?'; `lossy`
+// is set when that happened (and left alone otherwise).
+std::string Utf8To1252(std::string_view utf8, bool& lossy);
+
+}  // namespace eoc::platform

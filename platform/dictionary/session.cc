@@ -1,0 +1,145 @@
+#include "platform/dictionary/session.h"
+
+#include <optional>
+
+#include "eoc01/host/output.h"
+#include "eoc01/host/tables.h"
+#include "platform/dictionary/table_state.h"
+#include "platform/sql/database.h"
+
+namespace eoc::platform {
+namespace {
+
+// More open row sequences than this on one thread means a runaway nesting.
+constexpr std::size_t kMaxPooled = 16;
+
+constexpr const char* kReplacedNotice =
+    "Algunos textos de la base de datos tienen caracteres que no se pueden mostrar; "
+    "se reemplazaron por \"?\".";
+
+// The session and the tables of one thread. The tables go first: their
+// statements must end before the connections close.
+struct ThreadData {
+  Session session;
+  std::optional<host::Tables> tables;
+  ~ThreadData() { tables.reset(); }
+};
+
+ThreadData& Data() {
+  thread_local ThreadData data;
+  return data;
+}
+
+}  // namespace
+
+Session& Session::Current() { return Data().session; }
+
+Session::~Session() { Close(); }
+
+void Session::SyncWithChoice() {
+  const DatabaseChoice choice = CurrentDatabase();
+  if (choice.generation != generation_) {
+    Close();
+    generation_ = choice.generation;
+    url_ = choice.url;
+  }
+}
+
+Status Session::Connect(std::unique_ptr<Connection>& out) {
+  if (url_.empty()) return Status::Error("no se ha elegido la base de datos");
+  return OpenConnection(url_, /*create=*/false, out);
+}
+
+Status Session::Main(Connection*& out) {
+  SyncWithChoice();
+  if (!main_) {
+    if (Status s = Connect(main_); !s.ok()) return s;
+  }
+  out = main_.get();
+  return Status::Ok();
+}
+
+Status Session::Borrow(Connection*& out) {
+  Connection* main = nullptr;
+  if (Status s = Main(main); !s.ok()) return s;
+  if (main->dialect() == Dialect::kSqlite) {
+    out = main;
+    return Status::Ok();
+  }
+  for (Pooled& p : pool_) {
+    if (!p.busy) {
+      p.busy = true;
+      out = p.connection.get();
+      return Status::Ok();
+    }
+  }
+  if (pool_.size() >= kMaxPooled) {
+    return Status::Error("demasiadas consultas abiertas a la vez en este hilo");
+  }
+  Pooled p;
+  if (Status s = Connect(p.connection); !s.ok()) return s;
+  p.busy = true;
+  out = p.connection.get();
+  pool_.push_back(std::move(p));
+  return Status::Ok();
+}
+
+void Session::GiveBack(Connection* c) {
+  for (Pooled& p : pool_) {
+    if (p.connection.get() == c) p.busy = false;
+  }
+}
+
+void Session::SetError(std::string text, std::string back_end) {
+  error_text_ = std::move(text);
+  back_end_error_ = std::move(back_end);
+}
+
+void Session::ClearError() {
+  error_text_.clear();
+  back_end_error_.clear();
+}
+
+std::optional<std::string> Session::TakeRefusal() {
+  std::optional<std::string> r = std::move(refusal_);
+  refusal_.reset();
+  return r;
+}
+
+void Session::RelationOpened() {
+  if (relations_open_++ == 0) replaced_reported_ = false;
+}
+
+void Session::RelationClosed() {
+  if (relations_open_ > 0) --relations_open_;
+}
+
+void Session::ReportReplacedCharacters() {
+  if (replaced_reported_) return;
+  replaced_reported_ = true;
+  host::Notice(kReplacedNotice);
+}
+
+void Session::Close() {
+  for (host::TableState* t : tables_) t->Forget();
+  pool_.clear();
+  main_.reset();
+}
+
+}  // namespace eoc::platform
+
+namespace eoc::host {
+
+Tables::Tables() = default;
+Tables::~Tables() = default;
+
+Tables& ThreadTables() {
+  auto& tables = platform::Data().tables;
+  if (!tables) tables.emplace();
+  return *tables;
+}
+
+const char* ErrorText() { return platform::Session::Current().error_text().c_str(); }
+const char* BackEndError() { return platform::Session::Current().back_end_error().c_str(); }
+
+}  // namespace eoc::host

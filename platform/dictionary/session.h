@@ -1,0 +1,80 @@
+// The calling thread's database session: its connections, its current error
+// texts, a refusal armed for its next statement, and the once-per-run notice
+// of replaced characters. Every thread has its own; nothing here is shared.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sql/connection.h"
+
+namespace eoc::host {
+class TableState;
+}
+
+namespace eoc::platform {
+
+class Session {
+ public:
+  Session() = default;
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  static Session& Current();
+
+  // The connection for keyed reads and settings; connects on first use and
+  // again after UseDatabase named another database.
+  Status Main(Connection*& out);
+  // A connection for one open row sequence, until GiveBack. On SQLite it is
+  // the main connection (sqlite3 keeps several statements open on one); on
+  // PostgreSQL an idle connection of the thread's pool, since a connection
+  // streams one result at a time.
+  Status Borrow(Connection*& out);
+  void GiveBack(Connection* c);
+
+  // Texts in Windows-1252.
+  void SetError(std::string text, std::string back_end);
+  void ClearError();
+  const std::string& error_text() const { return error_text_; }
+  const std::string& back_end_error() const { return back_end_error_; }
+
+  void ArmRefusal(std::string reason) { refusal_ = std::move(reason); }
+  std::optional<std::string> TakeRefusal();
+
+  // A run starts when the thread's first relation manager opens.
+  void RelationOpened();
+  void RelationClosed();
+  // Says once per run that database texts lost characters.
+  void ReportReplacedCharacters();
+
+  void Register(host::TableState* t) { tables_.insert(t); }
+  void Unregister(host::TableState* t) { tables_.erase(t); }
+
+  // Ends every table's statements and closes the connections.
+  void Close();
+
+ private:
+  Status Connect(std::unique_ptr<Connection>& out);
+  void SyncWithChoice();
+
+  unsigned long generation_ = 0;
+  std::string url_;
+  std::unique_ptr<Connection> main_;
+  struct Pooled {
+    std::unique_ptr<Connection> connection;
+    bool busy = false;
+  };
+  std::vector<Pooled> pool_;
+  std::set<host::TableState*> tables_;
+  std::string error_text_;
+  std::string back_end_error_;
+  std::optional<std::string> refusal_;
+  int relations_open_ = 0;
+  bool replaced_reported_ = false;
+};
+
+}  // namespace eoc::platform

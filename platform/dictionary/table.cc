@@ -1,0 +1,212 @@
+// The host's tables: clear record, SQL pass-through with streamed rows,
+// keyed reads, and the relation and file managers.
+#include <cstring>
+
+#include "eoc01/host/tables.h"
+#include "platform/dictionary/cp1252.h"
+#include "platform/dictionary/row_mapping.h"
+#include "platform/dictionary/session.h"
+#include "platform/dictionary/table_state.h"
+#include "platform/sql/database.h"
+
+namespace eoc::host {
+namespace {
+
+using platform::Connection;
+using platform::Session;
+using platform::Statement;
+using platform::Status;
+
+// The runtime's error texts (Windows-1252).
+constexpr const char* kStatementRefused = "Error de SQL (instrucci\xF3n rechazada)";
+constexpr const char* kNoConnection = "No hay conexi\xF3n con la base de datos";
+constexpr const char* kNotFound = "Registro no encontrado";
+constexpr const char* kNoMoreRows = "No hay m\xE1s registros";
+constexpr const char* kReadFailed = "Error de lectura en la tabla";
+
+// Read results of the file manager.
+constexpr int kRead = 0;
+constexpr int kNone = 1;    // end of the rows, or no row with the key
+constexpr int kFailed = 2;  // the database refused or the read broke off
+
+std::string Local(std::string_view utf8) {
+  bool lossy = false;
+  return platform::Utf8To1252(utf8, lossy);
+}
+
+void Fill(Table& t, const Statement& row) {
+  bool lossy = false;
+  platform::FillRecord(t.decl(), t.buffer(), row, lossy);
+  if (lossy) Session::Current().ReportReplacedCharacters();
+}
+
+int ReadByKey(Table& t, const KeyDecl& key) {
+  Session& s = Session::Current();
+  Connection* db = nullptr;
+  if (Status st = s.Main(db); !st.ok()) {
+    s.SetError(kNoConnection, Local(st.message()));
+    return kFailed;
+  }
+  Statement* read = nullptr;
+  if (Status st = t.state()->KeyedRead(*db, t.decl(), key, read); !st.ok()) {
+    s.SetError(kReadFailed, Local(st.message()));
+    return kFailed;
+  }
+  platform::BindKey(t.decl(), key, t.buffer(), *read);
+  int result = kRead;
+  if (read->Step()) {
+    Fill(t, *read);
+    s.ClearError();
+  } else if (!read->status().ok()) {
+    s.SetError(kReadFailed, Local(read->status().message()));
+    result = kFailed;
+  } else {
+    s.SetError(kNotFound, "");
+    result = kNone;
+  }
+  read->Reset();
+  return result;
+}
+
+}  // namespace
+
+Table::Table(const TableDecl& decl, void* record)
+    : decl_(decl), record_(record), state_(std::make_unique<TableState>()) {}
+
+Table::~Table() = default;
+
+void Table::ClearRecord() {
+  for (const FieldDecl& f : decl_.fields) {
+    std::memset(buffer() + f.offset, f.kind == FieldKind::kFixed ? ' ' : 0, f.size);
+  }
+}
+
+void Table::RunStatement(std::string_view sql) {
+  Session& s = Session::Current();
+  state_->EndRows();
+  if (std::optional<std::string> reason = s.TakeRefusal()) {
+    RefuseStatement(*reason);
+    return;
+  }
+  Connection* db = nullptr;
+  if (Status st = s.Borrow(db); !st.ok()) {
+    s.SetError(kNoConnection, Local(st.message()));
+    return;
+  }
+  const std::string text = platform::Utf8From1252(sql);
+  platform::TraceStatement(text);
+  std::unique_ptr<Statement> rows;
+  Status st = db->Query(text, rows);
+  // The first row is read at once: the database says now whether the
+  // statement ran, and the row waits for the first Next().
+  bool first_row = false;
+  if (st.ok()) {
+    first_row = rows->Step();
+    if (!first_row) st = rows->status();
+  }
+  if (!first_row) {
+    rows.reset();
+    s.GiveBack(db);
+    if (!st.ok()) {
+      s.SetError(kStatementRefused, Local(st.message()));
+      return;
+    }
+  } else {
+    state_->rows = std::move(rows);
+    state_->rows_connection = db;
+    state_->row_pending = true;
+  }
+  s.ClearError();
+}
+
+void Table::RefuseStatement(std::string_view reason) {
+  state_->EndRows();
+  Session::Current().SetError(std::string(reason), "");
+}
+
+void Table::GetByKey(const KeyDecl& key) { ReadByKey(*this, key); }
+
+int Table::Relations::Open(int) {
+  ++t_.state()->relations_open;
+  Session::Current().RelationOpened();
+  return 0;
+}
+
+int Table::Relations::Close(int) {
+  if (t_.state()->relations_open > 0) {
+    --t_.state()->relations_open;
+    Session::Current().RelationClosed();
+  }
+  return 0;
+}
+
+int Table::Relations::open_count() const { return t_.state()->relations_open; }
+
+int Table::Access::UseFile(int) {
+  t_.state()->prepared = true;
+  return 0;
+}
+
+bool Table::Access::prepared() const { return t_.state()->prepared; }
+
+int Table::Access::Next() {
+  Session& s = Session::Current();
+  TableState& st = *t_.state();
+  if (!st.rows) {
+    s.SetError(kNoMoreRows, "");
+    return kNone;
+  }
+  if (st.row_pending) {
+    st.row_pending = false;
+  } else if (!st.rows->Step()) {
+    const Status failure = st.rows->status();
+    st.EndRows();
+    if (!failure.ok()) {
+      s.SetError(kReadFailed, Local(failure.message()));
+      return kFailed;
+    }
+    s.SetError(kNoMoreRows, "");
+    return kNone;
+  }
+  Fill(t_, *st.rows);
+  s.ClearError();
+  return kRead;
+}
+
+int Table::Access::Fetch(const KeyDecl& key) { return ReadByKey(t_, key); }
+
+TableState::TableState() { platform::Session::Current().Register(this); }
+
+TableState::~TableState() {
+  Forget();
+  platform::Session::Current().Unregister(this);
+}
+
+void TableState::EndRows() {
+  rows.reset();
+  row_pending = false;
+  if (rows_connection) platform::Session::Current().GiveBack(rows_connection);
+  rows_connection = nullptr;
+}
+
+void TableState::Forget() {
+  EndRows();
+  keyed_.clear();
+}
+
+Status TableState::KeyedRead(Connection& db, const TableDecl& decl, const KeyDecl& key,
+                             Statement*& out) {
+  for (auto& [k, st] : keyed_) {
+    if (k == &key) {
+      out = st.get();
+      return Status::Ok();
+    }
+  }
+  std::unique_ptr<Statement> st;
+  if (Status s = db.Prepare(platform::KeyedSelectText(decl, key), st); !s.ok()) return s;
+  out = st.get();
+  keyed_.emplace_back(&key, std::move(st));
+  return Status::Ok();
+}
+
+}  // namespace eoc::host

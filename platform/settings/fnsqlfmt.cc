@@ -1,0 +1,76 @@
+// FNSQLFMT: a value as a standard SQL string literal. Both databases read
+// the same form: the value between single quotes with every quote doubled
+// (PostgreSQL runs with standard_conforming_strings on, so a backslash is an
+// ordinary character). Bytes that cannot be in a literal are refused: the
+// literal of the empty text is returned and the thread's next statement is
+// refused, never sent.
+#include <cstdio>
+#include <cstring>
+
+#include "eoc01/host/services.h"
+#include "platform/dictionary/cp1252.h"
+#include "platform/dictionary/session.h"
+
+namespace eoc::host {
+namespace {
+
+constexpr std::size_t kShownValue = 40;  // characters of the value in the message
+
+// Why the value cannot be a literal, or empty when it can.
+std::string ProblemOf(std::string_view value) {
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0 || platform::IsUndefined1252(byte)) {
+      char what[96];
+      if (byte == 0) {
+        std::snprintf(what, sizeof what, "contiene un byte cero");
+      } else {
+        std::snprintf(what, sizeof what, "contiene el byte 0x%02X, que no es un car\xE1" "cter",
+                      byte);
+      }
+      // The value as far as it reads, bad bytes shown as "<XX>".
+      std::string shown;
+      for (std::size_t i = 0; i < value.size() && i < kShownValue; ++i) {
+        const auto b = static_cast<unsigned char>(value[i]);
+        if (b == 0 || platform::IsUndefined1252(b)) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "<%02X>", b);
+          shown += hex;
+        } else {
+          shown += value[i];
+        }
+      }
+      if (value.size() > kShownValue) shown += "...";
+      return "Valor no v\xE1lido para SQL \"" + shown + "\": " + what;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string FNSQLFMT(std::string_view value) {
+  if (std::string problem = ProblemOf(value); !problem.empty()) {
+    platform::Session::Current().ArmRefusal(std::move(problem));
+    return "''";
+  }
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '\'';
+  for (char c : value) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  out += '\'';
+  return out;
+}
+
+std::size_t FNSQLFMT(std::string_view value, char* out, std::size_t capacity) {
+  const std::string literal = FNSQLFMT(value);
+  const std::size_t n = literal.size() < capacity ? literal.size() : capacity;
+  if (n) std::memcpy(out, literal.data(), n);
+  if (n < capacity) out[n] = '\0';  // terminated when there is room
+  return literal.size();
+}
+
+}  // namespace eoc::host

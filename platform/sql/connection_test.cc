@@ -1,0 +1,144 @@
+// The drivers and the schema against real databases.
+#include "platform/sql/connection.h"
+
+#include <cctype>
+#include <fstream>
+
+#include "eoc01/host/records.h"
+#include "platform/testing/testing.h"
+
+namespace eoc::platform {
+namespace {
+
+class ConnectionTest : public test::OnEachDatabase {
+ protected:
+  std::string One(std::string_view sql) {
+    std::unique_ptr<Statement> st;
+    const Status s = db().connection().Query(sql, st);
+    if (!s.ok()) return "error: " + s.message();
+    if (!st->Step()) return st->status().ok() ? "no row" : "error: " + st->status().message();
+    return std::string(st->ColumnText(0));
+  }
+};
+
+TEST_P(ConnectionTest, SchemaFollowsTheDeclarations) {
+  const bool pg = db().dialect() == Dialect::kPostgres;
+  for (const host::TableDecl* t : host::AllTables()) {
+    SCOPED_TRACE(t->label);
+    std::unique_ptr<Statement> cols;
+    const std::string sql =
+        pg ? "SELECT upper(column_name), character_maximum_length FROM information_schema.columns "
+             "WHERE table_name = lower(?) ORDER BY ordinal_position"
+           : "SELECT name, NULL FROM pragma_table_info(?) ORDER BY cid";
+    ASSERT_TRUE(db().connection().Prepare(sql, cols).ok());
+    cols->BindText(1, t->label);
+    for (const host::FieldDecl& f : t->fields) {
+      ASSERT_TRUE(cols->Step()) << f.name;
+      EXPECT_EQ(cols->ColumnText(0), f.name);
+      if (pg && f.kind == host::FieldKind::kText) {
+        EXPECT_EQ(cols->ColumnText(1), std::to_string(f.size - 1)) << f.name;
+      }
+    }
+    EXPECT_FALSE(cols->Step());
+  }
+  // One index per key.
+  const std::string indexes =
+      pg ? One("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() "
+               "AND indexname LIKE '%llave'")
+         : One("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%LLAVE'");
+  EXPECT_EQ(indexes, "17");
+  // Settings keys are unique.
+  db().Exec("INSERT INTO VSV (CLAVE, VALOR) VALUES ('K', '1')");
+  EXPECT_FALSE(db().connection().Execute("INSERT INTO VSV (CLAVE, VALOR) VALUES ('K', '2')").ok());
+  // A database that holds tables is refused.
+  const Status again = CreateSchema(db().connection());
+  ASSERT_FALSE(again.ok());
+  EXPECT_NE(again.message().find("ya tiene tablas"), std::string::npos) << again.message();
+}
+
+TEST_P(ConnectionTest, PreparedStatementsBindAndRunAgain) {
+  std::unique_ptr<Statement> st;
+  // A "?" inside a quoted text is text, not a placeholder.
+  ASSERT_TRUE(db().connection().Prepare("SELECT '?' || ? || ?", st).ok());
+  struct Case {
+    const char* name;
+    const char* a;
+    std::int64_t b;
+    const char* expected;
+  } const kCases[] = {{"first", "x", 1, "?x1"}, {"again", "ñ", -7, "?ñ-7"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    st->BindText(1, c.a);
+    st->BindInt(2, c.b);
+    ASSERT_TRUE(st->Step()) << st->status().message();
+    EXPECT_EQ(st->ColumnText(0), c.expected);
+    EXPECT_FALSE(st->Step());
+    st->Reset();
+  }
+  ASSERT_TRUE(db().connection().Prepare("SELECT ?", st).ok());
+  st->BindDouble(1, 0.1);
+  ASSERT_TRUE(st->Step());
+  EXPECT_EQ(std::stod(std::string(st->ColumnText(0))), 0.1);
+  st->Reset();
+  st->BindNull(1);
+  ASSERT_TRUE(st->Step());
+  EXPECT_TRUE(st->IsNull(0));
+}
+
+TEST_P(ConnectionTest, FailuresCarryTheDatabaseMessage) {
+  std::unique_ptr<Statement> st;
+  Status s = db().connection().Query("SELECT * FROM NO_EXISTE", st);
+  if (s.ok()) {
+    EXPECT_FALSE(st->Step());
+    s = st->status();
+  }
+  ASSERT_FALSE(s.ok());
+  std::string lower = s.message();
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_NE(lower.find("no_existe"), std::string::npos) << s.message();
+  EXPECT_FALSE(db().connection().Execute("NO ES SQL").ok());
+}
+
+EOC_ON_EACH_DATABASE(ConnectionTest);
+
+TEST(UseDatabaseTest, RefusesWhatItCannotOpen) {
+  test::TempDir dir;
+  const std::string missing = dir.File("no_hay.db");
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string in_message;
+  } const kCases[] = {
+      {"missing SQLite file", "sqlite:" + missing, missing},
+      {"no path", "sqlite:", "sqlite"},
+      {"unknown scheme", "mysql://u@h/db", "mysql://u@h/db"},
+      {"unreachable server", "postgresql://u@127.0.0.1:1/db", "PostgreSQL"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Status s = UseDatabase(c.url);
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.message().find(c.in_message), std::string::npos) << s.message();
+    EXPECT_EQ(s.message().find('\n'), std::string::npos) << s.message();
+  }
+  EXPECT_FALSE(std::ifstream(missing).good());  // not created by the attempt
+}
+
+TEST(UseDatabaseTest, DisplayNameHasNoPassword) {
+  const std::string server = test::TestDatabase::PostgresServerUrl();
+  if (server.empty()) GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+  // postgresql://user@host... -> postgresql://user:secreto@host...
+  std::string url = server;
+  const std::size_t at = url.find('@');
+  ASSERT_NE(at, std::string::npos);
+  url.insert(at, ":secreto");
+  url += (url.find('?') == std::string::npos ? "?" : "&") + std::string("password=otro");
+  const Status s = UseDatabase(url);
+  if (!s.ok()) GTEST_SKIP() << "the server asks for a real password: " << s.message();
+  EXPECT_EQ(DatabaseDisplayName().find("secreto"), std::string::npos) << DatabaseDisplayName();
+  EXPECT_EQ(DatabaseDisplayName().find("otro"), std::string::npos) << DatabaseDisplayName();
+  EXPECT_EQ(CurrentDialect(), Dialect::kPostgres);
+}
+
+}  // namespace
+}  // namespace eoc::platform

@@ -1,0 +1,25 @@
+// The process-wide database choice and the statement trace, as the
+// dictionary and the settings see them (set through platform/host.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace eoc::platform {
+
+struct DatabaseChoice {
+  std::string url;              // empty: UseDatabase was never called
+  Dialect dialect = Dialect::kSqlite;
+  unsigned long generation = 0; // grows with every UseDatabase
+};
+DatabaseChoice CurrentDatabase();
+
+// Writes one statement, as sent, as a whole line of the trace (if any).
+void TraceStatement(std::string_view utf8);
+
+// Opens a connection; a SQLite file is created only when `create` is true.
+Status OpenConnection(std::string_view url, bool create, std::unique_ptr<class Connection>& out);
+
+}  // namespace eoc::platform

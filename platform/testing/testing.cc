@@ -1,0 +1,111 @@
+#include "platform/testing/testing.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+
+namespace eoc::test {
+namespace {
+
+std::string UniqueSuffix() {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  return std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" +
+         std::to_string(rd() % 100000);
+}
+
+// The server URL with another database: postgresql://u@h:p/old?x -> .../name?x
+std::string WithDatabase(const std::string& server, const std::string& name) {
+  const std::size_t start = server.find("://");
+  const std::size_t slash = server.find('/', start == std::string::npos ? 0 : start + 3);
+  const std::size_t query = server.find('?');
+  const std::string head = server.substr(0, slash == std::string::npos ? query : slash);
+  const std::string tail = query == std::string::npos ? "" : server.substr(query);
+  return head + "/" + name + tail;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "eoc_test_XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "no se pudo crear un directorio temporal";
+  }
+  path_ = templ;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::File(std::string_view name) const { return (path_ / name).string(); }
+
+std::string TestDatabase::PostgresServerUrl() {
+  const char* url = std::getenv("EOC_TEST_PG_URL");
+  return url ? url : "";
+}
+
+TestDatabase::TestDatabase(std::string_view kind) {
+  platform::Status s;
+  if (kind == "sqlite") {
+    dir_ = std::make_unique<TempDir>();
+    url_ = "sqlite:" + dir_->File("eoc.db");
+    s = platform::Connection::Open(url_, connection_);
+  } else if (kind == "postgres") {
+    dialect_ = platform::Dialect::kPostgres;
+    const std::string server = PostgresServerUrl();
+    if (server.empty()) {
+      error_ = "EOC_TEST_PG_URL is not set";
+      return;
+    }
+    std::unique_ptr<platform::Connection> admin;
+    s = platform::Connection::Open(server, admin);
+    if (s.ok()) {
+      pg_name_ = "eoc_test_" + UniqueSuffix();
+      s = admin->Execute("CREATE DATABASE " + pg_name_ + " TEMPLATE template0 ENCODING 'UTF8'");
+      if (!s.ok()) pg_name_.clear();
+    }
+    if (s.ok()) {
+      url_ = WithDatabase(server, pg_name_);
+      s = platform::Connection::Open(url_, connection_);
+    }
+  } else {
+    error_ = "unknown database kind " + std::string(kind);
+    return;
+  }
+  if (s.ok()) s = platform::CreateSchema(*connection_);
+  if (s.ok()) s = platform::UseDatabase(url_);
+  if (!s.ok()) error_ = s.message();
+}
+
+TestDatabase::~TestDatabase() {
+  connection_.reset();
+  platform::CloseThreadDatabase();
+  if (pg_name_.empty()) return;
+  std::unique_ptr<platform::Connection> admin;
+  if (platform::Connection::Open(PostgresServerUrl(), admin).ok()) {
+    (void)admin->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+  }
+}
+
+void TestDatabase::Exec(std::string_view sql) {
+  ASSERT_TRUE(connection_) << error_;
+  const platform::Status s = connection_->Execute(sql);
+  ASSERT_TRUE(s.ok()) << s.message() << "\n  in: " << sql;
+}
+
+void OnEachDatabase::SetUp() {
+  const std::string kind = GetParam();
+  if (kind == "postgres" && TestDatabase::PostgresServerUrl().empty()) {
+    GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+  }
+  db_ = std::make_unique<TestDatabase>(kind);
+  ASSERT_TRUE(db_->ok()) << db_->error();
+}
+
+void OnEachDatabase::TearDown() { db_.reset(); }
+
+}  // namespace eoc::test

@@ -1,0 +1,96 @@
+// Test support for every test in the tree: temporary directories, fresh
+// databases with the schema, and a fixture that runs a test on each
+// database.
+//
+//   class OrdersTest : public eoc::test::OnEachDatabase {};
+//   TEST_P(OrdersTest, ...) {
+//     db().Exec("INSERT INTO OCP (CNSOCP) VALUES ('A')");   // UTF-8 text
+//     ... eoc::host::ThreadTables() reads the same database ...
+//   }
+//   EOC_ON_EACH_DATABASE(OrdersTest);
+//
+// PostgreSQL runs use the server of EOC_TEST_PG_URL and are skipped when it
+// is unset.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/sql/connection.h"
+
+namespace eoc::test {
+
+// A new empty directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // path() / name, as a string.
+  std::string File(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A fresh database with the schema, made the current database of the
+// process (UseDatabase). "sqlite": a file in a temporary directory;
+// "postgres": a new database on EOC_TEST_PG_URL's server, dropped at the
+// end. Check ok() (or use OnEachDatabase, which does).
+class TestDatabase {
+ public:
+  explicit TestDatabase(std::string_view kind);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& url() const { return url_; }
+  platform::Dialect dialect() const { return dialect_; }
+
+  // Runs statements (UTF-8) on a connection of its own; a failure fails
+  // the test.
+  void Exec(std::string_view sql);
+  platform::Connection& connection() { return *connection_; }
+
+  // EOC_TEST_PG_URL, or empty.
+  static std::string PostgresServerUrl();
+
+ private:
+  std::string error_;
+  std::string url_;
+  platform::Dialect dialect_ = platform::Dialect::kSqlite;
+  std::unique_ptr<TempDir> dir_;
+  std::string pg_name_;  // the database to drop
+  std::unique_ptr<platform::Connection> connection_;
+};
+
+// A value-parameterised fixture: the parameter is "sqlite" or "postgres".
+// SetUp makes db() (skipping postgres without a server); TearDown closes
+// the calling thread's connections and drops the database.
+class OnEachDatabase : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  TestDatabase& db() { return *db_; }
+
+ private:
+  std::unique_ptr<TestDatabase> db_;
+};
+
+}  // namespace eoc::test
+
+// Instantiates a suite derived from OnEachDatabase on both databases.
+#define EOC_ON_EACH_DATABASE(Suite)                                                   \
+  INSTANTIATE_TEST_SUITE_P(Db, Suite, ::testing::Values("sqlite", "postgres"),        \
+                           [](const ::testing::TestParamInfo<const char*>& info) {    \
+                             return std::string(info.param);                          \
+                           })
