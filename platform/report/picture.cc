@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace eoc::platform {
 namespace {
@@ -233,11 +234,12 @@ void FormatText(const Picture& p, std::string_view value, std::string& out) {
     out.assign(value);
     return;
   }
-  // A number held as text.
-  std::string tmp(value);
-  char* stop = nullptr;
-  const double v = std::strtod(tmp.c_str(), &stop);
-  FormatNumber(p, v, out);
+  // A number held as text (read from a terminated copy, without allocating).
+  char buf[64];
+  const std::size_t n = value.size() < sizeof buf - 1 ? value.size() : sizeof buf - 1;
+  std::memcpy(buf, value.data(), n);
+  buf[n] = 0;
+  FormatNumber(p, std::strtod(buf, nullptr), out);
 }
 
 std::string FormatPicture(std::string_view picture, double value) {
