@@ -1,0 +1,107 @@
+// eoc-render: page images (Windows metafiles written by the report engine)
+// to PNG files or one PDF, through the same renderer as the preview and the
+// printer.
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSizeF>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/metafile/render.h"
+#include "tools/render/render_options.h"
+
+namespace {
+
+using eoc::platform::Status;
+using eoc::tools::RenderOptions;
+
+Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
+  QSizeF inches;
+  if (Status s = eoc::platform::PageSizeInches(in, inches); !s.ok()) return s;
+  QImage image(static_cast<int>(std::lround(inches.width() * dpi)),
+               static_cast<int>(std::lround(inches.height() * dpi)), QImage::Format_RGB32);
+  image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+  image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (Status s = eoc::platform::RenderPage(painter, in, QRectF(image.rect())); !s.ok()) return s;
+  }
+  const std::string out =
+      (std::filesystem::path(dir) / std::filesystem::path(in).stem()).string() + ".png";
+  if (!image.save(QString::fromStdString(out), "PNG")) return Status::Error("cannot write " + out);
+  std::printf("%s\n", out.c_str());
+  return Status::Ok();
+}
+
+Status RenderPdf(const std::vector<std::string>& inputs, const std::string& out, int dpi) {
+  QPdfWriter pdf(QString::fromStdString(out));
+  pdf.setResolution(dpi);
+  pdf.setCreator("eoc-render");
+  QPainter painter;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    QSizeF inches;
+    if (Status s = eoc::platform::PageSizeInches(inputs[i], inches); !s.ok()) return s;
+    const QPageLayout layout(QPageSize(inches, QPageSize::Inch), QPageLayout::Portrait, QMarginsF());
+    if (i == 0) {
+      pdf.setPageLayout(layout);
+      if (!painter.begin(&pdf)) return Status::Error("cannot write " + out);
+    } else {
+      pdf.setPageLayout(layout);
+      pdf.newPage();
+    }
+    const QRectF target(0, 0, inches.width() * dpi, inches.height() * dpi);
+    if (Status s = eoc::platform::RenderPage(painter, inputs[i], target); !s.ok()) return s;
+  }
+  if (!painter.end()) return Status::Error("cannot write " + out);
+  std::printf("%s\n", out.c_str());
+  return Status::Ok();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  RenderOptions options;
+  std::string error;
+  if (!eoc::tools::ParseRenderOptions(args, options, error)) {
+    std::fprintf(stderr, "eoc-render: %s\nusage: eoc-render IN.wmf... --png OUT_DIR | --pdf OUT.pdf [--dpi N]\n",
+                 error.c_str());
+    return 2;
+  }
+  // Fonts need a GUI application but no screen: without a display, use the
+  // offscreen platform.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QGuiApplication app(argc, argv);
+
+  Status s;
+  if (!options.pdf.empty()) {
+    s = RenderPdf(options.inputs, options.pdf, options.dpi ? options.dpi : eoc::tools::kDefaultPdfDpi);
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(options.png_dir, ec);
+    const int dpi = options.dpi ? options.dpi : eoc::tools::kDefaultPngDpi;
+    for (const std::string& in : options.inputs) {
+      s = RenderPng(in, options.png_dir, dpi);
+      if (!s.ok()) break;
+    }
+  }
+  if (!s.ok()) {
+    std::fprintf(stderr, "eoc-render: %s\n", s.message().c_str());
+    if (!options.pdf.empty()) std::remove(options.pdf.c_str());  // no half-written PDF
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,149 @@
+// eoc-render run as a program on pages we write; its PDF read back by
+// poppler's pdftotext, its PNGs by Qt.
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/metafile/page.h"
+#include "platform/metafile/test_pages.h"
+#include "tools/render/render_options.h"
+
+namespace eoc::tools {
+namespace {
+
+using platform::DrawText;
+using platform::PageDrawing;
+using platform::PageFont;
+using platform::testing::ScratchDir;
+
+std::string ReadText(const std::string& path) {
+  std::stringstream s;
+  s << std::ifstream(path, std::ios::binary).rdbuf();
+  return s.str();
+}
+
+std::string RenderTool() {
+  const char* build = std::getenv("EOC_BUILD_DIR");
+  return std::string(build ? build : ".") + "/bin/eoc-render";
+}
+
+// Runs a command line, its output and errors into files of `dir`.
+int RunCommand(const ScratchDir& dir, const std::string& command_line) {
+  const std::string cmd = command_line + " >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PageDrawing Page(std::vector<DrawText> texts) {
+  PageDrawing page;
+  page.texts = std::move(texts);
+  page.lines = {{250, 938, 8177, 938}};
+  return page;
+}
+
+TEST(RenderOptions, CommandLines) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool ok;
+    int dpi;
+  } const kCases[] = {
+      {"pdf", {"a.wmf", "b.wmf", "--pdf", "o.pdf"}, true, 0},
+      {"png with dpi", {"--png", "dir", "a.wmf", "--dpi", "150"}, true, 150},
+      {"both outputs", {"a.wmf", "--png", "d", "--pdf", "o.pdf"}, false, 0},
+      {"no output", {"a.wmf"}, false, 0},
+      {"no input", {"--pdf", "o.pdf"}, false, 0},
+      {"dpi not a number", {"a.wmf", "--pdf", "o.pdf", "--dpi", "12x"}, false, 0},
+      {"dpi too small", {"a.wmf", "--pdf", "o.pdf", "--dpi", "2"}, false, 0},
+      {"value missing", {"a.wmf", "--pdf"}, false, 0},
+      {"unknown option", {"a.wmf", "--pdf", "o.pdf", "--fast"}, false, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    RenderOptions options;
+    std::string error;
+    EXPECT_EQ(ParseRenderOptions(c.args, options, error), c.ok) << error;
+    if (c.ok) {
+      EXPECT_EQ(options.dpi, c.dpi);
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+// Two pages into one PDF: pdftotext finds the title, the accented caption
+// in UTF-8 and the second page after the first.
+TEST(EocRender, PdfHoldsThePagesTexts) {
+  ScratchDir dir;
+  const PageFont title{"Arial", 12, 700, true, true};
+  ASSERT_TRUE(WriteMetafile(Page({{5239, 208, title, "ORDEN DE COMPRA"},
+                                  {2531, 396, PageFont{}, "Direcci\xF3n: Calle 10"}}),
+                            dir.File("p1.wmf"))
+                  .ok());
+  ASSERT_TRUE(WriteMetafile(Page({{7104, 260, PageFont{}, "Pagina    2"}}), dir.File("p2.wmf")).ok());
+  const std::string pdf = dir.File("pages.pdf");
+  ASSERT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("p1.wmf") + "' '" + dir.File("p2.wmf") + "' --pdf '" +
+                         pdf + "'"),
+            0)
+      << ReadText(dir.File("err.txt"));
+  ASSERT_EQ(RunCommand(dir, "pdftotext -layout '" + pdf + "' '" + dir.File("pages.txt") + "'"), 0);
+  const std::string text = ReadText(dir.File("pages.txt"));
+  const std::size_t title_at = text.find("ORDEN DE COMPRA");
+  const std::size_t address_at = text.find("Direcci\xC3\xB3n: Calle 10");  // UTF-8
+  const std::size_t page_break = text.find('\f');
+  const std::size_t second_at = text.find("Pagina", page_break == std::string::npos ? 0 : page_break);
+  EXPECT_NE(title_at, std::string::npos) << text;
+  EXPECT_NE(address_at, std::string::npos) << text;
+  ASSERT_NE(page_break, std::string::npos) << text;
+  EXPECT_LT(title_at, page_break);
+  ASSERT_NE(second_at, std::string::npos) << text;
+  EXPECT_GT(second_at, page_break);
+}
+
+TEST(EocRender, PngPerPageAtTheGivenResolution) {
+  ScratchDir dir;
+  PageDrawing landscape = Page({{1000, 1000, PageFont{}, "ORDEN DE COMPRA"}});
+  landscape.width = 11000;
+  landscape.height = 8500;
+  ASSERT_TRUE(WriteMetafile(Page({}), dir.File("OC1001.wmf")).ok());
+  ASSERT_TRUE(WriteMetafile(landscape, dir.File("OC1002.wmf")).ok());
+  const std::string out = dir.File("png");
+  ASSERT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("OC1001.wmf") + "' '" + dir.File("OC1002.wmf") + "' --png '" +
+                         out + "' --dpi 50"),
+            0)
+      << ReadText(dir.File("err.txt"));
+  struct Case {
+    const char* file;
+    int w, h;
+  } const kCases[] = {{"OC1001.png", 425, 550}, {"OC1002.png", 550, 425}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    QImage image(QString::fromStdString(out + "/" + c.file));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), c.w);
+    EXPECT_EQ(image.height(), c.h);
+    // The line at y 938 from x 250 lies in pixel row 46 (46.9) at 50 dpi.
+    EXPECT_LT(qGray(image.pixel(100, 46)), 128);
+    EXPECT_EQ(qGray(image.pixel(100, 60)), 255);
+  }
+}
+
+TEST(EocRender, DamagedPageFailsWithoutOutput) {
+  ScratchDir dir;
+  std::ofstream(dir.File("bad.wmf"), std::ios::binary) << "no metafile";
+  ASSERT_TRUE(WriteMetafile(Page({}), dir.File("good.wmf")).ok());
+  const std::string pdf = dir.File("pages.pdf");
+  EXPECT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("good.wmf") + "' '" + dir.File("bad.wmf") + "' --pdf '" +
+                         pdf + "'"),
+            1);
+  EXPECT_NE(ReadText(dir.File("err.txt")).find("bad.wmf"), std::string::npos);
+  EXPECT_FALSE(std::ifstream(pdf).good());
+}
+
+}  // namespace
+}  // namespace eoc::tools
