@@ -29,7 +29,9 @@ std::string DatabaseDisplayName();
 void CloseThreadDatabase();
 
 // Every statement sent, exactly as sent, one per line (nullptr: no trace).
-// Shared by all threads; lines are written whole.
+// Shared by all threads; lines are written whole. These are the statement
+// texts run on tables; keyed reads are prepared once with bound values and
+// are not traced.
 void TraceStatementsTo(std::FILE* file);
 
 // Observers the host program uses for live progress (any thread).

@@ -266,6 +266,25 @@ TEST_P(TableTest, SixNestedStatementsKeepTheirRows) {
   EXPECT_EQ(seen, expected);
 }
 
+TEST_P(TableTest, ClosingTheThreadDatabaseEndsSequencesAndReconnects) {
+  db().Exec("INSERT INTO ART (ARTICULO) VALUES ('A1'), ('A2')");
+  Tables& t = ThreadTables();
+  t.ART.RunStatement("SELECT * FROM ART ORDER BY ARTICULO");
+  ASSERT_EQ(t.ART.access().Next(), 0);
+  t.EPR.rec.COMPANIA = "C1";
+  t.EPR.GetByKey(KeyOf(kEprDecl, "EPR:EPRLLAVE"));  // a prepared keyed read
+  platform::CloseThreadDatabase();
+  EXPECT_NE(t.ART.access().Next(), 0);
+  EXPECT_EQ(t.ART.rec.ARTICULO.view(), "A1");
+  t.ART.RunStatement("SELECT * FROM ART WHERE ARTICULO = 'A2'");
+  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_EQ(t.ART.access().Next(), 0);
+  EXPECT_EQ(t.ART.rec.ARTICULO.view(), "A2");
+  t.EPR.GetByKey(KeyOf(kEprDecl, "EPR:EPRLLAVE"));
+  EXPECT_STRNE(ErrorText(), "");  // no such company, but the read ran
+  EXPECT_STREQ(BackEndError(), "");
+}
+
 TEST_P(TableTest, EveryStatementIsTracedAsSent) {
   test::TempDir dir;
   const std::string path = dir.File("trace.sql");
