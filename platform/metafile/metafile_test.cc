@@ -306,7 +306,8 @@ TEST(Metafile, DamagedFilesGiveErrors) {
 }
 
 // Every cut of a page and every single damaged byte is read without a fault
-// (the sanitizer build watches every read); a cut page is always an error.
+// (the sanitizer build watches every read); a cut page is always an error,
+// and whatever a damaged page reads as is written and read back the same.
 TEST(Metafile, EveryCutAndEveryDamagedByteIsSafe) {
   ScratchDir dir;
   const std::string good = dir.File("good.wmf");
@@ -324,7 +325,13 @@ TEST(Metafile, EveryCutAndEveryDamagedByteIsSafe) {
       b[i] ^= flip;
       Store(path, b);
       PageDrawing page;
-      (void)ReadMetafile(path, page);
+      if (!ReadMetafile(path, page).ok()) continue;
+      const std::string again = dir.File("again.wmf");
+      if (!WriteMetafile(page, again).ok()) continue;
+      PageDrawing back;
+      ASSERT_TRUE(ReadMetafile(again, back).ok()) << "byte " << i;
+      SCOPED_TRACE("byte " + std::to_string(i));
+      ExpectSamePage(back, page);
     }
   }
 }

@@ -234,8 +234,9 @@ class Player {
     o.font.underline = p.U8() != 0;
     p.Skip(6);  // strike-out .. pitch and family
     if (!p.ok()) return Status::Error("font record too short");
-    // The face name runs to its zero or to the end of the record.
-    const std::size_t max_face = std::min<std::size_t>(p.left(), wmf::kFaceNameBytes);
+    // The face name runs to its zero, to the end of the record, or to the
+    // 31 characters its field holds besides the zero.
+    const std::size_t max_face = std::min<std::size_t>(p.left(), wmf::kFaceNameBytes - 1);
     const std::uint8_t* face = p.Take(max_face);
     const void* zero = std::memchr(face, 0, max_face);
     const std::size_t face_len = zero ? static_cast<const std::uint8_t*>(zero) - face : max_face;
