@@ -1,0 +1,110 @@
+// Printing of page images through Qt print support: onto a CUPS queue, or
+// into a PDF print file. Jobs are printed one at a time in the calling
+// thread (QPainter on a QPrinter works outside the GUI thread); runs on
+// several threads wait for each other here.
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSizeF>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/metafile/render.h"
+#include "platform/printer/gui_application.h"
+#include "platform/printer/print.h"
+
+namespace eoc::platform {
+namespace {
+
+std::mutex g_print_mu;
+
+// Paper of the page: its own size, turned to landscape when wider than high,
+// so a printer feeds the usual sheet the other way round.
+QPageLayout LayoutFor(const QSizeF& inches) {
+  const bool landscape = inches.width() > inches.height();
+  const QSizeF portrait = landscape ? inches.transposed() : inches;
+  return QPageLayout(QPageSize(portrait, QPageSize::Inch), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0));
+}
+
+// `cannot_start` is the message when the printer refuses to begin (an
+// unwritable print file, a queue that takes no job).
+Status PlayPagesOnce(QPrinter& printer, QPainter& painter, const std::vector<std::string>& pages,
+                     int copies, const std::string& cannot_start) {
+  bool first = true;
+  for (int copy = 0; copy < copies; ++copy) {
+    for (const std::string& page : pages) {
+      QSizeF inches;
+      Status s = PageSizeInches(page, inches);
+      if (!s.ok()) return s;
+      printer.setPageLayout(LayoutFor(inches));
+      if (first) {
+        if (!painter.begin(&printer)) return Status::Error(cannot_start);
+        first = false;
+      } else if (!printer.newPage()) {
+        return Status::Error("no se pudo empezar una pagina nueva");
+      }
+      const QRectF target(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.resolution()).size());
+      s = RenderPage(painter, page, target);
+      if (!s.ok()) return s;
+    }
+  }
+  if (!painter.end()) return Status::Error("no se pudo terminar la impresion");
+  return Status::Ok();
+}
+
+// A job that fails part-way is aborted, so nothing half-printed goes out.
+Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int copies,
+                 const std::string& cannot_start) {
+  QPainter painter;
+  Status s = PlayPagesOnce(printer, painter, pages, copies, cannot_start);
+  if (!s.ok() && painter.isActive()) {
+    printer.abort();
+    painter.end();
+  }
+  return s;
+}
+
+Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings& settings) {
+  if (settings.file_name.empty()) return Status::Error("falta el nombre del archivo de impresion");
+  const std::string part = settings.file_name + ".part";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setFullPage(true);
+  printer.setOutputFileName(QString::fromStdString(part));
+  // A PDF holds one copy of each page; more copies are more pages.
+  const std::string unwritable = "no se puede escribir el archivo de impresion " + settings.file_name;
+  Status s = PlayPages(printer, pages, settings.copies < 1 ? 1 : settings.copies, unwritable);
+  if (s.ok() && std::rename(part.c_str(), settings.file_name.c_str()) != 0) s = Status::Error(unwritable);
+  if (!s.ok()) std::remove(part.c_str());
+  return s;
+}
+
+Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings) {
+  const QString name = settings.device.empty() ? QPrinterInfo::defaultPrinterName()
+                                               : QString::fromStdString(settings.device);
+  if (name.isEmpty()) return Status::Error("no hay impresora predeterminada");
+  if (QPrinterInfo::printerInfo(name).isNull())
+    return Status::Error("la impresora " + name.toStdString() + " no existe");
+  QPrinter printer(QPrinterInfo::printerInfo(name), QPrinter::HighResolution);
+  printer.setFullPage(true);
+  printer.setCopyCount(settings.copies < 1 ? 1 : settings.copies);
+  // Where the queue cannot repeat a job, the pages are sent that many times.
+  const int repeats = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
+  Status s = PlayPages(printer, pages, repeats, "no acepta el trabajo");
+  if (!s.ok()) return Status::Error("impresora " + name.toStdString() + ": " + s.message());
+  return s;
+}
+
+}  // namespace
+
+Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings) {
+  if (page_files.empty()) return Status::Ok();
+  std::lock_guard<std::mutex> lock(g_print_mu);
+  EnsureGuiApplication();
+  return settings.to_file ? PrintToFile(page_files, settings) : PrintToDevice(page_files, settings);
+}
+
+}  // namespace eoc::platform

@@ -1,0 +1,92 @@
+#include "platform/ui/qt_backend.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+#include "eoc01/host/output.h"
+#include "platform/ui/device_answer.h"
+#include "platform/ui/device_dialog.h"
+#include "platform/ui/preview_window.h"
+#include "platform/ui/progress_window.h"
+#include "platform/ui/qt_text.h"
+
+namespace eoc::platform {
+namespace {
+
+// System icon numbers as the module passes them.
+QMessageBox::Icon IconOf(int icon) {
+  switch (icon) {
+    case 32513:  // hand
+      return QMessageBox::Critical;
+    case 32514:  // question
+      return QMessageBox::Question;
+    case 32515:  // exclamation
+      return QMessageBox::Warning;
+    case host::kIconAsterisk:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+class QtUi : public UiBackend {
+ public:
+  void Message(std::string_view text, std::string_view caption, int icon) override {
+    QMessageBox box(IconOf(icon), QtText(caption), QtText(text), QMessageBox::Ok);
+    box.exec();
+  }
+
+  bool StopPrompt(std::string_view text) override {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QtText(text));
+    QPushButton* end = box.addButton(QString::fromLatin1(kStopEnd), QMessageBox::DestructiveRole);
+    QPushButton* go_on = box.addButton(QString::fromLatin1(kStopGoOn), QMessageBox::AcceptRole);
+    box.setDefaultButton(go_on);
+    box.setEscapeButton(go_on);  // Esc never ends the application
+    box.exec();
+    return box.clickedButton() != end;
+  }
+
+  void SetClipboard(std::string_view text) override {
+    QGuiApplication::clipboard()->setText(QtText(text));
+  }
+  std::string Clipboard() override { return HostText(QGuiApplication::clipboard()->text()); }
+
+  // Shown without waiting; also written to standard error for the record.
+  void Notice(std::string_view text) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Aviso"), QtText(text),
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  }
+
+  bool ChooseDevice(host::ZafGlobals& zaf) override {
+    DeviceDialog dialog(zaf);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    FillZaf(dialog.Answer(), zaf);
+    return true;
+  }
+
+  bool Preview(const std::vector<std::string>& page_files) override {
+    PreviewWindow preview(page_files);
+    return preview.exec() == QDialog::Accepted;
+  }
+
+  std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl& layout) override {
+    auto view = std::make_unique<LayoutWindowView>(layout);
+    QCoreApplication::processEvents();
+    return view;
+  }
+
+  void Pump() override { QCoreApplication::processEvents(); }
+};
+
+}  // namespace
+
+std::unique_ptr<UiBackend> MakeQtUi() { return std::make_unique<QtUi>(); }
+
+}  // namespace eoc::platform

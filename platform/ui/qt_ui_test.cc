@@ -1,0 +1,201 @@
+// The Qt back end's message, stop prompt, clipboard, device dialog and
+// progress window, as real widgets on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "eoc01/host/globals.h"
+#include "eoc01/host/output.h"
+#include "eoc01/host/report.h"
+#include "eoc01/host/services.h"
+#include "platform/ui/device_dialog.h"
+#include "platform/ui/progress_window.h"
+#include "platform/ui/qt_backend.h"
+#include "platform/ui/qt_test_support.h"
+
+namespace eoc::platform {
+namespace {
+
+using host::ZAF;
+using testing::App;
+using testing::WhenModal;
+
+class QtUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    InstallUi(MakeQtUi());
+  }
+  void TearDown() override { InstallUi(nullptr); }
+};
+
+TEST_F(QtUiTest, MessageShowsTextCaptionIconAndOneButton) {
+  QString text, caption;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+  WhenModal<QMessageBox>([&](QMessageBox* box) {
+    text = box->text();
+    caption = box->windowTitle();
+    icon = box->icon();
+    buttons = static_cast<int>(box->buttons().size());
+    box->buttons().front()->click();
+  });
+  host::Message("No hay Registros disponibles para Imprimir", "Revise", host::kIconAsterisk);
+  EXPECT_EQ(text, "No hay Registros disponibles para Imprimir");
+  EXPECT_EQ(caption, "Revise");
+  EXPECT_EQ(icon, QMessageBox::Information);
+  EXPECT_EQ(buttons, 1);
+}
+
+TEST_F(QtUiTest, StopPromptEndsOrGoesOnAsTheUserAnswers) {
+  struct Case {
+    const char* name;
+    const char* button;  // nullptr: Esc
+    bool goes_on;
+  };
+  const Case cases[] = {
+      {"end the application", kStopEnd, false},
+      {"go on", kStopGoOn, true},
+      {"Esc goes on", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      text = box->text();
+      icon = box->icon();
+      if (!c.button) return QTest::keyClick(box, Qt::Key_Escape);
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == c.button) b->click();
+    });
+    EXPECT_EQ(Ui().StopPrompt("no such table: OCP SELECT * FROM OCP"), c.goes_on);
+    EXPECT_EQ(text, "no such table: OCP SELECT * FROM OCP");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+  }
+}
+
+TEST_F(QtUiTest, ClipboardHoldsTheHostText) {
+  host::SetClipboard("SELECT * FROM ART WHERE DESCRIPCION='A\xF1" "adir \x80'");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("SELECT * FROM ART WHERE DESCRIPCION='Añadir €'"));
+  EXPECT_EQ(Ui().Clipboard(), "SELECT * FROM ART WHERE DESCRIPCION='A\xF1" "adir \x80'");
+}
+
+template <class W>
+W* Child(QWidget* dialog, const char* name) {
+  W* w = dialog->findChild<W*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
+  ZAF = {};
+  ZAF.PROCESO = "EOC00";
+  WhenModal<DeviceDialog>([](DeviceDialog* d) {
+    Child<QComboBox>(d, "destino")->setCurrentText("Disco");
+    Child<QLineEdit>(d, "generica")->setText("PDF");
+    Child<QLineEdit>(d, "archivo")->setText("/tmp/OC\xC3\xB1");  // "OCñ"
+    Child<QSpinBox>(d, "copias")->setValue(2);
+    Child<QCheckBox>(d, "fuente")->setChecked(true);
+    Child<QFontComboBox>(d, "tipografia")->setCurrentFont(QFont("Liberation Serif"));
+    Child<QSpinBox>(d, "tamano")->setValue(11);
+    Child<QCheckBox>(d, "negrita")->setChecked(true);
+    Child<QCheckBox>(d, "cursiva")->setChecked(true);
+    Child<QCheckBox>(d, "horizontal")->setChecked(true);
+    QTest::keyClick(d, Qt::Key_Return);
+  });
+  host::O_GETDEV();
+  EXPECT_EQ(ZAF.PROCESO.trimmed(), "EOC00");
+  EXPECT_EQ(ZAF.DESTINO.view(), "Disco    ");
+  EXPECT_EQ(ZAF.GENPRINT.view(), "PDF");
+  EXPECT_EQ(ZAF.TMPFILE.trimmed(), "/tmp/OC\xF1");
+  EXPECT_EQ(ZAF.NCOPIAS.get(), 2);
+  EXPECT_EQ(ZAF.SLCFONT, 1);
+  EXPECT_EQ(ZAF.TYPEFACE.trimmed(), "Liberation Serif");
+  EXPECT_EQ(ZAF.FONTSIZE.get(), 11);
+  EXPECT_EQ(ZAF.FONTSTYLE.get(), host::kWeightBold + host::kStyleItalic);
+  EXPECT_EQ(ZAF.LANDSCAPE, 1);
+
+  // The next dialog opens on that choice; cancelling it leaves PROCESO blank
+  // and the rest as it was.
+  QString destination;
+  int copies = 0;
+  WhenModal<DeviceDialog>([&](DeviceDialog* d) {
+    destination = Child<QComboBox>(d, "destino")->currentText();
+    copies = Child<QSpinBox>(d, "copias")->value();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  host::O_GETDEV();
+  EXPECT_EQ(destination, "Disco");
+  EXPECT_EQ(copies, 2);
+  EXPECT_TRUE(ZAF.PROCESO.empty());
+  EXPECT_EQ(ZAF.DESTINO.trimmed(), "Disco");
+}
+
+constexpr host::ControlDecl kProgressControls[] = {
+    {"?PROGRESS:THERMOMETER", host::Kind::kProgress, 15, 15, 111, 12, {}, host::Align::kLeft, 0,
+     nullptr, nullptr, 0},
+    {"?PROGRESS:USERSTRING", host::Kind::kText, 0, 3, 141, 10, {}, host::Align::kCenter},
+    {"?PROGRESS:PCTTEXT", host::Kind::kText, 0, 30, 141, 10, {}, host::Align::kCenter},
+    {"?PROGRESS:CANCEL", host::Kind::kButton, 45, 42, 50, 15, {}, host::Align::kLeft, 0, "Cancel"},
+};
+constexpr host::WindowDecl kProgress = {"EOC01$EOC01001", "P1$PROGRESSWINDOW", "Progress...", 142, 59,
+                                        true, kProgressControls};
+
+LayoutWindowView* OpenView() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* v = dynamic_cast<LayoutWindowView*>(w); v && v->isVisible()) return v;
+  return nullptr;
+}
+
+TEST_F(QtUiTest, ProgressWindowFollowsItsLayoutAndControlOperations) {
+  host::Byte thermometer = 0;
+  const host::BoundValue bound[] = {{"PROGRESS:THERMOMETER", host::BoundType::kByte, &thermometer, 1}};
+  auto window = host::PrepareWindow(kProgress, bound);
+  EXPECT_EQ(OpenView(), nullptr) << "nothing shown before Open";
+  window->Open();
+  EXPECT_EQ(host::CurrentTarget(), window.get());
+  EXPECT_EQ(host::LastControl(), 4);
+  host::SetProperty(0, host::kPropText, "Generando Ordenes de Compra");
+  host::SetProperty(2, host::kPropText, "");
+  host::SetProperty(3, host::kPropText, "Orden 12");
+
+  LayoutWindowView* view = OpenView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->windowTitle(), "Generando Ordenes de Compra");
+  EXPECT_EQ(qobject_cast<QLabel*>(view->Control(2))->text(), "");
+  EXPECT_EQ(qobject_cast<QLabel*>(view->Control(3))->text(), "Orden 12");
+  EXPECT_EQ(qobject_cast<QLabel*>(view->Control(3))->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+  EXPECT_EQ(qobject_cast<QPushButton*>(view->Control(4))->text(), "Cancel");
+  auto* bar = qobject_cast<QProgressBar*>(view->Control(1));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(bar->maximum(), 100);
+
+  // Dialog units: a quarter of the average character width, an eighth of the height.
+  const QFontMetrics m(view->font());
+  EXPECT_EQ(view->width(), qRound(142 * m.averageCharWidth() / 4.0));
+  EXPECT_EQ(view->height(), qRound(59 * m.height() / 8.0));
+  EXPECT_EQ(bar->geometry(), QRect(qRound(15 * m.averageCharWidth() / 4.0), qRound(15 * m.height() / 8.0),
+                                   qRound(111 * m.averageCharWidth() / 4.0), qRound(12 * m.height() / 8.0)));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // Centred on the screen, give or take the window frame.
+  EXPECT_LE((view->geometry().center() - screen.center()).manhattanLength(), 6);
+
+  window.reset();
+  EXPECT_EQ(OpenView(), nullptr) << "released with the window";
+  EXPECT_EQ(host::CurrentTarget(), nullptr);
+}
+
+}  // namespace
+}  // namespace eoc::platform
