@@ -20,6 +20,12 @@
 // every band of the group the engine copies the bound values the footer
 // shows, and the footer is formatted from that copy.
 //
+// Controls. Hidden controls never draw. A text box wraps its text at word
+// boundaries within its width and shows as many lines as its height holds
+// (the last line needs only the text height, at least one line); the rest
+// is cut and the band never grows. Lines and texts may overlap; nothing is
+// masked. An image whose file could not be read leaves its place blank.
+//
 // Landscape swaps the paper to 11000 x 8500 and keeps every layout
 // position, the detail area included.
 #pragma once

@@ -10,7 +10,7 @@ Status ReadPictureFile(const std::string& path, DrawImage& image) {
   QImageReader reader(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
   QImage read;
   if (!reader.read(&read) || read.isNull())
-    return Status::Error("cannot read the picture " + path + ": " + reader.errorString().toStdString());
+    return Status::Error(reader.errorString().toStdString());  // the caller names the file
   const QImage argb = read.convertToFormat(QImage::Format_ARGB32);
   const int w = argb.width(), h = argb.height();
   const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};

@@ -9,7 +9,8 @@
 
 namespace eoc::platform {
 
-// Fills image.pixel_w, pixel_h and bgr; transparent parts become white.
+// Fills image.pixel_w, pixel_h and bgr; transparent parts become white. A
+// failure says why, without the file name.
 Status ReadPictureFile(const std::string& path, DrawImage& image);
 
 }  // namespace eoc::platform
