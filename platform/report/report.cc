@@ -13,13 +13,6 @@
 #include "platform/report/picture_file.h"
 #include "platform/ui/backend.h"
 
-// Printing is linked weakly until the printer service is part of every
-// build of the host library, so the library links without it.
-namespace eoc::platform {
-Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings)
-    __attribute__((weak));
-}  // namespace eoc::platform
-
 namespace eoc::host {
 namespace {
 
@@ -64,9 +57,7 @@ class EngineReport final : public Report, private platform::PageSink {
     if (closed_) return;
     closed_ = true;
     if (!engine_.print_previewed() || files_.files().empty()) return;
-    const platform::Status s =
-        &platform::PrintPages ? platform::PrintPages(files_.files(), platform::ThreadPrinter())
-                              : platform::Status::Error("no hay servicio de impresion");
+    const platform::Status s = platform::PrintPages(files_.files(), platform::ThreadPrinter());
     if (!s.ok()) Notice("No se pudo imprimir: " + s.message());
   }
 
