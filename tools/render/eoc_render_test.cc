@@ -76,13 +76,14 @@ TEST(RenderOptions, CommandLines) {
   }
 }
 
-// Two pages into one PDF: pdftotext finds the title, the accented caption
+// Two pages into one PDF: pdftotext finds the title, the Windows-1252 texts
 // in UTF-8 and the second page after the first.
 TEST(EocRender, PdfHoldsThePagesTexts) {
   ScratchDir dir;
   const PageFont title{"Arial", 12, 700, true, true};
   ASSERT_TRUE(WriteMetafile(Page({{5239, 208, title, "ORDEN DE COMPRA"},
-                                  {2531, 396, PageFont{}, "Direcci\xF3n: Calle 10"}}),
+                                  {2531, 396, PageFont{}, "Direcci\xF3n: Calle 10"},
+                                  {2531, 600, PageFont{}, "Total \x80 1.250,00 \x96 neto"}}),
                             dir.File("p1.wmf"))
                   .ok());
   ASSERT_TRUE(WriteMetafile(Page({{7104, 260, PageFont{}, "Pagina    2"}}), dir.File("p2.wmf")).ok());
@@ -95,10 +96,12 @@ TEST(EocRender, PdfHoldsThePagesTexts) {
   const std::string text = ReadText(dir.File("pages.txt"));
   const std::size_t title_at = text.find("ORDEN DE COMPRA");
   const std::size_t address_at = text.find("Direcci\xC3\xB3n: Calle 10");  // UTF-8
+  const std::size_t euro_at = text.find("Total \xE2\x82\xAC 1.250,00 \xE2\x80\x93 neto");  // euro, en dash
   const std::size_t page_break = text.find('\f');
   const std::size_t second_at = text.find("Pagina", page_break == std::string::npos ? 0 : page_break);
   EXPECT_NE(title_at, std::string::npos) << text;
   EXPECT_NE(address_at, std::string::npos) << text;
+  EXPECT_NE(euro_at, std::string::npos) << text;
   ASSERT_NE(page_break, std::string::npos) << text;
   EXPECT_LT(title_at, page_break);
   ASSERT_NE(second_at, std::string::npos) << text;
