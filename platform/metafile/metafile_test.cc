@@ -301,8 +301,10 @@ TEST(Metafile, DamagedFilesGiveErrors) {
     EXPECT_NE(s.message().find("bad.wmf"), std::string::npos) << s.message();
     EXPECT_TRUE(page.texts.empty() && page.lines.empty() && page.images.empty());
   }
-  PageDrawing page;
-  EXPECT_FALSE(ReadMetafile(dir.File("absent.wmf"), page).ok());
+  for (const std::string& path : {dir.File("absent.wmf"), dir.path().string()}) {
+    PageDrawing page;
+    EXPECT_FALSE(ReadMetafile(path, page).ok()) << path;
+  }
 }
 
 // Every cut of a page and every single damaged byte is read without a fault

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,8 @@ class Cursor {
 };
 
 Status ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return Status::Error("is a directory");
   std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return Status::Error("cannot open");
   const std::streamoff size = f.tellg();
