@@ -196,6 +196,9 @@ TEST_P(TableTest, RefusedStatementLeavesNoRows) {
   EXPECT_STRNE(BackEndError(), "");
   EXPECT_NE(t.ANX.access().Next(), 0);
   EXPECT_EQ(t.ANX.rec.ANEXO.view(), "01");  // unchanged by the failed read
+  // Another connection writes while this table's sequence is open.
+  t.ANX.RunStatement("SELECT * FROM ANX ORDER BY ANEXO");
+  db().Exec("INSERT INTO ANX (ANEXO, TEXTO) VALUES ('03', 'Giro')");
   t.ANX.RefuseStatement("demasiado larga");
   EXPECT_STREQ(ErrorText(), "demasiado larga");
   EXPECT_STREQ(BackEndError(), "");

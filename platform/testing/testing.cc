@@ -76,6 +76,11 @@ TestDatabase::TestDatabase(std::string_view kind) {
     error_ = "unknown database kind " + std::string(kind);
     return;
   }
+  // Write-ahead logging, so that a test may write while a table of the
+  // thread still has a row sequence open.
+  if (s.ok() && dialect_ == platform::Dialect::kSqlite) {
+    s = connection_->Execute("PRAGMA journal_mode = WAL");
+  }
   if (s.ok()) s = platform::CreateSchema(*connection_);
   if (s.ok()) s = platform::UseDatabase(url_);
   if (!s.ok()) error_ = s.message();

@@ -43,7 +43,9 @@ class TempDir {
 // A fresh database with the schema, made the current database of the
 // process (UseDatabase). "sqlite": a file in a temporary directory;
 // "postgres": a new database on EOC_TEST_PG_URL's server, dropped at the
-// end. Check ok() (or use OnEachDatabase, which does).
+// end. The SQLite file uses write-ahead logging, so Exec may write while
+// tables have row sequences open. Check ok() (or use OnEachDatabase, which
+// does).
 class TestDatabase {
  public:
   explicit TestDatabase(std::string_view kind);
