@@ -119,6 +119,11 @@ class Run {
   void LookUpQuotationLines();
   void LookUpQuotationRequisitionLines();
 
+  // Steps of EOC01: the tables opened and prepared for use; the progress
+  // window and the report opened with the chosen font and orientation.
+  void OpenTables();
+  void OpenWindowAndReport();
+
   // The report and window bound values, in the layouts' order.
   const std::array<host::BoundValue, kBoundValueCount>& bound_values() const {
     return bound_values_;
@@ -160,8 +165,6 @@ class Run {
   std::unique_ptr<host::Window> window_;
 
  private:
-  void OpenTables();
-  void OpenWindowAndReport();
   // Runs `change` with the report as the target of control operations, then
   // gives the target back to the progress window.
   template <class Change>

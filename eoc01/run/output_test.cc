@@ -1,0 +1,233 @@
+// Where the pages go: the page copies and the index file of "MetaFile"
+// (from a page list of real files on disk), and whole runs for each
+// destination word with the printer settings they leave.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "eoc01/host/globals.h"
+#include "eoc01/run/line_file.h"
+#include "eoc01/run/run_fixture.h"
+#include "platform/printer/print.h"
+
+namespace eoc01 {
+namespace {
+
+namespace host = eoc::host;
+namespace fs = std::filesystem;
+
+const char kFirstLine[] =
+    "#REPORT,AT(10,10,8458,13969),PAPER(256,8500,14000)#DETAIL,AT(10,10,8458,6969)";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string IndexOf(const std::vector<std::string>& names) {
+  std::string s = std::string(kFirstLine) + "\r\n";
+  for (const std::string& n : names) s += n + "\r\n";
+  return s;
+}
+
+class ExportPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetHostGlobals();
+    SetUpLineFile();
+    base_ = dir_.File("OC1");
+    host::ZAF.TMPFILE = base_;
+  }
+  // A page image in the run's page list: content "" makes an empty file,
+  // nullptr names a file that does not exist.
+  void AddPage(eoc01::Run& run, const std::string& name, const char* content) {
+    const std::string path = dir_.File("pages_" + name);
+    if (content) Write(path, content);
+    host::PageEntry e;
+    e.PRINTPREVIEWIMAGE = path;
+    run.PrintPreviewQueue->Add(e);
+  }
+  std::string Copy(int n) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%03d", n);
+    return base_ + num + ".wmf";
+  }
+  // Runs the export with stderr captured; returns what was reported.
+  std::string Export(eoc01::Run& run) {
+    eoc::platform::InstallUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers()));
+    ::testing::internal::CaptureStderr();
+    run.ExportPages();
+    return ::testing::internal::GetCapturedStderr();
+  }
+
+  eoc::test::TempDir dir_;
+  std::string base_;
+};
+
+TEST_F(ExportPagesTest, CopiesNonEmptyPagesWithConsecutiveNumbersAndListsThem) {
+  eoc01::Run run;
+  AddPage(run, "1", "page one");
+  AddPage(run, "2", "");
+  AddPage(run, "3", "page three");
+  AddPage(run, "4", nullptr);
+  EXPECT_EQ(Export(run), "");
+  EXPECT_EQ(run.page_copies(), 2);
+  EXPECT_EQ(Slurp(Copy(1)), "page one");
+  EXPECT_EQ(Slurp(Copy(2)), "page three");
+  EXPECT_FALSE(fs::exists(Copy(3)));
+  EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({Copy(1), Copy(2)}));
+}
+
+TEST_F(ExportPagesTest, WithoutCopiesAnOldIndexIsLeftAlone) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> pages;
+  };
+  const Case cases[] = {{"no pages", {}}, {"only empty or missing pages", {"", nullptr, ""}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(base_ + ".wsy", "old index\r\n");
+    eoc01::Run run;
+    int n = 0;
+    for (const char* p : c.pages) AddPage(run, std::to_string(++n), p);
+    Export(run);
+    EXPECT_EQ(run.page_copies(), 0);
+    EXPECT_EQ(Slurp(base_ + ".wsy"), "old index\r\n");
+    EXPECT_FALSE(fs::exists(Copy(1)));
+  }
+}
+
+TEST_F(ExportPagesTest, ANewRunReplacesTheIndexAndLeavesLaterOldCopies) {
+  for (int i = 1; i <= 5; ++i) Write(Copy(i), "old " + std::to_string(i));
+  Write(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3), Copy(4), Copy(5)}));
+  eoc01::Run run;
+  for (int i = 1; i <= 3; ++i) AddPage(run, std::to_string(i), ("new " + std::to_string(i)).c_str());
+  Export(run);
+  EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({Copy(1), Copy(2), Copy(3)}));
+  EXPECT_EQ(Slurp(Copy(3)), "new 3");
+  EXPECT_EQ(Slurp(Copy(4)), "old 4");
+  EXPECT_EQ(Slurp(Copy(5)), "old 5");
+}
+
+TEST_F(ExportPagesTest, TrailingBlanksOfTheBaseNameAreNotPartOfTheNames) {
+  host::ZAF.TMPFILE = base_ + "   ";
+  eoc01::Run run;
+  AddPage(run, "1", "x");
+  Export(run);
+  EXPECT_EQ(Slurp(base_ + "001.wmf"), "x");
+  EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({base_ + "001.wmf"}));
+}
+
+TEST_F(ExportPagesTest, PastNineHundredNinetyNineTheNumberTakesMoreDigits) {
+  eoc01::Run run;
+  for (int i = 1; i <= 1000; ++i) AddPage(run, std::to_string(i), "p");
+  Export(run);
+  EXPECT_TRUE(fs::exists(base_ + "999.wmf"));
+  EXPECT_TRUE(fs::exists(base_ + "1000.wmf"));
+  const std::string index = Slurp(base_ + ".wsy");
+  EXPECT_NE(index.find("\r\n" + base_ + "1000.wmf\r\n"), std::string::npos);
+}
+
+// A page that cannot be copied is reported and takes no number; the index
+// lists only the copies made.
+TEST_F(ExportPagesTest, AFailedCopyIsReportedAndTakesNoNumber) {
+  eoc01::Run run;
+  const std::string unreadable = dir_.File("pages_dir");
+  fs::create_directory(unreadable);
+  host::PageEntry e;
+  e.PRINTPREVIEWIMAGE = unreadable;
+  run.PrintPreviewQueue->Add(e);
+  AddPage(run, "2", "second");
+  AddPage(run, "3", "third");
+  const std::string told = Export(run);
+  EXPECT_NE(told.find("No se pudo copiar la p\xE1gina 1 (" + unreadable + ") a " + Copy(1) + ": "),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(run.page_copies(), 2);
+  EXPECT_EQ(Slurp(Copy(1)), "second");
+  EXPECT_EQ(Slurp(Copy(2)), "third");
+  EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({Copy(1), Copy(2)}));
+}
+
+TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {
+  fs::create_directory(base_ + ".wsy");
+  Write(base_ + ".wsy/keep", "k");
+  eoc01::Run run;
+  AddPage(run, "1", "one");
+  const std::string told = Export(run);
+  EXPECT_NE(told.find("No se pudo escribir el \xEDndice de p\xE1ginas " + base_ + ".wsy: "),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(Slurp(Copy(1)), "one");
+}
+
+class DestinationTest : public eoc::test::OnEachDatabase {
+ protected:
+  void SetUp() override {
+    OnEachDatabase::SetUp();
+    if (IsSkipped()) return;
+    test::ResetHostGlobals();
+    test::InsertOrders(db());
+  }
+  eoc::test::TempDir dir_;
+};
+
+TEST_P(DestinationTest, EachWordSendsThePagesWhereItSaysAndRestoresThePrinter) {
+  struct Case {
+    const char* name;
+    const char* word;
+    bool exported;
+    bool to_file;  // the print file was set up
+  };
+  const Case cases[] = {
+      {"MetaFile", "MetaFile", true, false}, {"metafile", "metafile", true, false},
+      {"METAFILE", "METAFILE", true, false}, {"Disco", "Disco", false, true},
+      {"DISCO goes to the printer", "DISCO", false, false},
+      {"disco goes to the printer", "disco", false, false},
+      {"Archivo", "Archivo", false, false}, {"printer", "Impresora", false, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetHostGlobals();
+    const std::string base = dir_.File("run" + std::to_string(++n));
+    eoc::platform::UnattendedAnswers answers = test::QuietAnswers();
+    answers.device.destination = c.word;
+    answers.device.file_base = base + "  ";
+    answers.device.copies = 3;
+    answers.device.generic_printer = "Generica";
+    answers.device.printer = "Elegida";  // the dialog's choice
+    eoc::platform::PrinterSettings& printer = eoc::platform::ThreadPrinter();
+    printer = eoc::platform::PrinterSettings{};
+    host::SetPrinterProperty(host::kPrinterDevice, "Antes");
+    const test::Outcome out = test::RunOnce(answers);
+    EXPECT_EQ(out.response, 1);
+    EXPECT_EQ(fs::exists(base + "001.wmf"), c.exported);
+    EXPECT_EQ(fs::exists(base + ".wsy"), c.exported);
+    // The preview was declined: nothing reached a print file.
+    EXPECT_FALSE(fs::exists(base));
+    EXPECT_EQ(printer.copies, 3);
+    EXPECT_FALSE(printer.to_file);
+    EXPECT_EQ(printer.file_name, c.to_file ? base : "");
+    // Every word ends with the device in ZAF.SAVPRINTER: the host's device
+    // dialog left there the device in use before it; "Disco" replaced it
+    // with the dialog's choice before switching to the generic printer.
+    EXPECT_EQ(printer.device, c.to_file ? "Elegida" : "Antes");
+    EXPECT_EQ(host::ZAF.SAVPRINTER.trimmed(), c.to_file ? "Elegida" : "Antes");
+  }
+}
+
+EOC_ON_EACH_DATABASE(DestinationTest);
+
+}  // namespace
+}  // namespace eoc01

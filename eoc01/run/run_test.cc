@@ -1,0 +1,169 @@
+// The life of a run: bound values in the layout's order, a cancelled device
+// choice, a completed run, the thread's line file across runs, and runs on
+// several threads at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "eoc01/host/globals.h"
+#include "eoc01/layout/report_layout.h"
+#include "eoc01/run/line_file.h"
+#include "eoc01/run/run_fixture.h"
+
+extern "C" void EOC01();
+
+namespace eoc01 {
+namespace {
+
+namespace host = eoc::host;
+
+TEST(RunStorageTest, BoundValuesFollowTheLayoutsOrder) {
+  eoc01::Run run;
+  const auto& bound = run.bound_values();
+  for (int i = 0; i < kBoundValueCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(bound[i].name, kBoundValueNames[i]);
+  }
+  struct Case {
+    int index;
+    const void* address;
+    host::BoundType type;
+    int size;
+  };
+  const Case cases[] = {
+      {2, &host::GLO.FECHA, host::BoundType::kDate, 4},
+      {8, &host::GLO.HORA, host::BoundType::kTime, 4},
+      {9, &run.OCP.CNSOCP, host::BoundType::kText, 41},
+      {14, &run.RQU.F_REQUERIDA, host::BoundType::kDate, 4},
+      {37, &run.IPF.TASA, host::BoundType::kFloat, 8},
+      {41, &run.LOC.TOTAL, host::BoundType::kFloat, 8},
+      {49, &run.LOC.DSCIPT, host::BoundType::kFixed, 45},
+      {51, &run.LOC.ANX2, host::BoundType::kText, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(bound[c.index].name);
+    EXPECT_EQ(bound[c.index].address, c.address);
+    EXPECT_EQ(bound[c.index].type, c.type);
+    EXPECT_EQ(bound[c.index].size, c.size);
+  }
+  // Working values start empty, zero or blank.
+  EXPECT_EQ(run.LOC.LOGO.view(), std::string(255, ' '));
+  EXPECT_EQ(run.LOC.DSCIPT.view(), std::string(45, ' '));
+  EXPECT_EQ(run.LOC.NRO_RQU.view(), "");
+  EXPECT_EQ(run.LOC.TOTAL, 0);
+}
+
+class RunLifeTest : public eoc::test::OnEachDatabase {
+ protected:
+  void SetUp() override {
+    OnEachDatabase::SetUp();
+    if (IsSkipped()) return;
+    test::ResetHostGlobals();
+    test::InsertOrders(db());
+  }
+};
+
+// The five relation managers are closed again; the eleven file managers
+// were prepared for use; FUN and BDG are not the run's to open.
+void ExpectTablesLeftAsTheRunFoundThem() {
+  host::Tables& t = host::ThreadTables();
+  for (host::Table* r : {static_cast<host::Table*>(&t.RQU), static_cast<host::Table*>(&t.CTZ),
+                         static_cast<host::Table*>(&t.OCP), static_cast<host::Table*>(&t.ART),
+                         static_cast<host::Table*>(&t.IPF)}) {
+    EXPECT_EQ(r->relate().open_count(), 0) << r->decl().label;
+  }
+  for (host::Table* f : std::initializer_list<host::Table*>{&t.OCPI, &t.OCPC, &t.CTZC, &t.CTZI,
+                                                           &t.RQUI, &t.EPR, &t.CIU, &t.UNC,
+                                                           &t.ANX, &t.PRO, &t.WDUM}) {
+    EXPECT_TRUE(f->access().prepared()) << f->decl().label;
+  }
+  EXPECT_FALSE(t.FUN.access().prepared());
+  EXPECT_FALSE(t.BDG.access().prepared());
+}
+
+TEST_P(RunLifeTest, CancelledDeviceChoiceEndsAtOnceWithResponseTwo) {
+  eoc::platform::UnattendedAnswers answers = test::QuietAnswers();
+  answers.device.cancel = true;
+  const test::Outcome out = test::RunOnce(answers);
+  EXPECT_EQ(out.response, 2);
+  EXPECT_EQ(host::GLOBALREQUEST, 7);
+  EXPECT_TRUE(out.statements.empty());
+  EXPECT_TRUE(out.messages.empty()) << out.messages;
+  EXPECT_NE(host::GLO.FECHA.get(), 0);
+  EXPECT_NE(host::GLO.HORA.get(), 0);
+  ExpectTablesLeftAsTheRunFoundThem();
+}
+
+TEST_P(RunLifeTest, CompletedRunRespondsOneAndSetsTheRequestToZero) {
+  const test::Outcome out = test::RunOnce(test::QuietAnswers());
+  EXPECT_EQ(out.response, 1);
+  EXPECT_EQ(host::GLOBALREQUEST, 0);
+  EXPECT_EQ(out.printed, std::vector<std::string>{"O1"});
+  ExpectTablesLeftAsTheRunFoundThem();
+}
+
+TEST_P(RunLifeTest, TheThreadsLineFileIsMadeOnceAndKeptAcrossRuns) {
+  test::RunOnce(test::QuietAnswers());
+  ThreadLineFile& thread = ThisThreadLineFile();
+  const host::LineFile* first = thread.ASC4.get();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(thread.setup_counter, 1);
+  EXPECT_EQ(thread.instance_flag, 1);
+  const test::Outcome second = test::RunOnce(test::QuietAnswers());
+  EXPECT_EQ(thread.ASC4.get(), first);
+  EXPECT_EQ(second.printed, std::vector<std::string>{"O1"});
+  EXPECT_EQ(second.response, 1);
+}
+
+// A set-up found under way is runtime error 411; going on makes the file.
+TEST_P(RunLifeTest, LineFileSetUpFoundUnderWayIsError411) {
+  std::thread worker([] {
+    ThisThreadLineFile().setup_counter = -1;
+    test::Outcome out = test::RunOnce(test::QuietAnswers());
+    EXPECT_NE(out.messages.find("411"), std::string::npos) << out.messages;
+    EXPECT_EQ(ThisThreadLineFile().setup_counter, 1);
+    EXPECT_NE(ThisThreadLineFile().ASC4, nullptr);
+    EXPECT_EQ(out.response, 1);
+    eoc::platform::CloseThreadDatabase();
+  });
+  worker.join();
+}
+
+TEST_P(RunLifeTest, RunsOnSeveralThreadsAtOnce) {
+  constexpr int kThreads = 4;
+  eoc::platform::InstallUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers()));
+  std::vector<int> made(kThreads, 0);
+  std::FILE* trace = std::tmpfile();
+  eoc::platform::TraceStatementsTo(trace);
+  ::testing::internal::CaptureStderr();
+  {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([i, &made] {
+        ::EOC01();
+        made[i] = ThisThreadLineFile().setup_counter;
+        eoc::platform::CloseThreadDatabase();
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  ::testing::internal::GetCapturedStderr();
+  eoc::platform::TraceStatementsTo(nullptr);
+  const std::vector<std::string> sent = test::ReadTrace(trace);
+  std::fclose(trace);
+  int line_statements = 0;
+  for (const std::string& s : sent)
+    if (s == "SELECT * FROM OCPI  WHERE  OCPI.CNSOCP =  'O1' ORDER BY OCPI.CNSOCP") ++line_statements;
+  EXPECT_EQ(line_statements, kThreads);
+  EXPECT_EQ(sent.size(), 12u * kThreads);
+  EXPECT_EQ(made, std::vector<int>(kThreads, 1));
+  EXPECT_EQ(host::GLOBALRESPONSE, 1);
+}
+
+EOC_ON_EACH_DATABASE(RunLifeTest);
+
+}  // namespace
+}  // namespace eoc01
