@@ -1,0 +1,129 @@
+// eoc init-db and eoc demo-db: the schema in an empty database, and the
+// demo data.
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/progress_line.h"
+#include "app/safe_url.h"
+#include "platform/sql/connection.h"
+#include "tools/demo/generator.h"
+
+namespace eoc::app {
+namespace {
+
+using platform::Status;
+
+constexpr OptionSpec kInitSpecs[] = {
+    {"--db", "URL", false, "base de datos vacía: sqlite:RUTA o postgresql://..."},
+};
+
+constexpr OptionSpec kDemoSpecs[] = {
+    {"--db", "URL", false, "base de datos: sqlite:RUTA o postgresql://..."},
+    {"--orders", "N", false, "número de órdenes (por omisión 200)"},
+    {"--seed", "S", false, "semilla: los mismos datos para la misma semilla (por omisión 1)"},
+};
+
+Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
+  if (!o.Has("--db")) return Status::Error("falta la opción --db");
+  const std::string url = o.Get("--db");
+  if (Status s = platform::Connection::Open(url, db); !s.ok()) {
+    return Status::Error("base de datos " + SafeUrl(url) + ": " + s.message());
+  }
+  return Status::Ok();
+}
+
+Status Count(platform::Connection& db, const char* sql, long& n) {
+  std::unique_ptr<platform::Statement> st;
+  if (Status s = db.Query(sql, st); !s.ok()) return s;
+  if (!st->Step()) return st->status().ok() ? Status::Error("sin respuesta") : st->status();
+  n = std::stol(std::string(st->ColumnText(0)));
+  return Status::Ok();
+}
+
+long Tables(platform::Connection& db) {
+  long n = -1;
+  const char* sql = db.dialect() == platform::Dialect::kSqlite
+                        ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"
+                        : "SELECT COUNT(*) FROM information_schema.tables "
+                          "WHERE table_schema = current_schema()";
+  return Count(db, sql, n).ok() ? n : -1;
+}
+
+template <class T>
+Status Number(const ParsedOptions& o, const char* name, T lo, T hi, T& out) {
+  if (!o.Has(name)) return Status::Ok();
+  const std::string text = o.Get(name);
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || out < lo ||
+      out > hi) {
+    return Status::Error("valor no válido para " + std::string(name) + ": \"" + text + "\"");
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+int InitDbCommand(std::span<const std::string> args) {
+  ParsedOptions o;
+  if (Status s = ParseOptions(kInitSpecs, args, o); !s.ok()) return Fail(s.message());
+  std::unique_ptr<platform::Connection> db;
+  if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
+  if (Status s = platform::CreateSchema(*db); !s.ok()) {
+    return Fail(SafeUrl(o.Get("--db")) + ": " + s.message());
+  }
+  std::printf("esquema creado en %s\n", SafeUrl(o.Get("--db")).c_str());
+  return 0;
+}
+
+int DemoDbCommand(std::span<const std::string> args) {
+  ParsedOptions o;
+  demo::DemoOptions options;
+  if (Status s = ParseOptions(kDemoSpecs, args, o); !s.ok()) return Fail(s.message());
+  if (Status s = Number<long>(o, "--orders", 0, 100000000, options.orders); !s.ok()) {
+    return Fail(s.message());
+  }
+  if (Status s = Number<std::uint64_t>(o, "--seed", 0, UINT64_MAX, options.seed); !s.ok()) {
+    return Fail(s.message());
+  }
+  std::unique_ptr<platform::Connection> db;
+  if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
+  const std::string where = SafeUrl(o.Get("--db"));
+  const long tables = Tables(*db);
+  if (tables < 0) return Fail(where + ": no se pudo examinar la base de datos");
+  if (tables == 0) {
+    if (Status s = platform::CreateSchema(*db); !s.ok()) return Fail(where + ": " + s.message());
+  } else {
+    long orders = 0;
+    if (!Count(*db, "SELECT COUNT(*) FROM OCP", orders).ok()) {
+      return Fail(where + ": la base de datos tiene tablas pero no el esquema de órdenes");
+    }
+    if (orders > 0) {
+      return Fail(where + ": la base de datos ya tiene " + std::to_string(orders) +
+                  " órdenes; los datos de demostración van en una base nueva");
+    }
+  }
+
+  std::atomic<long> written{0};
+  options.progress = [&written](long n) { written = n; };
+  demo::DemoSummary summary;
+  Status s;
+  {
+    const long total = options.orders;
+    ProgressLine line([&written, total] {
+      return "órdenes generadas: " + std::to_string(written.load()) + " de " +
+             std::to_string(total);
+    });
+    s = demo::FillDemoDatabase(*db, options, &summary);
+  }
+  if (!s.ok()) return Fail(where + ": " + s.message());
+  std::printf("datos de demostración en %s: %ld órdenes, %ld filas (compañía %s, bodega %s)\n",
+              where.c_str(), summary.orders, summary.rows, demo::kDemoCompany,
+              demo::kDemoWarehouse);
+  return 0;
+}
+
+}  // namespace eoc::app

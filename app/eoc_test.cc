@@ -1,0 +1,240 @@
+// The host program end to end: real `eoc` processes on databases made by
+// the test, checked through their exit status, their output, the files they
+// write and the statements they send.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/print_request.h"
+#include "bench/child_process.h"
+#include "platform/testing/testing.h"
+
+namespace eoc::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Eoc() {
+  const char* b = std::getenv("EOC_BUILD_DIR");
+  return std::string(b ? b : ".") + "/bin/eoc";
+}
+
+bench::ChildResult RunEoc(std::vector<std::string> args) {
+  bench::ChildOptions o;
+  o.argv = {Eoc()};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  return bench::RunChild(o);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The order keys listed under "GLO.QTX" in the program's output.
+std::multiset<std::string> Reported(const std::string& out) {
+  std::multiset<std::string> keys;
+  std::istringstream in(out);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("GLO.QTX ")) inside = true;
+    else if (inside && line.starts_with("  ")) keys.insert(line.substr(2));
+    else inside = false;
+  }
+  return keys;
+}
+
+std::multiset<std::string> Keys(platform::Connection& db, const std::string& sql) {
+  std::multiset<std::string> keys;
+  std::unique_ptr<platform::Statement> st;
+  EXPECT_TRUE(db.Query(sql, st).ok()) << sql;
+  while (st && st->Step()) keys.insert(std::string(st->ColumnText(0)));
+  return keys;
+}
+
+// Orders a run reports: selected, with at least one line, status not beyond 1.
+std::string ReportedOrders(const std::string& conditions) {
+  return "SELECT CNSOCP FROM OCP O WHERE COMPANIA = '01' AND BODEGA = '01' AND " + conditions +
+         " AND ESTADO <= '1' AND EXISTS (SELECT 1 FROM OCPI L WHERE L.CNSOCP = O.CNSOCP)";
+}
+
+int Lines(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+bool Empty(const fs::path& dir) { return fs::is_empty(dir); }
+
+// A SQLite demo database made by the program itself.
+class EocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    url_ = "sqlite:" + dir_.File("demo.sqlite");
+    const auto init = RunEoc({"init-db", "--db", url_});
+    ASSERT_EQ(init.exit_code, 0) << init.err;
+    const auto demo = RunEoc({"demo-db", "--db", url_, "--orders", "40", "--seed", "3"});
+    ASSERT_EQ(demo.exit_code, 0) << demo.err;
+    ASSERT_TRUE(platform::Connection::Open(url_, db_).ok());
+    fs::create_directory(out_dir());
+  }
+  fs::path out_dir() const { return dir_.path() / "out"; }
+  std::string Base() const { return (out_dir() / "OC").string(); }
+
+  std::vector<std::string> Print(std::vector<std::string> extra,
+                                 const std::string& company = "01") const {
+    std::vector<std::string> a = {"print", "--db", url_, "--company", company, "--warehouse", "01",
+                                  "--dest", "MetaFile", "--file", Base(), "--preview", "skip",
+                                  "--ui", "unattended"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+
+  test::TempDir dir_;
+  std::string url_;
+  std::unique_ptr<platform::Connection> db_;
+};
+
+TEST_F(EocTest, PrintReportsTheSelectedOrdersAndWritesPagesAndIndex) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    std::string conditions;  // which orders the run must report
+  };
+  const Case kCases[] = {
+      {"tramit state 1", {}, "TRAMITE = '1'"},
+      {"mode 1: tramit state 2 and beyond", {"--mode", "1"}, "TRAMITE >= '2'"},
+      {"range on the order number",
+       {"--range", "OCP.NRO_OC:OC-0000002:OC-0000009"},
+       "TRAMITE = '1' AND NRO_OC >= 'OC-0000002' AND NRO_OC <= 'OC-0000009'"},
+      {"two ranges", {"--range", "OCP.NRO_OC:OC-0000001:OC-0000030", "--range",
+                      "OCP.ESTADO:1:1"},
+       "TRAMITE = '1' AND NRO_OC <= 'OC-0000030' AND ESTADO = '1'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+    const auto r = RunEoc(Print(c.extra));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("GLOBALRESPONSE 1\n"), std::string::npos) << r.out;
+    const auto expected = Keys(*db_, ReportedOrders(c.conditions));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Reported(r.out), expected);
+
+    // The index lists every page copy, each of which exists and is named
+    // in the output.
+    const std::string index = Slurp(Base() + ".wsy");
+    const int copies = Lines(index) - 1;
+    ASSERT_GT(copies, 0) << r.out;
+    for (int i = 1; i <= copies; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "OC%03d.wmf", i);
+      EXPECT_TRUE(fs::exists(out_dir() / name)) << name;
+      EXPECT_NE(index.find(Base() + std::string(name).substr(2)), std::string::npos) << name;
+    }
+    EXPECT_NE(r.out.find("copias de página: " + std::to_string(copies) + " "), std::string::npos)
+        << r.out;
+  }
+}
+
+TEST_F(EocTest, CommandLineTextsReachTheStatementsAsWindows1252) {
+  // A company code with an accent must be sent as that character, not as
+  // the two bytes of its UTF-8 form read as Windows-1252 ("Ã±").
+  const std::string trace = dir_.File("trace.sql");
+  const auto r = RunEoc(Print({"--trace-sql", trace}, "0ñ"));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string sent = Slurp(trace);
+  EXPECT_NE(sent.find("OCP.COMPANIA =  '0ñ'"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find("Ã"), std::string::npos) << sent;
+}
+
+TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const std::string trace = dir_.File("refused.sql");
+  const std::string long_base = (out_dir() / std::string(70, 'x')).string();
+  const Case kCases[] = {
+      {"cancelled device choice", Print({"--cancel"}), 2},
+      {"init-db on a database with tables", {"init-db", "--db", url_}, 1},
+      {"demo-db on a database with orders", {"demo-db", "--db", url_}, 1},
+      {"missing database file",
+       {"print", "--db", "sqlite:" + dir_.File("nada.sqlite"), "--company", "01", "--warehouse",
+        "01", "--dest", "MetaFile", "--file", Base(), "--trace-sql", trace},
+       1},
+      {"unknown database kind", {"print", "--db", "mysql://x/y", "--company", "01", "--warehouse",
+                                 "01", "--dest", "MetaFile", "--file", Base()}, 1},
+      {"unknown option", Print({"--colour", "red"}), 1},
+      {"unknown command", {"imprimir"}, 1},
+      {"missing value", Print({"--copies"}), 1},
+      {"copies out of range", Print({"--copies", "0"}), 1},
+      {"unknown destination", Print({"--dest", "Fax"}), 1},
+      {"range without bounds", Print({"--range", "OCP.NRO_OC"}), 1},
+      {"file base too long", Print({"--file", long_base}), 1},
+      {"bad font", Print({"--font", "Arial,grande"}), 1},
+      {"character outside Windows-1252", Print({"--empresa", "Łódź"}), 1},
+      {"missing module", Print({"--module", dir_.File("libnada.so"), "--trace-sql", trace}), 1},
+      {"demo-db with a bad number", {"demo-db", "--db", url_, "--orders", "muchas"}, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunEoc(c.args);
+    ASSERT_TRUE(r.exited) << r.Describe();
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    if (c.exit_code == 1) {
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+      EXPECT_TRUE(r.err.starts_with("eoc: ")) << r.err;
+    }
+    EXPECT_TRUE(Empty(out_dir())) << c.name;
+    EXPECT_FALSE(fs::exists(trace));
+  }
+}
+
+TEST_F(EocTest, HelpListsEveryOption) {
+  const auto r = RunEoc({"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  for (const OptionSpec& s : PrintOptionSpecs()) {
+    EXPECT_NE(r.out.find("  " + std::string(s.name) + " "), std::string::npos) << s.name;
+  }
+  for (const char* s : {"init-db", "demo-db", "--orders", "--seed"}) {
+    EXPECT_NE(r.out.find(s), std::string::npos) << s;
+  }
+}
+
+// The same demo data on SQLite and PostgreSQL: the same orders reported.
+TEST(EocOnPostgres, SameOrdersAsOnSqlite) {
+  if (test::TestDatabase::PostgresServerUrl().empty()) GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+  test::TestDatabase pg("postgres");
+  test::TempDir dir;
+  ASSERT_TRUE(pg.ok()) << pg.error();
+  const std::string sqlite = "sqlite:" + dir.File("demo.sqlite");
+  std::multiset<std::string> reported[2];
+  int i = 0;
+  for (const std::string& url : {sqlite, pg.url()}) {
+    const auto demo = RunEoc({"demo-db", "--db", url, "--orders", "30", "--seed", "5"});
+    ASSERT_EQ(demo.exit_code, 0) << demo.err;
+    const auto r = RunEoc({"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest",
+                        "MetaFile", "--file", dir.File("OC"), "--preview", "skip", "--ui",
+                        "unattended"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    reported[i++] = Reported(r.out);
+  }
+  EXPECT_FALSE(reported[0].empty());
+  EXPECT_EQ(reported[0], reported[1]);
+}
+
+}  // namespace
+}  // namespace eoc::app

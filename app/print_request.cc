@@ -1,0 +1,224 @@
+#include "app/print_request.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "eoc01/host/layout.h"
+#include "platform/dictionary/cp1252.h"
+
+namespace eoc::app {
+namespace {
+
+using platform::Status;
+
+constexpr OptionSpec kSpecs[] = {
+    {"--db", "URL", false, "base de datos: sqlite:RUTA o postgresql://usuario@servidor:puerto/base"},
+    {"--company", "C", false, "compañía actual (GLO.CIAUSR)"},
+    {"--warehouse", "W", false, "bodega actual (GLO.BODEGA)"},
+    {"--mode", "N", false, "modo de impresión (GLO.PRCIMP): 1 = trámite 2 en adelante; otro = trámite 1"},
+    {"--new-page", nullptr, false, "cada orden empieza en una página nueva"},
+    {"--range", "COL:DESDE:HASTA", true, "rango sobre una columna de OCP (GLO.QCL)"},
+    {"--dest", "DESTINO", false, "printer | Disco | MetaFile | Archivo"},
+    {"--printer", "NOMBRE", false, "impresora (por omisión la del sistema)"},
+    {"--generic-printer", "NOMBRE", false, "impresora genérica para Disco (por omisión PDF)"},
+    {"--copies", "N", false, "número de copias (1 a 999)"},
+    {"--file", "BASE", false, "ruta base de los archivos de salida (hasta 60 caracteres)"},
+    {"--font", "TIPO,TAMAÑO,ESTILO", false,
+     "una fuente para todo el reporte; ESTILO: número o regular|bold|italic|underline unidos con +"},
+    {"--landscape", nullptr, false, "páginas apaisadas"},
+    {"--preview", "show|print|skip", false, "vista previa: mostrar, imprimir sin preguntar, no imprimir"},
+    {"--on-error", "end|continue", false, "respuesta ante una instrucción SQL rechazada (por omisión end)"},
+    {"--cancel", nullptr, false, "cancelar la elección del dispositivo (respuesta 2)"},
+    {"--ui", "auto|qt|offscreen|unattended", false,
+     "interfaz: ventanas, Qt sin pantalla, o respuestas de las opciones"},
+    {"--trace-sql", "ARCHIVO", false, "escribe cada instrucción enviada, una por línea"},
+    {"--module", "RUTA", false, "módulo a cargar (por omisión ../lib/libeoc01.so junto al programa)"},
+    {"--empresa", "TEXTO", false, "nombre de la empresa (por omisión el de la compañía)"},
+    {"--nit", "TEXTO", false, "NIT de la empresa (por omisión el de la compañía)"},
+    {"--usuario", "TEXTO", false, "usuario (por omisión $USER)"},
+};
+
+constexpr std::size_t kFileBaseLimit = 60;  // ZAF.TMPFILE
+constexpr std::size_t kTypefaceLimit = 20;  // ZAF.TYPEFACE
+
+Status To1252(std::string_view option, const std::string& utf8, std::string& out) {
+  bool lossy = false;
+  out = platform::Utf8To1252(utf8, lossy);
+  if (lossy) {
+    return Status::Error("valor no válido para " + std::string(option) +
+                         ": tiene caracteres que Windows-1252 no representa");
+  }
+  return Status::Ok();
+}
+
+Status Integer(std::string_view option, const std::string& text, long lo, long hi, long& out) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, out);
+  if (text.empty() || r.ec != std::errc() || r.ptr != end || out < lo || out > hi) {
+    return Status::Error("valor no válido para " + std::string(option) + ": \"" + text +
+                         "\" (se espera un número de " + std::to_string(lo) + " a " +
+                         std::to_string(hi) + ")");
+  }
+  return Status::Ok();
+}
+
+struct Word {
+  const char* text;
+  int value;
+};
+
+// One of `words` (case ignored).
+template <class T, std::size_t N>
+Status Choice(std::string_view option, const std::string& text, const Word (&words)[N], T& out) {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+  };
+  std::string allowed;
+  for (const Word& w : words) {
+    if (lower(w.text) == lower(text)) {
+      out = static_cast<T>(w.value);
+      return Status::Ok();
+    }
+    allowed += (allowed.empty() ? "" : ", ") + std::string(w.text);
+  }
+  return Status::Error("valor no válido para " + std::string(option) + ": \"" + text +
+                       "\" (se espera " + allowed + ")");
+}
+
+constexpr Word kDestinations[] = {{"printer", 0}, {"Disco", 1}, {"MetaFile", 2}, {"Archivo", 3}};
+constexpr const char* kDestinationWords[] = {"Impresora", "Disco", "MetaFile", "Archivo"};
+constexpr Word kPreviews[] = {{"show", 0}, {"print", 1}, {"skip", 2}};
+constexpr Word kOnError[] = {{"end", 0}, {"continue", 1}};
+constexpr Word kUis[] = {{"auto", 0}, {"qt", 1}, {"offscreen", 2}, {"unattended", 3}};
+constexpr Word kStyles[] = {{"regular", host::kWeightRegular},
+                            {"bold", host::kWeightBold},
+                            {"italic", host::kStyleItalic},
+                            {"underline", host::kStyleUnderline}};
+
+Status ReadRange(const std::string& text, RangeCriterion& out) {
+  const auto first = text.find(':');
+  const auto second = first == std::string::npos ? first : text.find(':', first + 1);
+  if (second == std::string::npos || first == 0) {
+    return Status::Error("valor no válido para --range: \"" + text + "\" (se espera COL:DESDE:HASTA)");
+  }
+  Status s = To1252("--range", text.substr(0, first), out.column);
+  if (s.ok()) s = To1252("--range", text.substr(first + 1, second - first - 1), out.from);
+  if (s.ok()) s = To1252("--range", text.substr(second + 1), out.to);
+  return s;
+}
+
+// "TIPO,TAMAÑO[,ESTILO]"; ESTILO a number or words joined by "+".
+Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
+  const auto c1 = text.find(',');
+  const auto c2 = c1 == std::string::npos ? c1 : text.find(',', c1 + 1);
+  const Status bad = Status::Error("valor no válido para --font: \"" + text +
+                                   "\" (se espera TIPO,TAMAÑO,ESTILO, p. ej. Arial,9,bold)");
+  if (c1 == std::string::npos || c1 == 0) return bad;
+  Status s = To1252("--font", text.substr(0, c1), device.typeface);
+  if (!s.ok()) return s;
+  if (device.typeface.size() > kTypefaceLimit) {
+    return Status::Error("valor no válido para --font: el tipo tiene más de 20 caracteres");
+  }
+  long size = 0;
+  const std::string size_text = text.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1);
+  if (!Integer("--font", size_text, 1, 999, size).ok()) return bad;
+  device.font_size = static_cast<int>(size);
+  device.font_style = host::kWeightRegular;
+  if (c2 != std::string::npos) {
+    const std::string style = text.substr(c2 + 1);
+    long number = 0;
+    if (Integer("--font", style, 0, 0x7FFFFFFF, number).ok()) {
+      device.font_style = static_cast<int>(number);
+    } else {
+      int sum = 0;
+      std::size_t from = 0;
+      while (from <= style.size()) {
+        const auto plus = style.find('+', from);
+        const std::string word = style.substr(from, plus == std::string::npos ? plus : plus - from);
+        int v = 0;
+        if (!Choice("--font", word, kStyles, v).ok()) return bad;
+        // Italic and underline add to the regular weight unless bold is named.
+        sum += v;
+        if (plus == std::string::npos) break;
+        from = plus + 1;
+      }
+      const bool weight = sum % 4096 != 0;
+      device.font_style = weight ? sum : sum + host::kWeightRegular;
+    }
+  }
+  device.font = true;
+  return Status::Ok();
+}
+
+}  // namespace
+
+std::span<const OptionSpec> PrintOptionSpecs() { return kSpecs; }
+
+Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
+  for (const char* required : {"--db", "--company", "--warehouse", "--dest"}) {
+    if (!o.Has(required)) return Status::Error(std::string("falta la opción ") + required);
+  }
+  r.db_url = o.Get("--db");
+  r.company_utf8 = o.Get("--company");
+  Status s = To1252("--company", r.company_utf8, r.company);
+  if (s.ok()) s = To1252("--warehouse", o.Get("--warehouse"), r.warehouse);
+  if (!s.ok()) return s;
+  long mode = 0;
+  if (o.Has("--mode") && !(s = Integer("--mode", o.Get("--mode"), 0, 255, mode)).ok()) return s;
+  r.mode = static_cast<int>(mode);
+  r.new_page = o.Has("--new-page");
+  for (const std::string& text : o.All("--range")) {
+    RangeCriterion c;
+    if (!(s = ReadRange(text, c)).ok()) return s;
+    r.ranges.push_back(std::move(c));
+  }
+
+  platform::DeviceAnswer& d = r.answers.device;
+  int dest = 0;
+  if (!(s = Choice("--dest", o.Get("--dest"), kDestinations, dest)).ok()) return s;
+  d.destination = kDestinationWords[dest];
+  if (o.Has("--printer") && !(s = To1252("--printer", o.Get("--printer"), d.printer)).ok()) return s;
+  if (o.Has("--generic-printer") &&
+      !(s = To1252("--generic-printer", o.Get("--generic-printer"), d.generic_printer)).ok()) {
+    return s;
+  }
+  long copies = 1;
+  if (o.Has("--copies") && !(s = Integer("--copies", o.Get("--copies"), 1, 999, copies)).ok()) {
+    return s;
+  }
+  d.copies = static_cast<int>(copies);
+  if (o.Has("--file")) {
+    if (!(s = To1252("--file", o.Get("--file"), d.file_base)).ok()) return s;
+    if (d.file_base.size() > kFileBaseLimit) {
+      return Status::Error("valor no válido para --file: la ruta tiene más de 60 caracteres");
+    }
+  } else if (dest != 0) {
+    return Status::Error("el destino " + o.Get("--dest") + " necesita --file BASE");
+  }
+  if (o.Has("--font") && !(s = ReadFont(o.Get("--font"), d)).ok()) return s;
+  d.landscape = o.Has("--landscape");
+  d.cancel = o.Has("--cancel");
+
+  if (o.Has("--preview") && !(s = Choice("--preview", o.Get("--preview"), kPreviews, r.preview)).ok()) {
+    return s;
+  }
+  r.answers.print_after_preview = r.preview == PreviewChoice::kPrint;
+  int on_error = 0;
+  if (o.Has("--on-error") && !(s = Choice("--on-error", o.Get("--on-error"), kOnError, on_error)).ok()) {
+    return s;
+  }
+  r.answers.go_on_at_stop = on_error == 1;
+  if (o.Has("--ui") && !(s = Choice("--ui", o.Get("--ui"), kUis, r.ui)).ok()) return s;
+
+  r.trace_file = o.Get("--trace-sql");
+  r.module_path = o.Get("--module");
+  r.has_empresa = o.Has("--empresa");
+  r.has_nit = o.Has("--nit");
+  if (!(s = To1252("--empresa", o.Get("--empresa"), r.empresa)).ok()) return s;
+  if (!(s = To1252("--nit", o.Get("--nit"), r.nit)).ok()) return s;
+  const char* user = std::getenv("USER");
+  return To1252("--usuario", o.Get("--usuario", user && *user ? user : "eoc"), r.usuario);
+}
+
+}  // namespace eoc::app

@@ -1,0 +1,43 @@
+// What `eoc print` is asked to do, read and checked from its options before
+// anything is opened or written. Texts are already Windows-1252, as the
+// globals hold them.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/status.h"
+#include "platform/ui/backend.h"
+
+namespace eoc::app {
+
+enum class UiChoice { kAuto, kQt, kOffscreen, kUnattended };
+enum class PreviewChoice { kShow, kPrint, kSkip };
+
+struct RangeCriterion {
+  std::string column, from, to;  // Windows-1252
+};
+
+struct PrintRequest {
+  std::string db_url;                 // as given (UTF-8)
+  std::string company_utf8;           // for reading the company's row
+  std::string company, warehouse;     // GLO.CIAUSR, GLO.BODEGA
+  int mode = 0;                       // GLO.PRCIMP
+  bool new_page = false;              // GLO.SALTORPMTO
+  std::vector<RangeCriterion> ranges; // GLO.QCL
+  bool has_empresa = false, has_nit = false;
+  std::string empresa, nit, usuario;  // page header texts
+  platform::UnattendedAnswers answers;
+  PreviewChoice preview = PreviewChoice::kShow;
+  UiChoice ui = UiChoice::kAuto;
+  std::string trace_file;
+  std::string module_path;            // empty: beside the program
+};
+
+std::span<const OptionSpec> PrintOptionSpecs();
+
+platform::Status ReadPrintRequest(const ParsedOptions& options, PrintRequest& out);
+
+}  // namespace eoc::app

@@ -1,0 +1,25 @@
+// The user interface of one `eoc print`: the Qt windows, with some of the
+// questions answered from the options instead of asking. On Qt's offscreen
+// platform nobody can answer a modal window, so there the device choice,
+// the preview's answer, the stop prompt and the messages come from the
+// options while the progress window, preview pages and clipboard are real.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/backend.h"
+
+namespace eoc::app {
+
+struct Routing {
+  bool device = false;    // the device choice from the options
+  bool preview = false;   // the preview's answer from the options, nothing shown
+  bool stop = false;      // the stop prompt's answer from the options
+  bool messages = false;  // messages to standard error instead of a window
+};
+
+std::unique_ptr<platform::UiBackend> MakeRoutedUi(std::unique_ptr<platform::UiBackend> windows,
+                                                  const platform::UnattendedAnswers& answers,
+                                                  Routing routing);
+
+}  // namespace eoc::app

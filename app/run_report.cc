@@ -1,0 +1,57 @@
+#include "app/run_report.h"
+
+#include <string>
+
+#include "eoc01/host/globals.h"
+#include "platform/dictionary/cp1252.h"
+#include "platform/host.h"
+
+namespace eoc::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(std::string_view text) { return platform::Utf8From1252(text); }
+
+bool WrittenSince(const std::string& path, fs::file_time_type started) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(path, ec);
+  // File times may be coarser than the clock: allow a second.
+  return !ec && t + std::chrono::seconds(1) >= started;
+}
+
+std::string CopyName(const std::string& base, int n) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%03d.wmf", n);
+  return base + suffix;
+}
+
+}  // namespace
+
+void WriteRunReport(std::FILE* out, fs::file_time_type started) {
+  std::fprintf(out, "GLOBALRESPONSE %d\n", static_cast<int>(host::GLOBALRESPONSE));
+  const auto printed = host::GLO.QTX.Snapshot();
+  std::fprintf(out, "GLO.QTX %zu\n", printed.size());
+  for (const host::QtxEntry& e : printed) std::fprintf(out, "  %s\n", Utf8(e.CNSOCP.view()).c_str());
+
+  const platform::ProgressCounters c = platform::Progress();
+  std::fprintf(out, "páginas escritas: %ld\n", c.pages_written);
+  if (host::GLOBALRESPONSE != 1) return;
+  std::fprintf(out, "copias: %d\n", static_cast<int>(host::ZAF.NCOPIAS.get()));
+
+  const std::string dest(host::ZAF.DESTINO.trimmed());
+  const std::string base = Utf8(host::ZAF.TMPFILE.trimmed());
+  if (base.empty()) return;
+  int copies = 0;
+  while (WrittenSince(CopyName(base, copies + 1), started)) ++copies;
+  if (copies > 0) {
+    std::fprintf(out, "copias de página: %d (%s ... %s)\n", copies, CopyName(base, 1).c_str(),
+                 CopyName(base, copies).c_str());
+  }
+  if (WrittenSince(base + ".wsy", started)) std::fprintf(out, "índice: %s.wsy\n", base.c_str());
+  if (dest == "Disco" && WrittenSince(base, started)) {
+    std::fprintf(out, "archivo de impresión: %s\n", base.c_str());
+  }
+}
+
+}  // namespace eoc::app
