@@ -11,6 +11,7 @@
 #include "eoc01/host/globals.h"
 #include "eoc01/layout/report_layout.h"
 #include "eoc01/run/line_file.h"
+#include "eoc01/run/procedure.h"
 #include "eoc01/run/run_fixture.h"
 
 extern "C" void EOC01();
@@ -161,6 +162,35 @@ TEST_P(RunLifeTest, RunsOnSeveralThreadsAtOnce) {
   EXPECT_EQ(sent.size(), 12u * kThreads);
   EXPECT_EQ(made, std::vector<int>(kThreads, 1));
   EXPECT_EQ(host::GLOBALRESPONSE, 1);
+}
+
+// The report is the target of control operations only while it is being
+// changed; the progress window is the target from its opening on.
+TEST_P(RunLifeTest, TheProgressWindowStaysTheTargetBetweenReportChanges) {
+  eoc::platform::InstallUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers()));
+  host::ZAF.SLCFONT = 1;
+  host::ZAF.TYPEFACE = "Courier New";
+  host::ZAF.FONTSIZE = 9;
+  host::ZAF.LANDSCAPE = 1;
+  host::GLO.SALTORPMTO = 1;
+  eoc01::Run run;
+  run.OpenTables();
+  run.OpenWindowAndReport();
+  EXPECT_EQ(host::CurrentTarget(), run.window_.get());
+  run.AttachPageList();
+  ::testing::internal::CaptureStderr();
+  run.PrepareHeader();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(host::CurrentTarget(), run.window_.get());
+  run.report_->EndReport();
+  run.report_->Close();
+  try {
+    run.EndRun();
+  } catch (const ExitPoint&) {
+    run.ReleaseAtExitPoint();
+  }
+  EXPECT_EQ(host::CurrentTarget(), nullptr);
+  ExpectTablesLeftAsTheRunFoundThem();
 }
 
 EOC_ON_EACH_DATABASE(RunLifeTest);

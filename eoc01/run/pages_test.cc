@@ -1,0 +1,174 @@
+// What the pages of a run show, read back from the page copies of the
+// "MetaFile" destination: the order's values through the bound values, the
+// chosen font on every control, landscape, the logo, and a new page per
+// order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "eoc01/host/globals.h"
+#include "eoc01/run/run_fixture.h"
+#include "platform/metafile/page.h"
+
+namespace eoc01 {
+namespace {
+
+namespace host = eoc::host;
+namespace fs = std::filesystem;
+
+// A 1 x 1 PNG picture.
+const char kPng[] =
+    "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00"
+    "\x01\x08\x06\x00\x00\x00\x1F\x15\xC4\x89\x00\x00\x00\x0D\x49\x44\x41\x54\x78\xDA\x63\x64\x60"
+    "\xF8\x5F\x0F\x00\x02\x87\x01\x80\xEB\x47\xBA\x92\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60"
+    "\x82";
+
+std::string Trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+class PagesTest : public eoc::test::OnEachDatabase {
+ protected:
+  void SetUp() override {
+    OnEachDatabase::SetUp();
+    if (IsSkipped()) return;
+    test::ResetHostGlobals();
+    test::InsertOrders(db());
+    base_ = dir_.File("OC");
+  }
+
+  eoc::platform::UnattendedAnswers MetaFile() const {
+    eoc::platform::UnattendedAnswers a = test::QuietAnswers();
+    a.device.destination = "MetaFile";
+    a.device.file_base = base_;
+    return a;
+  }
+
+  // The page copies of the run, read back.
+  std::vector<eoc::platform::PageDrawing> Pages() const {
+    std::vector<eoc::platform::PageDrawing> pages;
+    for (int i = 1;; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d.wmf", i);
+      if (!fs::exists(base_ + name)) break;
+      eoc::platform::PageDrawing page;
+      const eoc::platform::Status s = eoc::platform::ReadMetafile(base_ + name, page);
+      EXPECT_TRUE(s.ok()) << s.message();
+      pages.push_back(page);
+    }
+    return pages;
+  }
+
+  static std::vector<std::string> Texts(const eoc::platform::PageDrawing& page) {
+    std::vector<std::string> texts;
+    for (const eoc::platform::DrawText& t : page.texts) texts.push_back(Trim(t.text));
+    return texts;
+  }
+
+  eoc::test::TempDir dir_;
+  std::string base_;
+};
+
+TEST_P(PagesTest, ThePageShowsTheOrderItsLookupsAndItsTotals) {
+  const test::Outcome out = test::RunOnce(MetaFile());
+  ASSERT_EQ(out.response, 1);
+  const auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> texts = Texts(pages[0]);
+  // 100 at 16 % with 10 % discount: subtotal 100, discounts 10, tax 16,
+  // total to pay 106.
+  const char* shown[] = {"ORDEN DE COMPRA", "Calle 1 # 2-3", "Bogot\xE1",       "100",
+                         "Proveedor Uno",   "800-1",         "Carrera 7",       "Destino Dos",
+                         "Avenida 9",       "RQ-1",          "Ana P\xE9rez",    "UND",
+                         "Papel carta",     "100.00",        "10.00",           "16.00",
+                         "106.00",          "Contado",       "Pagina    1"};
+  for (const char* s : shown) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), s), texts.end()) << s;
+  }
+  // Hidden controls never print, whatever their values.
+  for (const char* s : {"P1", "P2", "F1", "Bodega Central", "IMP1", "Costo de compras"}) {
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), s), texts.end()) << s;
+  }
+  EXPECT_EQ(pages[0].width, 8500);
+  EXPECT_TRUE(pages[0].images.empty());
+}
+
+TEST_P(PagesTest, FontOrientationAndLogoAsThePrintSetupAsks) {
+  const std::string logo = dir_.File("logo.png");
+  std::ofstream(logo, std::ios::binary).write(kPng, sizeof kPng - 1);
+  struct Case {
+    const char* name;
+    bool font;
+    bool landscape;
+    std::string logo_setting;
+    int width;
+    bool image;
+  };
+  const Case cases[] = {
+      {"chosen font on every control", true, false, "", 8500, false},
+      {"landscape", false, true, "", 11000, false},
+      {"logo path with trailing blanks", false, false, logo + "   ", 8500, true},
+      {"logo naming no file", false, false, dir_.File("nada.png"), 8500, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetHostGlobals();
+    db().Exec("DELETE FROM VSV");
+    db().Exec("INSERT INTO VSV (CLAVE, VALOR, DESCRIPCION, TIPO) VALUES ('RPT:Logo', '" +
+              c.logo_setting + "', 'l', 'Alfanumerica')");
+    base_ = dir_.File("case" + std::to_string(++n));
+    eoc::platform::UnattendedAnswers answers = MetaFile();
+    answers.device.font = c.font;
+    answers.device.typeface = "Courier New";
+    answers.device.font_size = 10;
+    answers.device.font_style = 700;
+    answers.device.landscape = c.landscape;
+    ASSERT_EQ(test::RunOnce(answers).response, 1);
+    const auto pages = Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width, c.width);
+    EXPECT_EQ(!pages[0].images.empty(), c.image);
+    bool all_courier = true;
+    for (const eoc::platform::DrawText& t : pages[0].texts) {
+      all_courier = all_courier && t.font.typeface == "Courier New" && t.font.size_pt == 10 &&
+                    t.font.weight == 700 && !t.font.italic && !t.font.underline;
+    }
+    EXPECT_EQ(all_courier, c.font);
+  }
+}
+
+TEST_P(PagesTest, EveryOrderOnANewPageWhenTheHostAsks) {
+  db().Exec(
+      "INSERT INTO OCP (CNSOCP, COMPANIA, BODEGA, NRO_OC, IDTERCERO, ESTADO, DESPACHAR, TRAMITE,"
+      " COMPRADOR, ANX2, PORC_DSCTO, ORIGEN) VALUES "
+      "('O3', 'C1', 'B1', '300', 'P1', '1', 'P2', '1', 'F1', 'A1', 0, 'X');"
+      "INSERT INTO OCPI (CNSOCP, ITEM_OC, ARTICULO, Q_OC, UNDCIAL, PCIO_UNT) VALUES "
+      "('O3', '1', 'ART1', 1, 'U1', 5)");
+  struct Case {
+    const char* name;
+    int new_page;
+    std::size_t pages;
+  };
+  const Case cases[] = {{"two orders share a page", 0, 1}, {"each order on its page", 1, 2}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetHostGlobals();
+    host::GLO.SALTORPMTO = static_cast<host::Byte>(c.new_page);
+    base_ = dir_.File("break" + std::to_string(++n));
+    const test::Outcome out = test::RunOnce(MetaFile());
+    EXPECT_EQ(out.printed.size(), 2u);
+    EXPECT_EQ(Pages().size(), c.pages);
+  }
+}
+
+EOC_ON_EACH_DATABASE(PagesTest);
+
+}  // namespace
+}  // namespace eoc01
