@@ -227,6 +227,22 @@ TEST_P(DestinationTest, EachWordSendsThePagesWhereItSaysAndRestoresThePrinter) {
   }
 }
 
+// Asked to print after the preview, "Disco" prints the pages into the print
+// file through the generic printer.
+TEST_P(DestinationTest, DiscoPrintsIntoThePrintFileWhenTheUserAsks) {
+  const std::string base = dir_.File("impreso.pdf");
+  eoc::platform::UnattendedAnswers answers = test::QuietAnswers();
+  answers.device.destination = "Disco";
+  answers.device.file_base = base;
+  answers.print_after_preview = true;
+  eoc::platform::ThreadPrinter() = eoc::platform::PrinterSettings{};
+  const test::Outcome out = test::RunOnce(answers);
+  EXPECT_EQ(out.response, 1);
+  ASSERT_TRUE(fs::exists(base)) << out.messages;
+  EXPECT_EQ(Slurp(base).substr(0, 5), "%PDF-");
+  EXPECT_FALSE(eoc::platform::ThreadPrinter().to_file);
+}
+
 EOC_ON_EACH_DATABASE(DestinationTest);
 
 }  // namespace

@@ -98,6 +98,19 @@ TEST_P(PagesTest, ThePageShowsTheOrderItsLookupsAndItsTotals) {
   EXPECT_TRUE(pages[0].images.empty());
 }
 
+// The order header shows what the lookups of the order's first line left:
+// here the quotation and the requisition behind it.
+TEST_P(PagesTest, TheQuotationChainShowsBothNumbers) {
+  host::GLO.PRCIMP = 1;
+  ASSERT_EQ(test::RunOnce(MetaFile()).printed, std::vector<std::string>{"O2"});
+  const auto pages = Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> texts = Texts(pages[0]);
+  for (const char* s : {"200", "CT-1", "RQ-1", "100.00", "16.00", "116.00"}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), s), texts.end()) << s;
+  }
+}
+
 TEST_P(PagesTest, FontOrientationAndLogoAsThePrintSetupAsks) {
   const std::string logo = dir_.File("logo.png");
   std::ofstream(logo, std::ios::binary).write(kPng, sizeof kPng - 1);
