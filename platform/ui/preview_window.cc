@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -128,6 +129,7 @@ PreviewWindow::PreviewWindow(std::vector<std::string> pages, QWidget* parent)
   scroll_->setAlignment(Qt::AlignCenter);
   scroll_->setBackgroundRole(QPalette::Dark);
   scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->viewport()->installEventFilter(this);
 
   auto* body = new QHBoxLayout;
   body->addWidget(thumbnails_);
@@ -139,7 +141,9 @@ PreviewWindow::PreviewWindow(std::vector<std::string> pages, QWidget* parent)
   ShowPage(0);
 }
 
-QSize PreviewWindow::PageImageSize() const { return page_view_->pixmap().size(); }
+QImage PreviewWindow::PageImage() const { return page_view_->pixmap().toImage(); }
+
+QSize PreviewWindow::ViewportSize() const { return scroll_->viewport()->size(); }
 
 QSizeF PreviewWindow::PageInches(int index) const {
   QSizeF inches;
@@ -176,9 +180,9 @@ void PreviewWindow::SetFit(Fit fit) {
   Redraw();
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  if (fit_ != Fit::kNone) Redraw();
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fit_ != Fit::kNone) Redraw();
+  return QDialog::eventFilter(watched, event);
 }
 
 void PreviewWindow::Redraw() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@ class PreviewWindow : public QDialog {
   // Pixels of the shown page per pixel of the page at screen resolution.
   double Zoom() const { return zoom_; }
   Fit FitMode() const { return fit_; }
-  // The page as drawn now (empty when there are no pages).
-  QSize PageImageSize() const;
+  // The page as drawn now (null when there are no pages).
+  QImage PageImage() const;
+  // The room the page is shown in.
+  QSize ViewportSize() const;
 
   void ShowPage(int index);
   void ZoomIn();
@@ -36,7 +39,8 @@ class PreviewWindow : public QDialog {
   void SetFit(Fit fit);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // A fitted page follows the size of the room it is shown in.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Redraw();

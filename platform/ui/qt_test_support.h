@@ -24,7 +24,7 @@ void WhenModal(std::function<void(W*)> act) {
   timer->setInterval(0);
   QObject::connect(timer, &QTimer::timeout, [timer, act] {
     auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-    if (!w || !w->isVisible()) return;
+    if (!w || !w->isVisible() || !w->isActiveWindow()) return;  // keys reach it
     timer->stop();
     timer->deleteLater();
     act(w);
