@@ -116,6 +116,8 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
       {"number", "1234567.891", 1234567.891},
       {"negative", "-0.5", -0.5},
       {"exact double", "0.1", 0.1},
+      {"double needing 17 digits",
+       "CAST(0.1 AS DOUBLE PRECISION) + CAST(0.2 AS DOUBLE PRECISION)", 0.1 + 0.2},
   };
   for (const Case& c : kNumbers) {
     SCOPED_TRACE(c.name);
