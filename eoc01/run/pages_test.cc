@@ -94,6 +94,16 @@ TEST_P(PagesTest, ThePageShowsTheOrderItsLookupsAndItsTotals) {
   for (const char* s : {"P1", "P2", "F1", "Bodega Central", "IMP1", "Costo de compras"}) {
     EXPECT_EQ(std::find(texts.begin(), texts.end(), s), texts.end()) << s;
   }
+  // The moment of the run, stamped into GLO.FECHA and GLO.HORA.
+  int y = 0, m = 0, d = 0;
+  ASSERT_TRUE(host::CivilDate(host::GLO.FECHA, y, m, d));
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d.%02d.%04d", d, m, y);
+  const int seconds = (host::GLO.HORA.get() - 1) / 100;
+  char time[16];
+  std::snprintf(time, sizeof time, "%02d.%02d.%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), date), texts.end()) << date;
+  EXPECT_NE(std::find(texts.begin(), texts.end(), time), texts.end()) << time;
   EXPECT_EQ(pages[0].width, 8500);
   EXPECT_TRUE(pages[0].images.empty());
 }

@@ -267,6 +267,20 @@ TEST_P(OrderSelectionTest, RefusedStatementGoesToClipboardAndPromptAndTheRunGoes
   }
 }
 
+// A value that cannot be a literal makes the statement it is in refused,
+// not sent; the run goes on as after any refused statement.
+TEST_P(OrderSelectionTest, ValueThatCannotBeALiteralRefusesItsStatement) {
+  host::GLO.BODEGA = "B\x81";
+  const Outcome out = test::RunOnce(test::QuietAnswers());
+  EXPECT_TRUE(out.statements.empty());
+  EXPECT_EQ(out.clipboard,
+            " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  '' AND "
+            "OCP.TRAMITE  =  '1'");
+  EXPECT_NE(out.messages.find(" WDUM " + out.clipboard + " "), std::string::npos) << out.messages;
+  EXPECT_EQ(CountLinesWith(out.messages, "No hay Registros disponibles para Imprimir"), 1);
+  EXPECT_EQ(out.response, 1);
+}
+
 // A statement longer than its buffer is refused before it is sent: the
 // prompt says so, the clipboard holds what the buffer kept, and the count
 // reads no row.

@@ -96,13 +96,14 @@ void SqlBuffers::Send(host::Table& table, std::string_view separator) {
   }
   if (*host::ErrorText() == '\0') return;
 
+  // The prompt is made while the error texts are those of the statement.
   const std::string_view sent = statement.trimmed();
-  host::SetClipboard(sent);
   std::string prompt(host::ErrorText());
   prompt.append(separator);
   prompt.append(sent);
   prompt.push_back(' ');
   prompt.append(host::BackEndError());
+  host::SetClipboard(sent);
   host::StopPrompt(prompt);
 }
 
