@@ -164,6 +164,28 @@ TEST_P(RunLifeTest, RunsOnSeveralThreadsAtOnce) {
   EXPECT_EQ(host::GLOBALRESPONSE, 1);
 }
 
+// The two settings are read with their keys, descriptions, type word and
+// defaults; missing ones are made with them.
+TEST_P(RunLifeTest, MissingSettingsAreMadeWithTheirDefaults) {
+  db().Exec("DELETE FROM VSV");
+  ASSERT_EQ(test::RunOnce(test::QuietAnswers()).response, 1);
+  std::unique_ptr<eoc::platform::Statement> rows;
+  ASSERT_TRUE(db().connection()
+                  .Query("SELECT CLAVE, VALOR, DESCRIPCION, TIPO FROM VSV ORDER BY CLAVE", rows)
+                  .ok());
+  std::vector<std::string> got;
+  while (rows->Step()) {
+    std::string row;
+    for (int i = 0; i < 4; ++i) row += std::string(rows->ColumnText(i)) + "|";
+    got.push_back(row);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "RPT:Logo||Logo de la Empresa para Reportes|Alfanumerica|",
+                     "ZORAT:REDONDEO|1|Redondear los valores de la Orden de Compra (1|0)|"
+                     "Alfanumerica|",
+                 }));
+}
+
 // The report is the target of control operations only while it is being
 // changed; the progress window is the target from its opening on.
 TEST_P(RunLifeTest, TheProgressWindowStaysTheTargetBetweenReportChanges) {
