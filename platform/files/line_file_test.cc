@@ -182,26 +182,29 @@ TEST_F(LineFileTest, IndexSequenceReplacesAndAppendsTrimmedLinesWithCrlf) {
 }
 
 TEST_F(LineFileTest, OperationsThatCannotWorkSetAnError) {
+  WriteAll(dir_ / "f.txt", "");
   struct Case {
     const char* name;
+    const char* leaf;
     void (*op)(LineFile&);
   };
   const Case cases[] = {
-      {"append without open", [](LineFile& f) { f.Append(); }},
-      {"append to a read-only open", [](LineFile& f) { f.Open(kOpenReadDenyAll), f.Append(); }},
-      {"size without open", [](LineFile& f) { f.Bytes(); }},
-      {"remove a missing file", [](LineFile& f) { f.Remove(); }},
+      {"append without open", "f.txt", [](LineFile& f) { f.Append(); }},
+      {"append to a read-only open", "f.txt", [](LineFile& f) { f.Open(kOpenReadDenyAll), f.Append(); }},
+      {"size without open", "f.txt", [](LineFile& f) { f.Bytes(); }},
+      {"remove a missing file", "missing", [](LineFile& f) { f.Remove(); }},
+      {"create in a missing folder", "no/f.txt", [](LineFile& f) { f.Create(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Address(std::string(c.name) == "remove a missing file" ? "missing" : "f.txt");
-    if (!FileExists((dir_ / "f.txt").string())) WriteAll(dir_ / "f.txt", "");
+    Address(c.leaf);
     c.op(*file_);
     EXPECT_NE(file_->ErrorCode(), 0);
+    EXPECT_NE(file_->ErrorMessage().find(c.leaf), std::string::npos) << file_->ErrorMessage();
     file_->Close();
-    EXPECT_EQ(file_->ErrorCode(), 0);
+    EXPECT_EQ(file_->ErrorCode(), 0) << "reset by the next operation";
   }
-  EXPECT_EQ(ReadAll(dir_ / "f.txt"), "");
+  EXPECT_EQ(ReadAll(dir_ / "f.txt"), "") << "nothing was written";
 }
 
 TEST(FileExistsTest, TrailingBlanksAreNotPartOfThePath) {

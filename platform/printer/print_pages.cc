@@ -1,7 +1,7 @@
 // Printing of page images through Qt print support: onto a CUPS queue, or
 // into a PDF print file. Jobs are printed one at a time in the calling
-// thread (QPainter on a QPrinter works outside the GUI thread); runs on
-// several threads wait for each other here.
+// thread (QPainter on a QPrinter works outside the GUI thread), one job at
+// a time.
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -12,13 +12,11 @@
 #include <mutex>
 
 #include "platform/metafile/render.h"
-#include "platform/printer/gui_application.h"
+#include "platform/printer/print_support.h"
 #include "platform/printer/print.h"
 
 namespace eoc::platform {
 namespace {
-
-std::mutex g_print_mu;
 
 // Paper of the page: its own size, turned to landscape when wider than high,
 // so a printer feeds the usual sheet the other way round.
@@ -102,7 +100,7 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
 
 Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings) {
   if (page_files.empty()) return Status::Ok();
-  std::lock_guard<std::mutex> lock(g_print_mu);
+  std::lock_guard<std::mutex> lock(PrintSupportMutex());
   EnsureGuiApplication();
   return settings.to_file ? PrintToFile(page_files, settings) : PrintToDevice(page_files, settings);
 }

@@ -1,8 +1,7 @@
-#include "platform/printer/gui_application.h"
+#include "platform/printer/print_support.h"
 
 #include <QGuiApplication>
 #include <cstdlib>
-#include <mutex>
 
 namespace eoc::platform {
 
@@ -18,6 +17,11 @@ void EnsureGuiApplication() {
     static QGuiApplication* app = new QGuiApplication(argc, argv);  // kept until exit
     (void)app;
   });
+}
+
+std::mutex& PrintSupportMutex() {
+  static std::mutex mu;
+  return mu;
 }
 
 }  // namespace eoc::platform

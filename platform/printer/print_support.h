@@ -1,10 +1,17 @@
-// Painting text needs a Qt GUI application in the process. The host program
-// makes one when it shows windows; otherwise printing makes its own on the
-// offscreen platform, once, and keeps it for the life of the process.
+// What every use of Qt print support shares.
 #pragma once
+
+#include <mutex>
 
 namespace eoc::platform {
 
+// Painting text needs a Qt GUI application in the process. The host program
+// makes one; otherwise printing makes its own on the offscreen platform,
+// once, and keeps it for the life of the process.
 void EnsureGuiApplication();
+
+// Qt print support and the CUPS client are used by one thread at a time:
+// printer look-ups and print jobs of runs on several threads take turns.
+std::mutex& PrintSupportMutex();
 
 }  // namespace eoc::platform

@@ -6,6 +6,7 @@
 
 #include "eoc01/host/output.h"
 #include "platform/printer/print.h"
+#include "platform/printer/print_support.h"
 
 namespace eoc::platform {
 
@@ -18,12 +19,21 @@ PrinterSettings& ThreadPrinter() {
 
 namespace eoc::host {
 
+namespace {
+
+std::string DefaultPrinterName() {
+  std::lock_guard<std::mutex> lock(platform::PrintSupportMutex());
+  return QPrinterInfo::defaultPrinterName().toStdString();
+}
+
+}  // namespace
+
 std::string PrinterProperty(int property) {
   const platform::PrinterSettings& p = platform::ThreadPrinter();
   switch (property) {
     case kPrinterDevice:
       // No device chosen yet: the one printing would use, CUPS's default.
-      return p.device.empty() ? QPrinterInfo::defaultPrinterName().toStdString() : p.device;
+      return p.device.empty() ? DefaultPrinterName() : p.device;
     case kPrinterToFile:
       return p.to_file ? "1" : "0";
     case kPrinterFileName:

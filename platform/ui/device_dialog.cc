@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "eoc01/host/layout.h"
+#include "platform/printer/print_support.h"
 #include "platform/ui/qt_text.h"
 
 namespace eoc::platform {
@@ -38,9 +39,12 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   destination_->setCurrentIndex(dest < 0 ? 0 : dest);
 
   printer_ = Named(new QComboBox(this), "impresora");
-  printer_->addItems(QPrinterInfo::availablePrinterNames());
-  const int def = printer_->findText(QPrinterInfo::defaultPrinterName());
-  if (def >= 0) printer_->setCurrentIndex(def);
+  {
+    std::lock_guard<std::mutex> lock(PrintSupportMutex());
+    printer_->addItems(QPrinterInfo::availablePrinterNames());
+    const int def = printer_->findText(QPrinterInfo::defaultPrinterName());
+    if (def >= 0) printer_->setCurrentIndex(def);
+  }
 
   generic_printer_ = Named(new QLineEdit(this), "generica");
   generic_printer_->setText(current.GENPRINT.empty() ? QStringLiteral("PDF")
@@ -62,6 +66,7 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   size_ = Named(new QSpinBox(this), "tamano");
   size_->setRange(4, 72);
   size_->setValue(current.FONTSIZE.get() > 0 ? current.FONTSIZE.get() : 8);
+  font_color_ = current.FONTCOLOR.get();  // no colour choice here: kept as it was
   const int style = current.FONTSTYLE.get();
   bold_ = Named(new QCheckBox(QStringLiteral("Negrita"), this), "negrita");
   bold_->setChecked(style % host::kStyleItalic >= host::kWeightBold);
@@ -109,7 +114,7 @@ DeviceAnswer DeviceDialog::Answer() const {
   a.font = font_->isChecked();
   a.typeface = HostText(typeface_->currentFont().family());
   a.font_size = size_->value();
-  a.font_color = 0;
+  a.font_color = font_color_;
   a.font_style = (bold_->isChecked() ? host::kWeightBold : host::kWeightRegular) +
                  (italic_->isChecked() ? host::kStyleItalic : 0) +
                  (underline_->isChecked() ? host::kStyleUnderline : 0);

@@ -39,6 +39,7 @@ class DeviceDialog : public QDialog {
   QCheckBox* italic_;
   QCheckBox* underline_;
   QCheckBox* landscape_;
+  int font_color_;
 };
 
 }  // namespace eoc::platform
