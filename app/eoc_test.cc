@@ -138,7 +138,7 @@ TEST_F(EocTest, PrintReportsTheSelectedOrdersAndWritesPagesAndIndex) {
     const int copies = Lines(index) - 1;
     ASSERT_GT(copies, 0) << r.out;
     for (int i = 1; i <= copies; ++i) {
-      char name[16];
+      char name[32];
       std::snprintf(name, sizeof name, "OC%03d.wmf", i);
       EXPECT_TRUE(fs::exists(out_dir() / name)) << name;
       EXPECT_NE(index.find(Base() + std::string(name).substr(2)), std::string::npos) << name;
