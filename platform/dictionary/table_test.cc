@@ -328,6 +328,33 @@ TEST_P(TableTest, EachThreadHasItsOwnTables) {
   EXPECT_EQ(names[1], "Bogot\xE1");
 }
 
+// A WAL checkpoint that must truncate the log is busy while any
+// connection still reads: so it tells whether a thread left one open.
+TEST(ThreadEndTest, TheThreadsConnectionsCloseWithIt) {
+  test::TestDatabase db("sqlite");
+  ASSERT_TRUE(db.ok()) << db.error();
+  db.Exec("INSERT INTO OCP (CNSOCP) VALUES ('A'), ('B')");
+  db.Exec("PRAGMA busy_timeout = 0");  // busy is answered, not waited out
+  const auto checkpoint_busy = [&db] {
+    std::unique_ptr<platform::Statement> st;
+    EXPECT_TRUE(db.connection().Query("PRAGMA wal_checkpoint(TRUNCATE)", st).ok());
+    EXPECT_TRUE(st->Step());
+    return std::string(st->ColumnText(0));
+  };
+  const auto leave_sequence_open = [] {
+    Tables& t = ThreadTables();
+    t.OCP.RunStatement("SELECT * FROM OCP");
+    ASSERT_EQ(t.OCP.access().Next(), 0);
+  };
+  leave_sequence_open();  // on this thread, still open
+  db.Exec("INSERT INTO OCP (CNSOCP) VALUES ('C')");
+  EXPECT_EQ(checkpoint_busy(), "1");
+  platform::CloseThreadDatabase();
+  std::thread(leave_sequence_open).join();
+  db.Exec("INSERT INTO OCP (CNSOCP) VALUES ('D')");
+  EXPECT_EQ(checkpoint_busy(), "0");
+}
+
 EOC_ON_EACH_DATABASE(TableTest);
 
 }  // namespace
