@@ -204,6 +204,31 @@ TEST_P(PrintOrderTest, EachLineAndOrderStartsFromItsOwnReferences) {
   }
 }
 
+// Every value goes into its statement as the field holds it: quotes
+// doubled by FNSQLFMT, trailing blanks kept.
+TEST_P(PrintOrderTest, LookupValuesGoAsTheFieldsHoldThem) {
+  db().Exec(
+      "INSERT INTO OCP (CNSOCP, COMPANIA, BODEGA, IDTERCERO, ESTADO, DESPACHAR, TRAMITE, ANX2,"
+      " PORC_DSCTO, ORIGEN) VALUES ('K1  ', 'C1', 'B1', 'P''1', '1', 'P2  ', '1', 'A''', 0, '1');"
+      "INSERT INTO OCPI (CNSOCP, ITEM_OC, ARTICULO, Q_OC, UNDCIAL, PCIO_UNT, CNSORIGEN) VALUES"
+      " ('K1  ', '1', 'A''B  ', 1, 'U1 ', 1, 'R''1 ')");
+  test::OpenRun open;
+  const std::vector<std::string> sent = test::StatementsDuring([&] { open.PrintOrder("K1  "); });
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      "SELECT * FROM OCP WHERE CNSOCP = 'K1  '",
+                      "SELECT * FROM OCPI  WHERE  OCPI.CNSOCP =  'K1  ' ORDER BY OCPI.CNSOCP",
+                      "SELECT * FROM PRO  WHERE  PRO.IDTERCERO =  'P''1'",
+                      "SELECT * FROM PRO  WHERE  PRO.IDTERCERO =  'P2  '",
+                      "SELECT * FROM UNC  WHERE  UNC.COMPANIA =  'C1' AND  UNC.BODEGA =  'B1' AND  "
+                      "UNC.UNDCIAL =  'U1 '",
+                      "SELECT * FROM ART  WHERE  ART.ARTICULO =  'A''B  ' ORDER BY ART.ARTICULO",
+                      "SELECT * FROM ANX  WHERE  ANX.ANEXO =  'A'''",
+                      "SELECT * FROM RQUI  WHERE  RQUI.CNSRQU =  'R''1 ' ORDER BY RQUI.CNSRQU",
+                      "SELECT * FROM OCPC  WHERE  OCPC.CNSOCP =  'K1  ' ORDER BY OCPC.CNSOCP",
+                  }));
+  EXPECT_EQ(Printed(), std::vector<std::string>{"K1"});
+}
+
 TEST_P(PrintOrderTest, HeaderDataOfTheSelection) {
   struct Case {
     const char* name;
