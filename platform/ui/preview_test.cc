@@ -82,6 +82,16 @@ TEST_F(PreviewTest, KeysTurnThePagesAndEachPageShowsItsOwnImage) {
   EXPECT_NE(seen[1], seen[2]);
 }
 
+TEST_F(PreviewTest, NoPagesShowsAnEmptyViewThatStillAnswers) {
+  PreviewWindow w({});
+  ShowActive(w);
+  for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Plus, Qt::Key_Home}) QTest::keyClick(&w, key);
+  EXPECT_EQ(w.PageCount(), 0);
+  EXPECT_TRUE(w.PageImage().isNull());
+  QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
 TEST_F(PreviewTest, ThumbnailsListEveryPageAndAClickShowsIt) {
   PreviewWindow w(pages_);
   ShowActive(w);
