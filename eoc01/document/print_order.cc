@@ -14,7 +14,7 @@ void Run::PrintOrder() {
   LOC.TOTALAPAGAR = 0;
   LOC.TOTALIVA = 0;
   LOC.IVAACUM = 0;
-  counters_->LINEAS = 0;
+  counters->LINEAS = 0;
   LOC.NITPRO.Clear();
   LOC.RAZONSOCIALPRO.Clear();
   LOC.DIRECCIONPRO.Clear();
@@ -26,7 +26,7 @@ void Run::PrintOrder() {
   // Every order starts without a requisition: its header shows the number
   // and the required date that its own lines find, never an earlier order's.
   LOC.NRO_RQU.Clear();
-  tables_.RQU.ClearRecord();
+  tables.RQU.ClearRecord();
 
   EachRow(SendStatement(*this, Query::kOrderLines), [&] {
     LookUpSupplier();
@@ -36,13 +36,13 @@ void Run::PrintOrder() {
     LookUpUnit();
     // A line whose article or rate is not found is taxed and shown at rate 0,
     // never at a rate left by an earlier read of IPF.
-    tables_.IPF.ClearRecord();
+    tables.IPF.ClearRecord();
     LookUpArticle();
     LookUpAnnex();
     if (host::SameText(OCP.ORIGEN.view(), "1")) LookUpRequisitionLines();
     if (host::SameText(OCP.ORIGEN.view(), "")) LookUpQuotation();
 
-    ++counters_->LINEAS;
+    ++counters->LINEAS;
     LOC.PCIOTOTAL = OCPI.PCIO_UNT * OCPI.Q_OC;
     LOC.TOTAL = LOC.TOTAL + LOC.PCIOTOTAL;
     if (IPF.TASA > 0) {
@@ -53,14 +53,14 @@ void Run::PrintOrder() {
     // The percent belongs to the order: without one, every line's discount
     // stays at the 0 the order started with.
     if (OCP.PORC_DSCTO > 0) LOC.DESCUENTOS = (OCP.PORC_DSCTO / 100) * LOC.PCIOTOTAL;
-    report_->PrintBand(kLineBand);
+    report->PrintBand(kLineBand);
     LOC.IVAACUM = LOC.IVAACUM + LOC.IVA;
     LOC.DESCUENTOSTOTAL = LOC.DESCUENTOSTOTAL + LOC.DESCUENTOS;
     LOC.TOTALIVA = LOC.IVAACUM;
     LOC.TOTALAPAGAR = (LOC.IVAACUM + LOC.TOTAL) - LOC.DESCUENTOSTOTAL;
   });
 
-  if (!(counters_->LINEAS > 0)) return;
+  if (!(counters->LINEAS > 0)) return;
   LOC.NRO_CTZ.Clear();
   // Each total is rounded from its own value, so the rounded parts need not
   // add up to the rounded total.
@@ -70,7 +70,7 @@ void Run::PrintOrder() {
     LOC.DESCUENTOSTOTAL = host::RoundDecimal(LOC.DESCUENTOSTOTAL, 1);
     LOC.TOTAL = host::RoundDecimal(LOC.TOTAL, 1);
   }
-  report_->PrintBand(kTotalsBand);
+  report->PrintBand(kTotalsBand);
   PrintImputations();
 
   if (host::CompareText(OCP.ESTADO.view(), "1") > 0) return;
@@ -81,12 +81,12 @@ void Run::PrintOrder() {
 
 void Run::PrintImputations() {
   EachRow(SendStatement(*this, Query::kImputationLines), [&] {
-    GetByKey(tables_.IPF, "IPF:IPFLLAVE", [&] {
+    GetByKey(tables.IPF, "IPF:IPFLLAVE", [&] {
       IPF.COMPANIA = host::GLO.CIAUSR.view();
       IPF.IMPUTACION = OCPC.IMPUTACION.view();
     });
     LOC.DSCIPT = IPF.DESCRIPCION.view();
-    report_->PrintBand(kImputationBand);
+    report->PrintBand(kImputationBand);
   });
 }
 

@@ -106,7 +106,7 @@ TEST_P(PrintOrderTest, TotalsOfAnOrder) {
     EXPECT_NEAR(run.LOC.TOTALAPAGAR, c.to_pay, 1e-9);
     EXPECT_NEAR(run.LOC.IVAACUM, c.tax_sum, 1e-9);
     EXPECT_NEAR(run.LOC.DESCUENTOS, c.last_discount, 1e-9);
-    EXPECT_EQ(run.counters_->LINEAS, c.lines_read);
+    EXPECT_EQ(run.counters->LINEAS, c.lines_read);
     EXPECT_EQ(Printed(), c.lines_read > 0 ? std::vector<std::string>{key}
                                           : std::vector<std::string>{});
   }
@@ -258,7 +258,7 @@ TEST_P(PrintOrderTest, HeaderDataOfTheSelection) {
     EXPECT_EQ(run.EPR.DIRECCION.view(), "Calle 1 # 2-3");
     EXPECT_EQ(run.CIU.NOMBRE.view(), "Bogot\xE1");
     EXPECT_EQ(run.BDG.DESCRIPCION.view(), "Bodega Central");
-    EXPECT_EQ(run.counters_->REGISTROS, 1);
+    EXPECT_EQ(run.counters->REGISTROS, 1);
   }
 }
 

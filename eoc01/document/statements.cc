@@ -87,7 +87,7 @@ const StatementDecl& StatementOf(Query query) { return kStatements[static_cast<i
 
 host::Table& SendStatement(Run& run, Query query) {
   const StatementDecl& decl = StatementOf(query);
-  SqlBuffer& sql = run.sql_.statement;
+  SqlBuffer& sql = run.sql.statement;
   sql.Clear();
   for (const StatementPiece& piece : decl.pieces) {
     if (piece.text == nullptr) break;
@@ -95,8 +95,8 @@ host::Table& SendStatement(Run& run, Query query) {
     sql.AppendLiteral(piece.value(run));
   }
   sql.Append(decl.tail);
-  host::Table& table = decl.table(run.tables_);
-  run.sql_.Send(table);
+  host::Table& table = decl.table(run.tables);
+  run.sql.Send(table);
   return table;
 }
 

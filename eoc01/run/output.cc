@@ -59,18 +59,18 @@ void Run::SetUpPrinter() {
   host::SetPrinterProperty(host::kPrinterCopies, std::to_string(host::ZAF.NCOPIAS.get()));
 }
 
-void Run::AttachPageList() { report_->AttachPageList(*PrintPreviewQueue); }
+void Run::AttachPageList() { report->AttachPageList(*PrintPreviewQueue); }
 
 void Run::FinishOutput() {
-  report_->EndReport();
+  report->EndReport();
   page_copies_ = 0;
   if (SameTextUpper(host::ZAF.DESTINO.view(), "METAFILE")) ExportPages();
   ShowPreview();
-  if (print_after_preview_ != 0) {
+  if (print_after_preview != 0) {
     ChangeReport([] { host::SetProperty(0, host::kPropPrintPreviewed, "1"); });
   }
   if (SameTextUpper(host::ZAF.DESTINO.view(), "ARCHIVO")) ThisThreadLineFile().ASC4->Close();
-  report_->Close();
+  report->Close();
   host::SetPrinterProperty(host::kPrinterDevice, host::ZAF.SAVPRINTER.trimmed());
   host::SetPrinterProperty(host::kPrinterToFile, "0");
   PrintPreviewQueue->Free();
@@ -154,11 +154,11 @@ void Run::ExportPages() {
 }
 
 void Run::ShowPreview() {
-  preview_->Init(*PrintPreviewQueue);
-  preview_->AllowUserZoom = 1;
-  preview_->Maximize = 1;
-  print_after_preview_ = preview_->Display(0, 1, 1, 1);
-  preview_->Kill();
+  preview->Init(*PrintPreviewQueue);
+  preview->AllowUserZoom = 1;
+  preview->Maximize = 1;
+  print_after_preview = preview->Display(0, 1, 1, 1);
+  preview->Kill();
 }
 
 }  // namespace eoc01

@@ -11,25 +11,25 @@
 namespace eoc01 {
 
 Run::Run()
-    : tables_(host::ThreadTables()),
-      OCP(tables_.OCP.rec),
-      OCPI(tables_.OCPI.rec),
-      OCPC(tables_.OCPC.rec),
-      PRO(tables_.PRO.rec),
-      UNC(tables_.UNC.rec),
-      ART(tables_.ART.rec),
-      IPF(tables_.IPF.rec),
-      ANX(tables_.ANX.rec),
-      RQU(tables_.RQU.rec),
-      RQUI(tables_.RQUI.rec),
-      CTZ(tables_.CTZ.rec),
-      CTZI(tables_.CTZI.rec),
-      EPR(tables_.EPR.rec),
-      CIU(tables_.CIU.rec),
-      FUN(tables_.FUN.rec),
-      BDG(tables_.BDG.rec),
-      WDUM(tables_.WDUM.rec) {
-  // The four statement buffers exist empty from here (sql_). Then the
+    : tables(host::ThreadTables()),
+      OCP(tables.OCP.rec),
+      OCPI(tables.OCPI.rec),
+      OCPC(tables.OCPC.rec),
+      PRO(tables.PRO.rec),
+      UNC(tables.UNC.rec),
+      ART(tables.ART.rec),
+      IPF(tables.IPF.rec),
+      ANX(tables.ANX.rec),
+      RQU(tables.RQU.rec),
+      RQUI(tables.RQUI.rec),
+      CTZ(tables.CTZ.rec),
+      CTZI(tables.CTZI.rec),
+      EPR(tables.EPR.rec),
+      CIU(tables.CIU.rec),
+      FUN(tables.FUN.rec),
+      BDG(tables.BDG.rec),
+      WDUM(tables.WDUM.rec) {
+  // The four statement buffers exist empty from here (sql). Then the
   // working values, the report and the progress window with their bound
   // values, the page list, the preview object, the print-after-preview
   // flag and the run counters.
@@ -37,46 +37,46 @@ Run::Run()
   tables_open_ = 0;
   run_response_ = 0;
   bound_values_ = ReportBoundValues(*this);
-  report_ = host::PrepareReport(kPurchaseOrderReport, bound_values_);
+  report = host::PrepareReport(kPurchaseOrderReport, bound_values_);
   PROGRESS.THERMOMETER = 0;
   thermometer_bound_ = {kProgressBoundName, host::BoundType::kByte, &PROGRESS.THERMOMETER, 1};
-  window_ = host::PrepareWindow(kProgressWindow, std::span(&thermometer_bound_, 1));
+  window = host::PrepareWindow(kProgressWindow, std::span(&thermometer_bound_, 1));
   PrintPreviewQueue = std::make_unique<host::PageList>();
-  preview_ = host::NewPrintPreview();
-  print_after_preview_ = 1;
-  counters_ = std::make_unique<RunCounters>();
+  preview = host::NewPrintPreview();
+  print_after_preview = 1;
+  counters = std::make_unique<RunCounters>();
 }
 
 Run::~Run() { ReleaseAtExitPoint(); }
 
 void Run::OpenTables() {
-  tables_.RQU.relate().Open(0);
-  tables_.CTZ.relate().Open(0);
-  tables_.OCP.relate().Open(0);
-  tables_.ART.relate().Open(0);
-  tables_.IPF.relate().Open(0);
-  tables_.OCPI.access().UseFile(2);
-  tables_.OCPC.access().UseFile(2);
-  tables_.CTZC.access().UseFile(2);
-  tables_.CTZI.access().UseFile(2);
-  tables_.RQUI.access().UseFile(2);
-  tables_.EPR.access().UseFile(2);
-  tables_.CIU.access().UseFile(2);
-  tables_.UNC.access().UseFile(2);
-  tables_.ANX.access().UseFile(2);
-  tables_.PRO.access().UseFile(2);
-  tables_.WDUM.access().UseFile(2);
+  tables.RQU.relate().Open(0);
+  tables.CTZ.relate().Open(0);
+  tables.OCP.relate().Open(0);
+  tables.ART.relate().Open(0);
+  tables.IPF.relate().Open(0);
+  tables.OCPI.access().UseFile(2);
+  tables.OCPC.access().UseFile(2);
+  tables.CTZC.access().UseFile(2);
+  tables.CTZI.access().UseFile(2);
+  tables.RQUI.access().UseFile(2);
+  tables.EPR.access().UseFile(2);
+  tables.CIU.access().UseFile(2);
+  tables.UNC.access().UseFile(2);
+  tables.ANX.access().UseFile(2);
+  tables.PRO.access().UseFile(2);
+  tables.WDUM.access().UseFile(2);
   tables_open_ = 1;
 }
 
 void Run::OpenWindowAndReport() {
-  window_->Open();
+  window->Open();
   window_open_ = true;
-  host::SetTarget(window_.get());
+  host::SetTarget(window.get());
   PROGRESS.THERMOMETER = 0;
   host::SetProperty(0, host::kPropText, "Generando Ordenes de Compra");
   host::SetProperty(2, host::kPropText, "");
-  report_->Open();
+  report->Open();
   if (host::ZAF.SLCFONT != 0) {
     ChangeReport([] {
       const int last = host::LastControl();
@@ -112,11 +112,11 @@ void Run::EOC01() {
 
 void Run::EndRun() {
   if (tables_open_ != 0) {
-    tables_.RQU.relate().Close(0);
-    tables_.CTZ.relate().Close(0);
-    tables_.OCP.relate().Close(0);
-    tables_.ART.relate().Close(0);
-    tables_.IPF.relate().Close(0);
+    tables.RQU.relate().Close(0);
+    tables.CTZ.relate().Close(0);
+    tables.OCP.relate().Close(0);
+    tables.ART.relate().Close(0);
+    tables.IPF.relate().Close(0);
   }
   host::GLOBALRESPONSE = static_cast<host::Byte>(run_response_ != 0 ? run_response_ : 2);
   throw ExitPoint{};
@@ -125,19 +125,19 @@ void Run::EndRun() {
 void Run::ReleaseAtExitPoint() {
   if (released_) return;
   released_ = true;
-  counters_.reset();
-  preview_.reset();
+  counters.reset();
+  preview.reset();
   PrintPreviewQueue.reset();
   // Control operations must not address the window once it is gone.
   host::SetTarget(nullptr);
-  if (window_open_) window_->Close();
+  if (window_open_) window->Close();
   window_open_ = false;
-  window_.reset();
-  report_.reset();
-  sql_.conditions.Release();
-  sql_.select_list.Release();
-  sql_.statement.Release();
-  sql_.ordering.Release();
+  window.reset();
+  report.reset();
+  sql.conditions.Release();
+  sql.select_list.Release();
+  sql.statement.Release();
+  sql.ordering.Release();
 }
 
 }  // namespace eoc01

@@ -132,7 +132,7 @@ class Run {
   int page_copies() const { return page_copies_; }
 
   // The calling thread's tables and their record buffers.
-  host::Tables& tables_;
+  host::Tables& tables;
   host::OcpRecord& OCP;
   host::OcpiRecord& OCPI;
   host::OcpcRecord& OCPC;
@@ -152,26 +152,26 @@ class Run {
   host::WdumRecord& WDUM;
 
   // The statement buffers (selection/statement.cc), made first.
-  SqlBuffers sql_;
+  SqlBuffers sql;
 
   Loc LOC;
   ProgressValues PROGRESS;
 
-  std::unique_ptr<RunCounters> counters_;
-  host::Byte print_after_preview_ = 1;
+  std::unique_ptr<RunCounters> counters;
+  host::Byte print_after_preview = 1;
   std::unique_ptr<host::PageList> PrintPreviewQueue;
-  std::unique_ptr<host::PRINTPREVIEWCLASS> preview_;
-  std::unique_ptr<host::Report> report_;
-  std::unique_ptr<host::Window> window_;
+  std::unique_ptr<host::PRINTPREVIEWCLASS> preview;
+  std::unique_ptr<host::Report> report;
+  std::unique_ptr<host::Window> window;
 
  private:
   // Runs `change` with the report as the target of control operations, then
   // gives the target back to the progress window.
   template <class Change>
   void ChangeReport(Change change) {
-    host::SetTarget(report_.get());
+    host::SetTarget(report.get());
     change();
-    host::SetTarget(window_.get());
+    host::SetTarget(window.get());
   }
   std::array<host::BoundValue, kBoundValueCount> bound_values_{};
   host::BoundValue thermometer_bound_{};

@@ -115,13 +115,13 @@ Outcome RunOnce(const eoc::platform::UnattendedAnswers& answers) {
 
 OpenRun::OpenRun() : run_(std::make_unique<Run>()) {
   run_->OpenTables();
-  run_->report_->Open();
+  run_->report->Open();
   run_->AttachPageList();
 }
 
 OpenRun::~OpenRun() {
-  run_->report_->EndReport();
-  run_->report_->Close();
+  run_->report->EndReport();
+  run_->report->Close();
   try {
     run_->EndRun();
   } catch (const ExitPoint&) {
@@ -130,7 +130,7 @@ OpenRun::~OpenRun() {
 }
 
 void OpenRun::PrintOrder(const std::string& cnsocp) {
-  host::Table& ocp = run_->tables_.OCP;
+  host::Table& ocp = run_->tables.OCP;
   ocp.RunStatement("SELECT * FROM OCP WHERE CNSOCP = '" + cnsocp + "'");
   ASSERT_STREQ(host::ErrorText(), "");
   ASSERT_EQ(ocp.access().Next(), 0) << cnsocp;

@@ -198,14 +198,14 @@ TEST_P(RunLifeTest, TheProgressWindowStaysTheTargetBetweenReportChanges) {
   eoc01::Run run;
   run.OpenTables();
   run.OpenWindowAndReport();
-  EXPECT_EQ(host::CurrentTarget(), run.window_.get());
+  EXPECT_EQ(host::CurrentTarget(), run.window.get());
   run.AttachPageList();
   ::testing::internal::CaptureStderr();
   run.PrepareHeader();
   ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(host::CurrentTarget(), run.window_.get());
-  run.report_->EndReport();
-  run.report_->Close();
+  EXPECT_EQ(host::CurrentTarget(), run.window.get());
+  run.report->EndReport();
+  run.report->Close();
   try {
     run.EndRun();
   } catch (const ExitPoint&) {

@@ -22,18 +22,18 @@ void Run::PrepareHeader() {
   if (host::GLO.SALTORPMTO != 0) {
     ChangeReport([] { host::SetProperty(kOrderFooterBand, host::kPropPageBreakAfter, "1"); });
   }
-  FetchByKey(tables_.EPR, "EPR:EPRLLAVE", [&] { EPR.COMPANIA = host::GLO.CIAUSR.view(); });
-  FetchByKey(tables_.CIU, "CIU:CIULLAVE", [&] { CIU.CODIGO = EPR.MUNICIPIO.view(); });
+  FetchByKey(tables.EPR, "EPR:EPRLLAVE", [&] { EPR.COMPANIA = host::GLO.CIAUSR.view(); });
+  FetchByKey(tables.CIU, "CIU:CIULLAVE", [&] { CIU.CODIGO = EPR.MUNICIPIO.view(); });
   SelectOrders();
 }
 
 void Run::SelectOrders() {
   host::GLO.QTX.Free();
-  counters_->REGISTROS = 0;
-  sql_.select_list.Clear();
-  sql_.select_list.Append(" SELECT COUNT(*) ");
+  counters->REGISTROS = 0;
+  sql.select_list.Clear();
+  sql.select_list.Append(" SELECT COUNT(*) ");
 
-  SqlBuffer& where = sql_.conditions;
+  SqlBuffer& where = sql.conditions;
   where.Clear();
   where.Append(" FROM OCP  WHERE  OCP.COMPANIA =  ");
   where.AppendLiteral(host::GLO.CIAUSR.view());
@@ -52,28 +52,28 @@ void Run::SelectOrders() {
   AddRangeCriteria();
   if (criteria_refused_) return;
 
-  sql_.ordering.Clear();
-  sql_.ordering.Append(" ORDER BY OCP.COMPANIA ");
+  sql.ordering.Clear();
+  sql.ordering.Append(" ORDER BY OCP.COMPANIA ");
 
-  sql_.statement.Clear();
-  sql_.statement.AppendTrimmed(sql_.select_list);
-  sql_.statement.AppendTrimmed(sql_.conditions);
-  sql_.Send(tables_.WDUM, " WDUM ");
-  EachRow(tables_.WDUM, [&] { counters_->REGISTROS = TextAsInt32(WDUM.VALOR.view()); });
-  if (!(counters_->REGISTROS > 0)) {
+  sql.statement.Clear();
+  sql.statement.AppendTrimmed(sql.select_list);
+  sql.statement.AppendTrimmed(sql.conditions);
+  sql.Send(tables.WDUM, " WDUM ");
+  EachRow(tables.WDUM, [&] { counters->REGISTROS = TextAsInt32(WDUM.VALOR.view()); });
+  if (!(counters->REGISTROS > 0)) {
     host::Message("No hay Registros disponibles para Imprimir", "Revise", host::kIconAsterisk);
     return;
   }
 
-  sql_.select_list.Clear();
-  sql_.select_list.Append(" SELECT * ");
-  sql_.statement.Clear();
-  sql_.statement.AppendTrimmed(sql_.select_list);
-  sql_.statement.AppendTrimmed(sql_.conditions);
-  sql_.statement.AppendTrimmed(sql_.ordering);
-  sql_.Send(tables_.OCP);
-  EachRow(tables_.OCP, [&] {
-    GetByKey(tables_.FUN, "FUN:FUNLLAVE", [&] { FUN.CODIGO = OCP.COMPRADOR.view(); });
+  sql.select_list.Clear();
+  sql.select_list.Append(" SELECT * ");
+  sql.statement.Clear();
+  sql.statement.AppendTrimmed(sql.select_list);
+  sql.statement.AppendTrimmed(sql.conditions);
+  sql.statement.AppendTrimmed(sql.ordering);
+  sql.Send(tables.OCP);
+  EachRow(tables.OCP, [&] {
+    GetByKey(tables.FUN, "FUN:FUNLLAVE", [&] { FUN.CODIGO = OCP.COMPRADOR.view(); });
     const std::string_view first = FUN.NOMBRE1.trimmed();
     const std::string_view second = FUN.NOMBRE2.trimmed();
     char name[sizeof FUN.NOMBRE1 + 1 + sizeof FUN.NOMBRE2];
@@ -83,7 +83,7 @@ void Run::SelectOrders() {
     for (char c : second) name[n++] = c;
     LOC.NOMCOMPRADOR = std::string_view(name, n);
     // Only the warehouse code is filled; the rest of the key stays blank.
-    GetByKey(tables_.BDG, "BDG:BDGLLAVE", [&] { BDG.BODEGA = OCP.BODEGA.view(); });
+    GetByKey(tables.BDG, "BDG:BDGLLAVE", [&] { BDG.BODEGA = OCP.BODEGA.view(); });
     PrintOrder();
   });
 }
@@ -95,15 +95,15 @@ void Run::SelectOrders() {
 void Run::AddRangeCriteria() {
   const int entries = host::GLO.QCL.Records();
   host::QclEntry entry;
-  for (counters_->criteria_position = 1; counters_->criteria_position <= entries;
-       ++counters_->criteria_position) {
-    if (!host::GLO.QCL.Get(counters_->criteria_position, entry)) continue;
+  for (counters->criteria_position = 1; counters->criteria_position <= entries;
+       ++counters->criteria_position) {
+    if (!host::GLO.QCL.Get(counters->criteria_position, entry)) continue;
     if (!(entry.ACTIVO > 0)) continue;
     char column[RangeColumn::kMaxLength + 1];
     RangeColumn checked = CheckRangeColumn(entry.COLUMNA.trimmed(), column);
     if (!checked.ok) {
       char position[16];
-      std::snprintf(position, sizeof position, "%d", static_cast<int>(counters_->criteria_position));
+      std::snprintf(position, sizeof position, "%d", static_cast<int>(counters->criteria_position));
       std::string text = "El criterio de rango ";
       text.append(position);
       text.append(" (\"");
@@ -115,7 +115,7 @@ void Run::AddRangeCriteria() {
       criteria_refused_ = true;
       return;
     }
-    SqlBuffer& where = sql_.conditions;
+    SqlBuffer& where = sql.conditions;
     where.TrimRight();
     where.Append(" AND ");
     where.Append(checked.name);
