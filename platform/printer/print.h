@@ -20,9 +20,10 @@ struct PrinterSettings {
 PrinterSettings& ThreadPrinter();
 
 // Plays the page images through the page renderer onto the printer (or
-// into the print file as PDF). A device CUPS does not know, or a print file
-// that cannot be written, fails with a clear message and leaves no
-// half-written print file behind.
+// into the print file as PDF, where each further copy repeats the pages). A
+// device CUPS does not know, or a print file that cannot be written, fails
+// with a clear message and leaves no half-written print file behind. Jobs
+// of several threads are printed one after the other.
 Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings);
 
 }  // namespace eoc::platform

@@ -2,9 +2,14 @@
 // into a PDF print file. Jobs are printed one at a time in the calling
 // thread (QPainter on a QPrinter works outside the GUI thread), one job at
 // a time.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSizeF>
@@ -12,6 +17,7 @@
 #include <mutex>
 
 #include "platform/metafile/render.h"
+#include "platform/metafile/windows1252.h"
 #include "platform/printer/print_support.h"
 #include "platform/printer/print.h"
 
@@ -29,7 +35,7 @@ QPageLayout LayoutFor(const QSizeF& inches) {
 
 // `cannot_start` is the message when the printer refuses to begin (an
 // unwritable print file, a queue that takes no job).
-Status PlayPagesOnce(QPrinter& printer, QPainter& painter, const std::vector<std::string>& pages,
+Status PlayPagesOnce(QPagedPaintDevice& printer, QPainter& painter, const std::vector<std::string>& pages,
                      int copies, const std::string& cannot_start) {
   bool first = true;
   for (int copy = 0; copy < copies; ++copy) {
@@ -44,7 +50,7 @@ Status PlayPagesOnce(QPrinter& printer, QPainter& painter, const std::vector<std
       } else if (!printer.newPage()) {
         return Status::Error("no se pudo empezar una pagina nueva");
       }
-      const QRectF target(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.resolution()).size());
+      const QRectF target(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.logicalDpiX()).size());
       s = RenderPage(painter, page, target);
       if (!s.ok()) return s;
     }
@@ -65,16 +71,31 @@ Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int c
   return s;
 }
 
+// The print file's name is host text used byte for byte as the path (like
+// every file the run names), so the file is opened here and Qt only writes
+// the PDF into it.
 Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings& settings) {
   if (settings.file_name.empty()) return Status::Error("falta el nombre del archivo de impresion");
   const std::string part = settings.file_name + ".part";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setFullPage(true);
-  printer.setOutputFileName(QString::fromStdString(part));
-  // A PDF holds one copy of each page; more copies are more pages.
   const std::string unwritable = "no se puede escribir el archivo de impresion " + settings.file_name;
-  Status s = PlayPages(printer, pages, settings.copies < 1 ? 1 : settings.copies, unwritable);
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::Error(unwritable);
+  Status s;
+  {
+    QFile out;
+    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      s = Status::Error(unwritable);
+    } else {
+      QPdfWriter pdf(&out);
+      QPainter painter;
+      // A PDF holds one copy of each page; more copies are more pages.
+      s = PlayPagesOnce(pdf, painter, pages, settings.copies < 1 ? 1 : settings.copies, unwritable);
+      if (painter.isActive()) painter.end();
+      out.close();
+      if (s.ok() && out.error() != QFileDevice::NoError) s = Status::Error(unwritable);
+    }
+  }
   if (s.ok() && std::rename(part.c_str(), settings.file_name.c_str()) != 0) s = Status::Error(unwritable);
   if (!s.ok()) std::remove(part.c_str());
   return s;
@@ -82,17 +103,17 @@ Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings&
 
 Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings) {
   const QString name = settings.device.empty() ? QPrinterInfo::defaultPrinterName()
-                                               : QString::fromStdString(settings.device);
+                                               : FromWindows1252(settings.device);
   if (name.isEmpty()) return Status::Error("no hay impresora predeterminada");
   if (QPrinterInfo::printerInfo(name).isNull())
-    return Status::Error("la impresora " + name.toStdString() + " no existe");
+    return Status::Error("la impresora " + name.toLatin1().toStdString() + " no existe");
   QPrinter printer(QPrinterInfo::printerInfo(name), QPrinter::HighResolution);
   printer.setFullPage(true);
   printer.setCopyCount(settings.copies < 1 ? 1 : settings.copies);
   // Where the queue cannot repeat a job, the pages are sent that many times.
   const int repeats = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
   Status s = PlayPages(printer, pages, repeats, "no acepta el trabajo");
-  if (!s.ok()) return Status::Error("impresora " + name.toStdString() + ": " + s.message());
+  if (!s.ok()) return Status::Error("impresora " + name.toLatin1().toStdString() + ": " + s.message());
   return s;
 }
 

@@ -68,18 +68,20 @@ TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
     const char* name;
     std::vector<std::string> pages;
     int copies;
+    const char* leaf;  // of the print file, Windows-1252
     const char* pages_line;
     const char* size_line;
     std::vector<std::string> texts;  // UTF-8
   };
   const Case cases[] = {
-      {"one copy", pages, 1, "Pages:           2", "612 x 792 pts", {"ORDEN DE COMPRA 4711", "Señor proveedor: añadir"}},
-      {"three copies", pages, 3, "Pages:           6", "612 x 792 pts", {"ORDEN DE COMPRA 4711"}},
-      {"landscape page", wide, 1, "Pages:           1", "792 x 612 pts", {"Horizontal"}},
+      {"one copy", pages, 1, "OC1.pdf", "Pages:           2", "612 x 792 pts", {"ORDEN DE COMPRA 4711", "Señor proveedor: añadir"}},
+      {"three copies", pages, 3, "OC1.pdf", "Pages:           6", "612 x 792 pts", {"ORDEN DE COMPRA 4711"}},
+      {"landscape page", wide, 1, "OC1.pdf", "Pages:           1", "792 x 612 pts", {"Horizontal"}},
+      {"accented file name", wide, 1, "Se\xF1or.pdf", "Pages:           1", "792 x 612 pts", {"Horizontal"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = (dir_ / "OC1.pdf").string();
+    const std::string file = dir_.string() + "/" + c.leaf;
     std::ofstream(file) << "an older print file";
     PrinterSettings settings;
     settings.to_file = true;
