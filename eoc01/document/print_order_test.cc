@@ -44,16 +44,19 @@ class PrintOrderTest : public eoc::test::OnEachDatabase {
   void AddOrder(const std::string& key, double percent, const char* status,
                 const std::vector<Line>& lines, const char* origin = "X",
                 const char* origin_key = "", const char* supplier = "P1") {
-    db().Exec("INSERT INTO OCP (CNSOCP, COMPANIA, BODEGA, NRO_OC, IDTERCERO, ESTADO, DESPACHAR,"
-              " TRAMITE, COMPRADOR, ANX2, PORC_DSCTO, ORIGEN) VALUES ('" + key +
-              "', 'C1', 'B1', '1', '" + supplier + "', '" + status + "', 'P2', '1', 'F1', 'A1', " +
-              std::to_string(percent) + ", '" + origin + "')");
+    db().Exec(
+        "INSERT INTO OCP (CNSOCP, COMPANIA, BODEGA, NRO_OC, IDTERCERO, ESTADO, DESPACHAR,"
+        " TRAMITE, COMPRADOR, ANX2, PORC_DSCTO, ORIGEN) VALUES ('" +
+        key + "', 'C1', 'B1', '1', '" + supplier + "', '" + status + "', 'P2', '1', 'F1', 'A1', " +
+        std::to_string(percent) + ", '" + origin + "')");
     int item = 0;
     for (const Line& l : lines) {
-      db().Exec("INSERT INTO OCPI (CNSOCP, ITEM_OC, ARTICULO, Q_OC, UNDCIAL, PCIO_UNT, CNSORIGEN)"
-                " VALUES ('" + key + "', '" + std::to_string(++item) + "', '" + l.article +
-                "', " + std::to_string(l.quantity) + ", '" + l.unit + "', " +
-                std::to_string(l.price) + ", '" + origin_key + "')");
+      db().Exec(
+          "INSERT INTO OCPI (CNSOCP, ITEM_OC, ARTICULO, Q_OC, UNDCIAL, PCIO_UNT, CNSORIGEN)"
+          " VALUES ('" +
+          key + "', '" + std::to_string(++item) + "', '" + l.article + "', " +
+          std::to_string(l.quantity) + ", '" + l.unit + "', " + std::to_string(l.price) + ", '" +
+          origin_key + "')");
     }
   }
 
@@ -74,20 +77,54 @@ TEST_P(PrintOrderTest, TotalsOfAnOrder) {
     int lines_read;
   };
   const Case cases[] = {
-      {"16 % then 0 %: the tax is the first line's", 0, {{"ART1", 1, 100}, {"A0", 1, 50}}, "0",
-       150, 0, 16, 166, 16, 0, 2},
-      {"negative rate and percent count as none", -10, {{"AN", 1, 100}}, "0",
-       100, 0, 0, 100, 0, 0, 1},
-      {"10 % on 100 and 50", 10, {{"A0", 1, 100}, {"A0", 1, 50}}, "0",
-       150, 15, 0, 135, 0, 5, 2},
-      {"rounded parts need not add up", 0, {{"A4", 1, 10.4}}, "1",
-       10, 0, 0, 11, 0.416, 0, 1},
+      {"16 % then 0 %: the tax is the first line's",
+       0,
+       {{"ART1", 1, 100}, {"A0", 1, 50}},
+       "0",
+       150,
+       0,
+       16,
+       166,
+       16,
+       0,
+       2},
+      {"negative rate and percent count as none",
+       -10,
+       {{"AN", 1, 100}},
+       "0",
+       100,
+       0,
+       0,
+       100,
+       0,
+       0,
+       1},
+      {"10 % on 100 and 50", 10, {{"A0", 1, 100}, {"A0", 1, 50}}, "0", 150, 15, 0, 135, 0, 5, 2},
+      {"rounded parts need not add up", 0, {{"A4", 1, 10.4}}, "1", 10, 0, 0, 11, 0.416, 0, 1},
       {"rounding setting 0", 0, {{"A4", 1, 10.4}}, "0", 10.4, 0, 0.416, 10.816, 0.416, 0, 1},
       {"rounding setting empty", 0, {{"A4", 1, 10.4}}, "", 10.4, 0, 0.416, 10.816, 0.416, 0, 1},
-      {"a line without article is taxed at 0", 0, {{"ART1", 1, 100}, {"NOART", 1, 100}}, "0",
-       200, 0, 16, 216, 16, 0, 2},
-      {"an article without rate row is taxed at 0", 0, {{"ART1", 1, 100}, {"AX", 2, 10}}, "0",
-       120, 0, 16, 136, 16, 0, 2},
+      {"a line without article is taxed at 0",
+       0,
+       {{"ART1", 1, 100}, {"NOART", 1, 100}},
+       "0",
+       200,
+       0,
+       16,
+       216,
+       16,
+       0,
+       2},
+      {"an article without rate row is taxed at 0",
+       0,
+       {{"ART1", 1, 100}, {"AX", 2, 10}},
+       "0",
+       120,
+       0,
+       16,
+       136,
+       16,
+       0,
+       2},
       {"an order without lines", 10, {}, "1", 0, 0, 0, 0, 0, 0, 0},
   };
   test::OpenRun open;
@@ -107,8 +144,8 @@ TEST_P(PrintOrderTest, TotalsOfAnOrder) {
     EXPECT_NEAR(run.LOC.IVAACUM, c.tax_sum, 1e-9);
     EXPECT_NEAR(run.LOC.DESCUENTOS, c.last_discount, 1e-9);
     EXPECT_EQ(run.counters->LINEAS, c.lines_read);
-    EXPECT_EQ(Printed(), c.lines_read > 0 ? std::vector<std::string>{key}
-                                          : std::vector<std::string>{});
+    EXPECT_EQ(Printed(),
+              c.lines_read > 0 ? std::vector<std::string>{key} : std::vector<std::string>{});
   }
 }
 
@@ -137,8 +174,10 @@ TEST_P(PrintOrderTest, ReportsOrdersWhoseStatusIsNotBeyondOne) {
 }
 
 TEST_P(PrintOrderTest, LookupsFillTheWorkingValues) {
-  db().Exec("UPDATE PRO SET RAZONSOCIAL = '" + std::string(80, 'N') + "' WHERE IDTERCERO = 'P2';"
-            "UPDATE ANX SET TEXTO = '" + std::string(280, 'x') + "' WHERE ANEXO = 'A1'");
+  db().Exec("UPDATE PRO SET RAZONSOCIAL = '" + std::string(80, 'N') +
+            "' WHERE IDTERCERO = 'P2';"
+            "UPDATE ANX SET TEXTO = '" +
+            std::string(280, 'x') + "' WHERE ANEXO = 'A1'");
   test::OpenRun open;
   eoc01::Run& run = open.run();
   open.PrintOrder("O1");
@@ -175,11 +214,29 @@ TEST_P(PrintOrderTest, EachLineAndOrderStartsFromItsOwnReferences) {
     const char* supplier_name;
   };
   const Case cases[] = {
-      {"a unit not found shows none", "X", "", "P1", {{"A0", 1, 1, "U1"}, {"A0", 1, 1, "U9"}}, "",
-       "", "Proveedor Uno"},
-      {"a unit text is cut to three", "X", "", "P1", {{"A0", 1, 1, "U2"}}, "UNI", "",
+      {"a unit not found shows none",
+       "X",
+       "",
+       "P1",
+       {{"A0", 1, 1, "U1"}, {"A0", 1, 1, "U9"}},
+       "",
+       "",
        "Proveedor Uno"},
-      {"a requisition without lines gives no number", "1", "R2", "P1", {{"A0", 1, 1}}, "UND", "",
+      {"a unit text is cut to three",
+       "X",
+       "",
+       "P1",
+       {{"A0", 1, 1, "U2"}},
+       "UNI",
+       "",
+       "Proveedor Uno"},
+      {"a requisition without lines gives no number",
+       "1",
+       "R2",
+       "P1",
+       {{"A0", 1, 1}},
+       "UND",
+       "",
        "Proveedor Uno"},
       {"a supplier not found shows none", "X", "", "PX", {{"A0", 1, 1}}, "UND", "", ""},
   };
@@ -247,7 +304,8 @@ TEST_P(PrintOrderTest, HeaderDataOfTheSelection) {
     db().Exec("DELETE FROM VSV");
     if (c.rounding_setting) {
       db().Exec(std::string("INSERT INTO VSV (CLAVE, VALOR, DESCRIPCION, TIPO) VALUES "
-                            "('ZORAT:REDONDEO', '") + c.rounding_setting + "', 'r', 'Alfanumerica')");
+                            "('ZORAT:REDONDEO', '") +
+                c.rounding_setting + "', 'r', 'Alfanumerica')");
     }
     db().Exec(std::string("UPDATE OCP SET COMPRADOR = '") + c.buyer + "'");
     test::OpenRun open;

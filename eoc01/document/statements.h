@@ -31,16 +31,16 @@ enum class Query {
 };
 
 struct StatementPiece {
-  const char* text;                            // fixed piece
-  std::string_view (*value)(const Run& run);   // the value after it
+  const char* text;                           // fixed piece
+  std::string_view (*value)(const Run& run);  // the value after it
 };
 
 struct StatementDecl {
   Query query;
-  const char* operation;                       // "LookUpSupplier"
-  host::Table& (*table)(host::Tables& tables); // the table it runs on
-  StatementPiece pieces[3];                    // unused pieces: {nullptr, nullptr}
-  const char* tail;                            // "" when there is none
+  const char* operation;                        // "LookUpSupplier"
+  host::Table& (*table)(host::Tables& tables);  // the table it runs on
+  StatementPiece pieces[3];                     // unused pieces: {nullptr, nullptr}
+  const char* tail;                             // "" when there is none
 };
 
 const StatementDecl& StatementOf(Query query);

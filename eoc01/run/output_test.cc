@@ -111,7 +111,8 @@ TEST_F(ExportPagesTest, ANewRunReplacesTheIndexAndLeavesLaterOldCopies) {
   for (int i = 1; i <= 5; ++i) Write(Copy(i), "old " + std::to_string(i));
   Write(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3), Copy(4), Copy(5)}));
   eoc01::Run run;
-  for (int i = 1; i <= 3; ++i) AddPage(run, std::to_string(i), ("new " + std::to_string(i)).c_str());
+  for (int i = 1; i <= 3; ++i)
+    AddPage(run, std::to_string(i), ("new " + std::to_string(i)).c_str());
   Export(run);
   EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({Copy(1), Copy(2), Copy(3)}));
   EXPECT_EQ(Slurp(Copy(3)), "new 3");
@@ -190,11 +191,14 @@ TEST_P(DestinationTest, EachWordSendsThePagesWhereItSaysAndRestoresThePrinter) {
     bool to_file;  // the print file was set up
   };
   const Case cases[] = {
-      {"MetaFile", "MetaFile", true, false}, {"metafile", "metafile", true, false},
-      {"METAFILE", "METAFILE", true, false}, {"Disco", "Disco", false, true},
+      {"MetaFile", "MetaFile", true, false},
+      {"metafile", "metafile", true, false},
+      {"METAFILE", "METAFILE", true, false},
+      {"Disco", "Disco", false, true},
       {"DISCO goes to the printer", "DISCO", false, false},
       {"disco goes to the printer", "disco", false, false},
-      {"Archivo", "Archivo", false, false}, {"printer", "Impresora", false, false},
+      {"Archivo", "Archivo", false, false},
+      {"printer", "Impresora", false, false},
   };
   int n = 0;
   for (const Case& c : cases) {

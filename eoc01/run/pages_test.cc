@@ -82,10 +82,10 @@ TEST_P(PagesTest, ThePageShowsTheOrderItsLookupsAndItsTotals) {
   const std::vector<std::string> texts = Texts(pages[0]);
   // 100 at 16 % with 10 % discount: subtotal 100, discounts 10, tax 16,
   // total to pay 106.
-  const char* shown[] = {"ORDEN DE COMPRA", "Calle 1 # 2-3", "Bogot\xE1",       "100",
-                         "Proveedor Uno",   "800-1",         "Carrera 7",       "Destino Dos",
-                         "Avenida 9",       "RQ-1",          "Ana P\xE9rez",    "UND",
-                         "Papel carta",     "100.00",        "10.00",           "16.00",
+  const char* shown[] = {"ORDEN DE COMPRA", "Calle 1 # 2-3", "Bogot\xE1",    "100",
+                         "Proveedor Uno",   "800-1",         "Carrera 7",    "Destino Dos",
+                         "Avenida 9",       "RQ-1",          "Ana P\xE9rez", "UND",
+                         "Papel carta",     "100.00",        "10.00",        "16.00",
                          "106.00",          "Contado",       "Pagina    1"};
   for (const char* s : shown) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), s), texts.end()) << s;
@@ -101,7 +101,8 @@ TEST_P(PagesTest, ThePageShowsTheOrderItsLookupsAndItsTotals) {
   std::snprintf(date, sizeof date, "%02d.%02d.%04d", d, m, y);
   const int seconds = (host::GLO.HORA.get() - 1) / 100;
   char time[16];
-  std::snprintf(time, sizeof time, "%02d.%02d.%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  std::snprintf(time, sizeof time, "%02d.%02d.%02d", seconds / 3600, seconds / 60 % 60,
+                seconds % 60);
   EXPECT_NE(std::find(texts.begin(), texts.end(), date), texts.end()) << date;
   EXPECT_NE(std::find(texts.begin(), texts.end(), time), texts.end()) << time;
   EXPECT_EQ(pages[0].width, 8500);

@@ -131,6 +131,9 @@ class Run {
   int run_response() const { return run_response_; }
   int page_copies() const { return page_copies_; }
 
+  // The run storage. It is open to the run's operations, which live in the
+  // run, selection and document files, and to tests that drive them.
+
   // The calling thread's tables and their record buffers.
   host::Tables& tables;
   host::OcpRecord& OCP;

@@ -17,7 +17,9 @@ void ResetHostGlobals() {
   host::GloGlobals& g = host::GLO;
   g.CIAUSR = "C1";
   g.BODEGA = "B1";
-  g.EMPRESA = "Compa\xF1\xED" "a Uno";  // Compañía Uno
+  g.EMPRESA =
+      "Compa\xF1\xED"
+      "a Uno";  // Compañía Uno
   g.NIT = "900123";
   g.USUARIO = "ana";
   g.FECHA = 0;
@@ -109,7 +111,8 @@ Outcome RunOnce(const eoc::platform::UnattendedAnswers& answers) {
   out.messages = ::testing::internal::GetCapturedStderr();
   out.response = host::GLOBALRESPONSE;
   out.clipboard = eoc::platform::Ui().Clipboard();
-  for (const host::QtxEntry& e : host::GLO.QTX.Snapshot()) out.printed.emplace_back(e.CNSOCP.view());
+  for (const host::QtxEntry& e : host::GLO.QTX.Snapshot())
+    out.printed.emplace_back(e.CNSOCP.view());
   return out;
 }
 

@@ -35,7 +35,7 @@ struct Outcome {
   std::vector<std::string> statements;  // every statement as sent, in order
   std::string messages;                 // what the unattended back end wrote
   std::string clipboard;
-  std::vector<std::string> printed;     // GLO.QTX after the run
+  std::vector<std::string> printed;  // GLO.QTX after the run
 };
 
 // One whole run of EOC01 on the calling thread under `answers`.

@@ -76,9 +76,9 @@ void ExpectTablesLeftAsTheRunFoundThem() {
                          static_cast<host::Table*>(&t.IPF)}) {
     EXPECT_EQ(r->relate().open_count(), 0) << r->decl().label;
   }
-  for (host::Table* f : std::initializer_list<host::Table*>{&t.OCPI, &t.OCPC, &t.CTZC, &t.CTZI,
-                                                           &t.RQUI, &t.EPR, &t.CIU, &t.UNC,
-                                                           &t.ANX, &t.PRO, &t.WDUM}) {
+  for (host::Table* f :
+       std::initializer_list<host::Table*>{&t.OCPI, &t.OCPC, &t.CTZC, &t.CTZI, &t.RQUI, &t.EPR,
+                                           &t.CIU, &t.UNC, &t.ANX, &t.PRO, &t.WDUM}) {
     EXPECT_TRUE(f->access().prepared()) << f->decl().label;
   }
   EXPECT_FALSE(t.FUN.access().prepared());
@@ -157,7 +157,8 @@ TEST_P(RunLifeTest, RunsOnSeveralThreadsAtOnce) {
   std::fclose(trace);
   int line_statements = 0;
   for (const std::string& s : sent)
-    if (s == "SELECT * FROM OCPI  WHERE  OCPI.CNSOCP =  'O1' ORDER BY OCPI.CNSOCP") ++line_statements;
+    if (s == "SELECT * FROM OCPI  WHERE  OCPI.CNSOCP =  'O1' ORDER BY OCPI.CNSOCP")
+      ++line_statements;
   EXPECT_EQ(line_statements, kThreads);
   EXPECT_EQ(sent.size(), 12u * kThreads);
   EXPECT_EQ(made, std::vector<int>(kThreads, 1));

@@ -12,9 +12,9 @@
 
 namespace eoc01 {
 void Run::PrepareHeader() {
-  LOC.REDONDEO = host::LEERVSV("ZORAT:REDONDEO", 1,
-                               "Redondear los valores de la Orden de Compra (1|0)",
-                               "Alfanumerica", "1");
+  LOC.REDONDEO =
+      host::LEERVSV("ZORAT:REDONDEO", 1, "Redondear los valores de la Orden de Compra (1|0)",
+                    "Alfanumerica", "1");
   LOC.LOGO = host::LEERVSV("RPT:Logo", 1, "Logo de la Empresa para Reportes", "Alfanumerica", "");
   if (host::FileExists(LOC.LOGO.trimmed())) {
     ChangeReport([&] { host::SetProperty(kLogoControl, host::kPropText, LOC.LOGO.trimmed()); });

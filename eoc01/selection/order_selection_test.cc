@@ -120,18 +120,26 @@ TEST_P(OrderSelectionTest, BuildsTheConditionsFromModeCodesAndCriteria) {
     const char* selection;  // the order statement, "" when none is sent
   };
   const Case cases[] = {
-      {"mode 2 selects state 1", 2, "C1", {},
+      {"mode 2 selects state 1",
+       2,
+       "C1",
+       {},
        " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1'",
        " SELECT * FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' ORDER BY OCP.COMPANIA"},
-      {"one criterion, upper bound first", 0, "C1", {{1, "NRO_OC", "100", "150"}},
+      {"one criterion, upper bound first",
+       0,
+       "C1",
+       {{1, "NRO_OC", "100", "150"}},
        " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' AND OCP.NRO_OC <= '150' AND OCP.NRO_OC >= '100'",
        " SELECT * FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' AND OCP.NRO_OC <= '150' AND OCP.NRO_OC >= '100' ORDER BY "
        "OCP.COMPANIA"},
-      {"three criteria, the middle one inactive", 0, "C1",
+      {"three criteria, the middle one inactive",
+       0,
+       "C1",
        {{1, "nro_oc", "100", "199"}, {0, "TRAMITE", "x", "y"}, {2, "OCP.IdTercero", "P0", "P9"}},
        " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' AND OCP.NRO_OC <= '199' AND OCP.NRO_OC >= '100' AND OCP.IDTERCERO "
@@ -139,23 +147,34 @@ TEST_P(OrderSelectionTest, BuildsTheConditionsFromModeCodesAndCriteria) {
        " SELECT * FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' AND OCP.NRO_OC <= '199' AND OCP.NRO_OC >= '100' AND OCP.IDTERCERO "
        "<= 'P9' AND OCP.IDTERCERO >= 'P0' ORDER BY OCP.COMPANIA"},
-      {"negative activity adds nothing", 0, "C1", {{-1, "NRO_OC", "900", "999"}},
+      {"negative activity adds nothing",
+       0,
+       "C1",
+       {{-1, "NRO_OC", "900", "999"}},
        " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1'",
        " SELECT * FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' ORDER BY OCP.COMPANIA"},
-      {"empty bounds still compared", 0, "C1", {{1, "NRO_OC", "", ""}},
+      {"empty bounds still compared",
+       0,
+       "C1",
+       {{1, "NRO_OC", "", ""}},
        " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' AND OCP.NRO_OC <= '' AND OCP.NRO_OC >= ''",
        ""},
-      {"bounds lose trailing blanks, quotes doubled", 0, "C1",
+      {"bounds lose trailing blanks, quotes doubled",
+       0,
+       "C1",
        {{1, "IDTERCERO", "O'Brien  ", "Z'  "}},
        " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' AND OCP.IDTERCERO <= 'Z''' AND OCP.IDTERCERO >= 'O''Brien'",
        " SELECT * FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1' AND OCP.IDTERCERO <= 'Z''' AND OCP.IDTERCERO >= 'O''Brien' ORDER BY "
        "OCP.COMPANIA"},
-      {"codes keep their trailing blanks", 0, "C1  ", {},
+      {"codes keep their trailing blanks",
+       0,
+       "C1  ",
+       {},
        " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1  ' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1'",
        ""},
@@ -187,7 +206,8 @@ TEST_P(OrderSelectionTest, WithoutOrdersTellsTheUserOnceAndCompletes) {
   host::GLO.QTX.Add(stale);
   const Outcome out = test::RunOnce(test::QuietAnswers());
   EXPECT_EQ(out.statements.size(), 1u);
-  EXPECT_EQ(CountLinesWith(out.messages, "Revise: No hay Registros disponibles para Imprimir\n"), 1);
+  EXPECT_EQ(CountLinesWith(out.messages, "Revise: No hay Registros disponibles para Imprimir\n"),
+            1);
   EXPECT_TRUE(out.printed.empty());
   EXPECT_EQ(out.response, 1);
 }
@@ -200,12 +220,15 @@ TEST_P(OrderSelectionTest, CriteriaNamingNoColumnOfTheOrdersSelectNothing) {
   };
   const Case cases[] = {
       {"blank inside", {"NRO OC"}, "Revise: El criterio de rango 1 (\"NRO OC\") no se aplica: "},
-      {"statement appended", {"NRO_OC; DELETE FROM OCP"},
+      {"statement appended",
+       {"NRO_OC; DELETE FROM OCP"},
        "Revise: El criterio de rango 1 (\"NRO_OC; DELETE FROM OCP\") no se aplica: "},
       {"comment", {"NRO_OC --"}, "Revise: El criterio de rango 1 (\"NRO_OC --\") no se aplica: "},
-      {"another table", {"OCPI.CNSOCP"},
+      {"another table",
+       {"OCPI.CNSOCP"},
        "Revise: El criterio de rango 1 (\"OCPI.CNSOCP\") no se aplica: "},
-      {"unknown column, second criterion", {"NRO_OC", "NADA"},
+      {"unknown column, second criterion",
+       {"NRO_OC", "NADA"},
        "Revise: El criterio de rango 2 (\"NADA\") no se aplica: "},
   };
   for (const Case& c : cases) {
@@ -228,20 +251,26 @@ TEST_P(OrderSelectionTest, RefusedStatementGoesToClipboardAndPromptAndTheRunGoes
   struct Case {
     const char* name;
     const char* drop;
-    const char* refused;      // the statement the database refuses
-    const char* separator;    // between error text and statement
+    const char* refused;    // the statement the database refuses
+    const char* separator;  // between error text and statement
     std::vector<std::string> printed;
-    const char* then_sent;    // a statement sent after the refused one ("" none)
+    const char* then_sent;  // a statement sent after the refused one ("" none)
   };
   const Case cases[] = {
-      {"unit lookup", "DROP TABLE UNC",
+      {"unit lookup",
+       "DROP TABLE UNC",
        "SELECT * FROM UNC  WHERE  UNC.COMPANIA =  'C1' AND  UNC.BODEGA =  'B1' AND  "
        "UNC.UNDCIAL =  'U1'",
-       " ", {"O1"}, "SELECT * FROM ART  WHERE  ART.ARTICULO =  'ART1' ORDER BY ART.ARTICULO"},
-      {"order count", "DROP TABLE OCP",
+       " ",
+       {"O1"},
+       "SELECT * FROM ART  WHERE  ART.ARTICULO =  'ART1' ORDER BY ART.ARTICULO"},
+      {"order count",
+       "DROP TABLE OCP",
        " SELECT COUNT(*) FROM OCP  WHERE  OCP.COMPANIA =  'C1' AND  OCP.BODEGA   =  'B1' AND "
        "OCP.TRAMITE  =  '1'",
-       " WDUM ", {}, ""},
+       " WDUM ",
+       {},
+       ""},
   };
   // The cases run in this order on one database: the second drops a table
   // the first still needs.
@@ -285,7 +314,8 @@ TEST_P(OrderSelectionTest, ValueThatCannotBeALiteralRefusesItsStatement) {
 // prompt says so, the clipboard holds what the buffer kept, and the count
 // reads no row.
 TEST_P(OrderSelectionTest, StatementBeyondTheBufferIsNotSent) {
-  for (int i = 0; i < 150; ++i) AddCriterion(1, "NRO_OC", "00000000000000000000", "99999999999999999999");
+  for (int i = 0; i < 150; ++i)
+    AddCriterion(1, "NRO_OC", "00000000000000000000", "99999999999999999999");
   const Outcome out = test::RunOnce(test::QuietAnswers());
   EXPECT_TRUE(out.statements.empty());
   EXPECT_LE(out.clipboard.size(), 10039u);

@@ -22,6 +22,9 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+constexpr const char kNotAName[] =
+    "solo puede nombrar una columna, sin blancos, comillas, operadores ni comentarios";
+
 RangeColumn Refused(const char* problem) {
   RangeColumn r;
   r.problem = problem;
@@ -38,12 +41,13 @@ RangeColumn CheckRangeColumn(std::string_view column, char* out) {
     const std::string_view table = column.substr(0, dot);
     name = column.substr(dot + 1);
     for (char c : table)
-      if (!IsNameChar(c)) return Refused("solo puede nombrar una columna, sin blancos, comillas, operadores ni comentarios");
-    if (!SameName(table, host::kOcpDecl.label)) return Refused("solo se admiten columnas de la tabla OCP");
+      if (!IsNameChar(c)) return Refused(kNotAName);
+    if (!SameName(table, host::kOcpDecl.label))
+      return Refused("solo se admiten columnas de la tabla OCP");
   }
   if (name.empty()) return Refused("no indica ninguna columna");
   for (char c : name)
-    if (!IsNameChar(c)) return Refused("solo puede nombrar una columna, sin blancos, comillas, operadores ni comentarios");
+    if (!IsNameChar(c)) return Refused(kNotAName);
   for (const host::FieldDecl& field : host::kOcpDecl.fields) {
     if (!SameName(name, field.name)) continue;
     const std::size_t label = std::strlen(host::kOcpDecl.label);

@@ -12,8 +12,8 @@ namespace eoc01 {
 struct RangeColumn {
   static constexpr std::size_t kMaxLength = 64;
   bool ok = false;
-  std::string_view name;        // "OCP.NRO_OC", written into the caller's buffer
-  const char* problem = "";     // what is wrong, when not ok (Windows-1252)
+  std::string_view name;     // "OCP.NRO_OC", written into the caller's buffer
+  const char* problem = "";  // what is wrong, when not ok (Windows-1252)
 };
 
 // `out` must hold kMaxLength + 1 bytes.
