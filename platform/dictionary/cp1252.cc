@@ -67,6 +67,10 @@ std::size_t Decode(std::string_view s, std::size_t i, char32_t& c) {
 
 }  // namespace
 
+char32_t CharOf1252(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char32_t{byte};
+}
+
 bool IsUndefined1252(unsigned char byte) {
   return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
 }
@@ -79,7 +83,7 @@ std::string Utf8From1252(std::string_view text) {
     if (byte < 0x80) {
       out += ch;
     } else {
-      AppendUtf8(out, byte < 0xA0 ? kHigh[byte - 0x80] : char32_t{byte});
+      AppendUtf8(out, CharOf1252(byte));
     }
   }
   return out;

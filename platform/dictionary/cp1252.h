@@ -7,6 +7,10 @@
 
 namespace eoc::platform {
 
+// The character of one Windows-1252 byte; the five undefined bytes keep
+// their number (control characters).
+char32_t CharOf1252(unsigned char byte);
+
 // The five bytes that name no character in Windows-1252.
 bool IsUndefined1252(unsigned char byte);
 
