@@ -3,25 +3,28 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
-#include "bench/child_process.h"
+#include "tools/demo/generator.h"
 #include "platform/sql/connection.h"
 
 namespace eoc::bench {
 namespace {
 
-constexpr const char* kSeed = "7";
+constexpr int kSeed = 7;
 
+// Creates the schema and fills it with the demo generator.
 platform::Status Generate(const std::string& url, long orders) {
-  ChildOptions o;
-  o.argv = {ExecutableDir() + "/eoc", "demo-db", "--db", url, "--orders", std::to_string(orders),
-            "--seed", kSeed};
-  const ChildResult r = RunChild(o);
-  if (!r.exited || r.exit_code != 0) {
-    return platform::Status::Error("eoc demo-db (" + r.Describe() + "): " + r.err);
-  }
-  return platform::Status::Ok();
+  std::unique_ptr<platform::Connection> db;
+  platform::Status s = platform::Connection::Open(url, db);
+  if (s.ok()) s = platform::CreateSchema(*db);
+  if (!s.ok()) return s;
+  demo::DemoOptions options;
+  options.orders = orders;
+  options.seed = kSeed;
+  std::fprintf(stderr, "generating %ld demo orders into %s\n", orders, url.c_str());
+  return demo::FillDemoDatabase(*db, options);
 }
 
 std::string WithDatabase(const std::string& server_url, const std::string& name) {
@@ -33,13 +36,19 @@ std::string WithDatabase(const std::string& server_url, const std::string& name)
   return base + "/" + name + tail;
 }
 
+// EOC_BENCH_KEEP_PG=1 keeps the PostgreSQL demo databases between runs.
+bool KeepPostgres() {
+  const char* keep = std::getenv("EOC_BENCH_KEEP_PG");
+  return keep && *keep == '1';
+}
+
 std::string DemoName(long orders) { return "eocbench_" + std::to_string(orders); }
 
 }  // namespace
 
 platform::Status SqliteDemo(const std::string& data_dir, long orders, std::string& url) {
   mkdir(data_dir.c_str(), 0755);
-  const std::string path = data_dir + "/demo-" + std::to_string(orders) + "-s" + kSeed + ".sqlite";
+  const std::string path = data_dir + "/demo-" + std::to_string(orders) + "-s" + std::to_string(kSeed) + ".sqlite";
   url = "sqlite:" + path;
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return platform::Status::Ok();
@@ -58,14 +67,21 @@ platform::Status PostgresDemo(const std::string& server_url, long orders, std::s
   platform::Status s = platform::Connection::Open(server_url, admin);
   if (!s.ok()) return s;
   const std::string name = DemoName(orders);
+  url = WithDatabase(server_url, name);
+  if (KeepPostgres()) {
+    std::unique_ptr<platform::Statement> st;
+    if (admin->Query("SELECT 1 FROM pg_database WHERE datname = '" + name + "'", st).ok() &&
+        st->Step())
+      return platform::Status::Ok();
+  }
   s = admin->Execute("DROP DATABASE IF EXISTS " + name);
   if (s.ok()) s = admin->Execute("CREATE DATABASE " + name);
   if (!s.ok()) return s;
-  url = WithDatabase(server_url, name);
   return Generate(url, orders);
 }
 
 void DropPostgresDemo(const std::string& server_url, long orders) {
+  if (KeepPostgres()) return;
   std::unique_ptr<platform::Connection> admin;
   if (platform::Connection::Open(server_url, admin).ok()) {
     (void)admin->Execute("DROP DATABASE IF EXISTS " + DemoName(orders));

@@ -1,5 +1,5 @@
-// Demo databases for the benchmarks, filled by the host program's own
-// generator (`eoc demo-db`) so the data are exactly what users see.
+// Demo databases for the benchmarks, filled by the demo generator (the one
+// behind `eoc demo-db`), so the data are what users see.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 #include "bench/harness.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +72,13 @@ double Now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+double CpuSeconds() {
+  rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakRssKb() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -102,9 +111,11 @@ RunResult RunOnce(bool keep_page_texts) {
   RunResult r;
   t_pages = 0;
   t_texts = keep_page_texts ? &r.page_texts : nullptr;
+  const double cpu = CpuSeconds();
   const double start = Now();
   EOC01();
   r.seconds = Now() - start;
+  r.cpu_seconds = CpuSeconds() - cpu;
   t_texts = nullptr;
   r.response = host::GLOBALRESPONSE;
   r.pages = t_pages;

@@ -22,6 +22,7 @@ void PrepareRuns(const RunSetup& setup);
 
 struct RunResult {
   double seconds = 0;
+  double cpu_seconds = 0;               // of the whole process, during the run
   int response = 0;                    // GLOBALRESPONSE
   long pages = 0;                      // pages the preview was given
   long orders = 0;                     // GLO.QTX entries after the run
@@ -35,6 +36,8 @@ RunResult RunOnce(bool keep_page_texts = false);
 
 // Seconds of a monotonic clock.
 double Now();
+// CPU seconds (user + system) this process has used so far.
+double CpuSeconds();
 
 // Peak resident set of this process in kilobytes (VmHWM).
 long PeakRssKb();

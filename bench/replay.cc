@@ -10,7 +10,7 @@
 namespace eoc::bench {
 
 platform::Status Replay(const std::string& db_url, const std::string& trace_file,
-                        ReplayResult& result) {
+                        int connections, ReplayResult& result) {
   std::vector<std::string> statements;
   {
     std::ifstream in(trace_file, std::ios::binary);
@@ -21,15 +21,20 @@ platform::Status Replay(const std::string& db_url, const std::string& trace_file
       if (!line.empty()) statements.push_back(line);
     }
   }
-  std::unique_ptr<platform::Connection> db;
-  platform::Status s = platform::Connection::Open(db_url, db);
-  if (!s.ok()) return s;
+  std::vector<std::unique_ptr<platform::Connection>> dbs(connections < 1 ? 1 : connections);
+  platform::Status s;
+  for (auto& db : dbs) {
+    s = platform::Connection::Open(db_url, db);
+    if (!s.ok()) return s;
+  }
+  std::size_t next = 0;
 
   std::size_t touched = 0;  // keeps the column reads from being optimised away
+  const double cpu = CpuSeconds();
   const double start = Now();
   for (const std::string& sql : statements) {
     std::unique_ptr<platform::Statement> st;
-    s = db->Query(sql, st);
+    s = dbs[next++ % dbs.size()]->Query(sql, st);
     if (!s.ok()) return platform::Status::Error("replay: " + s.message() + ": " + sql);
     while (st->Step()) {
       const int columns = st->ColumnCount();
@@ -40,6 +45,7 @@ platform::Status Replay(const std::string& db_url, const std::string& trace_file
     ++result.statements;
   }
   result.seconds = Now() - start;
+  result.cpu_seconds = CpuSeconds() - cpu;
   if (touched == static_cast<std::size_t>(-1)) result.rows = -1;
   return platform::Status::Ok();
 }

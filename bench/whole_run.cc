@@ -15,9 +15,14 @@
 namespace eoc::bench {
 namespace {
 
+constexpr int kRounds = 2;
+// Nested row sequences of a run hold up to six PostgreSQL connections.
+constexpr int kSpread = 6;
+
 struct Target {
   const char* database;
-  double goal;  // run / replay at most
+  double goal;             // run / replay at most
+  int spread_connections;  // a second replay over this many connections
 };
 
 void RemoveOutputs(const std::string& dir) {
@@ -29,12 +34,13 @@ void RemoveOutputs(const std::string& dir) {
 
 int WholeRunBench(const BenchOptions& o) {
   const std::vector<long> scales = o.orders.empty() ? std::vector<long>{1000, 10000} : o.orders;
-  std::vector<Target> targets = {{"sqlite", 1.5}};
-  if (!o.pg_url.empty()) targets.push_back({"postgres", 1.2});
+  std::vector<Target> targets = {{"sqlite", 1.5, 1}};
+  if (!o.pg_url.empty()) targets.push_back({"postgres", 1.2, kSpread});
 
   std::vector<std::vector<std::string>> rows = {
-      {"database", "orders", "printed", "pages", "statements", "rows", "run s", "traced run s",
-       "replay s", "run/replay", "goal"}};
+      {"database", "orders", "printed", "pages", "statements", "rows", "run s", "run cpu s",
+       "traced run s", "replay s", "replay cpu s", "run/replay", "goal",
+       "replay on 6 conn. s", "run/that"}};
   int failures = 0;
   for (const Target& t : targets) {
     for (long n : scales) {
@@ -61,20 +67,32 @@ int WholeRunBench(const BenchOptions& o) {
       setup.file_base = out + "/OC";
       PrepareRuns(setup);
 
-      // First run traced (it also warms the caches), second run timed as is.
+      // The first run records its statements (and warms the caches).
       const std::string trace = o.scratch_dir + "/trace.sql";
       std::FILE* f = std::fopen(trace.c_str(), "wb");
       platform::TraceStatementsTo(f);
       const RunResult traced = RunOnce();
       platform::TraceStatementsTo(nullptr);
       std::fclose(f);
-      RemoveOutputs(out);
-      const RunResult run = RunOnce();
       platform::CloseThreadDatabase();
+      // Then runs and replays in turn; the fastest of each counts, so that
+      // a burst of other load on the machine does not decide the ratio.
+      RunResult run;
+      ReplayResult replay, spread;
+      for (int round = 0; round < kRounds && s.ok(); ++round) {
+        RemoveOutputs(out);
+        const RunResult r = RunOnce();
+        platform::CloseThreadDatabase();
+        if (round == 0 || r.seconds < run.seconds) run = r;
+        ReplayResult p;
+        s = Replay(url, trace, 1, p);
+        if (round == 0 || p.seconds < replay.seconds) replay = p;
+        if (s.ok() && t.spread_connections > 1) {
+          s = Replay(url, trace, t.spread_connections, p);
+          if (round == 0 || p.seconds < spread.seconds) spread = p;
+        }
+      }
       RemoveOutputs(out);
-
-      ReplayResult replay;
-      s = Replay(url, trace, replay);
       if (!s.ok()) {
         std::fprintf(stderr, "%s\n", s.message().c_str());
         ++failures;
@@ -83,9 +101,12 @@ int WholeRunBench(const BenchOptions& o) {
       const double ratio = run.seconds / replay.seconds;
       rows.push_back({t.database, std::to_string(n), std::to_string(run.orders),
                       std::to_string(run.pages), std::to_string(replay.statements),
-                      std::to_string(replay.rows), Fixed2(run.seconds), Fixed2(traced.seconds),
-                      Fixed2(replay.seconds), Fixed2(ratio),
-                      (ratio <= t.goal ? "<= " : "ABOVE ") + Fixed2(t.goal)});
+                      std::to_string(replay.rows), Fixed2(run.seconds), Fixed2(run.cpu_seconds),
+                      Fixed2(traced.seconds), Fixed2(replay.seconds),
+                      Fixed2(replay.cpu_seconds), Fixed2(ratio),
+                      (ratio <= t.goal ? "<= " : "ABOVE ") + Fixed2(t.goal),
+                      spread.seconds > 0 ? Fixed2(spread.seconds) : "-",
+                      spread.seconds > 0 ? Fixed2(run.seconds / spread.seconds) : "-"});
       if (std::string(t.database) == "postgres") DropPostgresDemo(o.pg_url, n);
     }
   }
