@@ -85,6 +85,21 @@ TEST_F(QtUiTest, StopPromptEndsOrGoesOnAsTheUserAnswers) {
   }
 }
 
+// A notice is shown without waiting and kept on standard error.
+TEST_F(QtUiTest, NoticeShowsWithoutWaiting) {
+  ::testing::internal::CaptureStderr();
+  host::Notice("no se pudo copiar la p\xE1gina 2");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.starts_with("no se pudo copiar la p\xE1gina 2\n")) << err;  // Qt may add its own lines
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  QMessageBox* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown = box;
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(), QString::fromUtf8("no se pudo copiar la página 2"));
+  shown->close();
+}
+
 TEST_F(QtUiTest, ClipboardHoldsTheHostText) {
   host::SetClipboard("SELECT * FROM ART WHERE DESCRIPCION='A\xF1" "adir \x80'");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("SELECT * FROM ART WHERE DESCRIPCION='Añadir €'"));
