@@ -45,13 +45,15 @@ int PagesBench(const BenchOptions& o) {
   const ChildResult r = RunChild(peer);
   const double peer_wall = Now() - peer_start;
   long peer_pages = 0;
-  double peer_seconds = 0;
+  double peer_seconds = 0, peer_read = 0, peer_draw = 0;
   {
     std::istringstream in(r.out);
     std::string word;
     while (in >> word) {
       if (word == "pages") in >> peer_pages;
       if (word == "seconds") in >> peer_seconds;
+      if (word == "read") in >> peer_read;
+      if (word == "draw") in >> peer_draw;
     }
   }
   if (!r.exited || r.exit_code != 0 || peer_pages == 0 || peer_seconds <= 0) {
@@ -61,14 +63,18 @@ int PagesBench(const BenchOptions& o) {
   }
   const double ours_pps = ours.pages / ours.seconds;
   const double peer_pps = peer_pages / peer_seconds;
+  const double draw_pps = peer_draw > 0 ? peer_pages / peer_draw : 0;
   const double ratio = ours_pps / peer_pps;
+  auto verdict = [](double r) { return Fixed2(r) + (r >= 10 ? " (goal >= 10 met)" : " (goal >= 10 NOT met)"); };
   PrintTable("Pages per second, " + std::to_string(n) + " demo orders on SQLite (peer: ReportLab)",
-             {{"", "orders", "pages", "seconds", "pages/s"},
-              {"eoc01 run (layout + page files)", std::to_string(ours.orders),
-               std::to_string(ours.pages), Fixed2(ours.seconds), Fixed2(ours_pps)},
-              {"ReportLab peer (rows + PDF)", "-", std::to_string(peer_pages),
-               Fixed2(peer_seconds) + " (" + Fixed2(peer_wall) + " wall)", Fixed2(peer_pps)},
-              {"ours / peer", "", "", "", Fixed2(ratio) + (ratio >= 10 ? " (goal >= 10)" : " (ABOVE goal: < 10)")}});
+             {{"", "orders", "pages", "seconds", "pages/s", "ours / this"},
+              {"eoc01 run: rows, layout, page files", std::to_string(ours.orders),
+               std::to_string(ours.pages), Fixed2(ours.seconds), Fixed2(ours_pps), ""},
+              {"peer: rows, layout, PDF", "-", std::to_string(peer_pages),
+               Fixed2(peer_seconds) + " (" + Fixed2(peer_wall) + " wall)", Fixed2(peer_pps),
+               verdict(ratio)},
+              {"peer: layout and PDF only (rows read before)", "-", std::to_string(peer_pages),
+               Fixed2(peer_draw), Fixed2(draw_pps), draw_pps > 0 ? Fixed2(ours_pps / draw_pps) : "-"}});
   return 0;
 }
 

@@ -4,7 +4,8 @@
 Reads the orders of one company and warehouse from a SQLite demo database
 with the same per-line lookups the print run makes, lays the purchase-order
 form out with the same bands, positions and page breaks, and draws the pages
-into one PDF with ReportLab. Prints "pages N seconds S" (S: from opening the
+into one PDF with ReportLab. Reads every row first, then lays out and draws,
+and prints "pages N seconds S read R draw D" (S = R + D: from opening the
 database to the saved PDF, interpreter start-up excluded).
 
     /usr/bin/python3 orders_reportlab.py --db demo.sqlite --company 01 \
@@ -273,10 +274,12 @@ def main():
         v.update({"EPR." + k: val for k, val in r.items()})
         for ciu in row_dict(cur, "CIU", "CODIGO = ?", (r["MUNICIPIO"],)):
             v["CIU.NOMBRE"] = ciu["NOMBRE"]
-    pages = Pages(a.out, v)
+    # Phase 1: the rows, with the per-line lookups the print run makes, into
+    # the values of every band (what the run's working values hold).
     state = "TRAMITE >= '2'" if a.mode == 1 else "TRAMITE = '1'"
     orders = row_dict(cur, "OCP", f"COMPANIA = ? AND BODEGA = ? AND {state} ORDER BY COMPANIA",
                       (a.company, a.warehouse))
+    bands = []  # (controls, height, values)
     for order in orders:
         v.update({"OCP." + k: val for k, val in order.items()})
         for fun in row_dict(cur, "FUN", "CODIGO = ?", (order["COMPRADOR"],)):
@@ -324,20 +327,29 @@ def main():
             totals["LOC.DESCUENTOSTOTAL"] += discount
             totals["LOC.TOTALIVA"] += (total - discount) * rate / 100 if rate > 0 else 0.0
             if i == 0:
-                pages.band(ORDER_HEADER, HEIGHTS["header"])
-            pages.band(LINE_BAND, HEIGHTS["line"])
+                bands.append((ORDER_HEADER, HEIGHTS["header"], dict(v)))
+            bands.append((LINE_BAND, HEIGHTS["line"], dict(v)))
         v["LOC.NRO_CTZ"] = ""
         if not lines:
             continue
         v.update(totals)
         v["LOC.TOTALAPAGAR"] = (totals["LOC.TOTAL"] - totals["LOC.DESCUENTOSTOTAL"]
                                 + totals["LOC.TOTALIVA"])
-        pages.band(TOTALS_BAND, HEIGHTS["totals"])
+        bands.append((TOTALS_BAND, HEIGHTS["totals"], dict(v)))
         for _ in row_dict(cur, "OCPC", "CNSOCP = ?", (order["CNSOCP"],)):
-            pages.band([], HEIGHTS["imputation"])
-        pages.band(ORDER_FOOTER, HEIGHTS["footer"])
+            bands.append(([], HEIGHTS["imputation"], v))
+        bands.append((ORDER_FOOTER, HEIGHTS["footer"], dict(v)))
+    read = time.perf_counter() - start
+
+    # Phase 2: layout and drawing into the PDF.
+    draw_start = time.perf_counter()
+    pages = Pages(a.out, v)
+    for controls, height, values in bands:
+        pages.values = values
+        pages.band(controls, height)
     pages.save()
-    print(f"pages {pages.page} seconds {time.perf_counter() - start:.3f}")
+    draw = time.perf_counter() - draw_start
+    print(f"pages {pages.page} seconds {read + draw:.3f} read {read:.3f} draw {draw:.3f}")
 
 
 if __name__ == "__main__":
