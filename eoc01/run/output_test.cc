@@ -63,6 +63,7 @@ class ExportPagesTest : public ::testing::Test {
     return base_ + num + ".wmf";
   }
   // Runs the export with stderr captured; returns what was reported.
+  // What the run told the user, as the terminal shows it (UTF-8).
   std::string Export(eoc01::Run& run) {
     eoc::platform::InstallUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers()));
     ::testing::internal::CaptureStderr();
@@ -151,7 +152,7 @@ TEST_F(ExportPagesTest, AFailedCopyIsReportedAndTakesNoNumber) {
   AddPage(run, "2", "second");
   AddPage(run, "3", "third");
   const std::string told = Export(run);
-  EXPECT_NE(told.find("No se pudo copiar la p\xE1gina 1 (" + unreadable + ") a " + Copy(1) + ": "),
+  EXPECT_NE(told.find("No se pudo copiar la p\u00e1gina 1 (" + unreadable + ") a " + Copy(1) + ": "),
             std::string::npos)
       << told;
   EXPECT_EQ(run.page_copies(), 2);
@@ -166,7 +167,7 @@ TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {
   eoc01::Run run;
   AddPage(run, "1", "one");
   const std::string told = Export(run);
-  EXPECT_NE(told.find("No se pudo escribir el \xEDndice de p\xE1ginas " + base_ + ".wsy: "),
+  EXPECT_NE(told.find("No se pudo escribir el \u00edndice de p\u00e1ginas " + base_ + ".wsy: "),
             std::string::npos)
       << told;
   EXPECT_EQ(Slurp(Copy(1)), "one");

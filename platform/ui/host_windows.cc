@@ -7,6 +7,7 @@
 #include "eoc01/host/globals.h"
 #include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
+#include "platform/dictionary/cp1252.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::host {
@@ -19,8 +20,9 @@ void StopPrompt(std::string_view text) {
   if (platform::Ui().StopPrompt(text)) return;
   // The user ends the application: the process ends here, not the run.
   std::fflush(stdout);
-  std::fprintf(stderr, "eoc: la aplicacion termina a pedido del usuario: %.*s\n",
-               static_cast<int>(text.size()), text.data());
+  const std::string reason = platform::Utf8From1252(text);
+  std::fprintf(stderr, "eoc: la aplicaci\u00f3n termina a pedido del usuario: %.*s\n",
+               static_cast<int>(reason.size()), reason.data());
   std::fflush(stderr);
   std::exit(1);
 }

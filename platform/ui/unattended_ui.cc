@@ -3,18 +3,20 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/dictionary/cp1252.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/device_answer.h"
 
 namespace eoc::platform {
 namespace {
 
-// Whole lines only, so messages of runs on several threads never mix.
+// Whole lines only, so messages of runs on several threads never mix. The
+// module's texts are Windows-1252; the terminal reads UTF-8.
 void WriteLine(std::string_view a, std::string_view b = {}) {
+  const std::string line = Utf8From1252(std::string(a) + std::string(b));
   static std::mutex mu;
   std::lock_guard<std::mutex> lock(mu);
-  std::fprintf(stderr, "%.*s%.*s\n", static_cast<int>(a.size()), a.data(),
-               static_cast<int>(b.size()), b.data());
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   std::fflush(stderr);
 }
 
