@@ -221,7 +221,9 @@ class OrderWriter {
     const std::string article = ArticleOf(j, traits, known);
     const Article& kind = Articles()[known->kind];
     const std::string unit = j == 0 && (traits & kMissingUnit) ? "ZZ" : kind.unit;
-    const double qty = static_cast<double>(rng_.Between(1, 400)) / (rng_.Percent(25) ? 2.0 : 1.0);
+    // Quantities of an ordinary purchase, so that an order's tax and discount
+    // totals usually fit the columns of the form.
+    const double qty = static_cast<double>(rng_.Between(1, 24)) / (rng_.Percent(25) ? 2.0 : 1.0);
     const double price = rng_.Percent(80) ? static_cast<double>(static_cast<long>(known->price))
                                           : static_cast<long>(known->price * 100) / 100.0;
     total += qty * price;
