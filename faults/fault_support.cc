@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/metafile/page.h"
+#include "tools/demo/generator.h"
 
 namespace eoc::faults {
 namespace {
@@ -83,13 +84,12 @@ DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::stri
     pg_server_ = pg_server;
     url_ = WithDatabase(pg_server, pg_name_);
   }
-  const bench::ChildResult r = RunEoc({"demo-db", "--db", url_, "--orders",
-                                       std::to_string(orders), "--seed", "11"});
-  if (!r.exited || r.exit_code != 0) {
-    error_ = "eoc demo-db: " + r.Describe() + ": " + r.err;
-    return;
-  }
   s = platform::Connection::Open(url_, connection_);
+  if (s.ok()) s = platform::CreateSchema(*connection_);
+  demo::DemoOptions options;
+  options.orders = orders;
+  options.seed = 11;
+  if (s.ok()) s = demo::FillDemoDatabase(*connection_, options);
   if (!s.ok()) error_ = s.message();
 }
 

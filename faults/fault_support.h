@@ -1,5 +1,5 @@
-// Support of the fault tests: demo databases filled by the host program's
-// own generator, the host program run as a child process, a census of a
+// Support of the fault tests: demo databases filled by the demo generator,
+// the host program run as a child process, a census of a
 // database's tables, the checks of what a run leaves in its output folder,
 // and a private PostgreSQL server a test may stop.
 #pragma once
@@ -21,7 +21,7 @@ std::string EocProgram();
 // Runs `eoc` with `args`; the rest of `options` as given.
 bench::ChildResult RunEoc(std::vector<std::string> args, bench::ChildOptions options = {});
 
-// An empty database filled with `orders` demo orders by `eoc demo-db`:
+// A new database filled with `orders` demo orders by the demo generator:
 // "sqlite" (a file in a temporary folder) or "postgres" (a new database on
 // `pg_server`, dropped at the end). Check error() before use.
 class DemoDatabase {

@@ -96,15 +96,17 @@ struct LogoCase {
   const char* name;
   const char* bytes;  // nullptr: no file at all
   std::size_t size;
+  long told;          // times the run names the file
 };
 
 TEST_F(FileFaults, LogoThatIsNotAnImage) {
   static const char kTruncatedPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
   const LogoCase kCases[] = {
-      {"a text file", "esto no es una imagen\n", 22},
-      {"an empty file", "", 0},
-      {"a PNG cut after its header", kTruncatedPng, sizeof kTruncatedPng - 1},
-      {"no file", nullptr, 0},
+      {"a text file", "esto no es una imagen\n", 22, 1},
+      {"an empty file", "", 0, 1},
+      {"a PNG cut after its header", kTruncatedPng, sizeof kTruncatedPng - 1, 1},
+      // A setting naming no file means no logo, and nothing to tell.
+      {"no file", nullptr, 0, 0},
   };
   for (const LogoCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -117,7 +119,7 @@ TEST_F(FileFaults, LogoThatIsNotAnImage) {
     EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     // Told once for the run, not once per page.
-    EXPECT_EQ(Occurrences(r.err, logo), 1) << r.err;
+    EXPECT_EQ(Occurrences(r.err, logo), c.told) << r.err;
     const OutputCheck check = CheckOutput(base);
     EXPECT_EQ(static_cast<long>(check.index_lines.size()) - 1, pages_);
     for (const std::string& p : check.problems) ADD_FAILURE() << p;

@@ -130,11 +130,13 @@ TEST_P(HostileValues, RowValuesThatBecomeKeys) {
     for (char c : v) lit += c == '\'' ? std::string("''") : std::string(1, c);
     // The order's supplier, delivery party and annex, the line's article,
     // unit and origin document: each is the key of a lookup.
-    ASSERT_EQ(demo_->Exec("UPDATE OCP SET IDTERCERO = '" + lit + "', DESPACHAR = '" + lit +
-                          "', ANX2 = SUBSTR('" + lit + "', 1, 2)"),
+    // Cut to the columns' sizes, which PostgreSQL enforces.
+    auto cut = [&lit](int n) { return "SUBSTR('" + lit + "', 1, " + std::to_string(n) + ")"; };
+    ASSERT_EQ(demo_->Exec("UPDATE OCP SET IDTERCERO = " + cut(20) + ", DESPACHAR = " + cut(20) +
+                          ", ANX2 = " + cut(2)),
               "");
-    ASSERT_EQ(demo_->Exec("UPDATE OCPI SET ARTICULO = SUBSTR('" + lit + "', 1, 16), UNDCIAL = "
-                          "SUBSTR('" + lit + "', 1, 4), CNSORIGEN = '" + lit + "'"),
+    ASSERT_EQ(demo_->Exec("UPDATE OCPI SET ARTICULO = " + cut(16) + ", UNDCIAL = " + cut(4) +
+                          ", CNSORIGEN = " + cut(40)),
               "");
     before_ = Census(*demo_->connection());
     RunAndCheck({});
