@@ -1,0 +1,221 @@
+// A whole `eoc print --ui qt` in this process, on the test scripts' X server
+// (Xvfb) with real windows: the device dialog, the progress window and the
+// preview are driven from a timer on the program's own event loop, the way a
+// person answers them, and the printed pages reach the CUPS test queue.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/commands.h"
+#include "bench/child_process.h"
+#include "platform/host.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/device_dialog.h"
+#include "platform/ui/preview_window.h"
+#include "platform/ui/progress_window.h"
+
+namespace eoc::app {
+
+// The program's error line; its own sits in main.cc beside main(), which
+// this test does not link.
+int Fail(const std::string& text) {
+  std::fprintf(stderr, "eoc: %s\n", text.c_str());
+  return 1;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BuildDir() {
+  const char* b = std::getenv("EOC_BUILD_DIR");
+  return b ? b : ".";
+}
+
+bench::ChildResult RunEoc(std::vector<std::string> args) {
+  bench::ChildOptions o;
+  o.argv = {BuildDir() + "/bin/eoc"};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  return bench::RunChild(o);
+}
+
+// How the person at the screen answers, and what they saw.
+struct Person {
+  bool cancel = false;  // in the device dialog
+  QString printer;      // chosen there, for the destination "Impresora"
+
+  bool saw_device_dialog = false;
+  QStringList printers;            // offered by the dialog
+  std::set<QString> window_titles;  // of the progress windows shown
+  long pages_at_first_sight = -1;   // pages written by the process when one
+  long pages_at_last_sight = -1;    // was first and last seen
+  int preview_pages = -1;           // pages in the preview
+  QWidget* activated = nullptr;     // the window asked to take the keyboard
+};
+
+Person* person = nullptr;
+
+// One look at the screen: note the progress windows and answer the modal
+// window on top, if any.
+void Look(Person& p) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* view = dynamic_cast<platform::LayoutWindowView*>(w);
+    if (!view || !view->isVisible()) continue;
+    p.window_titles.insert(view->windowTitle());
+    p.pages_at_last_sight = platform::Progress().pages_written;
+    if (p.pages_at_first_sight < 0) p.pages_at_first_sight = p.pages_at_last_sight;
+  }
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return;
+  if (auto* dialog = dynamic_cast<platform::DeviceDialog*>(modal)) {
+    p.saw_device_dialog = true;
+    auto* printer = dialog->findChild<QComboBox*>("impresora");
+    for (int i = 0; i < printer->count(); ++i) p.printers << printer->itemText(i);
+    if (p.cancel) return QTest::keyClick(dialog, Qt::Key_Escape);
+    dialog->findChild<QComboBox*>("destino")->setCurrentText("Impresora");
+    printer->setCurrentText(p.printer);
+    return QTest::keyClick(dialog, Qt::Key_Return);
+  }
+  if (auto* preview = dynamic_cast<platform::PreviewWindow*>(modal)) {
+    // Its keys answer only in the window that has the keyboard.
+    if (!preview->isActiveWindow()) {
+      if (p.activated != preview) preview->activateWindow();
+      p.activated = preview;
+      return;
+    }
+    p.preview_pages = preview->PageCount();
+    QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
+  }
+}
+
+// Runs when the program makes its QApplication.
+void StartLooking() {
+  if (!person) return;
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(0);  // every pass of the event loop, so also every page's
+  QObject::connect(timer, &QTimer::timeout, [] {
+    if (person) Look(*person);
+  });
+  timer->start();
+}
+
+std::string PdfInfo(const fs::path& pdf) {
+  std::string out;
+  if (std::FILE* p = popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r")) {
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+using Listing = std::map<fs::path, fs::file_time_type>;
+
+Listing Pdfs(const fs::path& dir) {
+  Listing files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".pdf") files[e.path()] = e.last_write_time();
+  return files;
+}
+
+// pdfinfo's words on the PDF the queue wrote after `before` was taken (a
+// new file, or one rewritten: job numbers start again with every
+// scheduler), waiting a generous minute for it.
+std::string NewPdfInfo(const fs::path& dir, const Listing& before) {
+  for (int i = 0; i < 600; ++i) {
+    for (const auto& [path, time] : Pdfs(dir)) {
+      auto old = before.find(path);
+      if (old != before.end() && old->second == time) continue;
+      const std::string info = PdfInfo(path);
+      if (info.find("Pages:") != std::string::npos) return info;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+class GuiRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { qAddPreRoutine(StartLooking); }
+
+  void SetUp() override {
+    const char* display = std::getenv("EOC_TEST_XVFB_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no test X display (EOC_TEST_XVFB_DISPLAY)";
+    setenv("DISPLAY", display, 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    url_ = "sqlite:" + dir_.File("demo.sqlite");
+    ASSERT_EQ(RunEoc({"init-db", "--db", url_}).exit_code, 0);
+    ASSERT_EQ(RunEoc({"demo-db", "--db", url_, "--orders", "8", "--seed", "3"}).exit_code, 0);
+  }
+
+  // `eoc print --ui qt`, answered by `p`; its exit status, `out` its
+  // standard output.
+  int Print(Person& p, std::string& out) {
+    const std::vector<std::string> args = {
+        "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
+        "--file", dir_.File("OC"), "--module", BuildDir() + "/lib/libeoc01.so", "--ui", "qt"};
+    person = &p;
+    ::testing::internal::CaptureStdout();
+    const int status = PrintCommand(args);
+    out = ::testing::internal::GetCapturedStdout();
+    person = nullptr;
+    return status;
+  }
+
+  test::TempDir dir_;
+  std::string url_;
+};
+
+TEST_F(GuiRunTest, ChosenPrinterGetsThePreviewedPages) {
+  const char* queue = std::getenv("EOC_TEST_CUPS_QUEUE");
+  const char* cups_out = std::getenv("EOC_TEST_CUPS_OUT");
+  if (!queue || !*queue || !cups_out) GTEST_SKIP() << "no CUPS test queue (EOC_TEST_CUPS_QUEUE)";
+  const Listing before = Pdfs(cups_out);
+
+  Person p;
+  p.printer = queue;
+  std::string out;
+  EXPECT_EQ(Print(p, out), 0) << out;
+  EXPECT_NE(out.find("GLOBALRESPONSE 1\n"), std::string::npos) << out;
+  EXPECT_TRUE(p.saw_device_dialog);
+  EXPECT_TRUE(p.printers.contains(queue)) << p.printers.join(", ").toStdString();
+  EXPECT_TRUE(p.window_titles.contains("Generando Ordenes de Compra"))
+      << "progress windows seen: " << p.window_titles.size();
+  EXPECT_GT(p.pages_at_last_sight, p.pages_at_first_sight) << "shown while the pages are written";
+  ASSERT_GT(p.preview_pages, 0) << "the preview showed the pages and was asked to print";
+  // The printer was chosen instead of the page images the options named.
+  EXPECT_FALSE(fs::exists(dir_.File("OC.wsy")));
+
+  const std::string info = NewPdfInfo(cups_out, before);
+  ASSERT_FALSE(info.empty()) << "no job reached " << cups_out;
+  EXPECT_EQ(std::atoi(info.c_str() + info.find("Pages:") + 6), p.preview_pages) << info;
+}
+
+TEST_F(GuiRunTest, CancelInTheDeviceDialogEndsTheRunBeforeAnyProgress) {
+  Person p;
+  p.cancel = true;
+  std::string out;
+  EXPECT_EQ(Print(p, out), 2) << out;
+  EXPECT_NE(out.find("GLOBALRESPONSE 2\n"), std::string::npos) << out;
+  EXPECT_TRUE(p.saw_device_dialog);
+  EXPECT_TRUE(p.window_titles.empty()) << "no progress window after a cancel";
+  EXPECT_EQ(p.preview_pages, -1);
+  EXPECT_FALSE(fs::exists(dir_.File("OC001.wmf")));
+}
+
+}  // namespace
+}  // namespace eoc::app

@@ -1,0 +1,42 @@
+# Sourced by the test scripts: starts a private X server (Xvfb) on a free
+# display number for the tests that show real windows, and stops it with
+# xvfb_stop. Exports EOC_TEST_XVFB_DISPLAY (":N"); DISPLAY itself is left
+# alone, so the other tests keep to Qt's offscreen platform.
+
+xvfb_start() {
+  XVFB_DIR=$(mktemp -d /tmp/eoc-xvfb.XXXXXX)
+  local n
+  for n in $(seq 90 140); do
+    # A display is taken when its lock file or socket exists.
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset \
+      >"$XVFB_DIR/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+      [ -S "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -S "/tmp/.X11-unix/X$n" ] && kill -0 "$XVFB_PID" 2>/dev/null; then
+      export EOC_TEST_XVFB_DISPLAY=":$n"
+      echo "Xvfb test display $EOC_TEST_XVFB_DISPLAY"
+      return 0
+    fi
+    # Another server took the number first: try the next one.
+    kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+  done
+  echo "Xvfb did not start:" >&2
+  cat "$XVFB_DIR/xvfb.log" >&2
+  xvfb_stop
+  return 1
+}
+
+xvfb_stop() {
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  XVFB_PID=
+  [ -n "${XVFB_DIR:-}" ] && rm -rf "$XVFB_DIR"
+  XVFB_DIR=
+  return 0
+}
