@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <regex>
 
 #include "eoc01/host/globals.h"
 #include "platform/metafile/page.h"
@@ -22,14 +21,20 @@ thread_local std::vector<std::string>* t_texts = nullptr;
 
 // The page's texts top to bottom as drawn, one per line. The time of day in
 // the page header differs from run to run and is masked.
+bool IsTimeOfDay(const std::string& s) {
+  if (s.size() != 8 || s[2] != '.' || s[5] != '.') return false;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7})
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
 std::string PageText(const std::string& file) {
-  static const std::regex kTimeOfDay("^[0-9]{2}\\.[0-9]{2}\\.[0-9]{2}$");
   platform::PageDrawing page;
   const platform::Status s = platform::ReadMetafile(file, page);
   if (!s.ok()) return "unreadable page: " + s.message();
   std::string out;
   for (const platform::DrawText& t : page.texts) {
-    out += std::regex_match(t.text, kTimeOfDay) ? std::string("hh.mm.ss") : t.text;
+    out += IsTimeOfDay(t.text) ? std::string("hh.mm.ss") : t.text;
     out += '\n';
   }
   return out;
