@@ -2,11 +2,15 @@
 // (Xvfb) with real windows: the device dialog, the progress window and the
 // preview are driven from a timer on the program's own event loop, the way a
 // person answers them, and the printed pages reach the CUPS test queue.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -55,7 +59,15 @@ bench::ChildResult RunEoc(std::vector<std::string> args) {
 // How the person at the screen answers, and what they saw.
 struct Person {
   bool cancel = false;  // in the device dialog
-  QString printer;      // chosen there, for the destination "Impresora"
+  QString printer;      // chosen there, for the destination "Impresora";
+                        // empty: the dialog is accepted as it opens
+  bool print = true;    // the preview's answer: Ctrl+P, or Esc
+  // The master end of a pseudo-terminal on our standard error: the person
+  // reads it, and answers the preview only once it shows the run's counters.
+  int terminal = -1;
+  std::string terminal_text;
+  std::string counters_line;  // the line seen while the preview waited
+  QElapsedTimer reading;
 
   bool saw_device_dialog = false;
   QStringList printers;            // offered by the dialog
@@ -68,9 +80,28 @@ struct Person {
 
 Person* person = nullptr;
 
+void ReadTerminal(Person& p) {
+  char buf[1024];
+  ssize_t n;
+  while ((n = read(p.terminal, buf, sizeof buf)) > 0) p.terminal_text.append(buf, static_cast<std::size_t>(n));
+}
+
+// True once the terminal shows the progress line with the counters as they
+// are now (the run waits in the preview, so they no longer change), or a
+// generous minute has passed.
+bool TerminalShowsTheCounters(Person& p) {
+  if (!p.reading.isValid()) p.reading.start();
+  const platform::ProgressCounters c = platform::Progress();
+  const std::string line = "páginas escritas: " + std::to_string(c.pages_written) +
+                           "   órdenes reportadas: " + std::to_string(c.orders_reported);
+  if (p.terminal_text.find("\r\033[K" + line) != std::string::npos) p.counters_line = line;
+  return !p.counters_line.empty() || p.reading.elapsed() > 60000;
+}
+
 // One look at the screen: note the progress windows and answer the modal
 // window on top, if any.
 void Look(Person& p) {
+  if (p.terminal >= 0) ReadTerminal(p);
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* view = dynamic_cast<platform::LayoutWindowView*>(w);
     if (!view || !view->isVisible()) continue;
@@ -85,8 +116,10 @@ void Look(Person& p) {
     auto* printer = dialog->findChild<QComboBox*>("impresora");
     for (int i = 0; i < printer->count(); ++i) p.printers << printer->itemText(i);
     if (p.cancel) return QTest::keyClick(dialog, Qt::Key_Escape);
-    dialog->findChild<QComboBox*>("destino")->setCurrentText("Impresora");
-    printer->setCurrentText(p.printer);
+    if (!p.printer.isEmpty()) {
+      dialog->findChild<QComboBox*>("destino")->setCurrentText("Impresora");
+      printer->setCurrentText(p.printer);
+    }
     return QTest::keyClick(dialog, Qt::Key_Return);
   }
   if (auto* preview = dynamic_cast<platform::PreviewWindow*>(modal)) {
@@ -96,8 +129,10 @@ void Look(Person& p) {
       p.activated = preview;
       return;
     }
+    if (p.terminal >= 0 && !TerminalShowsTheCounters(p)) return;
     p.preview_pages = preview->PageCount();
-    QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
+    if (p.print) return QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(preview, Qt::Key_Escape);
   }
 }
 
@@ -215,6 +250,42 @@ TEST_F(GuiRunTest, CancelInTheDeviceDialogEndsTheRunBeforeAnyProgress) {
   EXPECT_TRUE(p.window_titles.empty()) << "no progress window after a cancel";
   EXPECT_EQ(p.preview_pages, -1);
   EXPECT_FALSE(fs::exists(dir_.File("OC001.wmf")));
+}
+
+// A person at a terminal sees the live progress line on standard error
+// with the run's counters while the preview waits; closing the preview
+// without printing ends the run and clears the line.
+TEST_F(GuiRunTest, TerminalShowsTheCountersWhileThePreviewWaits) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  std::fflush(stderr);
+  const int saved_stderr = dup(STDERR_FILENO);
+  dup2(slave, STDERR_FILENO);
+
+  Person p;
+  p.print = false;
+  p.terminal = master;
+  std::string out;
+  const int status = Print(p, out);
+  std::fflush(stderr);
+  dup2(saved_stderr, STDERR_FILENO);
+  close(saved_stderr);
+  close(slave);
+  ReadTerminal(p);
+  close(master);
+
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_GT(p.preview_pages, 0);
+  EXPECT_FALSE(p.counters_line.empty()) << "terminal: " << p.terminal_text;
+  // The orders counted are this run's, as the run reports them.
+  const std::string orders = "órdenes reportadas: ";
+  const long shown = std::atol(p.counters_line.c_str() + p.counters_line.find(orders) + orders.size());
+  EXPECT_GT(shown, 0) << p.counters_line;
+  EXPECT_NE(out.find("GLO.QTX " + std::to_string(shown)), std::string::npos) << out;
+  EXPECT_TRUE(p.terminal_text.ends_with("\r\033[K")) << "the line is cleared at the end";
+  // The page images the options asked for, and nothing printed.
+  EXPECT_TRUE(fs::exists(dir_.File("OC.wsy")));
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ xvfb_start() {
       return 0
     fi
     # Another server took the number first: try the next one.
-    kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=
   done
   echo "Xvfb did not start:" >&2

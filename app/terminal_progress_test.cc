@@ -1,0 +1,148 @@
+// The live progress line of `eoc print` for a person at a terminal: a real
+// eoc process with its standard error on a pseudo-terminal shows the pages
+// written and orders reported and clears the line at the end; with its
+// standard error on a pipe it writes none of it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "platform/testing/testing.h"
+
+namespace eoc::app {
+namespace {
+
+std::string Eoc() {
+  const char* b = std::getenv("EOC_BUILD_DIR");
+  return std::string(b ? b : ".") + "/bin/eoc";
+}
+
+bench::ChildResult RunEoc(std::vector<std::string> args) {
+  bench::ChildOptions o;
+  o.argv = {Eoc()};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  return bench::RunChild(o);
+}
+
+struct TerminalRun {
+  int exit_code = -1;
+  std::string terminal;  // what the program wrote on its standard error
+  std::string out;       // its standard output (a file)
+};
+
+// `eoc` with standard error on a new pseudo-terminal and standard output
+// into `out_file`.
+TerminalRun RunOnTerminal(std::vector<std::string> args, const std::string& out_file) {
+  TerminalRun run;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  std::vector<std::string> argv = {Eoc()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> c_argv;
+  for (std::string& a : argv) c_argv.push_back(a.data());
+  c_argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = open("/dev/null", O_RDONLY);
+    if (out < 0 || null < 0) _exit(127);
+    dup2(null, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    close(master);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    execv(c_argv[0], c_argv.data());
+    _exit(127);
+  }
+  close(slave);
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) run.terminal.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else break;  // EIO: the program has closed the terminal
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  std::ifstream in(out_file);
+  std::stringstream s;
+  s << in.rdbuf();
+  run.out = s.str();
+  return run;
+}
+
+// The number after `label` in the program's run report ("copias de
+// página: 12 ..."), -1 when it is not there.
+long ReportNumber(const std::string& out, const std::string& label) {
+  const auto at = out.find(label);
+  return at == std::string::npos ? -1 : std::atol(out.c_str() + at + label.size());
+}
+
+class TerminalProgressTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    url_ = "sqlite:" + dir_.File("demo.sqlite");
+    ASSERT_EQ(RunEoc({"init-db", "--db", url_}).exit_code, 0);
+    ASSERT_EQ(RunEoc({"demo-db", "--db", url_, "--orders", "40", "--seed", "3"}).exit_code, 0);
+  }
+  std::vector<std::string> Print() const {
+    return {"print", "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
+            "--file", dir_.File("OC"), "--preview", "skip", "--ui", "unattended"};
+  }
+
+  test::TempDir dir_;
+  std::string url_;
+};
+
+TEST_F(TerminalProgressTest, TerminalShowsTheCountersAndIsLeftClean) {
+  const TerminalRun run = RunOnTerminal(Print(), dir_.File("out.txt"));
+  ASSERT_EQ(run.exit_code, 0) << run.terminal << run.out;
+  const long pages = ReportNumber(run.out, "copias de página: ");
+  ASSERT_GT(pages, 0) << run.out;
+
+  // Every showing rewrites the one line; the counters only grow and never
+  // pass what the run made in the end.
+  const std::string kShown = "\r\033[Kpáginas escritas: ";
+  const std::string kOrders = "   órdenes reportadas: ";
+  long last_pages = 0, last_orders = 0, showings = 0;
+  for (auto at = run.terminal.find(kShown); at != std::string::npos;
+       at = run.terminal.find(kShown, at + 1), ++showings) {
+    const char* text = run.terminal.c_str() + at + kShown.size();
+    char* end = nullptr;
+    const long p = std::strtol(text, &end, 10);
+    ASSERT_EQ(std::string_view(end).substr(0, kOrders.size()), kOrders) << text;
+    const long o = std::strtol(end + kOrders.size(), nullptr, 10);
+    EXPECT_GE(p, last_pages);
+    EXPECT_GE(o, last_orders);
+    last_pages = p;
+    last_orders = o;
+  }
+  EXPECT_GT(showings, 0) << "no progress line on the terminal: " << run.terminal;
+  EXPECT_LE(last_pages, pages);
+  // The line is cleared when the run ends, before the report on standard output.
+  EXPECT_TRUE(run.terminal.ends_with("\r\033[K")) << run.terminal;
+}
+
+TEST_F(TerminalProgressTest, NothingOfItWithoutATerminal) {
+  const auto r = RunEoc(Print());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("páginas escritas"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace eoc::app
