@@ -59,6 +59,9 @@ Status PlayPagesOnce(QPagedPaintDevice& printer, QPainter& painter, const std::v
   return Status::Ok();
 }
 
+// The name of every print job and print file: what the pages are.
+const QString kJobTitle = QStringLiteral("ORDEN DE COMPRA");
+
 // A job that fails part-way is aborted, so nothing half-printed goes out.
 Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int copies,
                  const std::string& cannot_start) {
@@ -88,6 +91,8 @@ Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings&
       s = Status::Error(unwritable);
     } else {
       QPdfWriter pdf(&out);
+      pdf.setTitle(kJobTitle);
+      pdf.setCreator("eoc");
       QPainter painter;
       // A PDF holds one copy of each page; more copies are more pages.
       s = PlayPagesOnce(pdf, painter, pages, settings.copies < 1 ? 1 : settings.copies, unwritable);
@@ -109,6 +114,7 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
     return Status::Error("la impresora " + name.toLatin1().toStdString() + " no existe");
   QPrinter printer(QPrinterInfo::printerInfo(name), QPrinter::HighResolution);
   printer.setFullPage(true);
+  printer.setDocName(kJobTitle);
   printer.setCopyCount(settings.copies < 1 ? 1 : settings.copies);
   // Where the queue cannot repeat a job, the pages are sent that many times.
   const int repeats = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
