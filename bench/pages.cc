@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/band_recorder.h"
 #include "bench/bench.h"
 #include "bench/child_process.h"
 #include "bench/demo_db.h"
@@ -33,9 +34,16 @@ int PagesBench(const BenchOptions& o) {
   setup.destination = "Archivo";
   setup.file_base = o.scratch_dir + "/pages";
   PrepareRuns(setup);
-  RunOnce();  // warms the file cache and the fonts
+  RecordNextReport();
+  RunOnce();  // warms the file cache and the fonts, and records the bands
   const RunResult ours = RunOnce();
   platform::CloseThreadDatabase();
+  ReplayedReport engine;
+  s = ReplayRecordedReport(engine);
+  if (!s.ok()) {
+    std::fprintf(stderr, "%s\n", s.message().c_str());
+    return 1;
+  }
 
   ChildOptions peer;
   peer.argv = {"/usr/bin/python3", o.peer_script, "--db", url.substr(7), "--company", "01",
@@ -62,19 +70,24 @@ int PagesBench(const BenchOptions& o) {
     return 1;
   }
   const double ours_pps = ours.pages / ours.seconds;
+  const double engine_pps = engine.pages / engine.seconds;
   const double peer_pps = peer_pages / peer_seconds;
   const double draw_pps = peer_draw > 0 ? peer_pages / peer_draw : 0;
-  const double ratio = ours_pps / peer_pps;
-  auto verdict = [](double r) { return Fixed2(r) + (r >= 10 ? " (goal >= 10 met)" : " (goal >= 10 NOT met)"); };
+  auto verdict = [](double r) {
+    return Fixed2(r) + (r >= 10 ? " (goal >= 10 met)" : " (goal >= 10 NOT met)");
+  };
   PrintTable("Pages per second, " + std::to_string(n) + " demo orders on SQLite (peer: ReportLab)",
-             {{"", "orders", "pages", "seconds", "pages/s", "ours / this"},
-              {"eoc01 run: rows, layout, page files", std::to_string(ours.orders),
-               std::to_string(ours.pages), Fixed2(ours.seconds), Fixed2(ours_pps), ""},
-              {"peer: rows, layout, PDF", "-", std::to_string(peer_pages),
-               Fixed2(peer_seconds) + " (" + Fixed2(peer_wall) + " wall)", Fixed2(peer_pps),
-               verdict(ratio)},
-              {"peer: layout and PDF only (rows read before)", "-", std::to_string(peer_pages),
-               Fixed2(peer_draw), Fixed2(draw_pps), draw_pps > 0 ? Fixed2(ours_pps / draw_pps) : "-"}});
+             {{"", "pages", "seconds", "pages/s", "vs peer, same work"},
+              {"eoc01 run: rows, layout, page files", std::to_string(ours.pages),
+               Fixed2(ours.seconds), Fixed2(ours_pps), verdict(ours_pps / peer_pps)},
+              {"peer: rows, layout, PDF", std::to_string(peer_pages),
+               Fixed2(peer_seconds) + " (" + Fixed2(peer_wall) + " wall)", Fixed2(peer_pps), ""},
+              {"eoc01 report engine: layout, page files (" + std::to_string(engine.bands) +
+                   " bands replayed, values in memory)",
+               std::to_string(engine.pages), Fixed2(engine.seconds), Fixed2(engine_pps),
+               draw_pps > 0 ? verdict(engine_pps / draw_pps) : "-"},
+              {"peer: layout, PDF (rows read before)", std::to_string(peer_pages),
+               Fixed2(peer_draw), Fixed2(draw_pps), ""}});
   return 0;
 }
 
