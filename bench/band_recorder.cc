@@ -137,6 +137,10 @@ platform::Status ReplayRecordedReport(ReplayedReport& result) {
   }
   result.seconds = Now() - start;
   result.pages = pages.Records();
+  for (int i = 1; i <= result.pages; ++i) {
+    host::PageEntry e;
+    if (pages.Get(i, e)) result.page_texts.push_back(PageText(std::string(e.PRINTPREVIEWIMAGE.trimmed())));
+  }
   return platform::Status::Ok();
 }
 

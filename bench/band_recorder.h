@@ -8,6 +8,9 @@
 // call on to the engine.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/status.h"
 
 namespace eoc::bench {
@@ -19,6 +22,7 @@ struct ReplayedReport {
   double seconds = 0;  // from Open to the end of Close
   long pages = 0;
   long bands = 0;
+  std::vector<std::string> page_texts;  // read back after the timing
 };
 
 // Lays the recorded report out again; fails when nothing was recorded.

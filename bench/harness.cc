@@ -19,27 +19,6 @@ namespace {
 thread_local long t_pages = 0;
 thread_local std::vector<std::string>* t_texts = nullptr;
 
-// The page's texts top to bottom as drawn, one per line. The time of day in
-// the page header differs from run to run and is masked.
-bool IsTimeOfDay(const std::string& s) {
-  if (s.size() != 8 || s[2] != '.' || s[5] != '.') return false;
-  for (std::size_t i : {0, 1, 3, 4, 6, 7})
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
-
-std::string PageText(const std::string& file) {
-  platform::PageDrawing page;
-  const platform::Status s = platform::ReadMetafile(file, page);
-  if (!s.ok()) return "unreadable page: " + s.message();
-  std::string out;
-  for (const platform::DrawText& t : page.texts) {
-    out += IsTimeOfDay(t.text) ? std::string("hh.mm.ss") : t.text;
-    out += '\n';
-  }
-  return out;
-}
-
 // Unattended answers from the setup; the preview counts the pages and, when
 // the run asked for it, reads them back on the run's own thread, then
 // declines printing.
@@ -71,6 +50,25 @@ class BenchUi : public platform::UiBackend {
 };
 
 }  // namespace
+
+bool IsTimeOfDay(const std::string& s) {
+  if (s.size() != 8 || s[2] != '.' || s[5] != '.') return false;
+  for (std::size_t i : {0, 1, 3, 4, 6, 7})
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+std::string PageText(const std::string& file) {
+  platform::PageDrawing page;
+  const platform::Status s = platform::ReadMetafile(file, page);
+  if (!s.ok()) return "unreadable page: " + s.message();
+  std::string out;
+  for (const platform::DrawText& t : page.texts) {
+    out += IsTimeOfDay(t.text) ? std::string("hh.mm.ss") : t.text;
+    out += '\n';
+  }
+  return out;
+}
 
 double Now() {
   using namespace std::chrono;

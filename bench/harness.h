@@ -34,6 +34,10 @@ struct RunResult {
 // back (inside the timed span).
 RunResult RunOnce(bool keep_page_texts = false);
 
+// The texts of a page image top to bottom, one per line, the time of day
+// masked (it differs from run to run).
+std::string PageText(const std::string& page_file);
+
 // Seconds of a monotonic clock.
 double Now();
 // CPU seconds (user + system) this process has used so far.

@@ -35,11 +35,15 @@ int PagesBench(const BenchOptions& o) {
   setup.file_base = o.scratch_dir + "/pages";
   PrepareRuns(setup);
   RecordNextReport();
-  RunOnce();  // warms the file cache and the fonts, and records the bands
+  // Warms the file cache and the fonts, and records the bands.
+  const RunResult recorded = RunOnce(/*keep_page_texts=*/true);
   const RunResult ours = RunOnce();
   platform::CloseThreadDatabase();
   ReplayedReport engine;
   s = ReplayRecordedReport(engine);
+  if (s.ok() && engine.page_texts != recorded.page_texts) {
+    s = platform::Status::Error("the replayed bands make other pages than the run");
+  }
   if (!s.ok()) {
     std::fprintf(stderr, "%s\n", s.message().c_str());
     return 1;
