@@ -30,9 +30,9 @@ std::string CopyName(const std::string& base, int n) {
 
 void WriteRunReport(std::FILE* out, fs::file_time_type started) {
   std::fprintf(out, "GLOBALRESPONSE %d\n", static_cast<int>(host::GLOBALRESPONSE));
-  const auto printed = host::GLO.QTX.Snapshot();
-  std::fprintf(out, "GLO.QTX %zu\n", printed.size());
-  for (const host::QtxEntry& e : printed) std::fprintf(out, "  %s\n", Utf8(e.CNSOCP.view()).c_str());
+  std::fprintf(out, "GLO.QTX %d\n", host::GLO.QTX.Records());
+  host::GLO.QTX.ForEach(
+      [&](const host::QtxEntry& e) { std::fprintf(out, "  %s\n", Utf8(e.CNSOCP.view()).c_str()); });
 
   const platform::ProgressCounters c = platform::Progress();
   std::fprintf(out, "páginas escritas: %ld\n", c.pages_written);

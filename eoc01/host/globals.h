@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "eoc01/host/queue.h"
 #include "eoc01/host/types.h"
@@ -23,6 +25,13 @@ struct QclEntry {
 // An entry of GLO:QTX, the orders a run reports as printed.
 struct QtxEntry {
   Text<256> CNSOCP;
+};
+
+// GLO:QTX keeps each order key's characters only.
+template <>
+struct QueueCodec<QtxEntry> {
+  static void Pack(const QtxEntry& e, std::string& out) { out = e.CNSOCP.view(); }
+  static void Unpack(std::string_view packed, QtxEntry& e) { e.CNSOCP = packed; }
 };
 
 struct GloGlobals {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "eoc01/host/layout.h"
@@ -25,6 +26,12 @@ inline constexpr int kPropPageBreakAfter = 0x7C77;  // "1": page ends after the 
 // An entry of a page list: the file name of one finished page image.
 struct PageEntry {
   Fixed<256> PRINTPREVIEWIMAGE;
+};
+// A page list keeps each file name without its padding.
+template <>
+struct QueueCodec<PageEntry> {
+  static void Pack(const PageEntry& e, std::string& out) { out = e.PRINTPREVIEWIMAGE.trimmed(); }
+  static void Unpack(std::string_view packed, PageEntry& e) { e.PRINTPREVIEWIMAGE = packed; }
 };
 using PageList = Queue<PageEntry>;
 

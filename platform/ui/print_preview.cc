@@ -13,8 +13,7 @@ class PrintPreview : public PRINTPREVIEWCLASS {
  public:
   void Init(PageList& pages) override {
     files_.clear();
-    for (const PageEntry& e : pages.Snapshot())
-      files_.emplace_back(e.PRINTPREVIEWIMAGE.trimmed());
+    pages.ForEach([&](const PageEntry& e) { files_.emplace_back(e.PRINTPREVIEWIMAGE.trimmed()); });
   }
   // The layout values (zoom, first page, pages across and down) and the two
   // options are the preview's own choice: it always opens on page 1, fitted.
