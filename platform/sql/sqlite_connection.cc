@@ -106,9 +106,23 @@ class SqliteConnection final : public Connection {
 
 }  // namespace
 
+// Runs on several threads share nothing in SQLite but its global state: with
+// memory statistics on, every allocation of every connection takes one
+// process-wide mutex. They are switched off before the library starts.
+void ConfigureSqliteOnce() {
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite3_initialize();
+    return true;
+  }();
+  (void)configured;
+}
+
 Status OpenSqlite(const std::string& path, bool create, std::unique_ptr<Connection>& out) {
+  ConfigureSqliteOnce();
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // A connection belongs to one thread, so it needs no mutex of its own.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     Status s = Status::Error("no se pudo abrir la base de datos SQLite " + path + ": " +
                              (db ? sqlite3_errmsg(db) : "sin memoria"));
