@@ -165,7 +165,9 @@ void FormatNumber(const Picture& p, double value, std::string& out) {
       return;
     case Picture::Kind::kDate: {
       int y, m, d;
-      if (!std::isfinite(value) || !CivilFromDay(static_cast<std::int64_t>(value), y, m, d)) return;
+      // Out of the day range (NaN and huge values included) prints blank.
+      if (!(value >= 1 && value <= 3000000) || !CivilFromDay(static_cast<std::int64_t>(value), y, m, d))
+        return;
       AppendTwo(out, d);
       out.push_back(p.separator);
       AppendTwo(out, m);
@@ -190,16 +192,18 @@ void FormatNumber(const Picture& p, double value, std::string& out) {
       break;
   }
   const std::size_t width = static_cast<std::size_t>(p.width);
+  // Digits are produced right to left into a small buffer (at most 15
+  // decimals, 18 digits and their separators); a zero-filled picture wider
+  // than the buffer prints as '#'.
+  char buf[64];
   std::uint64_t scaled = 0;
-  if (!ScaledMagnitude(value, p.decimals, scaled)) {
+  if ((p.zero_fill && width >= sizeof buf) || !ScaledMagnitude(value, p.decimals, scaled)) {
     out.assign(width, '#');
     return;
   }
   if (scaled == 0 && p.blank_zero) return;
   const bool negative = value < 0 && scaled != 0;
 
-  // Digits are produced right to left into a small buffer.
-  char buf[64];
   char* end = buf + sizeof buf;
   char* b = end;
   std::uint64_t n = scaled;

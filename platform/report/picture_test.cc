@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace eoc::platform {
 namespace {
 
@@ -54,7 +57,14 @@ const NumberCase kNumberCases[] = {
     {"page_1004", "pPagina <<<#p", 1004, "Pagina 1004"},
     {"page_too_wide", "pPagina <<<#p", 12345, "Pagina ####"},
     {"number_through_text", "s4", 12, "12"},
+    // Pictures and values no form of ours uses, as damaged data could bring.
+    {"date_huge_value_blank", "d6.", 1e300, ""},
+    {"date_nan_blank", "d6.", std::nan(""), ""},
 };
+
+TEST(PictureTest, ZeroFillWiderThanAnyNumberPrintsSigns) {
+  EXPECT_EQ(FormatPicture("n0516.0", 5), std::string(516, '#'));
+}
 
 TEST(PictureTest, FormatsNumbers) {
   for (const NumberCase& c : kNumberCases) {
