@@ -66,12 +66,14 @@ Status Session::Borrow(Connection*& out) {
     out = main;
     return Status::Ok();
   }
-  for (Pooled& p : pool_) {
-    if (!p.busy) {
-      p.busy = true;
-      out = p.connection.get();
-      return Status::Ok();
-    }
+  // The connection given back last is the warmest: its server backend has
+  // just answered and its caches hold what the next statement reads.
+  if (!idle_.empty()) {
+    Pooled& p = pool_[idle_.back()];
+    idle_.pop_back();
+    p.busy = true;
+    out = p.connection.get();
+    return Status::Ok();
   }
   if (pool_.size() >= kMaxPooled) {
     return Status::Error("demasiadas consultas abiertas a la vez en este hilo");
@@ -85,8 +87,12 @@ Status Session::Borrow(Connection*& out) {
 }
 
 void Session::GiveBack(Connection* c) {
-  for (Pooled& p : pool_) {
-    if (p.connection.get() == c) p.busy = false;
+  for (std::size_t i = 0; i < pool_.size(); ++i) {
+    Pooled& p = pool_[i];
+    if (p.connection.get() == c && p.busy) {
+      p.busy = false;
+      idle_.push_back(i);
+    }
   }
 }
 
@@ -122,6 +128,7 @@ void Session::ReportReplacedCharacters() {
 
 void Session::Close() {
   for (host::TableState* t : tables_) t->Forget();
+  idle_.clear();
   pool_.clear();
   main_.reset();
 }

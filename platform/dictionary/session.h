@@ -31,8 +31,8 @@ class Session {
   Status Main(Connection*& out);
   // A connection for one open row sequence, until GiveBack. On SQLite it is
   // the main connection (sqlite3 keeps several statements open on one); on
-  // PostgreSQL an idle connection of the thread's pool, since a connection
-  // streams one result at a time.
+  // PostgreSQL an idle connection of the thread's pool (the one given back
+  // last), since a connection streams one result at a time.
   Status Borrow(Connection*& out);
   void GiveBack(Connection* c);
 
@@ -69,6 +69,7 @@ class Session {
     bool busy = false;
   };
   std::vector<Pooled> pool_;
+  std::vector<std::size_t> idle_;  // indexes into pool_, given back last at the end
   std::set<host::TableState*> tables_;
   std::string error_text_;
   std::string back_end_error_;

@@ -29,6 +29,16 @@ constexpr int kRead = 0;
 constexpr int kNone = 1;    // end of the rows, or no row with the key
 constexpr int kFailed = 2;  // the database refused or the read broke off
 
+// On PostgreSQL a connection streams one result at a time, so a result left
+// open holds its connection, and the statements nested in its loop go to
+// other connections (other server backends, each woken in turn). A result of
+// at most this many rows is therefore read whole when its statement runs and
+// its connection goes back to the pool at once, for the next statement to
+// reuse. The look-ahead is bounded, never the whole result: past this many
+// rows the rest streams on its own connection one row at a time, so memory
+// stays the same whatever the size of the result.
+constexpr std::size_t kReadAheadRows = 64;
+
 std::string Local(std::string_view utf8) {
   bool lossy = false;
   return platform::Utf8To1252(utf8, lossy);
@@ -66,6 +76,18 @@ int ReadByKey(Table& t, const KeyDecl& key) {
   }
   read->Reset();
   return result;
+}
+
+// Copies the rows of `rows` (on its first row) into the table's look-ahead,
+// up to kReadAheadRows. True when the result ended within them (then
+// `ahead_end` says how); false when `rows` is on the row after them.
+bool ReadWhole(Statement& rows, TableState& state) {
+  do {
+    if (state.ahead.size() == kReadAheadRows) return false;
+    state.ahead.Append(rows);
+  } while (rows.Step());
+  state.ahead_end = rows.status();
+  return true;
 }
 
 }  // namespace
@@ -111,6 +133,9 @@ void Table::RunStatement(std::string_view sql) {
       s.SetError(kStatementRefused, Local(st.message()));
       return;
     }
+  } else if (db->dialect() == platform::Dialect::kPostgres && ReadWhole(*rows, *state_)) {
+    rows.reset();
+    s.GiveBack(db);
   } else {
     state_->rows = std::move(rows);
     state_->rows_connection = db;
@@ -152,7 +177,18 @@ bool Table::Access::prepared() const { return t_.state()->prepared; }
 int Table::Access::Next() {
   Session& s = Session::Current();
   TableState& st = *t_.state();
+  if (st.ahead.Step()) {
+    Fill(t_, st.ahead);
+    s.ClearError();
+    return kRead;
+  }
   if (!st.rows) {
+    const Status end = st.ahead_end;
+    st.EndRows();
+    if (!end.ok()) {
+      s.SetError(kReadFailed, Local(end.message()));
+      return kFailed;
+    }
     s.SetError(kNoMoreRows, "");
     return kNone;
   }
@@ -183,6 +219,8 @@ TableState::~TableState() {
 }
 
 void TableState::EndRows() {
+  ahead.Clear();
+  ahead_end = Status::Ok();
   rows.reset();
   row_pending = false;
   if (rows_connection) platform::Session::Current().GiveBack(rows_connection);

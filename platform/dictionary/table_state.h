@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eoc01/host/records.h"
+#include "platform/dictionary/copied_rows.h"
 #include "platform/sql/connection.h"
 
 namespace eoc::host {
@@ -28,9 +29,15 @@ class TableState {
   platform::Status KeyedRead(platform::Connection& db, const TableDecl& decl,
                              const KeyDecl& key, platform::Statement*& out);
 
+  // Rows read ahead of the loop, handed out before anything of `rows`.
+  platform::CopiedRows ahead;
+  // How the result ended, when `ahead` holds all of it (`rows` is null).
+  platform::Status ahead_end;
+  // The rest of a result that did not fit in `ahead`, still streaming on
+  // its own connection.
   std::unique_ptr<platform::Statement> rows;
   platform::Connection* rows_connection = nullptr;
-  bool row_pending = false;  // the first row has been read, not yet handed out
+  bool row_pending = false;  // rows' current row is read, not yet handed out
   int relations_open = 0;
   bool prepared = false;
 

@@ -241,6 +241,53 @@ TEST_P(TableTest, RowsStreamAndABrokenReadEndsTheLoop) {
   EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "otra");
 }
 
+// A result longer than what is read ahead streams on its own connection:
+// the statement nested in its loop runs between its rows, on another server
+// backend, and the rows still arrive whole and in order. A short result
+// gives its connection back at once, and the nested statement reuses it.
+TEST_P(TableTest, LongResultsStreamBesideTheStatementsNestedInTheirLoop) {
+  const std::string backend = Pg() ? "pg_backend_pid()::text" : "'main'";
+  const auto series = [&](int n) {
+    const std::string count = std::to_string(n);
+    return Pg() ? "SELECT x::text AS n, '1', " + backend + " FROM generate_series(1, " + count +
+                      ") AS x ORDER BY x"
+                : "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < " +
+                      count + ") SELECT x, '1', " + backend + " FROM s";
+  };
+  struct Case {
+    const char* name;
+    int rows;
+    bool shares_backend;  // the nested statements run where the outer one ran
+  } const kCases[] = {
+      {"one row", 1, true},
+      {"a few rows", 3, true},
+      {"many rows", 1000, false},
+  };
+  Tables& t = ThreadTables();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    t.OCPC.RunStatement(series(c.rows));
+    ASSERT_STREQ(ErrorText(), "");
+    int n = 0;
+    bool shared = true;
+    while (t.OCPC.access().Next() == 0) {
+      ++n;
+      ASSERT_EQ(t.OCPC.rec.CNSOCP.view(), std::to_string(n));
+      const std::string outer(t.OCPC.rec.IMPUTACION.view());
+      t.WDUM.RunStatement("SELECT " + backend);
+      ASSERT_STREQ(ErrorText(), "");
+      ASSERT_EQ(t.WDUM.access().Next(), 0);
+      shared = shared && t.WDUM.rec.VALOR.view() == outer;
+      EXPECT_NE(t.WDUM.access().Next(), 0);
+    }
+    EXPECT_STREQ(ErrorText(), "No hay m\xE1s registros");
+    EXPECT_EQ(n, c.rows);
+    if (Pg()) {
+      EXPECT_EQ(shared, c.shares_backend);
+    }
+  }
+}
+
 // Nested loops on six tables: each level runs its statement while every
 // outer level's row sequence is open.
 void Nest(std::vector<Table*>& tables, std::size_t level, std::string& seen) {

@@ -1,6 +1,7 @@
 // The PostgreSQL driver (libpq). Every statement streams in single-row
 // mode: one row is held at a time, so a connection carries one open row
-// sequence; the dictionary gives each open sequence its own connection.
+// sequence; the dictionary reads short results whole and gives each longer
+// open sequence its own connection.
 #include <libpq-fe.h>
 
 #include <atomic>

@@ -1,0 +1,54 @@
+#include "platform/dictionary/copied_rows.h"
+
+namespace eoc::platform {
+
+void CopiedRows::Append(const Statement& from) {
+  const int n = from.ColumnCount();
+  if (rows_ == 0) columns_ = n;
+  for (int col = 0; col < columns_; ++col) {
+    if (col >= n || from.IsNull(col)) {
+      cells_.push_back({0, kNull});
+      continue;
+    }
+    const std::string_view text = from.ColumnText(col);
+    cells_.push_back(
+        {static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(text.size())});
+    bytes_.append(text);
+  }
+  ++rows_;
+}
+
+void CopiedRows::Clear() {
+  bytes_.clear();
+  cells_.clear();
+  columns_ = 0;
+  rows_ = 0;
+  current_ = kBeforeFirst;
+}
+
+bool CopiedRows::Step() {
+  if (current_ == kBeforeFirst) {
+    current_ = 0;
+  } else if (current_ < rows_) {
+    ++current_;
+  }
+  return current_ < rows_;
+}
+
+const CopiedRows::Cell* CopiedRows::CellAt(int col) const {
+  if (current_ >= rows_ || col < 0 || col >= columns_) return nullptr;
+  return &cells_[current_ * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(col)];
+}
+
+bool CopiedRows::IsNull(int col) const {
+  const Cell* c = CellAt(col);
+  return c == nullptr || c->length == kNull;
+}
+
+std::string_view CopiedRows::ColumnText(int col) const {
+  const Cell* c = CellAt(col);
+  if (c == nullptr || c->length == kNull) return {};
+  return std::string_view(bytes_).substr(c->offset, c->length);
+}
+
+}  // namespace eoc::platform

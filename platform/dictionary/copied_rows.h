@@ -1,0 +1,55 @@
+// Rows of a result copied out of the driver, so that the connection that
+// produced them is free again while they are handed out one at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sql/connection.h"
+
+namespace eoc::platform {
+
+// Reads like the result it was copied from: Step() moves to the next copied
+// row, and the columns read as they did in the driver. Nothing binds or
+// runs; the Bind calls do nothing.
+class CopiedRows final : public Statement {
+ public:
+  // Copies the current row of `from` after the rows already held.
+  void Append(const Statement& from);
+  // Drops every row (the storage is kept for the next result).
+  void Clear();
+  std::size_t size() const { return rows_; }
+
+  void BindText(int, std::string_view) override {}
+  void BindDouble(int, double) override {}
+  void BindInt(int, std::int64_t) override {}
+  void BindNull(int) override {}
+  bool Step() override;
+  const Status& status() const override { return status_; }
+  int ColumnCount() const override { return current_ < rows_ ? columns_ : 0; }
+  bool IsNull(int col) const override;
+  std::string_view ColumnText(int col) const override;
+  // Back before the first row.
+  void Reset() override { current_ = kBeforeFirst; }
+
+ private:
+  static constexpr std::size_t kBeforeFirst = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t kNull = static_cast<std::uint32_t>(-1);
+
+  struct Cell {
+    std::uint32_t offset;
+    std::uint32_t length;  // kNull for NULL
+  };
+  const Cell* CellAt(int col) const;
+
+  std::string bytes_;        // every copied text, one after another
+  std::vector<Cell> cells_;  // rows_ * columns_, row by row
+  int columns_ = 0;
+  std::size_t rows_ = 0;
+  std::size_t current_ = kBeforeFirst;
+  Status status_;
+};
+
+}  // namespace eoc::platform
