@@ -19,7 +19,7 @@ class RoutedUi final : public platform::UiBackend {
   bool ChooseDevice(host::ZafGlobals& zaf) override {
     return Pick(routing_.device).ChooseDevice(zaf);
   }
-  bool Preview(const std::vector<std::string>& pages) override {
+  bool Preview(const platform::PageNames& pages) override {
     return Pick(routing_.preview).Preview(pages);
   }
   std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {

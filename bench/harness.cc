@@ -34,10 +34,10 @@ class BenchUi : public platform::UiBackend {
   std::string Clipboard() override { return inner_->Clipboard(); }
   void Notice(std::string_view text) override { inner_->Notice(text); }
   bool ChooseDevice(host::ZafGlobals& zaf) override { return inner_->ChooseDevice(zaf); }
-  bool Preview(const std::vector<std::string>& page_files) override {
-    t_pages = static_cast<long>(page_files.size());
+  bool Preview(const platform::PageNames& pages) override {
+    t_pages = pages.size();
     if (t_texts) {
-      for (const std::string& f : page_files) t_texts->push_back(PageText(f));
+      for (const std::string& f : pages.All()) t_texts->push_back(PageText(f));
     }
     return false;
   }

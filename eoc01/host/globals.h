@@ -30,7 +30,11 @@ struct QtxEntry {
 // GLO:QTX keeps each order key's characters only.
 template <>
 struct QueueCodec<QtxEntry> {
-  static void Pack(const QtxEntry& e, std::string& out) { out = e.CNSOCP.view(); }
+  static std::size_t Pack(const QtxEntry& e, char* out) {
+    const std::string_view key = e.CNSOCP.view();
+    std::memcpy(out, key.data(), key.size());
+    return key.size();
+  }
   static void Unpack(std::string_view packed, QtxEntry& e) { e.CNSOCP = packed; }
 };
 

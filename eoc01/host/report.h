@@ -30,7 +30,11 @@ struct PageEntry {
 // A page list keeps each file name without its padding.
 template <>
 struct QueueCodec<PageEntry> {
-  static void Pack(const PageEntry& e, std::string& out) { out = e.PRINTPREVIEWIMAGE.trimmed(); }
+  static std::size_t Pack(const PageEntry& e, char* out) {
+    const std::string_view name = e.PRINTPREVIEWIMAGE.trimmed();
+    std::memcpy(out, name.data(), name.size());
+    return name.size();
+  }
   static void Unpack(std::string_view packed, PageEntry& e) { e.PRINTPREVIEWIMAGE = packed; }
 };
 using PageList = Queue<PageEntry>;

@@ -23,12 +23,23 @@ Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& p
                            "): " + std::strerror(errno));
     dir_ = pattern;
   }
+  path = NameOf(page_number);
+  Status s = WriteMetafile(page, path);
+  if (s.ok()) written_.push_back(page_number);
+  return s;
+}
+
+std::string PageFiles::NameOf(int page_number) const {
   char name[32];
   std::snprintf(name, sizeof name, "/page%04d.wmf", page_number);
-  path = dir_ + name;
-  Status s = WriteMetafile(page, path);
-  if (s.ok()) files_.push_back(path);
-  return s;
+  return dir_ + name;
+}
+
+std::vector<std::string> PageFiles::files() const {
+  std::vector<std::string> names;
+  names.reserve(written_.size());
+  for (int n : written_) names.push_back(NameOf(n));
+  return names;
 }
 
 }  // namespace eoc::platform

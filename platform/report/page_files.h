@@ -20,12 +20,17 @@ class PageFiles {
 
   // Writes the page; on success `path` is its file name.
   Status Write(const PageDrawing& page, int page_number, std::string& path);
-  const std::vector<std::string>& files() const { return files_; }
+  // The names of the pages written, in order (made when asked: a report
+  // keeps only the numbers of its pages).
+  std::vector<std::string> files() const;
+  bool empty() const { return written_.empty(); }
   const std::string& directory() const { return dir_; }
 
  private:
+  std::string NameOf(int page_number) const;
+
   std::string dir_;
-  std::vector<std::string> files_;
+  std::vector<int> written_;  // page numbers whose file was written
 };
 
 }  // namespace eoc::platform

@@ -56,7 +56,7 @@ class EngineReport final : public Report, private platform::PageSink {
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    if (!engine_.print_previewed() || files_.files().empty()) return;
+    if (!engine_.print_previewed() || files_.empty()) return;
     const platform::Status s = platform::PrintPages(files_.files(), platform::ThreadPrinter());
     if (!s.ok()) Notice("No se pudo imprimir: " + s.message());
   }

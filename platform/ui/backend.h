@@ -12,6 +12,7 @@
 
 #include "eoc01/host/globals.h"
 #include "eoc01/host/layout.h"
+#include "eoc01/host/report.h"
 
 namespace eoc::platform {
 
@@ -22,6 +23,23 @@ class WindowView {
   virtual void SetTitle(std::string_view title) = 0;
   virtual void SetControlText(int control, std::string_view text) = 0;
   virtual void SetProgress(int percent) = 0;
+};
+
+// The pages a preview shows: the run's page list itself, so that a run of
+// many thousand pages holds no second copy of their names unless a window
+// needs them all.
+class PageNames {
+ public:
+  explicit PageNames(const host::PageList& list) : list_(list) {}
+  int size() const { return list_.Records(); }
+  std::vector<std::string> All() const {
+    std::vector<std::string> names;
+    list_.ForEach([&](const host::PageEntry& e) { names.emplace_back(e.PRINTPREVIEWIMAGE.trimmed()); });
+    return names;
+  }
+
+ private:
+  const host::PageList& list_;
 };
 
 class UiBackend {
@@ -36,7 +54,7 @@ class UiBackend {
   // Fills the ZAF globals; false when the user cancels.
   virtual bool ChooseDevice(host::ZafGlobals& zaf) = 0;
   // Shows the page images; true when the user asks to print them.
-  virtual bool Preview(const std::vector<std::string>& page_files) = 0;
+  virtual bool Preview(const PageNames& pages) = 0;
   virtual std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl& layout) = 0;
   // Lets windows repaint during a long run; called after every page written.
   virtual void Pump() {}

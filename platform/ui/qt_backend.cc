@@ -71,8 +71,8 @@ class QtUi : public UiBackend {
     return true;
   }
 
-  bool Preview(const std::vector<std::string>& page_files) override {
-    PreviewWindow preview(page_files);
+  bool Preview(const PageNames& pages) override {
+    PreviewWindow preview(pages.All());
     return preview.exec() == QDialog::Accepted;
   }
 

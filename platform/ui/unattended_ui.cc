@@ -52,7 +52,7 @@ class UnattendedUi : public UiBackend {
     FillZaf(answers_.device, zaf);
     return true;
   }
-  bool Preview(const std::vector<std::string>&) override { return answers_.print_after_preview; }
+  bool Preview(const PageNames&) override { return answers_.print_after_preview; }
   std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl&) override {
     return std::make_unique<NoWindow>();
   }
