@@ -173,14 +173,8 @@ TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {
   EXPECT_EQ(Slurp(Copy(1)), "one");
 }
 
-class DestinationTest : public eoc::test::OnEachDatabase {
+class DestinationTest : public test::OrdersOnEachDatabase {
  protected:
-  void SetUp() override {
-    OnEachDatabase::SetUp();
-    if (IsSkipped()) return;
-    test::ResetHostGlobals();
-    test::InsertOrders(db());
-  }
   eoc::test::TempDir dir_;
 };
 

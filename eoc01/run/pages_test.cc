@@ -32,13 +32,10 @@ std::string Trim(const std::string& s) {
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-class PagesTest : public eoc::test::OnEachDatabase {
+class PagesTest : public test::OrdersOnEachDatabase {
  protected:
   void SetUp() override {
-    OnEachDatabase::SetUp();
-    if (IsSkipped()) return;
-    test::ResetHostGlobals();
-    test::InsertOrders(db());
+    OrdersOnEachDatabase::SetUp();
     base_ = dir_.File("OC");
   }
 

@@ -143,4 +143,11 @@ void OpenRun::PrintOrder(const std::string& cnsocp) {
   run_->PrintOrder();
 }
 
+void OrdersOnEachDatabase::SetUp() {
+  OnEachDatabase::SetUp();
+  if (IsSkipped()) return;
+  ResetHostGlobals();
+  InsertOrders(db());
+}
+
 }  // namespace eoc01::test

@@ -26,6 +26,13 @@ void ResetHostGlobals();
 // U1, article ART1 (IVA16, 16 %), annex A1, requisition R1, quotation Q1.
 void InsertOrders(eoc::test::TestDatabase& db);
 
+// A test run on each database, with the host globals reset and the orders
+// of InsertOrders in place.
+class OrdersOnEachDatabase : public eoc::test::OnEachDatabase {
+ protected:
+  void SetUp() override;
+};
+
 // Answers for a run that prints nowhere: the printer destination and the
 // preview declined.
 eoc::platform::UnattendedAnswers QuietAnswers();

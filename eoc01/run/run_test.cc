@@ -57,15 +57,7 @@ TEST(RunStorageTest, BoundValuesFollowTheLayoutsOrder) {
   EXPECT_EQ(run.LOC.TOTAL, 0);
 }
 
-class RunLifeTest : public eoc::test::OnEachDatabase {
- protected:
-  void SetUp() override {
-    OnEachDatabase::SetUp();
-    if (IsSkipped()) return;
-    test::ResetHostGlobals();
-    test::InsertOrders(db());
-  }
-};
+class RunLifeTest : public test::OrdersOnEachDatabase {};
 
 // The five relation managers are closed again; the eleven file managers
 // were prepared for use; FUN and BDG are not the run's to open.

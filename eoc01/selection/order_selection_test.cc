@@ -17,15 +17,7 @@ namespace {
 namespace host = eoc::host;
 using test::Outcome;
 
-class OrderSelectionTest : public eoc::test::OnEachDatabase {
- protected:
-  void SetUp() override {
-    OnEachDatabase::SetUp();
-    if (IsSkipped()) return;
-    test::ResetHostGlobals();
-    test::InsertOrders(db());
-  }
-};
+class OrderSelectionTest : public test::OrdersOnEachDatabase {};
 
 void AddCriterion(int active, const char* column, const char* from, const char* to) {
   host::QclEntry e{};
