@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/print_request.h"
+#include "app/eoc_child.h"
 #include "bench/child_process.h"
 #include "platform/testing/testing.h"
 
@@ -20,18 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Eoc() {
-  const char* b = std::getenv("EOC_BUILD_DIR");
-  return std::string(b ? b : ".") + "/bin/eoc";
-}
-
-bench::ChildResult RunEoc(std::vector<std::string> args) {
-  bench::ChildOptions o;
-  o.argv = {Eoc()};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-  return bench::RunChild(o);
-}
+using child::Eoc;
+using child::RunEoc;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/eoc_child.h"
 #include "bench/child_process.h"
 #include "platform/host.h"
 #include "platform/testing/testing.h"
@@ -43,18 +44,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string BuildDir() {
-  const char* b = std::getenv("EOC_BUILD_DIR");
-  return b ? b : ".";
-}
-
-bench::ChildResult RunEoc(std::vector<std::string> args) {
-  bench::ChildOptions o;
-  o.argv = {BuildDir() + "/bin/eoc"};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-  return bench::RunChild(o);
-}
+using child::BuildDir;
+using child::RunEoc;
 
 // How the person at the screen answers, and what they saw.
 struct Person {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/eoc_child.h"
 #include "bench/child_process.h"
 #include "platform/metafile/page.h"
 #include "platform/testing/testing.h"
@@ -24,18 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string BuildDir() {
-  const char* b = std::getenv("EOC_BUILD_DIR");
-  return b ? b : ".";
-}
-
-bench::ChildResult RunEoc(std::vector<std::string> args) {
-  bench::ChildOptions o;
-  o.argv = {BuildDir() + "/bin/eoc"};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-  return bench::RunChild(o);
-}
+using child::BuildDir;
+using child::RunEoc;
 
 bool Dark(QRgb p) { return qGray(p) < 96; }
 bool White(QRgb p) { return qGray(p) > 240; }

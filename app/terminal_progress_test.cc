@@ -16,24 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/eoc_child.h"
 #include "bench/child_process.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::app {
 namespace {
 
-std::string Eoc() {
-  const char* b = std::getenv("EOC_BUILD_DIR");
-  return std::string(b ? b : ".") + "/bin/eoc";
-}
-
-bench::ChildResult RunEoc(std::vector<std::string> args) {
-  bench::ChildOptions o;
-  o.argv = {Eoc()};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-  return bench::RunChild(o);
-}
+using child::Eoc;
+using child::RunEoc;
 
 struct TerminalRun {
   int exit_code = -1;
