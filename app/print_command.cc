@@ -154,6 +154,11 @@ int PrintCommand(std::span<const std::string> args) {
   WriteRunReport(stdout, started);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
+  // The run finished, but a report it made was lost (the notices above say
+  // why): not a success.
+  if (response == 1 && platform::Progress().outputs_failed > 0) {
+    return Fail("la ejecución terminó, pero no se pudo escribir o imprimir su reporte");
+  }
   if (response == 1) return 0;
   if (response == 2) {
     std::fputs("eoc: cancelado en la elección del dispositivo (respuesta 2)\n", stderr);

@@ -1,10 +1,14 @@
 // The host program when its files fail: an output folder it cannot write
 // (ZAF.TMPFILE), a file-size limit that cuts every larger write, a logo that
-// is not an image. The run completes or ends by itself, says what failed,
-// and leaves no index that names a page that is not whole.
+// is not an image, a temporary folder where the page images cannot go. The
+// run completes or ends by itself, says what failed, and leaves no index
+// that names a page that is not whole.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -123,6 +127,55 @@ TEST_F(FileFaults, LogoThatIsNotAnImage) {
     const OutputCheck check = CheckOutput(base);
     EXPECT_EQ(static_cast<long>(check.index_lines.size()) - 1, pages_);
     for (const std::string& p : check.problems) ADD_FAILURE() << p;
+  }
+}
+
+struct TmpDirCase {
+  const char* name;
+  const char* tmpdir;  // below the test's folder, made by Prepare
+  bool needs_non_root;  // permissions do not stop root
+};
+
+// The report engine keeps its page images in a folder of its own under
+// TMPDIR. When that folder cannot be made, no page exists: the run still
+// ends with response 1, but it says once why, leaves no page copy, index or
+// print file, and exits 1, for the report it was asked for was lost.
+TEST_F(FileFaults, PageImageFolderCannotBeMade) {
+  const TmpDirCase kCases[] = {
+      {"a file where TMPDIR's folder should be", "plain", false},
+      {"a TMPDIR that does not exist", "missing", false},
+      {"a TMPDIR without write permission", "locked", true},
+  };
+  const char* kDestinations[] = {"MetaFile", "Disco"};
+  for (const TmpDirCase& c : kCases) {
+    if (c.needs_non_root && geteuid() == 0) continue;
+    for (const char* dest : kDestinations) {
+      SCOPED_TRACE(std::string(c.name) + ", " + dest);
+      test::TempDir work;
+      WriteFile(work.File("plain"), "not a folder");
+      std::filesystem::create_directory(work.File("locked"));
+      ::chmod(work.File("locked").c_str(), 0555);
+      std::filesystem::create_directory(work.File("out"));
+      const std::string base = work.File("out/OC");
+      std::vector<std::string> args = PrintArgs(demo_.url(), base);
+      args[8] = dest;  // the value of --dest
+      bench::ChildOptions o;
+      o.extra_env = {"TMPDIR=" + work.File(c.tmpdir)};
+      const bench::ChildResult r = RunEoc(args, o);
+      ::chmod(work.File("locked").c_str(), 0755);
+      EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+      EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      EXPECT_TRUE(Contains(r.out, "GLOBALRESPONSE 1")) << r.out;
+      // Told once for the run, naming the folder, not once per page.
+      EXPECT_EQ(Occurrences(r.err, "imagen de la pagina"), 1) << r.err;
+      EXPECT_TRUE(Contains(r.err, work.File(c.tmpdir))) << r.err;
+      const OutputCheck check = CheckOutput(base);
+      EXPECT_FALSE(check.index_exists);
+      for (const std::string& p : check.problems) ADD_FAILURE() << p;
+      std::error_code ec;
+      EXPECT_TRUE(std::filesystem::is_empty(work.File("out"), ec)) << "a copy or print file was left";
+    }
   }
 }
 

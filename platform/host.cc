@@ -18,6 +18,7 @@ std::mutex g_mu;  // guards the choice and the trace file
 DatabaseChoice g_choice;
 std::FILE* g_trace = nullptr;
 std::atomic<long> g_pages{0};
+std::atomic<long> g_outputs_failed{0};
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 
@@ -110,9 +111,11 @@ ProgressCounters Progress() {
   ProgressCounters p;
   p.pages_written = g_pages.load();
   p.orders_reported = host::GLO.QTX.Records();
+  p.outputs_failed = g_outputs_failed.load();
   return p;
 }
 
 void CountPageWritten() { ++g_pages; }
+void CountOutputFailed() { ++g_outputs_failed; }
 
 }  // namespace eoc::platform

@@ -38,8 +38,12 @@ void TraceStatementsTo(std::FILE* file);
 struct ProgressCounters {
   long pages_written = 0;
   long orders_reported = 0;
+  // Reports whose output was lost: page images that could not be written,
+  // or pages the printer did not take (each already told by a notice).
+  long outputs_failed = 0;
 };
 ProgressCounters Progress();
 void CountPageWritten();
+void CountOutputFailed();
 
 }  // namespace eoc::platform

@@ -2,6 +2,7 @@
 // into a PDF print file. Jobs are printed one at a time in the calling
 // thread (QPainter on a QPrinter works outside the GUI thread), one job at
 // a time.
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,6 +107,26 @@ Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings&
   return s;
 }
 
+// Qt hands the finished job to CUPS without telling whether the queue took
+// it, so a queue that refuses jobs is asked before the job is made, and
+// CUPS's answer to the submission is read after it (the submission is the
+// last CUPS request of this thread when the painter ends).
+Status QueueAcceptsJobs(const QString& name) {
+  const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
+  if (!dest) return Status::Ok();  // Qt found it; let the submission tell
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const bool refuses = accepting && std::string(accepting) == "false";
+  cupsFreeDests(1, dest);
+  return refuses ? Status::Error("no acepta trabajos") : Status::Ok();
+}
+
+Status SubmissionAnswer() {
+  if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return Status::Ok();
+  const char* why = cupsLastErrorString();
+  return Status::Error(std::string("no acepto el trabajo") + (why && *why ? std::string(" (") + why + ")" : ""));
+}
+
 Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings) {
   const QString name = settings.device.empty() ? QPrinterInfo::defaultPrinterName()
                                                : FromWindows1252(settings.device);
@@ -118,7 +139,9 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
   printer.setCopyCount(settings.copies < 1 ? 1 : settings.copies);
   // Where the queue cannot repeat a job, the pages are sent that many times.
   const int repeats = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
-  Status s = PlayPages(printer, pages, repeats, "no acepta el trabajo");
+  Status s = QueueAcceptsJobs(name);
+  if (s.ok()) s = PlayPages(printer, pages, repeats, "no acepta el trabajo");
+  if (s.ok()) s = SubmissionAnswer();
   if (!s.ok()) return Status::Error("impresora " + name.toLatin1().toStdString() + ": " + s.message());
   return s;
 }

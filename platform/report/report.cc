@@ -56,9 +56,13 @@ class EngineReport final : public Report, private platform::PageSink {
   void Close() override {
     if (closed_) return;
     closed_ = true;
-    if (!engine_.print_previewed() || files_.empty()) return;
+    // A report missing pages is not printed as if it were whole.
+    if (!engine_.print_previewed() || files_.empty() || write_failed_) return;
     const platform::Status s = platform::PrintPages(files_.files(), platform::ThreadPrinter());
-    if (!s.ok()) Notice("No se pudo imprimir: " + s.message());
+    if (!s.ok()) {
+      Notice("No se pudo imprimir: " + s.message());
+      platform::CountOutputFailed();
+    }
   }
 
  private:
@@ -86,6 +90,7 @@ class EngineReport final : public Report, private platform::PageSink {
       } else if (!write_failed_) {
         write_failed_ = true;  // said once per report, not once per page
         Notice("No se pudo escribir la imagen de la pagina: " + s.message());
+        platform::CountOutputFailed();
       }
     }
     platform::Ui().Pump();
