@@ -68,7 +68,9 @@ TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
     const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    // The run completes, but the copies asked for are missing: not a success.
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_TRUE(Contains(r.out, "GLOBALRESPONSE 1")) << r.out;
     // Every failed copy is told with the name it was to get.
     EXPECT_TRUE(Contains(r.err, base + "001.wmf")) << r.err;
     EXPECT_FALSE(CheckOutput(base).index_exists);

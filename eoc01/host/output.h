@@ -47,9 +47,12 @@ void Message(std::string_view text, std::string_view caption, int icon);
 void StopPrompt(std::string_view text);
 // Replaces the system clipboard's content.
 void SetClipboard(std::string_view text);
-// A problem the run reports without stopping (a page copy that failed, an
-// index file that could not be written); shown without waiting.
+// A problem the run reports without stopping; shown without waiting.
 void Notice(std::string_view text);
+// Output the user asked for that was not made (a page copy that failed, an
+// index file that could not be written): shown like a notice, and the host
+// learns that the run's output is incomplete.
+void OutputLost(std::string_view text);
 
 // Open modes of the line file: low four bits access (0 read, 2 read and
 // write), next four bits sharing (1 deny all, 2 deny write).

@@ -112,7 +112,7 @@ void Run::ExportPages() {
       text.append(copy.view());
       text.append(": ");
       text.append(ASC4.ErrorMessage());
-      host::Notice(text);
+      host::OutputLost(text);
       continue;
     }
     ++page_copies_;
@@ -149,7 +149,7 @@ void Run::ExportPages() {
     text.append(LineFileName.view());
     text.append(": ");
     text.append(reason);
-    host::Notice(text);
+    host::OutputLost(text);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
 #include "platform/dictionary/cp1252.h"
+#include "platform/host.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::host {
@@ -30,6 +31,11 @@ void StopPrompt(std::string_view text) {
 void SetClipboard(std::string_view text) { platform::Ui().SetClipboard(text); }
 
 void Notice(std::string_view text) { platform::Ui().Notice(text); }
+
+void OutputLost(std::string_view text) {
+  platform::CountOutputFailed();
+  platform::Ui().Notice(text);
+}
 
 void O_GETDEV() {
   // The device in use before the dialog, restored at the end of the run.
