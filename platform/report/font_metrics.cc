@@ -6,21 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/dictionary/cp1252.h"
+
 namespace eoc::platform {
 namespace {
 
 constexpr const char* kFontDir = "/usr/share/fonts/truetype/liberation/";
 
-// Unicode of the Windows-1252 bytes 0x80..0x9F (0: unassigned).
-constexpr std::uint16_t kHigh1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0};
-
+// The character of a Windows-1252 byte; 0 for the five bytes that name none.
 std::uint16_t UnicodeOf1252(int byte) {
-  if (byte >= 0x80 && byte < 0xA0) return kHigh1252[byte - 0x80];
-  return static_cast<std::uint16_t>(byte);
+  const auto b = static_cast<unsigned char>(byte);
+  return IsUndefined1252(b) ? 0 : static_cast<std::uint16_t>(CharOf1252(b));
 }
 
 struct Bytes {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eoc01/host/types.h"
+
 namespace eoc::platform {
 namespace {
 
@@ -17,23 +19,6 @@ int ReadInt(std::string_view s, std::size_t& pos) {
     ++pos;
   }
   return n;
-}
-
-// Civil date of a day number, 1 = 1 January 1801 (days-from-civil inverted
-// over 400-year eras, proleptic Gregorian).
-bool CivilFromDay(std::int64_t day, int& y, int& m, int& d) {
-  if (day < 1 || day > 3000000) return false;
-  // Days since 1970-01-01 of 1801-01-01 is -61726.
-  const std::int64_t z = day - 1 - 61726 + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-  return true;
 }
 
 void AppendTwo(std::string& out, int v) {
@@ -166,7 +151,8 @@ void FormatNumber(const Picture& p, double value, std::string& out) {
     case Picture::Kind::kDate: {
       int y, m, d;
       // Out of the day range (NaN and huge values included) prints blank.
-      if (!(value >= 1 && value <= 3000000) || !CivilFromDay(static_cast<std::int64_t>(value), y, m, d))
+      if (!(value >= 1 && value <= INT32_MAX) ||
+          !host::CivilDate(static_cast<std::int32_t>(value), y, m, d))
         return;
       AppendTwo(out, d);
       out.push_back(p.separator);
