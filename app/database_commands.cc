@@ -8,7 +8,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/progress_line.h"
-#include "app/safe_url.h"
+#include "platform/host.h"
 #include "platform/sql/connection.h"
 #include "tools/demo/generator.h"
 
@@ -31,7 +31,7 @@ Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
   if (!o.Has("--db")) return Status::Error("falta la opción --db");
   const std::string url = o.Get("--db");
   if (Status s = platform::Connection::Open(url, db); !s.ok()) {
-    return Status::Error("base de datos " + SafeUrl(url) + ": " + s.message());
+    return Status::Error("base de datos " + platform::UrlWithoutPassword(url) + ": " + s.message());
   }
   return Status::Ok();
 }
@@ -46,11 +46,7 @@ Status Count(platform::Connection& db, const char* sql, long& n) {
 
 long Tables(platform::Connection& db) {
   long n = -1;
-  const char* sql = db.dialect() == platform::Dialect::kSqlite
-                        ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"
-                        : "SELECT COUNT(*) FROM information_schema.tables "
-                          "WHERE table_schema = current_schema()";
-  return Count(db, sql, n).ok() ? n : -1;
+  return platform::CountTables(db, n).ok() ? n : -1;
 }
 
 template <class T>
@@ -73,9 +69,9 @@ int InitDbCommand(std::span<const std::string> args) {
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
   if (Status s = platform::CreateSchema(*db); !s.ok()) {
-    return Fail(SafeUrl(o.Get("--db")) + ": " + s.message());
+    return Fail(platform::UrlWithoutPassword(o.Get("--db")) + ": " + s.message());
   }
-  std::printf("esquema creado en %s\n", SafeUrl(o.Get("--db")).c_str());
+  std::printf("esquema creado en %s\n", platform::UrlWithoutPassword(o.Get("--db")).c_str());
   return 0;
 }
 
@@ -91,7 +87,7 @@ int DemoDbCommand(std::span<const std::string> args) {
   }
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
-  const std::string where = SafeUrl(o.Get("--db"));
+  const std::string where = platform::UrlWithoutPassword(o.Get("--db"));
   const long tables = Tables(*db);
   if (tables < 0) return Fail(where + ": no se pudo examinar la base de datos");
   if (tables == 0) {

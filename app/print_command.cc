@@ -14,7 +14,6 @@
 #include "app/progress_line.h"
 #include "app/routed_ui.h"
 #include "app/run_report.h"
-#include "app/safe_url.h"
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/cp1252.h"
 #include "platform/host.h"
@@ -107,7 +106,7 @@ int PrintCommand(std::span<const std::string> args) {
   ProcedureEntry EOC01 = nullptr;
   if (auto s = LoadModule(r.module_path, EOC01); !s.ok()) return Fail(s.message());
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
-    return Fail("base de datos " + SafeUrl(r.db_url) + ": " + s.message());
+    return Fail("base de datos " + platform::UrlWithoutPassword(r.db_url) + ": " + s.message());
   }
   CompanyTexts(r);
 

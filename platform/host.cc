@@ -16,40 +16,35 @@ namespace {
 
 std::mutex g_mu;  // guards the choice and the trace file
 DatabaseChoice g_choice;
+std::atomic<unsigned long> g_generation{0};  // g_choice.generation, readable without g_mu
 std::FILE* g_trace = nullptr;
 std::atomic<long> g_pages{0};
 std::atomic<long> g_outputs_failed{0};
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 
-// postgresql://user:secret@host/db?password=x -> postgresql://user@host/db
-std::string WithoutPassword(std::string url) {
-  const std::size_t scheme = url.find("://");
-  if (scheme != std::string::npos) {
-    const std::size_t start = scheme + 3;
-    const std::size_t at = url.find('@', start);
-    const std::size_t slash = url.find('/', start);
-    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
-      const std::size_t colon = url.find(':', start);
-      if (colon != std::string::npos && colon < at) url.erase(colon, at - colon);
-    }
-  }
-  for (const char* key : {"?password=", "&password="}) {
-    const std::size_t p = url.find(key);
-    if (p == std::string::npos) continue;
-    const std::size_t end = url.find('&', p + 1);
-    if (end == std::string::npos) {
-      url.erase(p);
-    } else if (key[0] == '?') {
-      url.erase(p + 1, end - p);  // the parameter and the '&' after it
-    } else {
-      url.erase(p, end - p);
-    }
-  }
-  return url;
-}
-
 }  // namespace
+
+std::string UrlWithoutPassword(std::string_view url) {
+  std::string out(url);
+  const std::size_t scheme = out.find("://");
+  if (scheme != std::string::npos) {
+    const std::size_t host_start = scheme + 3;
+    const std::size_t at = out.find('@', host_start);
+    const std::size_t slash = out.find('/', host_start);
+    if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+      const std::size_t colon = out.find(':', host_start);
+      if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
+    }
+  }
+  // "password=..." up to the next '&' (query) or blank (keyword form).
+  for (auto p = out.find("password="); p != std::string::npos; p = out.find("password=", p + 1)) {
+    const std::size_t value = p + 9;
+    const std::size_t end = out.find_first_of("& ", value);
+    out.replace(value, (end == std::string::npos ? out.size() : end) - value, "***");
+  }
+  return out;
+}
 
 Status UseDatabase(std::string_view url) {
   Dialect dialect;
@@ -64,7 +59,7 @@ Status UseDatabase(std::string_view url) {
   } else if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
     dialect = Dialect::kPostgres;
   } else {
-    return Status::Error("base de datos no reconocida: " + WithoutPassword(std::string(url)) +
+    return Status::Error("base de datos no reconocida: " + UrlWithoutPassword(url) +
                          " (se espera sqlite:RUTA o postgresql://...)");
   }
   // Connect once now, so that a wrong database is reported here, in one line.
@@ -80,6 +75,7 @@ Status UseDatabase(std::string_view url) {
   g_choice.url = std::string(url);
   g_choice.dialect = dialect;
   ++g_choice.generation;
+  g_generation.store(g_choice.generation, std::memory_order_release);
   return Status::Ok();
 }
 
@@ -88,9 +84,11 @@ DatabaseChoice CurrentDatabase() {
   return g_choice;
 }
 
+unsigned long DatabaseGeneration() { return g_generation.load(std::memory_order_acquire); }
+
 Dialect CurrentDialect() { return CurrentDatabase().dialect; }
 
-std::string DatabaseDisplayName() { return WithoutPassword(CurrentDatabase().url); }
+std::string DatabaseDisplayName() { return UrlWithoutPassword(CurrentDatabase().url); }
 
 void CloseThreadDatabase() { Session::Current().Close(); }
 

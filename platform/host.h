@@ -24,6 +24,9 @@ Status UseDatabase(std::string_view url);
 Dialect CurrentDialect();
 // The URL with any password removed, for messages.
 std::string DatabaseDisplayName();
+// Any database URL as it may be shown: the password of the user part
+// ("user:secret@host") removed, a "password=" parameter's value masked.
+std::string UrlWithoutPassword(std::string_view url);
 // Closes the calling thread's connections and tables (the next use
 // reconnects). Threads' own instances are closed when the thread ends.
 void CloseThreadDatabase();

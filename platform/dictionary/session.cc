@@ -37,12 +37,13 @@ Session& Session::Current() { return Data().session; }
 Session::~Session() { Close(); }
 
 void Session::SyncWithChoice() {
+  // Runs before every statement and keyed read: the shared choice is copied
+  // only when it changed.
+  if (DatabaseGeneration() == generation_) return;
   const DatabaseChoice choice = CurrentDatabase();
-  if (choice.generation != generation_) {
-    Close();
-    generation_ = choice.generation;
-    url_ = choice.url;
-  }
+  Close();
+  generation_ = choice.generation;
+  url_ = choice.url;
 }
 
 Status Session::Connect(std::unique_ptr<Connection>& out) {

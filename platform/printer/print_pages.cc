@@ -131,9 +131,10 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
   const QString name = settings.device.empty() ? QPrinterInfo::defaultPrinterName()
                                                : FromWindows1252(settings.device);
   if (name.isEmpty()) return Status::Error("no hay impresora predeterminada");
-  if (QPrinterInfo::printerInfo(name).isNull())
+  const QPrinterInfo info = QPrinterInfo::printerInfo(name);  // one look-up at CUPS
+  if (info.isNull())
     return Status::Error("la impresora " + name.toLatin1().toStdString() + " no existe");
-  QPrinter printer(QPrinterInfo::printerInfo(name), QPrinter::HighResolution);
+  QPrinter printer(info, QPrinter::HighResolution);
   printer.setFullPage(true);
   printer.setDocName(kJobTitle);
   printer.setCopyCount(settings.copies < 1 ? 1 : settings.copies);

@@ -55,5 +55,7 @@ class Connection {
 // Creates every dictionary table (columns in field order, one index per
 // key) and the settings table. Refuses a database that already holds tables.
 Status CreateSchema(Connection& db);
+// The tables the database holds (in PostgreSQL, in the current schema).
+Status CountTables(Connection& db, long& count);
 
 }  // namespace eoc::platform

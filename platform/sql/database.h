@@ -15,6 +15,9 @@ struct DatabaseChoice {
   unsigned long generation = 0; // grows with every UseDatabase
 };
 DatabaseChoice CurrentDatabase();
+// The choice's generation alone, read without the lock: a thread compares it
+// with the one its connections were made for before every statement.
+unsigned long DatabaseGeneration();
 
 // Writes one statement, as sent, as a whole line of the trace (if any).
 void TraceStatement(std::string_view utf8);

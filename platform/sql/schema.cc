@@ -80,6 +80,8 @@ std::string SchemaText(Dialect d) {
   return sql;
 }
 
+}  // namespace
+
 Status CountTables(Connection& db, long& count) {
   const char* sql = db.dialect() == Dialect::kSqlite
                         ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"
@@ -91,8 +93,6 @@ Status CountTables(Connection& db, long& count) {
   count = std::stol(std::string(st->ColumnText(0)));
   return Status::Ok();
 }
-
-}  // namespace
 
 Status CreateSchema(Connection& db) {
   long tables = 0;
