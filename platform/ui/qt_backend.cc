@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "eoc01/host/output.h"
+#include "platform/dictionary/cp1252.h"
 #include "platform/ui/device_answer.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/preview_window.h"
@@ -56,7 +57,9 @@ class QtUi : public UiBackend {
 
   // Shown without waiting; also written to standard error for the record.
   void Notice(std::string_view text) override {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    // The terminal reads UTF-8; the module's texts are Windows-1252.
+    const std::string line = Utf8From1252(text);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Aviso"), QtText(text),
                                 QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -90,7 +90,7 @@ TEST_F(QtUiTest, NoticeShowsWithoutWaiting) {
   ::testing::internal::CaptureStderr();
   host::Notice("no se pudo copiar la p\xE1gina 2");
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(err.starts_with("no se pudo copiar la p\xE1gina 2\n")) << err;  // Qt may add its own lines
+  EXPECT_TRUE(err.starts_with("no se pudo copiar la p\u00e1gina 2\n")) << err;  // Qt may add its own lines
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   QMessageBox* shown = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
