@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "tools/demo/generator.h"
+#include "platform/host.h"
 #include "platform/sql/connection.h"
+#include "tools/demo/generator.h"
 
 namespace eoc::bench {
 namespace {
@@ -25,15 +26,6 @@ platform::Status Generate(const std::string& url, long orders) {
   options.seed = kSeed;
   std::fprintf(stderr, "generating %ld demo orders into %s\n", orders, url.c_str());
   return demo::FillDemoDatabase(*db, options);
-}
-
-std::string WithDatabase(const std::string& server_url, const std::string& name) {
-  const std::size_t scheme = server_url.find("://");
-  const std::size_t slash = server_url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  const std::size_t query = server_url.find('?');
-  std::string base = slash == std::string::npos ? server_url : server_url.substr(0, slash);
-  std::string tail = query == std::string::npos ? "" : server_url.substr(query);
-  return base + "/" + name + tail;
 }
 
 // EOC_BENCH_KEEP_PG=1 keeps the PostgreSQL demo databases between runs.
@@ -67,7 +59,7 @@ platform::Status PostgresDemo(const std::string& server_url, long orders, std::s
   platform::Status s = platform::Connection::Open(server_url, admin);
   if (!s.ok()) return s;
   const std::string name = DemoName(orders);
-  url = WithDatabase(server_url, name);
+  url = platform::UrlWithDatabase(server_url, name);
   if (KeepPostgres()) {
     std::unique_ptr<platform::Statement> st;
     if (admin->Query("SELECT 1 FROM pg_database WHERE datname = '" + name + "'", st).ok() &&

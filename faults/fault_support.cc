@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/host.h"
 #include "platform/metafile/page.h"
 #include "tools/demo/generator.h"
 
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 std::string SourceDir() {
   const char* s = std::getenv("EOC_SOURCE_DIR");
   return s ? s : ".";
-}
-
-std::string WithDatabase(const std::string& server, const std::string& name) {
-  const std::size_t scheme = server.find("://");
-  const std::size_t slash = server.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-  const std::size_t query = server.find('?');
-  const std::string head = server.substr(0, slash == std::string::npos ? query : slash);
-  const std::string tail = query == std::string::npos ? "" : server.substr(query);
-  return head + "/" + name + tail;
 }
 
 std::string Field(const std::string& text, const std::string& key) {
@@ -82,7 +74,7 @@ DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::stri
       return;
     }
     pg_server_ = pg_server;
-    url_ = WithDatabase(pg_server, pg_name_);
+    url_ = platform::UrlWithDatabase(pg_server, pg_name_);
   }
   s = platform::Connection::Open(url_, connection_);
   if (s.ok()) s = platform::CreateSchema(*connection_);

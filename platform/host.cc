@@ -25,6 +25,17 @@ constexpr std::string_view kSqlitePrefix = "sqlite:";
 
 }  // namespace
 
+std::string UrlWithDatabase(std::string_view server_url, std::string_view database) {
+  const std::size_t scheme = server_url.find("://");
+  const std::size_t slash = server_url.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);
+  const std::size_t query = server_url.find('?');
+  std::string out(server_url.substr(0, slash == std::string_view::npos ? query : slash));
+  out += '/';
+  out += database;
+  if (query != std::string_view::npos) out += server_url.substr(query);
+  return out;
+}
+
 std::string UrlWithoutPassword(std::string_view url) {
   std::string out(url);
   const std::size_t scheme = out.find("://");

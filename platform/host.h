@@ -27,6 +27,9 @@ std::string DatabaseDisplayName();
 // Any database URL as it may be shown: the password of the user part
 // ("user:secret@host") removed, a "password=" parameter's value masked.
 std::string UrlWithoutPassword(std::string_view url);
+// A PostgreSQL URL naming another database on the same server:
+// postgresql://u@h:p/old?x with "name" gives postgresql://u@h:p/name?x.
+std::string UrlWithDatabase(std::string_view server_url, std::string_view database);
 // Closes the calling thread's connections and tables (the next use
 // reconnects). Threads' own instances are closed when the thread ends.
 void CloseThreadDatabase();

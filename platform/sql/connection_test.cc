@@ -140,5 +140,22 @@ TEST(UseDatabaseTest, DisplayNameHasNoPassword) {
   EXPECT_EQ(CurrentDialect(), Dialect::kPostgres);
 }
 
+TEST(UrlWithDatabaseTest, NamesAnotherDatabaseOnTheSameServer) {
+  struct Case {
+    const char* name;
+    const char* server;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"database replaced", "postgresql://u@h:5432/postgres", "postgresql://u@h:5432/eoc_x"},
+      {"query kept", "postgresql://u@h:5432/postgres?sslmode=disable",
+       "postgresql://u@h:5432/eoc_x?sslmode=disable"},
+      {"no database", "postgresql://u@h:5432", "postgresql://u@h:5432/eoc_x"},
+      {"no database, query kept", "postgresql://u@h?sslmode=disable",
+       "postgresql://u@h/eoc_x?sslmode=disable"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(UrlWithDatabase(c.server, "eoc_x"), c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace eoc::platform

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "platform/host.h"
+
 namespace eoc::test {
 namespace {
 
@@ -14,16 +16,6 @@ std::string UniqueSuffix() {
   std::random_device rd;
   return std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" +
          std::to_string(rd() % 100000);
-}
-
-// The server URL with another database: postgresql://u@h:p/old?x -> .../name?x
-std::string WithDatabase(const std::string& server, const std::string& name) {
-  const std::size_t start = server.find("://");
-  const std::size_t slash = server.find('/', start == std::string::npos ? 0 : start + 3);
-  const std::size_t query = server.find('?');
-  const std::string head = server.substr(0, slash == std::string::npos ? query : slash);
-  const std::string tail = query == std::string::npos ? "" : server.substr(query);
-  return head + "/" + name + tail;
 }
 
 }  // namespace
@@ -69,7 +61,7 @@ TestDatabase::TestDatabase(std::string_view kind) {
       if (!s.ok()) pg_name_.clear();
     }
     if (s.ok()) {
-      url_ = WithDatabase(server, pg_name_);
+      url_ = platform::UrlWithDatabase(server, pg_name_);
       s = platform::Connection::Open(url_, connection_);
     }
   } else {
