@@ -177,32 +177,26 @@ bool Table::Access::prepared() const { return t_.state()->prepared; }
 int Table::Access::Next() {
   Session& s = Session::Current();
   TableState& st = *t_.state();
+  // The end of the rows, or a read that failed: the sequence is over either way.
+  auto end_rows = [&](const Status& how) {
+    st.EndRows();
+    if (!how.ok()) {
+      s.SetError(kReadFailed, Local(how.message()));
+      return kFailed;
+    }
+    s.SetError(kNoMoreRows, "");
+    return kNone;
+  };
   if (st.ahead.Step()) {
     Fill(t_, st.ahead);
     s.ClearError();
     return kRead;
   }
-  if (!st.rows) {
-    const Status end = st.ahead_end;
-    st.EndRows();
-    if (!end.ok()) {
-      s.SetError(kReadFailed, Local(end.message()));
-      return kFailed;
-    }
-    s.SetError(kNoMoreRows, "");
-    return kNone;
-  }
+  if (!st.rows) return end_rows(Status(st.ahead_end));
   if (st.row_pending) {
     st.row_pending = false;
   } else if (!st.rows->Step()) {
-    const Status failure = st.rows->status();
-    st.EndRows();
-    if (!failure.ok()) {
-      s.SetError(kReadFailed, Local(failure.message()));
-      return kFailed;
-    }
-    s.SetError(kNoMoreRows, "");
-    return kNone;
+    return end_rows(Status(st.rows->status()));
   }
   Fill(t_, *st.rows);
   s.ClearError();
