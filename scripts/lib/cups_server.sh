@@ -1,16 +1,27 @@
 # Sourced by the test scripts: starts a private CUPS scheduler in a temporary
 # directory with one PDF queue (cups-pdf), and stops it with cups_stop.
+# Every file of the scheduler (configuration, queues, PPDs, spool, state,
+# logs) lives in that directory; the machine's /etc/cups is never written.
 # Exports CUPS_SERVER (the scheduler's socket), EOC_TEST_CUPS_QUEUE (the
 # queue's name) and EOC_TEST_CUPS_OUT (where cups-pdf writes the jobs of the
 # user running the tests).
 
 cups_start() {
   CUPS_DIR=$(mktemp -d /tmp/eoc-cups.XXXXXX)
-  mkdir -p "$CUPS_DIR/spool" "$CUPS_DIR/cache" "$CUPS_DIR/state" "$CUPS_DIR/log"
+  mkdir -p "$CUPS_DIR/root/ppd" "$CUPS_DIR/root/ssl" "$CUPS_DIR/spool" "$CUPS_DIR/cache" \
+    "$CUPS_DIR/state" "$CUPS_DIR/log"
+  # The scheduler's own server root: the local MIME rules it reads at start
+  # are copied in; printers.conf and the queue's PPD are written here.
+  local f
+  for f in raw.types raw.convs snmp.conf; do
+    [ -f "/etc/cups/$f" ] && cp "/etc/cups/$f" "$CUPS_DIR/root/"
+  done
   chmod -R 777 "$CUPS_DIR"
   # cupsd refuses to run as root and needs its directories writable for lp.
   chown -R lp "$CUPS_DIR" 2>/dev/null || true
-  cat >"$CUPS_DIR/cupsd.conf" <<CONF
+  chgrp -R lp "$CUPS_DIR/root" 2>/dev/null || true
+  chmod 775 "$CUPS_DIR/root"
+  cat >"$CUPS_DIR/root/cupsd.conf" <<CONF
 Listen $CUPS_DIR/cups.sock
 LogLevel warn
 WebInterface No
@@ -30,8 +41,8 @@ DefaultAuthType None
   </Limit>
 </Policy>
 CONF
-  cat >"$CUPS_DIR/cups-files.conf" <<CONF
-ServerRoot /etc/cups
+  cat >"$CUPS_DIR/root/cups-files.conf" <<CONF
+ServerRoot $CUPS_DIR/root
 RequestRoot $CUPS_DIR/spool
 CacheDir $CUPS_DIR/cache
 StateDir $CUPS_DIR/state
@@ -40,8 +51,9 @@ ErrorLog $CUPS_DIR/log/error_log
 PageLog $CUPS_DIR/log/page_log
 User lp
 Group lp
+SystemGroup root
 CONF
-  cupsd -f -c "$CUPS_DIR/cupsd.conf" -s "$CUPS_DIR/cups-files.conf" \
+  cupsd -f -c "$CUPS_DIR/root/cupsd.conf" -s "$CUPS_DIR/root/cups-files.conf" \
     >"$CUPS_DIR/log/cupsd.out" 2>&1 &
   CUPS_PID=$!
   export CUPS_SERVER="$CUPS_DIR/cups.sock"
@@ -65,6 +77,12 @@ CONF
     cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; cups_stop; return 1; }
   export EOC_TEST_CUPS_OUT="${HOME:-/root}/PDF"
   echo "CUPS test scheduler on $CUPS_SERVER, queue $EOC_TEST_CUPS_QUEUE"
+}
+
+# A digest of the machine's own CUPS queues, to show that a test run left
+# them as they were.
+cups_machine_digest() {
+  { cat /etc/cups/printers.conf 2>/dev/null; ls /etc/cups/ppd 2>/dev/null; } | md5sum
 }
 
 cups_stop() {
