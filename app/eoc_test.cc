@@ -155,9 +155,17 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
     const char* name;
     std::vector<std::string> args;
     int exit_code;
+    const char* says = "";  // a part of the one line on standard error
   };
   const std::string trace = dir_.File("refused.sql");
   const std::string long_base = (out_dir() / std::string(70, 'x')).string();
+  // Print({}) with the value of `option` replaced.
+  auto with = [&](const std::string& option, const std::string& value) {
+    std::vector<std::string> a = Print({});
+    for (std::size_t i = 0; i + 1 < a.size(); ++i)
+      if (a[i] == option) a[i + 1] = value;
+    return a;
+  };
   const Case kCases[] = {
       {"cancelled device choice", Print({"--cancel"}), 2},
       {"init-db on a database with tables", {"init-db", "--db", url_}, 1},
@@ -179,6 +187,14 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
       {"character outside Windows-1252", Print({"--empresa", "Łódź"}), 1},
       {"missing module", Print({"--module", dir_.File("libnada.so"), "--trace-sql", trace}), 1},
       {"demo-db with a bad number", {"demo-db", "--db", url_, "--orders", "muchas"}, 1},
+      {"windows without a display", with("--ui", "qt"), 1, "--ui qt"},
+      {"font too big for a page", Print({"--font", "Arial,999,bold"}), 1, "500"},
+      {"font weight past 1000", Print({"--font", "Arial,9,99999"}), 1, "1000"},
+      {"empty company", Print({}, ""), 1, "--company"},
+      {"company longer than its field", Print({}, std::string(22, 'C')), 1, "21"},
+      {"warehouse longer than its field", with("--warehouse", std::string(21, 'W')), 1, "20"},
+      {"range bound longer than its field",
+       Print({"--range", "OCP.NRO_OC:" + std::string(21, '1') + ":9"}), 1, "20"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -188,10 +204,40 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
     if (c.exit_code == 1) {
       EXPECT_EQ(Lines(r.err), 1) << r.err;
       EXPECT_TRUE(r.err.starts_with("eoc: ")) << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
     EXPECT_TRUE(Empty(out_dir())) << c.name;
     EXPECT_FALSE(fs::exists(trace));
   }
+}
+
+// The environment's answers the program cannot use: a display nobody
+// serves ends the run in one line; a login name Windows-1252 cannot hold is
+// printed with "?" and said once.
+TEST_F(EocTest, DisplayAndLoginNameFromTheEnvironment) {
+  bench::ChildOptions dead;
+  dead.argv = {Eoc()};
+  for (const std::string& a : Print({})) dead.argv.push_back(a == "unattended" ? "qt" : a);
+  dead.unset_env = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  dead.extra_env = {"DISPLAY=:7391"};
+  const auto r = bench::RunChild(dead);
+  ASSERT_TRUE(r.exited) << r.Describe() << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(Lines(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("DISPLAY=:7391"), std::string::npos) << r.err;
+  EXPECT_TRUE(Empty(out_dir()));
+
+  bench::ChildOptions login;
+  login.argv = {Eoc()};
+  for (const std::string& a : Print({})) login.argv.push_back(a);
+  login.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  login.extra_env = {"USER=Łukasz"};
+  const auto l = bench::RunChild(login);
+  EXPECT_EQ(l.exit_code, 0) << l.err;
+  const std::size_t said = l.err.find("$USER");
+  ASSERT_NE(said, std::string::npos) << l.err;
+  EXPECT_EQ(l.err.find("$USER", said + 1), std::string::npos) << l.err;
+  EXPECT_NE(l.err.find("\"?ukasz\""), std::string::npos) << l.err;
 }
 
 TEST_F(EocTest, HelpListsEveryOption) {

@@ -95,6 +95,26 @@ void QuietRuntimeDir() {
   if (!ec) setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
 }
 
+// Qt ends the process when the platform of its windows cannot start (no
+// display, a display nobody serves). For --ui qt the windows' platform is
+// tried first and offscreen after it, with Qt's own complaints kept off the
+// terminal, so the program can say so in one line.
+void AllowWindowsToFail() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen && *chosen) return;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  setenv("QT_QPA_PLATFORM", wayland && *wayland ? "wayland;xcb;offscreen" : "xcb;offscreen", 1);
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
+std::string DisplayName() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  if (x && *x) return std::string("DISPLAY=") + x;
+  if (w && *w) return std::string("WAYLAND_DISPLAY=") + w;
+  return "ninguna";
+}
+
 }  // namespace
 
 int PrintCommand(std::span<const std::string> args) {
@@ -102,6 +122,7 @@ int PrintCommand(std::span<const std::string> args) {
   PrintRequest r;
   if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return Fail(s.message());
   if (auto s = ReadPrintRequest(options, r); !s.ok()) return Fail(s.message());
+  for (const std::string& notice : r.notices) std::fprintf(stderr, "eoc: %s\n", notice.c_str());
 
   ProcedureEntry EOC01 = nullptr;
   if (auto s = LoadModule(r.module_path, EOC01); !s.ok()) return Fail(s.message());
@@ -117,13 +138,24 @@ int PrintCommand(std::span<const std::string> args) {
       std::fputs("eoc: sin pantalla; se usa la interfaz desatendida (--ui unattended)\n", stderr);
     }
   }
+  if (ui == UiChoice::kQt && !HasDisplay()) {
+    return Fail("--ui qt necesita una pantalla y no hay ninguna (DISPLAY y WAYLAND_DISPLAY "
+                "vac\u00edas); use --ui offscreen o --ui unattended");
+  }
   // Painting text needs a GUI application even when nothing is shown.
   if (ui != UiChoice::kQt) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  else AllowWindowsToFail();
   QuietRuntimeDir();
   static int qt_argc = 1;
   static char qt_name[] = "eoc";
   static char* qt_argv[] = {qt_name, nullptr};
   QApplication app(qt_argc, qt_argv);
+  qInstallMessageHandler(nullptr);
+  if (ui == UiChoice::kQt && QGuiApplication::platformName() == QLatin1String("offscreen") &&
+      std::string(std::getenv("QT_QPA_PLATFORM")).find("offscreen") != 0) {
+    return Fail("--ui qt: no se pudo abrir la pantalla (" + DisplayName() +
+                "); use --ui offscreen o --ui unattended");
+  }
 
   platform::InstallUi(MakeUi(r, ui));
   FillGlobals(r);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "eoc01/host/globals.h"
 #include "eoc01/host/layout.h"
 #include "platform/dictionary/cp1252.h"
 
@@ -40,6 +41,31 @@ constexpr OptionSpec kSpecs[] = {
 
 constexpr std::size_t kFileBaseLimit = 60;  // ZAF.TMPFILE
 constexpr std::size_t kTypefaceLimit = 20;  // ZAF.TYPEFACE
+// The fields the texts go into: a longer text would be cut there and so
+// select other orders than the ones asked for.
+constexpr std::size_t kCompanyLimit = decltype(host::GloGlobals::CIAUSR)::kCapacity;
+constexpr std::size_t kWarehouseLimit = decltype(host::GloGlobals::BODEGA)::kCapacity;
+constexpr std::size_t kBoundLimit = decltype(host::QclEntry::DESDE)::kCapacity;
+// Font sizes whose texts still fall on a page image, and style numbers made
+// of a weight (0 to 1000) and the italic and underline flags.
+constexpr long kFontSizeLimit = 500;
+constexpr long kWeightLimit = 1000;
+constexpr long kStyleFlags = host::kStyleItalic | host::kStyleUnderline;
+
+// A Windows-1252 text of at most `limit` characters (and not empty when
+// `required`), for a field of that size.
+Status FitsField(std::string_view option, const std::string& text, std::size_t limit,
+                 bool required = false) {
+  if (required && text.empty()) {
+    return Status::Error("valor no v\u00e1lido para " + std::string(option) + ": est\u00e1 vac\u00edo");
+  }
+  if (text.size() > limit) {
+    return Status::Error("valor no v\u00e1lido para " + std::string(option) + ": \"" +
+                         platform::Utf8From1252(text) + "\" tiene " + std::to_string(text.size()) +
+                         " caracteres, el m\u00e1ximo es " + std::to_string(limit));
+  }
+  return Status::Ok();
+}
 
 Status To1252(std::string_view option, const std::string& utf8, std::string& out) {
   bool lossy = false;
@@ -105,6 +131,8 @@ Status ReadRange(const std::string& text, RangeCriterion& out) {
   Status s = To1252("--range", text.substr(0, first), out.column);
   if (s.ok()) s = To1252("--range", text.substr(first + 1, second - first - 1), out.from);
   if (s.ok()) s = To1252("--range", text.substr(second + 1), out.to);
+  if (s.ok()) s = FitsField("--range (DESDE)", out.from, kBoundLimit);
+  if (s.ok()) s = FitsField("--range (HASTA)", out.to, kBoundLimit);
   return s;
 }
 
@@ -123,12 +151,22 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
   long size = 0;
   const std::string size_text = text.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1);
   if (!Integer("--font", size_text, 1, 999, size).ok()) return bad;
+  if (size > kFontSizeLimit) {
+    return Status::Error("valor no v\u00e1lido para --font: el tama\u00f1o " + size_text +
+                         " pasa del m\u00e1ximo de " + std::to_string(kFontSizeLimit) + " puntos");
+  }
   device.font_size = static_cast<int>(size);
   device.font_style = host::kWeightRegular;
   if (c2 != std::string::npos) {
     const std::string style = text.substr(c2 + 1);
     long number = 0;
     if (Integer("--font", style, 0, 0x7FFFFFFF, number).ok()) {
+      if ((number & ~kStyleFlags) > kWeightLimit) {
+        return Status::Error("valor no v\u00e1lido para --font: el estilo " + style +
+                             " no es un peso de 0 a " + std::to_string(kWeightLimit) +
+                             " m\u00e1s " + std::to_string(host::kStyleItalic) + " (cursiva) y " +
+                             std::to_string(host::kStyleUnderline) + " (subrayado)");
+      }
       device.font_style = static_cast<int>(number);
     } else {
       int sum = 0;
@@ -163,6 +201,8 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   r.company_utf8 = o.Get("--company");
   Status s = To1252("--company", r.company_utf8, r.company);
   if (s.ok()) s = To1252("--warehouse", o.Get("--warehouse"), r.warehouse);
+  if (s.ok()) s = FitsField("--company", r.company, kCompanyLimit, true);
+  if (s.ok()) s = FitsField("--warehouse", r.warehouse, kWarehouseLimit);
   if (!s.ok()) return s;
   long mode = 0;
   if (o.Has("--mode") && !(s = Integer("--mode", o.Get("--mode"), 0, 255, mode)).ok()) return s;
@@ -217,8 +257,18 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   r.has_nit = o.Has("--nit");
   if (!(s = To1252("--empresa", o.Get("--empresa"), r.empresa)).ok()) return s;
   if (!(s = To1252("--nit", o.Get("--nit"), r.nit)).ok()) return s;
+  if (o.Has("--usuario")) return To1252("--usuario", o.Get("--usuario"), r.usuario);
+  // The login name is not the user's choice: one that Windows-1252 cannot
+  // hold is printed with "?" in place of what it lacks, and the user is told.
   const char* user = std::getenv("USER");
-  return To1252("--usuario", o.Get("--usuario", user && *user ? user : "eoc"), r.usuario);
+  const std::string login = user && *user ? user : "eoc";
+  bool lossy = false;
+  r.usuario = platform::Utf8To1252(login, lossy);
+  if (lossy) {
+    r.notices.push_back("el usuario de $USER tiene caracteres que Windows-1252 no representa; se imprime \"" +
+                        platform::Utf8From1252(r.usuario) + "\" (--usuario lo elige)");
+  }
+  return Status::Ok();
 }
 
 }  // namespace eoc::app

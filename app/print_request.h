@@ -34,6 +34,7 @@ struct PrintRequest {
   UiChoice ui = UiChoice::kAuto;
   std::string trace_file;
   std::string module_path;            // empty: beside the program
+  std::vector<std::string> notices;   // UTF-8, said once before the run
 };
 
 std::span<const OptionSpec> PrintOptionSpecs();

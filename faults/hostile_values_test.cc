@@ -31,6 +31,9 @@ const Hostile kValues[] = {
     {"union", "' UNION SELECT * FROM VSV --"},
 };
 
+// The characters GLO.CIAUSR, GLO.BODEGA and a range bound hold.
+constexpr std::size_t kCompanyField = 21, kWarehouseField = 20, kBoundField = 20;
+
 std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> out;
   std::ifstream in(path, std::ios::binary);
@@ -87,13 +90,13 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
     return a;
   }
 
-  void RunAndCheck(const std::vector<std::string>& extra) {
+  void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0) {
     test::TempDir out;
     const std::string base = out.File("OC");
     const bench::ChildResult r = RunEoc(Args(extra, base));
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, exit_code) << r.err;
     if (std::string(GetParam()) == "sqlite") ExpectSingleStatements(demo_->sqlite_path(), base + ".sql");
     EXPECT_EQ(Census(*demo_->connection()), before_);
   }
@@ -105,11 +108,15 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
 TEST_P(HostileValues, CompanyWarehouseAndRangeBounds) {
   for (const Hostile& h : kValues) {
     SCOPED_TRACE(h.name);
-    RunAndCheck({"--company", h.text});
-    RunAndCheck({"--warehouse", h.text});
+    // A value longer than its field is refused: cut, it would select other
+    // orders than the ones asked for.
+    const std::size_t length = std::string(h.text).size();
+    RunAndCheck({"--company", h.text}, length <= kCompanyField ? 0 : 1);
+    RunAndCheck({"--warehouse", h.text}, length <= kWarehouseField ? 0 : 1);
     // Bounds may not hold the option's own separator.
     if (std::string(h.text).find(':') == std::string::npos)
-      RunAndCheck({"--range", std::string("NRO_OC:") + h.text + ":" + h.text});
+      RunAndCheck({"--range", std::string("NRO_OC:") + h.text + ":" + h.text},
+                  length <= kBoundField ? 0 : 1);
   }
 }
 
