@@ -8,6 +8,7 @@
 
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
+#include "platform/host.h"
 
 namespace eoc::faults {
 namespace {
@@ -79,6 +80,51 @@ TEST(Passwords, NeverInOutputOrMessages) {
     EXPECT_EQ(r.out.find(kPassword), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find(kPassword), std::string::npos) << r.err;
     EXPECT_EQ(Slurp(out.File("trace.sql")).find(kPassword), std::string::npos);
+  }
+}
+
+// URLs that a masking by hand misreads, each on a closed loopback port so
+// that nothing answers: libpq's own message may quote the URL or a part of
+// it, and what the program shows must hold none of the password's pieces.
+struct HostileUrl {
+  const char* name;
+  const char* url;                  // PORT is replaced
+  std::vector<const char*> pieces;  // none of them may be shown
+};
+
+TEST(Passwords, HostileUrlsNeverShowThePassword) {
+  const HostileUrl kUrls[] = {
+      {"slash in the password", "postgresql://u:S3cret/PW@127.0.0.1:PORT/db", {"S3cret", "PW"}},
+      {"at sign in the password", "postgresql://u:S3cret@PW@127.0.0.1:PORT/db", {"S3cret", "PW"}},
+      {"bad escape in the password", "postgresql://u:S3%zzcret@127.0.0.1:PORT/db",
+       {"S3", "zzcret"}},
+      {"IPv6 host without its bracket", "postgresql://u:S3cret@[::1:PORT/db", {"S3cret"}},
+      {"password parameter with a bad escape", "postgresql://u@127.0.0.1:PORT/db?password=S3%zz",
+       {"S3%zz", "S3"}},
+      {"password parameter and a bad option",
+       "postgres://u@127.0.0.1:PORT/db?password=S3cret&sslmode=nada", {"S3cret"}},
+      {"port that is not a number", "postgresql://u:S3cret@127.0.0.1:PW/db", {"S3cret"}},
+      {"nobody listening", "postgresql://u:S3cret@127.0.0.1:PORT/db", {"S3cret"}},
+  };
+  for (const HostileUrl& c : kUrls) {
+    SCOPED_TRACE(c.name);
+    std::string url = c.url;
+    if (const std::size_t port = url.find("PORT"); port != std::string::npos) url.replace(port, 4, "1");
+    const std::string shown = platform::UrlWithoutPassword(url);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"print", "--db", url, "--company", "01", "--warehouse", "01",
+                                   "--dest", "printer", "--ui", "unattended"},
+          std::vector<std::string>{"init-db", "--db", url}}) {
+      const bench::ChildResult r = RunEoc(args);
+      EXPECT_TRUE(r.exited) << r.Describe();
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      EXPECT_FALSE(r.err.empty());
+      for (const char* piece : c.pieces) {
+        EXPECT_EQ(r.err.find(piece), std::string::npos) << piece << " in: " << r.err;
+        EXPECT_EQ(r.out.find(piece), std::string::npos) << piece << " in: " << r.out;
+        EXPECT_EQ(shown.find(piece), std::string::npos) << piece << " in: " << shown;
+      }
+    }
   }
 }
 

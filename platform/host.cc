@@ -10,6 +10,7 @@
 #include "platform/dictionary/session.h"
 #include "platform/sql/connection.h"
 #include "platform/sql/database.h"
+#include "platform/sql/url_parts.h"
 
 namespace eoc::platform {
 namespace {
@@ -37,6 +38,9 @@ std::string UrlWithDatabase(std::string_view server_url, std::string_view databa
 }
 
 std::string UrlWithoutPassword(std::string_view url) {
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
+    return PostgresUrlForMessages(url);
+  }
   std::string out(url);
   const std::size_t scheme = out.find("://");
   if (scheme != std::string::npos) {

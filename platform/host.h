@@ -24,8 +24,9 @@ Status UseDatabase(std::string_view url);
 Dialect CurrentDialect();
 // The URL with any password removed, for messages.
 std::string DatabaseDisplayName();
-// Any database URL as it may be shown: the password of the user part
-// ("user:secret@host") removed, a "password=" parameter's value masked.
+// Any database URL as it may be shown: a PostgreSQL URL rebuilt from the
+// parts libpq reads in it, without the password; otherwise the password of
+// the user part ("user:secret@host") removed, a "password=" value masked.
 std::string UrlWithoutPassword(std::string_view url);
 // A PostgreSQL URL naming another database on the same server:
 // postgresql://u@h:p/old?x with "name" gives postgresql://u@h:p/name?x.

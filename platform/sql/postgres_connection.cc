@@ -11,6 +11,7 @@
 
 #include "platform/sql/connection.h"
 #include "platform/sql/drivers.h"
+#include "platform/sql/url_parts.h"
 
 namespace eoc::platform {
 namespace {
@@ -231,7 +232,8 @@ Status OpenPostgres(const std::string& url, std::unique_ptr<Connection>& out) {
   PGconn* conn = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
   if (conn == nullptr) return Status::Error("no se pudo conectar con PostgreSQL: sin memoria");
   if (PQstatus(conn) != CONNECTION_OK) {
-    Status s = Status::Error("no se pudo conectar con PostgreSQL: " + ErrorOf(conn));
+    // libpq's message may quote the URL or a part of it.
+    Status s = Status::Error("no se pudo conectar con PostgreSQL: " + MaskUrlSecrets(ErrorOf(conn), url));
     PQfinish(conn);
     return s;
   }
