@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/print_request.h"
+#include "app/termination.h"
 
 namespace eoc::app {
 
@@ -50,7 +51,10 @@ int main(int argc, char** argv) {
   for (const std::string& a : all) {
     if (a == "--help" || a == "-h") return HelpCommand();
   }
-  if (command == "print") return PrintCommand(rest);
+  if (command == "print") {
+    HandleTerminationSignals();
+    return PrintCommand(rest);
+  }
   if (command == "init-db") return InitDbCommand(rest);
   if (command == "demo-db") return DemoDbCommand(rest);
   return Fail("orden desconocida: " + command + " (print, init-db, demo-db o --help)");

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <QWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +16,12 @@
 #include "app/progress_line.h"
 #include "app/routed_ui.h"
 #include "app/run_report.h"
+#include "app/termination.h"
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/cp1252.h"
 #include "platform/host.h"
+#include "platform/report/page_files.h"
+#include "platform/runtime/end_request.h"
 #include "platform/sql/connection.h"
 #include "platform/ui/device_answer.h"
 #include "platform/ui/qt_backend.h"
@@ -107,6 +112,31 @@ void AllowWindowsToFail() {
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
+// A window waiting for the user when the run is asked to end is closed
+// (as if cancelled), so the run reaches its next step and ends there.
+void CloseWindowsWhenEnding(QSocketNotifier& ending) {
+  QObject::connect(&ending, &QSocketNotifier::activated, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+}
+
+// After a run that was asked to end: the reason on standard error, and the
+// process ends by the signal that asked (its parent sees it), or with 1 when
+// the stop prompt's answer ended it.
+int EndedRun(UiChoice ui) {
+  if (const int signal_number = platform::EndSignal(); signal_number != 0) {
+    std::fprintf(stderr, "eoc: ejecuci\u00f3n interrumpida por la se\u00f1al %s; no se imprimi\u00f3 "
+                 "nada m\u00e1s\n", SignalName(signal_number));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    EndBySignal(signal_number);
+  }
+  const std::string answer = ui == UiChoice::kQt ? "el usuario eligi\u00f3 terminar"
+                                                 : "respuesta --on-error end";
+  return Fail("la ejecuci\u00f3n termin\u00f3 en una instrucci\u00f3n SQL rechazada (" + answer +
+              "): " + platform::Utf8From1252(platform::StopPromptEnding()));
+}
+
 std::string DisplayName() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -157,6 +187,9 @@ int PrintCommand(std::span<const std::string> args) {
                 "); use --ui offscreen o --ui unattended");
   }
 
+  QSocketNotifier ending(platform::EndRequestWakeFd(), QSocketNotifier::Read);
+  CloseWindowsWhenEnding(ending);
+
   platform::InstallUi(MakeUi(r, ui));
   FillGlobals(r);
   // The device dialog starts from the options.
@@ -169,6 +202,9 @@ int PrintCommand(std::span<const std::string> args) {
     platform::TraceStatementsTo(trace);
   }
 
+  // Page images of runs killed outright (SIGKILL, a crash) are not left
+  // for ever.
+  platform::RemoveStalePageFolders();
   const auto started = std::filesystem::file_time_type::clock::now();
   {
     ProgressLine progress([] {
@@ -182,6 +218,11 @@ int PrintCommand(std::span<const std::string> args) {
   if (trace) std::fclose(trace);
 
   const int response = host::GLOBALRESPONSE;
+  if (platform::EndRequested()) {
+    platform::InstallUi(nullptr);
+    platform::CloseThreadDatabase();
+    return EndedRun(ui);
+  }
   WriteRunReport(stdout, started);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();

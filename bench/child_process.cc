@@ -67,6 +67,7 @@ ChildResult RunChild(const ChildOptions& options) {
     _exit(127);
   }
   r.started = true;
+  if (options.started) options.started(pid);
   close(in[0]);
   close(out[1]);
   close(err[1]);

@@ -20,6 +20,8 @@ struct ChildOptions {
   // Called in the parent while the child runs, about every 20 ms; returning
   // false stops calling it.
   std::function<bool()> while_running;
+  // Called in the parent once with the child's process id, after the fork.
+  std::function<void(int pid)> started;
 };
 
 struct ChildResult {

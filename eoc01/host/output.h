@@ -42,8 +42,9 @@ inline constexpr int kIconAsterisk = 32516;  // information
 
 // A modal message with one acknowledgement button; waits for the user.
 void Message(std::string_view text, std::string_view caption, int icon);
-// A fatal-error prompt: returns only when the user goes on; ending the
-// application ends the process here.
+// A fatal-error prompt that lets the user go on or end the application.
+// Ending it asks every run to end (EndRequested): the run leaves through
+// its exit point and the host ends the process after it.
 void StopPrompt(std::string_view text);
 // Replaces the system clipboard's content.
 void SetClipboard(std::string_view text);

@@ -30,6 +30,11 @@ std::string LEERVSV(std::string_view key, std::uint8_t option, std::string_view 
 // ZAF.PROCESO blank when the user cancels.
 void O_GETDEV();
 
+// True once the host asked every run to end (a termination signal, or the
+// user ending at a stop prompt): the run leaves through EndRun at its next
+// step, printing nothing more. Any thread.
+bool EndRequested();
+
 // Today's date and the time of day in the host's forms (see types.h).
 std::int32_t Today();
 std::int32_t Clock();

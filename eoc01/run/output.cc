@@ -64,8 +64,11 @@ void Run::AttachPageList() { report->AttachPageList(*PrintPreviewQueue); }
 void Run::FinishOutput() {
   report->EndReport();
   page_copies_ = 0;
+  EndIfAsked();
   if (SameTextUpper(host::ZAF.DESTINO.view(), "METAFILE")) ExportPages();
+  EndIfAsked();
   ShowPreview();
+  EndIfAsked();
   if (print_after_preview != 0) {
     ChangeReport([] { host::SetProperty(0, host::kPropPrintPreviewed, "1"); });
   }

@@ -91,13 +91,28 @@ void Run::OpenWindowAndReport() {
   }
 }
 
+void EndIfAsked() {
+  if (host::EndRequested()) throw EndAsked{};
+}
+
 void Run::EOC01() {
+  try {
+    Steps();
+  } catch (const EndAsked&) {
+    // Asked to end (a signal, or "end" at a stop prompt): nothing more is
+    // printed, and the run is released at its exit point.
+  }
+  EndRun();
+}
+
+void Run::Steps() {
   OpenTables();
   host::ZAF.PROCESO = "EOC00";
   host::GLO.FECHA = host::Today();
   host::GLO.HORA = host::Clock();
   host::O_GETDEV();
   if (host::ZAF.PROCESO.empty()) EndRun();
+  EndIfAsked();
   run_response_ = 2;
   host::GLOBALREQUEST = 0;
   host::GLOBALRESPONSE = 0;
@@ -107,7 +122,6 @@ void Run::EOC01() {
   PrepareHeader();
   run_response_ = 1;
   FinishOutput();
-  EndRun();
 }
 
 void Run::EndRun() {

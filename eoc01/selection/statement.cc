@@ -105,6 +105,7 @@ void SqlBuffers::Send(host::Table& table, std::string_view separator) {
   prompt.append(host::BackEndError());
   host::SetClipboard(sent);
   host::StopPrompt(prompt);
+  EndIfAsked();
 }
 
 double TextAsNumber(std::string_view text) {

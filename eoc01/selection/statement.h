@@ -9,6 +9,7 @@
 
 #include "eoc01/host/tables.h"
 #include "eoc01/host/types.h"
+#include "eoc01/run/procedure.h"
 
 namespace eoc01 {
 
@@ -75,10 +76,14 @@ struct SqlBuffers {
 };
 
 // The row loop: `body` runs once per row read into the table's buffer; a
-// failed read ends the loop like the end of the rows.
+// failed read ends the loop like the end of the rows. Every row is a step
+// at which a run the host asked to end leaves (EndAsked).
 template <class Body>
 void EachRow(host::Table& table, Body&& body) {
-  while (table.access().Next() == 0) body();
+  while (table.access().Next() == 0) {
+    EndIfAsked();
+    body();
+  }
 }
 
 // Keyed lookups. Both start from a cleared record, take the key fields from

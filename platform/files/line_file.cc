@@ -18,6 +18,7 @@
 #include <string>
 
 #include "eoc01/host/output.h"
+#include "platform/files/system_error.h"
 
 namespace eoc::host {
 namespace {
@@ -189,7 +190,7 @@ class PosixLineFile : public LineFile {
   }
   void Fail(int e, const std::string& path) {
     error_ = e != 0 ? e : EIO;
-    message_ = path + ": " + (e == kInUse ? "el archivo esta en uso" : std::strerror(error_));
+    message_ = path + ": " + (e == kInUse ? "el archivo esta en uso" : platform::SystemErrorText(error_));
   }
 
   const Text<255>& name_;

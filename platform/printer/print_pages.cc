@@ -21,6 +21,7 @@
 #include "platform/metafile/windows1252.h"
 #include "platform/printer/print_support.h"
 #include "platform/printer/print.h"
+#include "platform/runtime/end_request.h"
 
 namespace eoc::platform {
 namespace {
@@ -41,6 +42,9 @@ Status PlayPagesOnce(QPagedPaintDevice& printer, QPainter& painter, const std::v
   bool first = true;
   for (int copy = 0; copy < copies; ++copy) {
     for (const std::string& page : pages) {
+      // A process asked to end prints no more: the job is aborted and the
+      // print file removed, like any job that fails part-way.
+      if (EndRequested()) return Status::Error("se pidio terminar la ejecucion");
       QSizeF inches;
       Status s = PageSizeInches(page, inches);
       if (!s.ok()) return s;

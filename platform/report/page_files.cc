@@ -1,12 +1,68 @@
 #include "platform/report/page_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/files/system_error.h"
+
 namespace eoc::platform {
+namespace {
+
+// eoc-pages-PID-XXXXXX: the run's process is in the name, so a later run
+// can tell the folder of a process that is gone.
+constexpr const char* kPageFolderPrefix = "eoc-pages-";
+
+std::string TempRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// The process of a page folder's name, or 0 when the name is not one of ours.
+pid_t PidOfFolder(const char* name) {
+  const std::size_t prefix = std::strlen(kPageFolderPrefix);
+  if (std::strncmp(name, kPageFolderPrefix, prefix) != 0) return 0;
+  const char* p = name + prefix;
+  long pid = 0;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9' && pid < 1L << 30) pid = pid * 10 + (*p++ - '0');
+  if (p == digits || *p != '-' || std::strlen(p + 1) != 6) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+int RemoveStalePageFolders() {
+  const std::string root = TempRoot();
+  DIR* dir = ::opendir(root.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t pid = PidOfFolder(e->d_name);
+    if (pid <= 0 || pid == ::getpid() || !ProcessIsGone(pid)) continue;
+    // Only a real folder (never a symbolic link) that this user made the
+    // way a run makes it: owned by us, mode 0700.
+    struct stat st;
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) continue;
+    std::error_code ec;
+    // remove_all removes links inside without following them.
+    std::filesystem::remove_all(root + "/" + e->d_name, ec);
+    if (!ec) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 PageFiles::~PageFiles() {
   if (dir_.empty()) return;
@@ -16,15 +72,20 @@ PageFiles::~PageFiles() {
 
 Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& path) {
   if (dir_.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/eoc-pages-XXXXXX";
+    std::string pattern = TempRoot() + "/" + kPageFolderPrefix +
+                          std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
       return Status::Error("cannot make a directory for the page images (" + pattern +
-                           "): " + std::strerror(errno));
+                           "): " + SystemErrorText(errno));
     dir_ = pattern;
   }
   path = NameOf(page_number);
+  errno = 0;
   Status s = WriteMetafile(page, path);
+  // A process limit reached while writing is named, with the file.
+  if (const int e = errno; !s.ok() && e != 0 && SystemErrorText(e) != std::strerror(e)) {
+    s = Status::Error(path + ": " + SystemErrorText(e));
+  }
   if (s.ok()) written_.push_back(page_number);
   return s;
 }

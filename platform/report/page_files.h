@@ -1,6 +1,7 @@
 // The page images of one report: a private temporary directory (under
-// TMPDIR, else /tmp) made on the first page, files page0001.wmf, ... in it,
-// and the whole directory removed when the object goes away.
+// TMPDIR, else /tmp, named eoc-pages-PID-XXXXXX) made on the first page,
+// files page0001.wmf, ... in it, and the whole directory removed when the
+// object goes away.
 #pragma once
 
 #include <string>
@@ -10,6 +11,11 @@
 #include "platform/status.h"
 
 namespace eoc::platform {
+
+// Removes the page folders that runs of processes now gone left under
+// TMPDIR (a process killed outright): only folders of this user with the
+// mode a run gives them, never through a symbolic link. Returns how many.
+int RemoveStalePageFolders();
 
 class PageFiles {
  public:

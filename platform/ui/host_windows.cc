@@ -1,7 +1,5 @@
 // The module's messages, stop prompt, clipboard, notices and device dialog,
 // answered by the installed back end.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "eoc01/host/globals.h"
@@ -9,6 +7,7 @@
 #include "eoc01/host/services.h"
 #include "platform/dictionary/cp1252.h"
 #include "platform/host.h"
+#include "platform/runtime/end_request.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::host {
@@ -19,13 +18,9 @@ void Message(std::string_view text, std::string_view caption, int icon) {
 
 void StopPrompt(std::string_view text) {
   if (platform::Ui().StopPrompt(text)) return;
-  // The user ends the application: the process ends here, not the run.
-  std::fflush(stdout);
-  const std::string reason = platform::Utf8From1252(text);
-  std::fprintf(stderr, "eoc: la aplicaci\u00f3n termina a pedido del usuario: %.*s\n",
-               static_cast<int>(reason.size()), reason.data());
-  std::fflush(stderr);
-  std::exit(1);
+  // The user ends the application: every run ends through its exit point,
+  // so what the runs made is released, and the host program then ends.
+  platform::RequestEndAtStopPrompt(std::string(text));
 }
 
 void SetClipboard(std::string_view text) { platform::Ui().SetClipboard(text); }

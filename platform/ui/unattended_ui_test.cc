@@ -8,6 +8,7 @@
 #include "eoc01/host/globals.h"
 #include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
+#include "platform/runtime/end_request.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::platform {
@@ -40,18 +41,22 @@ TEST_F(UnattendedTest, StopPromptGoesOnWhenTheAnswerSaysSo) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "no such table: OCP SELECT * FROM OCP x\n");
 }
 
-TEST_F(UnattendedTest, StopPromptEndsTheProcessWhenTheUserEndsTheApplication) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        UnattendedAnswers answers;
-        answers.go_on_at_stop = false;
-        InstallUi(MakeUnattendedUi(answers));
-        host::StopPrompt("statement refused");
-        std::fprintf(stderr, "returned from the prompt\n");
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "statement refused\n.*termina.*statement refused");
+// Ending at the prompt ends no process from inside the run: every run is
+// asked to end, and the host program learns which prompt ended it.
+TEST_F(UnattendedTest, StopPromptAsksEveryRunToEndWhenTheUserEndsTheApplication) {
+  UnattendedAnswers answers;
+  answers.go_on_at_stop = false;
+  Install(answers);
+  ClearEndRequest();
+  testing::internal::CaptureStderr();
+  host::StopPrompt("statement refused");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "statement refused\n");
+  EXPECT_TRUE(host::EndRequested());
+  EXPECT_TRUE(EndedAtStopPrompt());
+  EXPECT_EQ(EndSignal(), 0);
+  EXPECT_EQ(StopPromptEnding(), "statement refused");
+  ClearEndRequest();
+  EXPECT_FALSE(host::EndRequested());
 }
 
 TEST_F(UnattendedTest, ClipboardIsSharedByAllThreads) {

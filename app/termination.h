@@ -1,0 +1,19 @@
+// How `eoc print` ends when it is told to stop: SIGINT, SIGTERM and SIGHUP
+// ask the run to end through its exit point (which removes the page images
+// and any half-made print file); once EOC01 has returned, the process ends
+// by the same signal, so its parent sees why. A second signal ends the
+// process at once. SIGXFSZ is ignored, so a write past the file-size limit
+// fails with EFBIG and is reported like any other write error.
+#pragma once
+
+namespace eoc::app {
+
+void HandleTerminationSignals();
+
+// Ends the process by `signal_number` with the system's default action.
+[[noreturn]] void EndBySignal(int signal_number);
+
+// "SIGTERM", "SIGINT", ... for messages.
+const char* SignalName(int signal_number);
+
+}  // namespace eoc::app

@@ -1,0 +1,244 @@
+// How a run ends when it is told to stop or reaches a process limit: a
+// termination signal at each phase of a large run, the answer "end" at a
+// stop prompt, the file-size limit, page folders of runs that were killed
+// outright. Afterwards TMPDIR holds nothing of the run and the output folder
+// one whole result or nothing, and the exit status says what ended it.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "faults/fault_support.h"
+#include "gtest/gtest.h"
+
+namespace eoc::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+long FilesBelow(const fs::path& dir) {
+  long n = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec))
+    n += it->is_regular_file(ec) ? 1 : 0;
+  return n;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A process id that no process holds: a child that has ended and been
+// reaped.
+int GonePid() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid;
+}
+
+// One large SQLite demo for every case: a few hundred pages.
+class Ending : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { demo_ = new DemoDatabase("sqlite", 3000); }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+  void SetUp() override { ASSERT_EQ(demo_->error(), ""); }
+
+  std::vector<std::string> Args(const std::string& dest, std::vector<std::string> extra) const {
+    std::vector<std::string> a = {"print", "--db", demo_->url(), "--company", "01", "--warehouse",
+                                  "01", "--dest", dest, "--ui", "unattended"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+  bench::ChildOptions InTemp() const {
+    bench::ChildOptions o;
+    o.extra_env = {"TMPDIR=" + tmp_.path().string()};
+    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return o;
+  }
+  // Nothing of the run is left in TMPDIR.
+  void ExpectTempEmpty() const {
+    for (const std::string& n : Entries(tmp_.path())) ADD_FAILURE() << "left in TMPDIR: " << n;
+  }
+
+  static DemoDatabase* demo_;
+  test::TempDir tmp_, out_, side_;
+};
+
+DemoDatabase* Ending::demo_ = nullptr;
+
+// Where the signal comes: the moment the watcher first sees `ready`.
+struct SignalCase {
+  const char* name;
+  int signal_number;
+  const char* dest;  // "MetaFile", "Disco" or "printer"
+  std::function<bool(const fs::path& tmp, const fs::path& out, const std::string& trace)> ready;
+};
+
+TEST_F(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
+  auto page_folder_holds = [](const fs::path& tmp, long pages) { return FilesBelow(tmp) >= pages; };
+  const SignalCase kCases[] = {
+      {"while the orders are counted and selected", SIGTERM, "MetaFile",
+       [](const fs::path&, const fs::path&, const std::string& trace) {
+         return Slurp(trace).find("OCP") != std::string::npos;
+       }},
+      {"while pages are laid out", SIGINT, "MetaFile",
+       [&](const fs::path& tmp, const fs::path&, const std::string&) {
+         return page_folder_holds(tmp, 40);
+       }},
+      {"while page copies are exported", SIGHUP, "MetaFile",
+       [](const fs::path&, const fs::path& out, const std::string&) {
+         return !Entries(out).empty();
+       }},
+      {"while the print file is written", SIGTERM, "Disco",
+       [](const fs::path&, const fs::path& out, const std::string&) {
+         return !Entries(out).empty();
+       }},
+      {"while a printer job is made", SIGINT, "printer",
+       [](const fs::path& tmp, const fs::path&, const std::string&) {
+         for (const std::string& n : Entries(tmp))
+           if (!StartsWith(n, "eoc-pages-")) return true;
+         return false;
+       }},
+  };
+  const char* queue = std::getenv("EOC_TEST_CUPS_QUEUE");
+  for (const SignalCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string dest = c.dest;
+    if (dest == "printer" && !(queue && *queue)) continue;  // no private CUPS
+    for (const auto& e : fs::directory_iterator(out_.path())) fs::remove_all(e.path());
+    const std::string base = out_.File(dest == "Disco" ? "oc.pdf" : "OC");
+    const std::string trace = side_.File("trace.sql");
+    std::vector<std::string> extra = {"--trace-sql", trace, "--preview",
+                                      dest == "MetaFile" ? "skip" : "print"};
+    if (dest == "printer") extra.insert(extra.end(), {"--printer", queue});
+    else extra.insert(extra.end(), {"--file", base});
+    bench::ChildOptions o = InTemp();
+    int pid = 0;
+    bool sent = false;
+    o.started = [&](int p) { pid = p; };
+    o.while_running = [&] {
+      if (!c.ready(tmp_.path(), out_.path(), trace)) return true;
+      kill(pid, c.signal_number);
+      sent = true;
+      return false;
+    };
+    const bench::ChildResult r = RunEoc(Args(dest, extra), o);
+    ASSERT_TRUE(sent) << "the run ended before the phase was seen: " << r.Describe() << r.err;
+    EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+    EXPECT_EQ(r.signal, c.signal_number) << r.Describe() << "\n" << r.err;
+    ExpectTempEmpty();
+    if (dest == "MetaFile") {
+      for (const std::string& p : CheckOutput(base).problems) ADD_FAILURE() << p;
+    } else {
+      // Nothing, or the whole print file under its own name.
+      for (const std::string& n : Entries(out_.path())) {
+        EXPECT_EQ(n, "oc.pdf");
+        const std::string pdf = Slurp(base);
+        EXPECT_TRUE(StartsWith(pdf, "%PDF") && pdf.find("%%EOF") != std::string::npos);
+      }
+    }
+  }
+}
+
+TEST_F(Ending, EndAtARefusedStatementReleasesTheRunAndSaysWhy) {
+  DemoDatabase broken("sqlite", 40);
+  ASSERT_EQ(broken.error(), "");
+  ASSERT_EQ(broken.Exec("DROP TABLE ANX"), "");
+  const std::string base = out_.File("OC");
+  std::vector<std::string> a = {"print", "--db", broken.url(), "--company", "01", "--warehouse",
+                                "01", "--dest", "MetaFile", "--file", base, "--preview", "skip",
+                                "--ui", "unattended", "--on-error", "end"};
+  const bench::ChildResult r = RunEoc(a, InTemp());
+  EXPECT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  // The last line names the refused statement and the answer that ended it.
+  const std::string last = r.err.substr(r.err.rfind("eoc: "));
+  EXPECT_TRUE(Contains(last, "instrucción SQL rechazada")) << last;
+  EXPECT_TRUE(Contains(last, "--on-error end")) << last;
+  EXPECT_TRUE(Contains(last, "SELECT * FROM ANX")) << last;
+  EXPECT_FALSE(Contains(r.err, "a pedido del usuario")) << r.err;
+  ExpectTempEmpty();
+  EXPECT_TRUE(Entries(out_.path()).empty());
+}
+
+TEST_F(Ending, FileSizeLimitIsReportedNotAKill) {
+  const std::string base = out_.File("OC");
+  bench::ChildOptions o = InTemp();
+  o.before_exec = [] {
+    // As `ulimit -f` leaves it: the limit, and SIGXFSZ with its default
+    // action, which would kill the process at the first write past it.
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit l{2048, 2048};
+    setrlimit(RLIMIT_FSIZE, &l);
+  };
+  const bench::ChildResult r =
+      RunEoc(Args("MetaFile", {"--file", base, "--preview", "skip"}), o);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, "límite de tamaño de archivo")) << r.err;
+  ExpectTempEmpty();
+  for (const std::string& p : CheckOutput(base).problems) ADD_FAILURE() << p;
+}
+
+TEST_F(Ending, PageFoldersOfGoneRunsAreRemovedAtStart) {
+  const fs::path tmp = tmp_.path();
+  const int gone = GonePid();
+  auto folder = [&](int pid, const char* tail, fs::perms mode) {
+    const fs::path p = tmp / ("eoc-pages-" + std::to_string(pid) + "-" + tail);
+    fs::create_directory(p);
+    std::ofstream(p / "page0001.wmf") << "x";
+    fs::permissions(p, mode);
+    return p;
+  };
+  const fs::path stale = folder(gone, "aaaaaa", fs::perms::owner_all);
+  const fs::path live = folder(getpid(), "bbbbbb", fs::perms::owner_all);
+  const fs::path shared = folder(gone, "cccccc", fs::perms::owner_all | fs::perms::group_read |
+                                                    fs::perms::group_exec | fs::perms::others_read |
+                                                    fs::perms::others_exec);
+  // A link under a run's name must not lead the clean-up elsewhere.
+  const fs::path elsewhere = side_.path() / "keep";
+  fs::create_directory(elsewhere);
+  std::ofstream(elsewhere / "precious") << "y";
+  const fs::path link = tmp / ("eoc-pages-" + std::to_string(gone) + "-dddddd");
+  fs::create_directory_symlink(elsewhere, link);
+
+  const bench::ChildResult r =
+      RunEoc(Args("MetaFile", {"--file", out_.File("OC"), "--preview", "skip"}), InTemp());
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live / "page0001.wmf"));
+  EXPECT_TRUE(fs::exists(shared / "page0001.wmf"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::exists(elsewhere / "precious"));
+  fs::remove_all(live);
+  fs::remove_all(shared);
+  fs::remove(link);
+  ExpectTempEmpty();
+}
+
+}  // namespace
+}  // namespace eoc::faults

@@ -1,0 +1,30 @@
+#include "platform/files/system_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace eoc::platform {
+namespace {
+
+struct Limit {
+  int error_number;
+  const char* text;
+};
+
+constexpr Limit kLimits[] = {
+    {EFBIG, "se alcanz\xF3 el l\xEDmite de tama\xF1o de archivo del proceso (ulimit -f)"},
+    {EMFILE, "se alcanz\xF3 el l\xEDmite de archivos abiertos del proceso (ulimit -n)"},
+    {ENFILE, "se alcanz\xF3 el l\xEDmite de archivos abiertos del sistema"},
+    {ENOSPC, "no queda espacio en el disco"},
+    {EDQUOT, "se alcanz\xF3 la cuota de disco"},
+};
+
+}  // namespace
+
+std::string SystemErrorText(int error_number) {
+  for (const Limit& l : kLimits)
+    if (l.error_number == error_number) return l.text;
+  return std::strerror(error_number);
+}
+
+}  // namespace eoc::platform
