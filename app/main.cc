@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/print_request.h"
 #include "app/termination.h"
+#include "platform/runtime/end_request.h"
 
 namespace eoc::app {
 
@@ -53,7 +54,12 @@ int main(int argc, char** argv) {
   }
   if (command == "print") {
     HandleTerminationSignals();
-    return PrintCommand(rest);
+    const int status = PrintCommand(rest);
+    // A signal that came after the run had ended still ends the process.
+    if (const int signal_number = eoc::platform::EndSignal(); signal_number != 0) {
+      EndBySignal(signal_number);
+    }
+    return status;
   }
   if (command == "init-db") return InitDbCommand(rest);
   if (command == "demo-db") return DemoDbCommand(rest);

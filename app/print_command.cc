@@ -133,8 +133,11 @@ int EndedRun(UiChoice ui) {
   }
   const std::string answer = ui == UiChoice::kQt ? "el usuario eligi\u00f3 terminar"
                                                  : "respuesta --on-error end";
+  const std::string prompt = platform::Utf8From1252(platform::StopPromptEnding());
+  // Answered: a caller that runs the command again starts without it.
+  platform::ClearEndRequest();
   return Fail("la ejecuci\u00f3n termin\u00f3 en una instrucci\u00f3n SQL rechazada (" + answer +
-              "): " + platform::Utf8From1252(platform::StopPromptEnding()));
+              "): " + prompt);
 }
 
 std::string DisplayName() {
