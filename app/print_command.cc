@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "app/host_setup.h"
 #include "app/module_loader.h"
+#include "app/per_order_command.h"
 #include "app/print_request.h"
 #include "app/progress_line.h"
 #include "app/routed_ui.h"
@@ -17,6 +19,7 @@
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/cp1252.h"
 #include "platform/host.h"
+#include "platform/printer/print.h"
 #include "platform/sql/connection.h"
 #include "platform/ui/device_answer.h"
 #include "platform/ui/qt_backend.h"
@@ -47,29 +50,6 @@ void CompanyTexts(PrintRequest& r) {
   if (!r.has_nit) r.nit = platform::Utf8To1252(st->ColumnText(1), lossy);
 }
 
-void FillGlobals(const PrintRequest& r) {
-  GLO.CIAUSR = r.company;
-  GLO.BODEGA = r.warehouse;
-  GLO.EMPRESA = r.empresa;
-  GLO.NIT = r.nit;
-  GLO.USUARIO = r.usuario;
-  GLO.PRCIMP = static_cast<host::Byte>(r.mode);
-  GLO.SALTORPMTO = r.new_page ? 1 : 0;
-  GLO.QCL.Free();
-  for (const RangeCriterion& c : r.ranges) {
-    host::QclEntry e{};
-    e.ACTIVO = 1;
-    e.NOMBRE = c.column;
-    e.DESDE = c.from;
-    e.HASTA = c.to;
-    e.COLUMNA = c.column;
-    GLO.QCL.Add(e);
-  }
-  GLO.QTX.Free();
-  host::GLOBALREQUEST = 0;
-  host::GLOBALRESPONSE = 0;
-}
-
 // The back end for the chosen interface: unattended answers everything
 // from the options; Qt shows windows, with the questions the options
 // settle (or, offscreen, every question) answered from them.
@@ -81,18 +61,6 @@ std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui) 
   routing.stop = ui == UiChoice::kOffscreen;
   routing.messages = ui == UiChoice::kOffscreen;
   return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing);
-}
-
-// Qt wants a private runtime directory and warns on standard error when
-// none is named; give it the one it would choose, without the warning.
-void QuietRuntimeDir() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir && *dir) return;
-  const std::string path = "/tmp/runtime-" + std::to_string(getuid());
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-  if (!ec) setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
 }
 
 }  // namespace
@@ -109,6 +77,7 @@ int PrintCommand(std::span<const std::string> args) {
     return Fail("base de datos " + platform::UrlWithoutPassword(r.db_url) + ": " + s.message());
   }
   CompanyTexts(r);
+  if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r), EOC01);
 
   UiChoice ui = r.ui;
   if (ui == UiChoice::kAuto) {
@@ -127,6 +96,7 @@ int PrintCommand(std::span<const std::string> args) {
 
   platform::InstallUi(MakeUi(r, ui));
   FillGlobals(r);
+  if (r.pdf_a) platform::ThreadPrinter().archival = WholeRunArchival(r);
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) platform::FillZaf(r.answers.device, host::ZAF);
 

@@ -36,6 +36,10 @@ constexpr OptionSpec kSpecs[] = {
     {"--empresa", "TEXTO", false, "nombre de la empresa (por omisión el de la compañía)"},
     {"--nit", "TEXTO", false, "NIT de la empresa (por omisión el de la compañía)"},
     {"--usuario", "TEXTO", false, "usuario (por omisión $USER)"},
+    {"--per-order", "CARPETA", false,
+     "un documento por orden (Disco: CARPETA/<orden>.pdf; MetaFile: CARPETA/<orden>/) y el manifiesto"},
+    {"--jobs", "N", false, "con --per-order: procesos a la vez (por omisión uno por núcleo, hasta 8)"},
+    {"--pdf-a", nullptr, false, "archivos de impresión en PDF/A-1b (fuentes incrustadas, metadatos XMP)"},
 };
 
 constexpr std::size_t kFileBaseLimit = 60;  // ZAF.TMPFILE
@@ -193,7 +197,7 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
     if (d.file_base.size() > kFileBaseLimit) {
       return Status::Error("valor no válido para --file: la ruta tiene más de 60 caracteres");
     }
-  } else if (dest != 0) {
+  } else if (dest != 0 && !o.Has("--per-order")) {
     return Status::Error("el destino " + o.Get("--dest") + " necesita --file BASE");
   }
   if (o.Has("--font") && !(s = ReadFont(o.Get("--font"), d)).ok()) return s;
@@ -211,6 +215,24 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   r.answers.go_on_at_stop = on_error == 1;
   if (o.Has("--ui") && !(s = Choice("--ui", o.Get("--ui"), kUis, r.ui)).ok()) return s;
 
+  r.pdf_a = o.Has("--pdf-a");
+  r.per_order_dir = o.Get("--per-order");
+  if (o.Has("--jobs")) {
+    long jobs = 0;
+    if (!o.Has("--per-order")) return Status::Error("--jobs va con --per-order");
+    if (!(s = Integer("--jobs", o.Get("--jobs"), 1, 64, jobs)).ok()) return s;
+    r.jobs = static_cast<int>(jobs);
+  }
+  if (o.Has("--per-order")) {
+    if (r.per_order_dir.empty()) return Status::Error("valor no válido para --per-order: carpeta vacía");
+    if (dest != 1 && dest != 2) return Status::Error("--per-order va con --dest Disco o --dest MetaFile");
+    if (o.Has("--file")) return Status::Error("--per-order nombra sus archivos: sin --file");
+    if (o.Has("--trace-sql")) return Status::Error("--per-order no admite --trace-sql");
+    if (o.Has("--cancel")) return Status::Error("--per-order no admite --cancel");
+    if (o.Has("--preview") && r.preview == PreviewChoice::kSkip) {
+      return Status::Error("--per-order imprime cada documento: no admite --preview skip");
+    }
+  }
   r.trace_file = o.Get("--trace-sql");
   r.module_path = o.Get("--module");
   r.has_empresa = o.Has("--empresa");

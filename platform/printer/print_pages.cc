@@ -19,6 +19,7 @@
 
 #include "platform/metafile/render.h"
 #include "platform/metafile/windows1252.h"
+#include "platform/printer/archival_pdf.h"
 #include "platform/printer/print_support.h"
 #include "platform/printer/print.h"
 
@@ -94,6 +95,7 @@ Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings&
       QPdfWriter pdf(&out);
       pdf.setTitle(kJobTitle);
       pdf.setCreator("eoc");
+      if (settings.archival.enabled) MakeArchival(pdf, kJobTitle, settings.archival);
       QPainter painter;
       // A PDF holds one copy of each page; more copies are more pages.
       s = PlayPagesOnce(pdf, painter, pages, settings.copies < 1 ? 1 : settings.copies, unwritable);
