@@ -38,12 +38,12 @@ class NoWindow : public platform::WindowView {
 };
 
 // The back end of one document's run: the device choice and the preview's
-// answer from the options (always print), nothing shown; a stop prompt or a
+// answer from the options, nothing shown; a stop prompt or a
 // message fails the document, and the run goes on to its end so that the
 // worker stays for the next document.
 class DocumentUi : public platform::UiBackend {
  public:
-  explicit DocumentUi(platform::DeviceAnswer device) : device_(std::move(device)) {}
+  DocumentUi(platform::DeviceAnswer device, bool print) : device_(std::move(device)), print_(print) {}
 
   void Message(std::string_view text, std::string_view, int) override {
     if (problem_.empty()) problem_ = text;
@@ -59,7 +59,7 @@ class DocumentUi : public platform::UiBackend {
     platform::FillZaf(device_, zaf);
     return true;
   }
-  bool Preview(const platform::PageNames&) override { return true; }
+  bool Preview(const platform::PageNames&) override { return print_; }
   std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl&) override {
     return std::make_unique<NoWindow>();
   }
@@ -69,6 +69,7 @@ class DocumentUi : public platform::UiBackend {
 
  private:
   const platform::DeviceAnswer device_;
+  const bool print_;
   std::string problem_, clipboard_;
   std::vector<std::string> notices_;
 };
@@ -124,7 +125,9 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   FillGlobals(run);
   platform::DeviceAnswer device = run.answers.device;
   device.file_base = s.metafile ? kMetaFileBase : kPrintFileBase;
-  auto owned = std::make_unique<DocumentUi>(device);
+  // "Disco" writes its document when the pages are printed; page images are
+  // written before the preview, and printed only when asked for.
+  auto owned = std::make_unique<DocumentUi>(device, !s.metafile || run.answers.print_after_preview);
   const DocumentUi& ui = *owned;
   platform::InstallUi(std::move(owned));
   const std::string numbers = DocumentNumbers(d, *s.orders);
