@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -59,6 +60,14 @@ bool UsableBound(std::string_view utf8, std::string& out1252) {
   return true;
 }
 
+// A range bound as GLO.QCL holds it (20 characters) and the module sends it
+// (without trailing blanks), in UTF-8.
+std::string SentBound(const std::string& text1252) {
+  std::string bound = text1252.substr(0, kBoundLimit);
+  while (!bound.empty() && bound.back() == ' ') bound.pop_back();
+  return platform::Utf8From1252(bound);
+}
+
 std::string Text1252(const std::string& utf8) {
   bool lossy = false;
   return platform::Utf8To1252(utf8, lossy);
@@ -76,8 +85,8 @@ Status ListSelectedOrders(const PrintRequest& r, std::vector<ListedOrder>& out) 
       return Status::Error("valor no válido para --range: \"" + platform::Utf8From1252(c.column) +
                            "\" no es una columna de OCP");
     }
-    where += " AND OCP." + column + " <= " + Literal(platform::Utf8From1252(c.to)) + " AND OCP." +
-             column + " >= " + Literal(platform::Utf8From1252(c.from));
+    where += " AND OCP." + column + " <= " + Literal(SentBound(c.to)) + " AND OCP." + column +
+             " >= " + Literal(SentBound(c.from));
   }
   std::string sql =
       "SELECT CNSOCP, NRO_OC, IDTERCERO, ESTADO,"

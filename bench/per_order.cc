@@ -2,6 +2,8 @@
 // processes on the SQLite demo data, destination "Disco". Documents per
 // second with --jobs 1 and --jobs N, the speed-up of N jobs over one, and the
 // time of the per-order print on N jobs against the single run's.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 
 struct Timed {
   double seconds = 0;
-  int documents = 0;  // PDFs written
+  int documents = 0;  // PDFs written (the whole run: its one print file)
   bool ok = false;
   std::string why;
 };
@@ -63,8 +65,13 @@ int PerOrderBench(const BenchOptions& o) {
       continue;
     }
     const fs::path scratch = fs::path(o.scratch_dir) / "per-order";
-    const Timed whole = RunEocPrint(
-        url, {"--file", (scratch / "whole" / "OC.pdf").string(), "--preview", "print"}, scratch / "whole");
+    // The print file's base holds at most 60 characters: a short folder.
+    std::string whole_dir = "/tmp/eoc-bench-XXXXXX";
+    if (!::mkdtemp(whole_dir.data())) return 1;
+    const Timed whole =
+        RunEocPrint(url, {"--file", whole_dir + "/OC.pdf", "--preview", "print"}, whole_dir);
+    std::error_code ec;
+    fs::remove_all(whole_dir, ec);
     const Timed one = RunEocPrint(url, {"--per-order", (scratch / "j1").string(), "--jobs", "1"}, scratch / "j1");
     const Timed many = RunEocPrint(url, {"--per-order", (scratch / "jn").string(), "--jobs", n}, scratch / "jn");
     for (const Timed* t : {&whole, &one, &many}) {
