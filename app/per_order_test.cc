@@ -201,7 +201,6 @@ TEST_F(PerOrderTest, EveryOrderGetsTheDocumentOfARunOfThatOrderAloneWhateverTheJ
 TEST_F(PerOrderTest, AnOrderWhoseStatementIsRefusedFailsAloneWithItsReason) {
   // One order's article codes hold a byte that no literal may hold: the
   // article lookup for its lines is refused.
-  std::string e;
   ASSERT_TRUE(db_->Execute("UPDATE OCPI SET ARTICULO = 'X' || char(129) WHERE CNSOCP = 'OCP-01-01-0000003'").ok());
   const fs::path out = dir_.path() / "out";
   const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--jobs", "3"}));
@@ -222,6 +221,33 @@ TEST_F(PerOrderTest, AnOrderWhoseStatementIsRefusedFailsAloneWithItsReason) {
     }
   }
   EXPECT_EQ(failed, 1);
+  ExpectManifestMatchesFiles(out, rows);
+}
+
+TEST_F(PerOrderTest, OrdersNoCriteriaTellApartShareOneDocumentAndTheManifestSaysSo) {
+  // Two orders alike in every column but their keys, which are longer than
+  // a range bound holds.
+  ASSERT_TRUE(db_->Execute(
+      "CREATE TEMP TABLE T AS SELECT * FROM OCP WHERE CNSOCP = 'OCP-01-01-0000001';"
+      "UPDATE T SET CNSOCP = 'OCP-01-01-0000001-SEGUNDA-COPIA';"
+      "INSERT INTO OCP SELECT * FROM T;"
+      "UPDATE OCP SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = 'OCP-01-01-0000001';"
+      "UPDATE OCPI SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = 'OCP-01-01-0000001'").ok());
+  const fs::path out = dir_.path() / "shared";
+  const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000002"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<ManifestRow> rows = ReadManifest(out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].key, "OCP-01-01-0000001-PRIMERA-COPIA");
+  EXPECT_EQ(rows[1].key, "OCP-01-01-0000001-SEGUNDA-COPIA");
+  for (int i : {0, 1}) {
+    EXPECT_EQ(rows[i].file, "OC-0000001.pdf");
+    EXPECT_EQ(rows[i].shared_with, "OC-0000001");
+  }
+  EXPECT_EQ(rows[0].outcome, "printed");
+  EXPECT_EQ(rows[1].outcome, "not_reported") << "no lines";
+  EXPECT_EQ(rows[2].file, "OC-0000002.pdf");
+  EXPECT_EQ(rows[2].shared_with, "");
   ExpectManifestMatchesFiles(out, rows);
 }
 
