@@ -46,6 +46,13 @@ platform::ArchivalPdf WholeRunArchival(const PrintRequest& r) {
   std::vector<ListedOrder> orders;
   // A listing that fails leaves the subject empty; the run tells why.
   if (!ListSelectedOrders(r, orders).ok()) return a;
+  // A long run names its first and last orders and how many there are.
+  constexpr std::size_t kNamed = 50;
+  if (orders.size() > kNamed) {
+    a.subject = orders.front().number + " ... " + orders.back().number + " (" +
+                std::to_string(orders.size()) + " órdenes)";
+    return a;
+  }
   for (const ListedOrder& o : orders) a.subject += (a.subject.empty() ? "" : ", ") + o.number;
   return a;
 }

@@ -14,7 +14,8 @@ namespace eoc::app {
 int PerOrderCommand(PrintRequest r, ProcedureEntry EOC01);
 
 // The archival form of a whole run's print file: the numbers of the orders
-// it selects as subject, the company as author.
+// it selects as subject (past 50 orders, the first and last and the count),
+// the company as author.
 platform::ArchivalPdf WholeRunArchival(const PrintRequest& r);
 
 }  // namespace eoc::app

@@ -116,8 +116,10 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   const PlannedDocument& d = (*s.documents)[static_cast<std::size_t>(index)];
   if (!d.problem.empty()) return Failed(d.problem);
   std::string scratch = s.dir + "/.eoc-run-XXXXXX";
-  if (!::mkdtemp(scratch.data()) || ::chdir(scratch.c_str()) != 0) {
-    return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
+  if (!::mkdtemp(scratch.data())) return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
+  if (::chdir(scratch.c_str()) != 0) {
+    ::rmdir(scratch.c_str());
+    return Failed("no se pudo entrar en la carpeta de trabajo " + scratch);
   }
 
   PrintRequest run = *s.request;
