@@ -52,4 +52,12 @@ ProgressCounters Progress();
 void CountPageWritten();
 void CountOutputFailed();
 
+// The files this process wrote as outputs (print file, page copies, index,
+// statement trace), recorded when each was renamed into place; paths as the
+// file system spells them. Any thread.
+void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long ino);
+// True when this process wrote `path` and it still holds what was written,
+// not replaced since by another run.
+bool RunWrote(const std::string& path);
+
 }  // namespace eoc::platform
