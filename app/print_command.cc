@@ -1,5 +1,6 @@
 // eoc print: the globals from the options, the database, the user
 // interface, one call of EOC01, and the outcome on standard output.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,12 +11,14 @@
 
 #include "app/commands.h"
 #include "app/module_loader.h"
+#include "app/output_names.h"
 #include "app/print_request.h"
 #include "app/progress_line.h"
 #include "app/routed_ui.h"
 #include "app/run_report.h"
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/cp1252.h"
+#include "platform/files/atomic_file.h"
 #include "platform/host.h"
 #include "platform/sql/connection.h"
 #include "platform/ui/device_answer.h"
@@ -84,16 +87,64 @@ std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui) 
 }
 
 // Qt wants a private runtime directory and warns on standard error when
-// none is named; give it the one it would choose, without the warning.
-void QuietRuntimeDir() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir && *dir) return;
-  const std::string path = "/tmp/runtime-" + std::to_string(getuid());
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-  if (!ec) setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-}
+// none is named. A folder of a known name in the shared temporary folder
+// could be planted beforehand by another user, so the run makes its own,
+// under a fresh name, and removes it at the end.
+class PrivateRuntimeDir {
+ public:
+  PrivateRuntimeDir() {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (dir && *dir) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/eoc-runtime-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return;  // Qt then warns and makes its own
+    path_ = pattern;
+    setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  }
+  ~PrivateRuntimeDir() {
+    if (path_.empty()) return;
+    unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
+  PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
+
+ private:
+  std::string path_;
+};
+
+// The statement trace, written like every output: under a fresh name,
+// renamed into place when the run ends.
+class TraceFile {
+ public:
+  platform::Status Open(const std::string& path) {
+    if (path.empty()) return platform::Status::Ok();
+    if (platform::Status s = file_.Begin(path); !s.ok())
+      return platform::Status::Error("no se pudo crear el archivo de trazas " + s.message());
+    stream_ = ::fdopen(file_.ReleaseFd(), "w");
+    if (!stream_) return platform::Status::Error("no se pudo crear el archivo de trazas " + path);
+    platform::TraceStatementsTo(stream_);
+    return platform::Status::Ok();
+  }
+  platform::Status Close() {
+    if (!stream_) return platform::Status::Ok();
+    platform::TraceStatementsTo(nullptr);
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!written || !closed) {
+      file_.Discard();
+      return platform::Status::Error("no se pudo escribir el archivo de trazas");
+    }
+    return file_.Commit();
+  }
+  ~TraceFile() { Close(); }
+
+ private:
+  platform::AtomicFile file_;
+  std::FILE* stream_ = nullptr;
+};
 
 }  // namespace
 
@@ -103,6 +154,7 @@ int PrintCommand(std::span<const std::string> args) {
   if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return Fail(s.message());
   if (auto s = ReadPrintRequest(options, r); !s.ok()) return Fail(s.message());
 
+  if (auto s = CheckOutputNames(r, ModuleFile(r.module_path)); !s.ok()) return Fail(s.message());
   ProcedureEntry EOC01 = nullptr;
   if (auto s = LoadModule(r.module_path, EOC01); !s.ok()) return Fail(s.message());
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
@@ -119,7 +171,7 @@ int PrintCommand(std::span<const std::string> args) {
   }
   // Painting text needs a GUI application even when nothing is shown.
   if (ui != UiChoice::kQt) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QuietRuntimeDir();
+  const PrivateRuntimeDir runtime_dir;
   static int qt_argc = 1;
   static char qt_name[] = "eoc";
   static char* qt_argv[] = {qt_name, nullptr};
@@ -130,14 +182,9 @@ int PrintCommand(std::span<const std::string> args) {
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) platform::FillZaf(r.answers.device, host::ZAF);
 
-  std::FILE* trace = nullptr;
-  if (!r.trace_file.empty()) {
-    trace = std::fopen(r.trace_file.c_str(), "w");
-    if (!trace) return Fail("no se pudo crear el archivo de trazas " + r.trace_file);
-    platform::TraceStatementsTo(trace);
-  }
+  TraceFile trace;
+  if (auto s = trace.Open(r.trace_file); !s.ok()) return Fail(s.message());
 
-  const auto started = std::filesystem::file_time_type::clock::now();
   {
     ProgressLine progress([] {
       const platform::ProgressCounters c = platform::Progress();
@@ -146,15 +193,15 @@ int PrintCommand(std::span<const std::string> args) {
     });
     EOC01();
   }
-  platform::TraceStatementsTo(nullptr);
-  if (trace) std::fclose(trace);
+  const platform::Status traced = trace.Close();
 
   const int response = host::GLOBALRESPONSE;
-  WriteRunReport(stdout, started);
+  WriteRunReport(stdout);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
   // The run finished, but a report it made was lost (the notices above say
   // why): not a success.
+  if (!traced.ok()) return Fail(traced.message());
   if (response == 1 && platform::Progress().outputs_failed > 0) {
     return Fail("la ejecución terminó, pero no se pudo escribir o imprimir su reporte");
   }
