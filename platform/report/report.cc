@@ -6,6 +6,7 @@
 #include <string>
 
 #include "eoc01/host/output.h"
+#include "platform/files/host_path.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
 #include "platform/report/band_engine.h"
@@ -66,10 +67,16 @@ class EngineReport final : public Report, private platform::PageSink {
   }
 
  private:
+  // Pictures are kept at about 200 dots per inch of their control: enough
+  // for print, and a large picture does not make every page large.
   void LoadImage(int control, std::string_view path) {
+    constexpr int kDotsPerInch = 200;
+    const ControlDecl* c = engine_.Control(control);
+    auto dots = [](int thousandths) { return thousandths > 0 ? thousandths * kDotsPerInch / 1000 + 1 : 0; };
     platform::DrawImage image;
     if (!path.empty()) {
-      const platform::Status s = platform::ReadPictureFile(std::string(path), image);
+      const platform::Status s = platform::ReadPictureFile(
+          platform::SystemPath(path), dots(c->w), dots(c->h), image);
       if (!s.ok()) {
         Notice("No se pudo leer la imagen " + std::string(path) + ": " + s.message());
         image = platform::DrawImage{};
