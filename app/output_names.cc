@@ -26,11 +26,27 @@ fs::path Resolved(const std::string& path) {
   return ec ? fs::path(path) : p;
 }
 
+// An input is the file a name leads to, links followed.
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return Resolved(a) == Resolved(b);
+}
+
+// An output replaces the entry at its name (a link there is replaced, not
+// followed): two outputs collide when they are one entry, or two names of one
+// regular file.
+fs::path EntryOf(const std::string& path) {
+  const fs::path p(path);
+  return Resolved(p.has_parent_path() ? p.parent_path().string() : ".") / p.filename();
+}
+bool SameEntry(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && S_ISREG(sa.st_mode) &&
+      S_ISREG(sb.st_mode))
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return EntryOf(a) == EntryOf(b);
 }
 
 // True when `file` is one of the page copies of `base`.
@@ -45,11 +61,11 @@ bool IsCopyOf(const std::string& file, const std::string& base) {
   return true;
 }
 
-bool Overlap(const Named& a, const Named& b) {
+bool Overlap(const Named& a, const Named& b, bool both_outputs) {
   if (a.copies && b.copies) return Resolved(a.path) == Resolved(b.path);
   if (a.copies) return IsCopyOf(b.path, a.path);
   if (b.copies) return IsCopyOf(a.path, b.path);
-  return SameFile(a.path, b.path);
+  return both_outputs ? SameEntry(a.path, b.path) : SameFile(a.path, b.path);
 }
 
 std::string Shown(const Named& n) { return n.copies ? n.path + "NNN.wmf" : n.path; }
@@ -83,12 +99,12 @@ platform::Status CheckOutputNames(const PrintRequest& r, const std::string& modu
         return platform::Status::Error(out.what + ": " + s.message());
     }
     for (const Named& in : inputs) {
-      if (Overlap(out, in))
+      if (Overlap(out, in, false))
         return platform::Status::Error(out.what + ": " + Shown(out) + " es " + in.what + " (" + in.path +
                                        "); no se escribe nada");
     }
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-      if (outputs[j].what != out.what && Overlap(out, outputs[j]))
+      if (outputs[j].what != out.what && Overlap(out, outputs[j], true))
         return platform::Status::Error(outputs[j].what + ": " + Shown(outputs[j]) +
                                        " es también la salida de " + out.what + "; no se escribe nada");
     }

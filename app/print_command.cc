@@ -202,6 +202,12 @@ int PrintCommand(std::span<const std::string> args) {
   // The run finished, but a report it made was lost (the notices above say
   // why): not a success.
   if (!traced.ok()) return Fail(traced.message());
+  // A concurrent run wrote the same names after this one: what is there now
+  // is not this run's output.
+  if (const std::vector<std::string> lost = platform::ReplacedOutputs(); !lost.empty()) {
+    return Fail(std::to_string(lost.size()) + " archivo(s) de esta ejecución fueron reemplazados por otra (" +
+                lost.front() + (lost.size() > 1 ? ", ..." : "") + ")");
+  }
   if (response == 1 && platform::Progress().outputs_failed > 0) {
     return Fail("la ejecución terminó, pero no se pudo escribir o imprimir su reporte");
   }

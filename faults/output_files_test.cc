@@ -270,6 +270,7 @@ TEST_F(OutputFiles, ConcurrentRunsToOnePrintFileLeaveOneRunsWholeFileReportedByI
   }
   ASSERT_NE(holder, -1) << "the file holds no run's pages";
   EXPECT_TRUE(Contains(results[holder].out, "archivo de impresi\u00f3n: " + base)) << results[holder].out;
+  EXPECT_EQ(results[holder].exit_code, 0) << results[holder].err;
   // The file is that run's whole output: as many pages as a run alone makes.
   test::TempDir alone;
   std::vector<std::string> args = runs[static_cast<std::size_t>(holder)];
@@ -316,6 +317,7 @@ TEST_F(OutputFiles, ConcurrentRunsToOneBaseLeaveAnIndexOfOneRunsPages) {
   ASSERT_EQ(owners.size(), 1u) << "the index names pages of several runs";
   const int holder = *owners.begin();
   EXPECT_TRUE(Contains(results[holder].out, "\u00edndice: " + base + ".wsy")) << results[holder].out;
+  EXPECT_EQ(results[holder].exit_code, 0) << results[holder].err;
   // Every page of that run, and only those.
   test::TempDir alone;
   std::vector<std::string> args = runs[static_cast<std::size_t>(holder)];

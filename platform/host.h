@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -59,5 +60,8 @@ void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long
 // True when this process wrote `path` and it still holds what was written,
 // not replaced since by another run.
 bool RunWrote(const std::string& path);
+// The files this process wrote that now hold another writer's file (a
+// concurrent run's), in the order of their names.
+std::vector<std::string> ReplacedOutputs();
 
 }  // namespace eoc::platform

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -20,28 +19,18 @@ namespace {
 struct Guarded {
   dev_t dev;
   ino_t ino;
-  std::string resolved;  // the path with links and dots resolved
 };
 
 std::mutex g_guard_mu;
 std::vector<Guarded> g_guarded;
 
-std::string Resolved(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : p.string();
-}
-
-// The file a guarded name stands for, by identity or, for a name that does
-// not exist yet, by where it resolves to.
+// A name that does not exist is not a guarded file, which does.
 bool IsGuarded(const std::string& path) {
   struct stat st;
-  const bool exists = ::stat(path.c_str(), &st) == 0;
-  const std::string resolved = Resolved(path);
+  if (::stat(path.c_str(), &st) != 0) return false;
   std::lock_guard<std::mutex> lock(g_guard_mu);
   for (const Guarded& g : g_guarded) {
-    if (exists && st.st_dev == g.dev && st.st_ino == g.ino) return true;
-    if (resolved == g.resolved) return true;
+    if (st.st_dev == g.dev && st.st_ino == g.ino) return true;
   }
   return false;
 }
@@ -89,7 +78,7 @@ void GuardFromOutput(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return;
   std::lock_guard<std::mutex> lock(g_guard_mu);
-  g_guarded.push_back({st.st_dev, st.st_ino, Resolved(path)});
+  g_guarded.push_back({st.st_dev, st.st_ino});
 }
 
 Status CheckOutputName(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -20,6 +21,20 @@ std::map<std::string, std::pair<unsigned long, unsigned long>> g_written;  // pa
 void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long ino) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_written[path] = {dev, ino};
+}
+
+std::vector<std::string> ReplacedOutputs() {
+  std::vector<std::string> paths;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    for (const auto& [path, id] : g_written) paths.push_back(path);
+  }
+  // A file removed since is not another run's output.
+  std::erase_if(paths, [](const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) != 0 || RunWrote(p);
+  });
+  return paths;
 }
 
 bool RunWrote(const std::string& path) {
