@@ -114,16 +114,26 @@ class PrivateRuntimeDir {
   std::string path_;
 };
 
-// The statement trace, written like every output: under a fresh name,
-// renamed into place when the run ends.
+// The statement trace is made like every output, under a fresh name, but is
+// renamed into place at once and then written as the run goes, so that it
+// can be followed while the run works.
 class TraceFile {
  public:
   platform::Status Open(const std::string& path) {
     if (path.empty()) return platform::Status::Ok();
-    if (platform::Status s = file_.Begin(path); !s.ok())
+    platform::AtomicFile file;
+    platform::Status s = file.Begin(path);
+    if (s.ok()) {
+      const int fd = file.ReleaseFd();
+      stream_ = ::fdopen(fd, "w");
+      if (!stream_) ::close(fd);
+      s = stream_ ? file.Commit() : platform::Status::Error(path);
+    }
+    if (!s.ok()) {
+      if (stream_) std::fclose(stream_);
+      stream_ = nullptr;
       return platform::Status::Error("no se pudo crear el archivo de trazas " + s.message());
-    stream_ = ::fdopen(file_.ReleaseFd(), "w");
-    if (!stream_) return platform::Status::Error("no se pudo crear el archivo de trazas " + path);
+    }
     platform::TraceStatementsTo(stream_);
     return platform::Status::Ok();
   }
@@ -133,16 +143,12 @@ class TraceFile {
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!written || !closed) {
-      file_.Discard();
-      return platform::Status::Error("no se pudo escribir el archivo de trazas");
-    }
-    return file_.Commit();
+    if (!written || !closed) return platform::Status::Error("no se pudo escribir el archivo de trazas");
+    return platform::Status::Ok();
   }
   ~TraceFile() { Close(); }
 
  private:
-  platform::AtomicFile file_;
   std::FILE* stream_ = nullptr;
 };
 
