@@ -326,6 +326,37 @@ TEST_F(OutputFiles, ConcurrentRunsToOneBaseLeaveAnIndexOfOneRunsPages) {
   EXPECT_EQ(c.index_lines.size(), CheckOutput(alone.File("OC")).index_lines.size());
 }
 
+std::string CopyName(const std::string& base, int n) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%03d.wmf", n);
+  return base + num;
+}
+
+// The summary names the files this run renamed into place, not whatever is
+// newer than its start: a shorter run after a longer one lists only its own
+// copies, and a folder with a name outside ASCII is the file system's name.
+TEST_F(OutputFiles, SummaryListsExactlyTheFilesThisRunWrote) {
+  fs::create_directory(Shared("\u00f1and\u00fa"));
+  const std::string base = Shared("\u00f1and\u00fa/OC");
+  std::vector<std::string> longer = Args(demo_.url(), "MetaFile", base);
+  longer[12] = "skip";
+  longer.push_back("--new-page");
+  ASSERT_EQ(RunEoc(longer).exit_code, 0);
+  const std::size_t longer_pages = CheckOutput(base).index_lines.size() - 1;
+
+  std::vector<std::string> shorter = longer;
+  shorter.pop_back();
+  const bench::ChildResult r = RunEoc(shorter);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const OutputCheck c = CheckOutput(base);
+  const int pages = static_cast<int>(c.index_lines.size()) - 1;
+  ASSERT_LT(static_cast<std::size_t>(pages), longer_pages) << "the runs must differ";
+  EXPECT_TRUE(Contains(r.out, CopyName(base, pages))) << r.out;
+  EXPECT_FALSE(Contains(r.out, CopyName(base, pages + 1))) << r.out;
+  EXPECT_TRUE(Contains(r.out, base + ".wsy")) << r.out;
+  EXPECT_TRUE(fs::exists(CopyName(base, pages + 1))) << "the longer run's later copies stay";
+}
+
 // The child eoc process of this test (for a kill at a moment of our choice).
 pid_t ChildEoc() {
   for (const auto& e : fs::directory_iterator("/proc")) {
