@@ -150,7 +150,7 @@ Status AtomicFile::KeepWhoMayRead() {
   struct stat old;
   if (::lstat(final_.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return Status::Ok();
   if (::geteuid() == 0 && ::fchown(fd_, old.st_uid, old.st_gid) != 0) return FailBegin();
-  if (::fchmod(fd_, old.st_mode & 07777) != 0) return FailBegin();
+  if (::fchmod(fd_, old.st_mode & 0777) != 0) return FailBegin();  // never set-id bits
   return Status::Ok();
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "eoc01/host/output.h"
+#include "platform/dictionary/cp1252.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
 
@@ -162,7 +163,11 @@ class PosixLineFile : public LineFile {
   }
 
   int ErrorCode() const override { return error_; }
-  std::string ErrorMessage() const override { return message_; }
+  // Host text, like every text the module holds.
+  std::string ErrorMessage() const override {
+    bool lossy = false;
+    return platform::Utf8To1252(message_, lossy);
+  }
 
  private:
   std::string Path() const { return platform::SystemPath(name_.view()); }
