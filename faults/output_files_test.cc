@@ -238,6 +238,35 @@ TEST_F(OutputFiles, AReplacedFileKeepsItsPermissions) {
   }
 }
 
+// Qt's runtime folder: the run makes a private one of its own under TMPDIR
+// and removes it; a link planted where Qt would look by default is left
+// alone, and so is the folder it points at.
+TEST_F(OutputFiles, QtRuntimeFolderIsPrivateAndPlantedLinksAreLeftAlone) {
+  const std::string tmp = Shared("tmp");
+  fs::create_directory(tmp);
+  ::chmod(tmp.c_str(), 01777);
+  const std::string target = work_.File("their-folder");
+  fs::create_directory(target);
+  ::chmod(target.c_str(), 0755);
+  const passwd* me = ::getpwuid(::geteuid());
+  const std::string planted = tmp + "/runtime-" + (me ? me->pw_name : "root");
+  Plant(planted, target);
+  Plant(tmp + "/runtime-" + std::to_string(::geteuid()), target);
+  bench::ChildOptions o;
+  o.extra_env = {"TMPDIR=" + tmp};
+  o.unset_env = {"XDG_RUNTIME_DIR"};
+  const bench::ChildResult r = RunEoc(Args(demo_.url(), "Disco", Shared("PF.pdf")), o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(Contains(r.err, "XDG_RUNTIME_DIR")) << r.err;
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_TRUE(fs::is_empty(target));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left.size(), 2u) << "only the planted links stay in TMPDIR";
+}
+
 // Runs told apart by the tax identifier they print in every page header.
 std::string Marker(int run) { return "CORRIDA-" + std::to_string(run); }
 
