@@ -35,14 +35,21 @@ void FillGlobals(const PrintRequest& r) {
   host::GLOBALRESPONSE = 0;
 }
 
-void QuietRuntimeDir() {
+PrivateRuntimeDir::PrivateRuntimeDir() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
   if (dir && *dir) return;
-  const std::string path = "/tmp/runtime-" + std::to_string(getuid());
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/eoc-runtime-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return;  // Qt then warns and makes its own
+  path_ = pattern;
+  setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+}
+
+PrivateRuntimeDir::~PrivateRuntimeDir() {
+  if (path_.empty()) return;
+  unsetenv("XDG_RUNTIME_DIR");
   std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-  if (!ec) setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+  std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace eoc::app

@@ -2,6 +2,8 @@
 // the request, and Qt's runtime directory.
 #pragma once
 
+#include <string>
+
 #include "app/print_request.h"
 
 namespace eoc::app {
@@ -11,7 +13,18 @@ namespace eoc::app {
 void FillGlobals(const PrintRequest& r);
 
 // Qt wants a private runtime directory and warns on standard error when
-// none is named; gives it the one it would choose, without the warning.
-void QuietRuntimeDir();
+// none is named. A folder of a known name in the shared temporary folder
+// could be planted beforehand by another user, so the run makes its own,
+// under a fresh name, and removes it when this object goes.
+class PrivateRuntimeDir {
+ public:
+  PrivateRuntimeDir();
+  ~PrivateRuntimeDir();
+  PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
+  PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
+
+ private:
+  std::string path_;
+};
 
 }  // namespace eoc::app

@@ -87,7 +87,7 @@ int PerOrderCommand(PrintRequest r, ProcedureEntry EOC01) {
 
   // Painting text needs a GUI application in each worker, never a window.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QuietRuntimeDir();
+  const PrivateRuntimeDir runtime_dir;
   std::atomic<int> done{0};
   std::unique_ptr<ProgressLine> progress;
   const std::vector<DocumentResult> results = RunDocuments(setup, jobs, [&](int n) {

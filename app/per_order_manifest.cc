@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "app/safe_write.h"
+#include "platform/files/atomic_file.h"
 
 namespace eoc::app {
 namespace {
@@ -130,6 +130,15 @@ std::string Csv(const std::vector<Row>& rows) {
   return out;
 }
 
+// A manifest goes in whole, under a fresh name renamed into place.
+platform::Status WriteManifestFile(const std::string& path, std::string_view bytes) {
+  platform::AtomicFile file;
+  platform::Status s = file.Begin(path);
+  if (s.ok()) s = file.Write(bytes);
+  if (s.ok()) s = file.Commit();
+  return s;
+}
+
 }  // namespace
 
 bool ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile, DocumentFacts& out) {
@@ -158,8 +167,8 @@ bool ReadDocumentFacts(const std::string& dir, const std::string& stem, bool met
 platform::Status WriteManifest(const ManifestInput& in) {
   const std::vector<Row> rows = Rows(in);
   // The CSV first: manifest.json, the one a reader waits for, comes last.
-  if (auto s = WriteFileInPlace(in.dir, "manifest.csv", Csv(rows)); !s.ok()) return s;
-  return WriteFileInPlace(in.dir, "manifest.json", Json(in, rows));
+  if (auto s = WriteManifestFile(in.dir + "/manifest.csv", Csv(rows)); !s.ok()) return s;
+  return WriteManifestFile(in.dir + "/manifest.json", Json(in, rows));
 }
 
 }  // namespace eoc::app

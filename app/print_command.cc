@@ -1,5 +1,6 @@
 // eoc print: the globals from the options, the database, the user
 // interface, one call of EOC01, and the outcome on standard output.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include "app/commands.h"
 #include "app/host_setup.h"
 #include "app/module_loader.h"
+#include "app/output_names.h"
 #include "app/per_order_command.h"
 #include "app/print_request.h"
 #include "app/progress_line.h"
@@ -18,6 +20,7 @@
 #include "app/run_report.h"
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/cp1252.h"
+#include "platform/files/atomic_file.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
 #include "platform/sql/connection.h"
@@ -63,6 +66,41 @@ std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui) 
   return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing);
 }
 
+class TraceFile {
+ public:
+  platform::Status Open(const std::string& path) {
+    if (path.empty()) return platform::Status::Ok();
+    platform::AtomicFile file;
+    platform::Status s = file.Begin(path);
+    if (s.ok()) {
+      const int fd = file.ReleaseFd();
+      stream_ = ::fdopen(fd, "w");
+      if (!stream_) ::close(fd);
+      s = stream_ ? file.Commit() : platform::Status::Error(path);
+    }
+    if (!s.ok()) {
+      if (stream_) std::fclose(stream_);
+      stream_ = nullptr;
+      return platform::Status::Error("no se pudo crear el archivo de trazas " + s.message());
+    }
+    platform::TraceStatementsTo(stream_);
+    return platform::Status::Ok();
+  }
+  platform::Status Close() {
+    if (!stream_) return platform::Status::Ok();
+    platform::TraceStatementsTo(nullptr);
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!written || !closed) return platform::Status::Error("no se pudo escribir el archivo de trazas");
+    return platform::Status::Ok();
+  }
+  ~TraceFile() { Close(); }
+
+ private:
+  std::FILE* stream_ = nullptr;
+};
+
 }  // namespace
 
 int PrintCommand(std::span<const std::string> args) {
@@ -71,6 +109,7 @@ int PrintCommand(std::span<const std::string> args) {
   if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return Fail(s.message());
   if (auto s = ReadPrintRequest(options, r); !s.ok()) return Fail(s.message());
 
+  if (auto s = CheckOutputNames(r, ModuleFile(r.module_path)); !s.ok()) return Fail(s.message());
   ProcedureEntry EOC01 = nullptr;
   if (auto s = LoadModule(r.module_path, EOC01); !s.ok()) return Fail(s.message());
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
@@ -88,7 +127,7 @@ int PrintCommand(std::span<const std::string> args) {
   }
   // Painting text needs a GUI application even when nothing is shown.
   if (ui != UiChoice::kQt) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QuietRuntimeDir();
+  const PrivateRuntimeDir runtime_dir;
   static int qt_argc = 1;
   static char qt_name[] = "eoc";
   static char* qt_argv[] = {qt_name, nullptr};
@@ -100,14 +139,9 @@ int PrintCommand(std::span<const std::string> args) {
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) platform::FillZaf(r.answers.device, host::ZAF);
 
-  std::FILE* trace = nullptr;
-  if (!r.trace_file.empty()) {
-    trace = std::fopen(r.trace_file.c_str(), "w");
-    if (!trace) return Fail("no se pudo crear el archivo de trazas " + r.trace_file);
-    platform::TraceStatementsTo(trace);
-  }
+  TraceFile trace;
+  if (auto s = trace.Open(r.trace_file); !s.ok()) return Fail(s.message());
 
-  const auto started = std::filesystem::file_time_type::clock::now();
   {
     ProgressLine progress([] {
       const platform::ProgressCounters c = platform::Progress();
@@ -116,15 +150,21 @@ int PrintCommand(std::span<const std::string> args) {
     });
     EOC01();
   }
-  platform::TraceStatementsTo(nullptr);
-  if (trace) std::fclose(trace);
+  const platform::Status traced = trace.Close();
 
   const int response = host::GLOBALRESPONSE;
-  WriteRunReport(stdout, started);
+  WriteRunReport(stdout);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
   // The run finished, but a report it made was lost (the notices above say
   // why): not a success.
+  if (!traced.ok()) return Fail(traced.message());
+  // A concurrent run wrote the same names after this one: what is there now
+  // is not this run's output.
+  if (const std::vector<std::string> lost = platform::ReplacedOutputs(); !lost.empty()) {
+    return Fail(std::to_string(lost.size()) + " archivo(s) de esta ejecución fueron reemplazados por otra (" +
+                lost.front() + (lost.size() > 1 ? ", ..." : "") + ")");
+  }
   if (response == 1 && platform::Progress().outputs_failed > 0) {
     return Fail("la ejecución terminó, pero no se pudo escribir o imprimir su reporte");
   }

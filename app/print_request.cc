@@ -155,6 +155,21 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
   return Status::Ok();
 }
 
+// The base is the start of file names and a line of the index: it must name
+// something inside a folder, and hold no character that ends a line.
+Status FileBaseNamesFiles(const std::string& base) {
+  if (base.empty()) return Status::Error("valor no válido para --file: está vacío");
+  if (base.back() == '/') {
+    return Status::Error("valor no válido para --file: termina en / y no nombra un archivo");
+  }
+  for (unsigned char c : base) {
+    if (c < 0x20 || c == 0x7F) {
+      return Status::Error("valor no válido para --file: contiene un carácter de control");
+    }
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::span<const OptionSpec> PrintOptionSpecs() { return kSpecs; }
@@ -197,6 +212,7 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
     if (d.file_base.size() > kFileBaseLimit) {
       return Status::Error("valor no válido para --file: la ruta tiene más de 60 caracteres");
     }
+    if (!(s = FileBaseNamesFiles(d.file_base)).ok()) return s;
   } else if (dest != 0 && !o.Has("--per-order")) {
     return Status::Error("el destino " + o.Get("--dest") + " necesita --file BASE");
   }
