@@ -24,6 +24,7 @@ int HelpCommand() {
   std::printf(
       "eoc: imprime las órdenes de compra con el módulo EOC01\n\n"
       "  eoc print --db URL --company C --warehouse W --dest DESTINO [opciones]\n"
+      "  eoc print ... --dest Disco|MetaFile --per-order CARPETA [--jobs N] [--pdf-a]\n"
       "  eoc init-db --db URL\n"
       "  eoc demo-db --db URL [--orders N] [--seed S]\n"
       "  eoc --help\n\n"
@@ -33,6 +34,8 @@ int HelpCommand() {
       "  --orders N                      número de órdenes de demostración (por omisión 200)\n"
       "  --seed S                        semilla de los datos (por omisión 1)\n\n"
       "La contraseña de PostgreSQL viene de PGPASSWORD o del archivo de contraseñas.\n"
+      "Con --per-order: un documento por orden y CARPETA/manifest.json y .csv (clave, número,\n"
+      "proveedor, páginas, archivo, tamaño, SHA-256, resultado); una orden fallida sale con 1.\n"
       "Estado de salida: 0 terminado, 2 cancelado, 1 error.\n",
       OptionsHelp(PrintOptionSpecs()).c_str());
   return 0;

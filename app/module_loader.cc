@@ -13,8 +13,12 @@ std::string ExecutableDir() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
+std::string ModuleFile(const std::string& path) {
+  return path.empty() ? ExecutableDir() + "/../lib/libeoc01.so" : path;
+}
+
 platform::Status LoadModule(const std::string& path, ProcedureEntry& entry) {
-  const std::string file = path.empty() ? ExecutableDir() + "/../lib/libeoc01.so" : path;
+  const std::string file = ModuleFile(path);
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();

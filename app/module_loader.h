@@ -12,8 +12,11 @@ namespace eoc::app {
 
 using ProcedureEntry = void (*)();
 
-// `path` empty: ../lib/libeoc01.so relative to this program's executable.
-// The module stays loaded for the life of the process.
+// The module's file: `path`, or when empty ../lib/libeoc01.so relative to
+// this program's executable.
+std::string ModuleFile(const std::string& path);
+
+// Loads ModuleFile(path). The module stays loaded for the life of the process.
 platform::Status LoadModule(const std::string& path, ProcedureEntry& entry);
 
 // The directory of the running executable.

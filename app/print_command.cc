@@ -1,5 +1,6 @@
 // eoc print: the globals from the options, the database, the user
 // interface, one call of EOC01, and the outcome on standard output.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -11,7 +12,10 @@
 #include <memory>
 
 #include "app/commands.h"
+#include "app/host_setup.h"
 #include "app/module_loader.h"
+#include "app/output_names.h"
+#include "app/per_order_command.h"
 #include "app/print_request.h"
 #include "app/progress_line.h"
 #include "app/routed_ui.h"
@@ -19,7 +23,9 @@
 #include "app/termination.h"
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/cp1252.h"
+#include "platform/files/atomic_file.h"
 #include "platform/host.h"
+#include "platform/printer/print.h"
 #include "platform/report/page_files.h"
 #include "platform/runtime/end_request.h"
 #include "platform/sql/connection.h"
@@ -52,29 +58,6 @@ void CompanyTexts(PrintRequest& r) {
   if (!r.has_nit) r.nit = platform::Utf8To1252(st->ColumnText(1), lossy);
 }
 
-void FillGlobals(const PrintRequest& r) {
-  GLO.CIAUSR = r.company;
-  GLO.BODEGA = r.warehouse;
-  GLO.EMPRESA = r.empresa;
-  GLO.NIT = r.nit;
-  GLO.USUARIO = r.usuario;
-  GLO.PRCIMP = static_cast<host::Byte>(r.mode);
-  GLO.SALTORPMTO = r.new_page ? 1 : 0;
-  GLO.QCL.Free();
-  for (const RangeCriterion& c : r.ranges) {
-    host::QclEntry e{};
-    e.ACTIVO = 1;
-    e.NOMBRE = c.column;
-    e.DESDE = c.from;
-    e.HASTA = c.to;
-    e.COLUMNA = c.column;
-    GLO.QCL.Add(e);
-  }
-  GLO.QTX.Free();
-  host::GLOBALREQUEST = 0;
-  host::GLOBALRESPONSE = 0;
-}
-
 // The back end for the chosen interface: unattended answers everything
 // from the options; Qt shows windows, with the questions the options
 // settle (or, offscreen, every question) answered from them.
@@ -88,17 +71,40 @@ std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui) 
   return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing);
 }
 
-// Qt wants a private runtime directory and warns on standard error when
-// none is named; give it the one it would choose, without the warning.
-void QuietRuntimeDir() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir && *dir) return;
-  const std::string path = "/tmp/runtime-" + std::to_string(getuid());
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-  if (!ec) setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-}
+class TraceFile {
+ public:
+  platform::Status Open(const std::string& path) {
+    if (path.empty()) return platform::Status::Ok();
+    platform::AtomicFile file;
+    platform::Status s = file.Begin(path);
+    if (s.ok()) {
+      const int fd = file.ReleaseFd();
+      stream_ = ::fdopen(fd, "w");
+      if (!stream_) ::close(fd);
+      s = stream_ ? file.Commit() : platform::Status::Error(path);
+    }
+    if (!s.ok()) {
+      if (stream_) std::fclose(stream_);
+      stream_ = nullptr;
+      return platform::Status::Error("no se pudo crear el archivo de trazas " + s.message());
+    }
+    platform::TraceStatementsTo(stream_);
+    return platform::Status::Ok();
+  }
+  platform::Status Close() {
+    if (!stream_) return platform::Status::Ok();
+    platform::TraceStatementsTo(nullptr);
+    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    const bool closed = std::fclose(stream_) == 0;
+    stream_ = nullptr;
+    if (!written || !closed) return platform::Status::Error("no se pudo escribir el archivo de trazas");
+    return platform::Status::Ok();
+  }
+  ~TraceFile() { Close(); }
+
+ private:
+  std::FILE* stream_ = nullptr;
+};
 
 // Qt ends the process when the platform of its windows cannot start (no
 // display, a display nobody serves). For --ui qt the windows' platform is
@@ -120,16 +126,16 @@ void CloseWindowsWhenEnding(QSocketNotifier& ending) {
   });
 }
 
-// After a run that was asked to end: the reason on standard error, and the
-// process ends by the signal that asked (its parent sees it), or with 1 when
-// the stop prompt's answer ended it.
+// After a run that was asked to end: the reason on standard error; the
+// process then ends by the signal that asked (its parent sees it), or with 1
+// when the stop prompt's answer ended it.
 int EndedRun(UiChoice ui) {
   if (const int signal_number = platform::EndSignal(); signal_number != 0) {
+    // The process ends by the signal once the command's own folders are
+    // gone (main).
     std::fprintf(stderr, "eoc: ejecuci\u00f3n interrumpida por la se\u00f1al %s; no se imprimi\u00f3 "
                  "nada m\u00e1s\n", SignalName(signal_number));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    EndBySignal(signal_number);
+    return 1;
   }
   const std::string answer = ui == UiChoice::kQt ? "el usuario eligi\u00f3 terminar"
                                                  : "respuesta --on-error end";
@@ -157,12 +163,14 @@ int PrintCommand(std::span<const std::string> args) {
   if (auto s = ReadPrintRequest(options, r); !s.ok()) return Fail(s.message());
   for (const std::string& notice : r.notices) std::fprintf(stderr, "eoc: %s\n", notice.c_str());
 
+  if (auto s = CheckOutputNames(r, ModuleFile(r.module_path)); !s.ok()) return Fail(s.message());
   ProcedureEntry EOC01 = nullptr;
   if (auto s = LoadModule(r.module_path, EOC01); !s.ok()) return Fail(s.message());
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
     return Fail("base de datos " + platform::UrlWithoutPassword(r.db_url) + ": " + s.message());
   }
   CompanyTexts(r);
+  if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r), EOC01);
 
   UiChoice ui = r.ui;
   if (ui == UiChoice::kAuto) {
@@ -178,7 +186,7 @@ int PrintCommand(std::span<const std::string> args) {
   // Painting text needs a GUI application even when nothing is shown.
   if (ui != UiChoice::kQt) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   else AllowWindowsToFail();
-  QuietRuntimeDir();
+  const PrivateRuntimeDir runtime_dir;
   static int qt_argc = 1;
   static char qt_name[] = "eoc";
   static char* qt_argv[] = {qt_name, nullptr};
@@ -195,20 +203,16 @@ int PrintCommand(std::span<const std::string> args) {
 
   platform::InstallUi(MakeUi(r, ui));
   FillGlobals(r);
+  if (r.pdf_a) platform::ThreadPrinter().archival = WholeRunArchival(r);
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) platform::FillZaf(r.answers.device, host::ZAF);
 
-  std::FILE* trace = nullptr;
-  if (!r.trace_file.empty()) {
-    trace = std::fopen(r.trace_file.c_str(), "w");
-    if (!trace) return Fail("no se pudo crear el archivo de trazas " + r.trace_file);
-    platform::TraceStatementsTo(trace);
-  }
+  TraceFile trace;
+  if (auto s = trace.Open(r.trace_file); !s.ok()) return Fail(s.message());
 
   // Page images of runs killed outright (SIGKILL, a crash) are not left
   // for ever.
   platform::RemoveStalePageFolders();
-  const auto started = std::filesystem::file_time_type::clock::now();
   {
     ProgressLine progress([] {
       const platform::ProgressCounters c = platform::Progress();
@@ -217,8 +221,7 @@ int PrintCommand(std::span<const std::string> args) {
     });
     EOC01();
   }
-  platform::TraceStatementsTo(nullptr);
-  if (trace) std::fclose(trace);
+  const platform::Status traced = trace.Close();
 
   const int response = host::GLOBALRESPONSE;
   if (platform::EndRequested()) {
@@ -226,11 +229,18 @@ int PrintCommand(std::span<const std::string> args) {
     platform::CloseThreadDatabase();
     return EndedRun(ui);
   }
-  WriteRunReport(stdout, started);
+  WriteRunReport(stdout);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
   // The run finished, but a report it made was lost (the notices above say
   // why): not a success.
+  if (!traced.ok()) return Fail(traced.message());
+  // A concurrent run wrote the same names after this one: what is there now
+  // is not this run's output.
+  if (const std::vector<std::string> lost = platform::ReplacedOutputs(); !lost.empty()) {
+    return Fail(std::to_string(lost.size()) + " archivo(s) de esta ejecución fueron reemplazados por otra (" +
+                lost.front() + (lost.size() > 1 ? ", ..." : "") + ")");
+  }
   if (response == 1 && platform::Progress().outputs_failed > 0) {
     return Fail("la ejecución terminó, pero no se pudo escribir o imprimir su reporte");
   }

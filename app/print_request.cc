@@ -37,6 +37,10 @@ constexpr OptionSpec kSpecs[] = {
     {"--empresa", "TEXTO", false, "nombre de la empresa (por omisión el de la compañía)"},
     {"--nit", "TEXTO", false, "NIT de la empresa (por omisión el de la compañía)"},
     {"--usuario", "TEXTO", false, "usuario (por omisión $USER)"},
+    {"--per-order", "CARPETA", false,
+     "un documento por orden (Disco: CARPETA/<orden>.pdf; MetaFile: CARPETA/<orden>/) y el manifiesto"},
+    {"--jobs", "N", false, "con --per-order: procesos a la vez (por omisión uno por núcleo, hasta 8)"},
+    {"--pdf-a", nullptr, false, "archivos de impresión en PDF/A-1b (fuentes incrustadas, metadatos XMP)"},
 };
 
 constexpr std::size_t kFileBaseLimit = 60;  // ZAF.TMPFILE
@@ -189,6 +193,21 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
   return Status::Ok();
 }
 
+// The base is the start of file names and a line of the index: it must name
+// something inside a folder, and hold no character that ends a line.
+Status FileBaseNamesFiles(const std::string& base) {
+  if (base.empty()) return Status::Error("valor no válido para --file: está vacío");
+  if (base.back() == '/') {
+    return Status::Error("valor no válido para --file: termina en / y no nombra un archivo");
+  }
+  for (unsigned char c : base) {
+    if (c < 0x20 || c == 0x7F) {
+      return Status::Error("valor no válido para --file: contiene un carácter de control");
+    }
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::span<const OptionSpec> PrintOptionSpecs() { return kSpecs; }
@@ -233,7 +252,8 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
     if (d.file_base.size() > kFileBaseLimit) {
       return Status::Error("valor no válido para --file: la ruta tiene más de 60 caracteres");
     }
-  } else if (dest != 0) {
+    if (!(s = FileBaseNamesFiles(d.file_base)).ok()) return s;
+  } else if (dest != 0 && !o.Has("--per-order")) {
     return Status::Error("el destino " + o.Get("--dest") + " necesita --file BASE");
   }
   if (o.Has("--font") && !(s = ReadFont(o.Get("--font"), d)).ok()) return s;
@@ -251,6 +271,24 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   r.answers.go_on_at_stop = on_error == 1;
   if (o.Has("--ui") && !(s = Choice("--ui", o.Get("--ui"), kUis, r.ui)).ok()) return s;
 
+  r.pdf_a = o.Has("--pdf-a");
+  r.per_order_dir = o.Get("--per-order");
+  if (o.Has("--jobs")) {
+    long jobs = 0;
+    if (!o.Has("--per-order")) return Status::Error("--jobs va con --per-order");
+    if (!(s = Integer("--jobs", o.Get("--jobs"), 1, 64, jobs)).ok()) return s;
+    r.jobs = static_cast<int>(jobs);
+  }
+  if (o.Has("--per-order")) {
+    if (r.per_order_dir.empty()) return Status::Error("valor no válido para --per-order: carpeta vacía");
+    if (dest != 1 && dest != 2) return Status::Error("--per-order va con --dest Disco o --dest MetaFile");
+    if (o.Has("--file")) return Status::Error("--per-order nombra sus archivos: sin --file");
+    if (o.Has("--trace-sql")) return Status::Error("--per-order no admite --trace-sql");
+    if (o.Has("--cancel")) return Status::Error("--per-order no admite --cancel");
+    if (o.Has("--preview") && r.preview == PreviewChoice::kSkip) {
+      return Status::Error("--per-order imprime cada documento: no admite --preview skip");
+    }
+  }
   r.trace_file = o.Get("--trace-sql");
   r.module_path = o.Get("--module");
   r.has_empresa = o.Has("--empresa");

@@ -34,6 +34,9 @@ struct PrintRequest {
   UiChoice ui = UiChoice::kAuto;
   std::string trace_file;
   std::string module_path;            // empty: beside the program
+  std::string per_order_dir;          // one document per order into this folder (UTF-8)
+  int jobs = 0;                       // per-order worker processes; 0: one per core, at most 8
+  bool pdf_a = false;                 // print files in PDF/A-1b
   std::vector<std::string> notices;   // UTF-8, said once before the run
 };
 

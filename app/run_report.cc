@@ -4,21 +4,13 @@
 
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/cp1252.h"
+#include "platform/files/host_path.h"
 #include "platform/host.h"
 
 namespace eoc::app {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string Utf8(std::string_view text) { return platform::Utf8From1252(text); }
-
-bool WrittenSince(const std::string& path, fs::file_time_type started) {
-  std::error_code ec;
-  const auto t = fs::last_write_time(path, ec);
-  // File times may be coarser than the clock: allow a second.
-  return !ec && t + std::chrono::seconds(1) >= started;
-}
 
 std::string CopyName(const std::string& base, int n) {
   char suffix[32];
@@ -28,7 +20,7 @@ std::string CopyName(const std::string& base, int n) {
 
 }  // namespace
 
-void WriteRunReport(std::FILE* out, fs::file_time_type started) {
+void WriteRunReport(std::FILE* out) {
   std::fprintf(out, "GLOBALRESPONSE %d\n", static_cast<int>(host::GLOBALRESPONSE));
   std::fprintf(out, "GLO.QTX %d\n", host::GLO.QTX.Records());
   host::GLO.QTX.ForEach(
@@ -40,16 +32,16 @@ void WriteRunReport(std::FILE* out, fs::file_time_type started) {
   std::fprintf(out, "copias: %d\n", static_cast<int>(host::ZAF.NCOPIAS.get()));
 
   const std::string dest(host::ZAF.DESTINO.trimmed());
-  const std::string base = Utf8(host::ZAF.TMPFILE.trimmed());
+  const std::string base = platform::SystemPath(host::ZAF.TMPFILE.view());
   if (base.empty()) return;
   int copies = 0;
-  while (WrittenSince(CopyName(base, copies + 1), started)) ++copies;
+  while (platform::RunWrote(CopyName(base, copies + 1))) ++copies;
   if (copies > 0) {
     std::fprintf(out, "copias de página: %d (%s ... %s)\n", copies, CopyName(base, 1).c_str(),
                  CopyName(base, copies).c_str());
   }
-  if (WrittenSince(base + ".wsy", started)) std::fprintf(out, "índice: %s.wsy\n", base.c_str());
-  if (dest == "Disco" && WrittenSince(base, started)) {
+  if (platform::RunWrote(base + ".wsy")) std::fprintf(out, "índice: %s.wsy\n", base.c_str());
+  if (dest == "Disco" && platform::RunWrote(base)) {
     std::fprintf(out, "archivo de impresión: %s\n", base.c_str());
   }
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
 
 namespace eoc::app {
 
-// Files count as written by the run when they were modified after `started`.
-void WriteRunReport(std::FILE* out, std::filesystem::file_time_type started);
+// Lists only the files this run renamed into place and that still hold what
+// it wrote (platform::RunWrote).
+void WriteRunReport(std::FILE* out);
 
 }  // namespace eoc::app

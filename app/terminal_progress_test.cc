@@ -128,6 +128,30 @@ TEST_F(TerminalProgressTest, TerminalShowsTheCountersAndIsLeftClean) {
   EXPECT_TRUE(run.terminal.ends_with("\r\033[K")) << run.terminal;
 }
 
+TEST_F(TerminalProgressTest, PerOrderPrintShowsTheDocumentsDoneOfTheTotal) {
+  std::vector<std::string> args = {"print", "--db", url_, "--company", "01", "--warehouse", "01",
+                                   "--dest", "Disco", "--ui", "unattended", "--jobs", "2",
+                                   "--per-order", dir_.File("docs")};
+  const TerminalRun run = RunOnTerminal(args, dir_.File("out.txt"));
+  ASSERT_EQ(run.exit_code, 0) << run.terminal << run.out;
+  const long total = ReportNumber(run.out, "documentos: ");
+  ASSERT_GT(total, 0) << run.out;
+  const std::string kShown = "\r\033[Kdocumentos: ";
+  const std::string kOf = " de " + std::to_string(total);
+  long last = 0, showings = 0;
+  for (auto at = run.terminal.find(kShown); at != std::string::npos;
+       at = run.terminal.find(kShown, at + 1), ++showings) {
+    char* end = nullptr;
+    const long done = std::strtol(run.terminal.c_str() + at + kShown.size(), &end, 10);
+    EXPECT_EQ(std::string_view(end).substr(0, kOf.size()), kOf);
+    EXPECT_GE(done, last);
+    EXPECT_LE(done, total);
+    last = done;
+  }
+  EXPECT_GT(showings, 0) << run.terminal;
+  EXPECT_TRUE(run.terminal.ends_with("\r\033[K")) << run.terminal;
+}
+
 TEST_F(TerminalProgressTest, NothingOfItWithoutATerminal) {
   const auto r = RunEoc(Print());
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -21,6 +21,8 @@ int WholeRunBench(const BenchOptions& o);
 int PagesBench(const BenchOptions& o);
 int MemoryBench(const BenchOptions& o);
 int ThreadsBench(const BenchOptions& o);
+// eoc print --per-order on 1 and `threads` jobs against one whole run.
+int PerOrderBench(const BenchOptions& o);
 // The child of MemoryBench: one run, then "pages <n> orders <n> rss_kb <n>".
 int MemoryChild(const std::string& db_url, const BenchOptions& o);
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,6 +104,7 @@ struct LogoCase {
   const char* bytes;  // nullptr: no file at all
   std::size_t size;
   long told;          // times the run names the file
+  bool fifo = false;  // a FIFO instead of a file: never opened, so never waited on
 };
 
 TEST_F(FileFaults, LogoThatIsNotAnImage) {
@@ -113,12 +115,16 @@ TEST_F(FileFaults, LogoThatIsNotAnImage) {
       {"a PNG cut after its header", kTruncatedPng, sizeof kTruncatedPng - 1, 1},
       // A setting naming no file means no logo, and nothing to tell.
       {"no file", nullptr, 0, 0},
+      {"a FIFO", nullptr, 0, 1, true},
   };
   for (const LogoCase& c : kCases) {
     SCOPED_TRACE(c.name);
     test::TempDir out;
     const std::string logo = out.File("logo.png");
     if (c.bytes) WriteFile(logo, std::string(c.bytes, c.size));
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(logo.c_str(), 0600), 0);
+    }
     ASSERT_EQ(demo_.Exec("UPDATE VSV SET VALOR = '" + logo + "' WHERE CLAVE = 'RPT:Logo'"), "");
     const std::string base = out.File("OC");
     const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
@@ -130,6 +136,31 @@ TEST_F(FileFaults, LogoThatIsNotAnImage) {
     EXPECT_EQ(static_cast<long>(check.index_lines.size()) - 1, pages_);
     for (const std::string& p : check.problems) ADD_FAILURE() << p;
   }
+}
+
+// A picture far larger than its control is scaled to it once: the pages do
+// not each carry the whole picture, and a name outside ASCII is the file
+// system's (UTF-8) name.
+TEST_F(FileFaults, LargeLogoIsScaledToItsControl) {
+  test::TempDir out;
+  const std::string logo = out.File("compa\u00f1\u00eda.png");
+  QImage big(2000, 2000, QImage::Format_RGB32);
+  for (int y = 0; y < big.height(); ++y) {
+    for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+  }
+  ASSERT_TRUE(big.save(QString::fromStdString(logo), "PNG"));
+  ASSERT_EQ(demo_.Exec("UPDATE VSV SET VALOR = '" + logo + "' WHERE CLAVE = 'RPT:Logo'"), "");
+  const std::string base = out.File("OC");
+  const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
+  EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+  EXPECT_EQ(Occurrences(r.err, "imagen"), 0) << r.err;
+  const OutputCheck check = CheckOutput(base);
+  ASSERT_GT(check.index_lines.size(), 1u);
+  for (const std::string& p : check.problems) ADD_FAILURE() << p;
+  // The full picture alone would be 12 MB a page.
+  const auto bytes = std::filesystem::file_size(check.index_lines[1]);
+  EXPECT_LT(bytes, 2'000'000u);
+  EXPECT_GT(bytes, 20'000u) << "the logo is on the page";
 }
 
 struct TmpDirCase {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -52,5 +53,16 @@ struct ProgressCounters {
 ProgressCounters Progress();
 void CountPageWritten();
 void CountOutputFailed();
+
+// The files this process wrote as outputs (print file, page copies, index,
+// statement trace), recorded when each was renamed into place; paths as the
+// file system spells them. Any thread.
+void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long ino);
+// True when this process wrote `path` and it still holds what was written,
+// not replaced since by another run.
+bool RunWrote(const std::string& path);
+// The files this process wrote that now hold another writer's file (a
+// concurrent run's), in the order of their names.
+std::vector<std::string> ReplacedOutputs();
 
 }  // namespace eoc::platform

@@ -62,6 +62,9 @@ inline constexpr int kOpenReadWriteDenyWrite = 0x22;
 
 // A text-line file addressing the file whose name is in `name` at the
 // moment of each operation. ErrorCode() is 0 after a successful operation.
+// Create() starts a new file that replaces the named one only when Close()
+// ends it with every append written (until then the name keeps the file it
+// had); Copy() likewise makes the copy whole or not at all.
 class LineFile {
  public:
   virtual ~LineFile() = default;
@@ -78,6 +81,15 @@ class LineFile {
 };
 // Makes a line file that belongs to the calling thread.
 std::unique_ptr<LineFile> NewLineFile(const Text<255>& name);
+
+// Keeps the runs of every process that ask for the folder holding `path`
+// one after the other, from now until the returned object is destroyed
+// (waits for the run that holds it). Null when the folder cannot be opened.
+class FolderHold {
+ public:
+  virtual ~FolderHold() = default;
+};
+std::unique_ptr<FolderHold> HoldOutputFolder(std::string_view path);
 
 // Existence test of a file (trailing blanks are not part of the path).
 bool FileExists(std::string_view path);

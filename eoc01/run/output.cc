@@ -4,6 +4,7 @@
 // lists them in an index file.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "eoc01/host/globals.h"
@@ -79,12 +80,22 @@ void Run::FinishOutput() {
   PrintPreviewQueue->Free();
 }
 
+// The index is the record that an export completed: the earlier one goes
+// before the first copy replaces a page it names, and the new one is
+// written last, only when every copy was made, under a temporary name
+// renamed into place. Runs exporting into one folder take turns, so an
+// index never names another run's pages.
 void Run::ExportPages() {
   ThreadLineFile& thread = ThisThreadLineFile();
   host::LineFile& ASC4 = *thread.ASC4;
   host::Text<255>& LineFileName = thread.LineFileName;
   host::Text<255> copy{};
+  host::Text<255> index{};
   host::PageEntry entry;
+  OutputName(index, ".wsy");
+  const std::unique_ptr<host::FolderHold> turn = host::HoldOutputFolder(index.view());
+  bool earlier_index_removed = false;
+  bool copies_lost = false;
 
   const int pages = PrintPreviewQueue->Records();
   for (int i = 1; i <= pages; ++i) {
@@ -100,11 +111,18 @@ void Run::ExportPages() {
       continue;
     }
     ASC4.Close();
+    if (page_copies_ == 0 && !copies_lost) {
+      LineFileName = index.view();
+      ASC4.Remove();
+      earlier_index_removed = ASC4.ErrorCode() == 0;
+      LineFileName = entry.PRINTPREVIEWIMAGE.trimmed();
+    }
     // A copy that fails is reported and takes no number, so the numbers of
-    // the copies made, and the index lines, stay without gaps.
+    // the copies made stay without gaps.
     CopyName(copy, page_copies_ + 1);
     ASC4.Copy(copy.view());
     if (ASC4.ErrorCode() != 0) {
+      copies_lost = true;
       char where[32];
       std::snprintf(where, sizeof where, "%d", i);
       std::string text = "No se pudo copiar la p\xE1gina ";
@@ -120,24 +138,20 @@ void Run::ExportPages() {
     }
     ++page_copies_;
   }
-  if (page_copies_ == 0) return;
+  if (page_copies_ == 0 && !copies_lost) return;
 
-  // A new, empty index file, whether or not one existed.
-  OutputName(LineFileName, ".wsy");
-  ASC4.Open(host::kOpenReadWriteDenyWrite);
-  ASC4.Close();
-  ASC4.Remove();
-  ASC4.Create();
-  const bool created = ASC4.ErrorCode() == 0;
-  std::string reason = created ? std::string() : ASC4.ErrorMessage();
-  ASC4.Close();
-  ASC4.Open(host::kOpenReadWriteDenyWrite);
-  bool written = created && ASC4.ErrorCode() == 0;
-  if (created && !written) reason = ASC4.ErrorMessage();
-  if (written) {
-    ASC4.STRING = kIndexFirstLine;
-    ASC4.Append();
-    written = ASC4.ErrorCode() == 0;
+  std::string reason;
+  if (copies_lost) {
+    reason = "faltan copias de p\xE1gina";
+  } else {
+    LineFileName = index.view();
+    ASC4.Create();
+    bool written = ASC4.ErrorCode() == 0;
+    if (written) {
+      ASC4.STRING = kIndexFirstLine;
+      ASC4.Append();
+      written = ASC4.ErrorCode() == 0;
+    }
     for (int j = 1; written && j <= page_copies_; ++j) {
       CopyName(copy, j);
       ASC4.STRING = copy.view();
@@ -145,15 +159,16 @@ void Run::ExportPages() {
       written = ASC4.ErrorCode() == 0;
     }
     if (!written) reason = ASC4.ErrorMessage();
+    ASC4.Close();
+    if (written && ASC4.ErrorCode() != 0) reason = ASC4.ErrorMessage();
+    if (reason.empty()) return;
   }
-  ASC4.Close();
-  if (!written) {
-    std::string text = "No se pudo escribir el \xEDndice de p\xE1ginas ";
-    text.append(LineFileName.view());
-    text.append(": ");
-    text.append(reason);
-    host::OutputLost(text);
-  }
+  std::string text = "No se pudo escribir el \xEDndice de p\xE1ginas ";
+  text.append(index.view());
+  text.append(": ");
+  text.append(reason);
+  if (earlier_index_removed) text.append("; el \xEDndice anterior se elimin\xF3");
+  host::OutputLost(text);
 }
 
 void Run::ShowPreview() {

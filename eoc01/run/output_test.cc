@@ -2,6 +2,8 @@
 // (from a page list of real files on disk), and whole runs for each
 // destination word with the printer settings they leave.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -140,25 +142,34 @@ TEST_F(ExportPagesTest, PastNineHundredNinetyNineTheNumberTakesMoreDigits) {
   EXPECT_NE(index.find("\r\n" + base_ + "1000.wmf\r\n"), std::string::npos);
 }
 
-// A page that cannot be copied is reported and takes no number; the index
-// lists only the copies made.
-TEST_F(ExportPagesTest, AFailedCopyIsReportedAndTakesNoNumber) {
+// A page that cannot be copied (here: larger than the file-size limit) is
+// reported and takes no number. The export is then not whole, so no index
+// claims a set: the earlier index was removed before the first copy, and the
+// report says so.
+TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
+  Write(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3)}));
   eoc01::Run run;
-  const std::string unreadable = dir_.File("pages_dir");
-  fs::create_directory(unreadable);
-  host::PageEntry e;
-  e.PRINTPREVIEWIMAGE = unreadable;
-  run.PrintPreviewQueue->Add(e);
+  AddPage(run, "1", std::string(4096, 'x').c_str());
   AddPage(run, "2", "second");
   AddPage(run, "3", "third");
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  const sighandler_t old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string told = Export(run);
-  EXPECT_NE(told.find("No se pudo copiar la p\u00e1gina 1 (" + unreadable + ") a " + Copy(1) + ": "),
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_NE(told.find("No se pudo copiar la p\u00e1gina 1 (" + dir_.File("pages_1") + ") a " + Copy(1) + ": "),
             std::string::npos)
       << told;
   EXPECT_EQ(run.page_copies(), 2);
   EXPECT_EQ(Slurp(Copy(1)), "second");
   EXPECT_EQ(Slurp(Copy(2)), "third");
-  EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({Copy(1), Copy(2)}));
+  EXPECT_FALSE(fs::exists(base_ + ".wsy"));
+  EXPECT_NE(told.find("\u00edndice de p\u00e1ginas " + base_ + ".wsy"), std::string::npos) << told;
+  EXPECT_NE(told.find("el \u00edndice anterior se elimin\u00f3"), std::string::npos) << told;
 }
 
 TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {

@@ -7,17 +7,22 @@
 //   deny write while we only read            -> LOCK_SH
 //   deny none                                -> no lock
 // A lock that another open holds fails the open at once (no waiting).
+//
+// Only regular files are opened (a FIFO or a device named here would hang a
+// run or be written into), and every file is written through AtomicFile.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "eoc01/host/output.h"
+#include "platform/dictionary/cp1252.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/host_path.h"
 #include "platform/files/system_error.h"
 
 namespace eoc::host {
@@ -25,6 +30,7 @@ namespace {
 
 // Error codes of the line file besides the system's errno values.
 constexpr int kInUse = EWOULDBLOCK;
+constexpr int kNotRegular = ENOEXEC;  // a code no open gives here
 
 int OpenFlags(int access) {
   switch (access) {
@@ -58,7 +64,8 @@ class PosixLineFile : public LineFile {
   void Open(int mode) override {
     CloseFd();
     const std::string path = Path();
-    const int fd = ::open(path.c_str(), OpenFlags(mode & 0xF) | O_CLOEXEC);
+    const int access = mode & 0xF;
+    const int fd = OpenRegular(path, OpenFlags(access) | (access != 0 ? O_NOFOLLOW : 0));
     if (fd < 0) return Fail(errno, path);
     const int lock = LockFor(mode & 0xF, (mode >> 4) & 0xF);
     if (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
@@ -70,9 +77,19 @@ class PosixLineFile : public LineFile {
     Succeed();
   }
 
+  // Ends a file begun by Create(): it replaces the named file only when
+  // every append reached it.
   void Close() override {
     CloseFd();
-    Succeed();
+    if (!creating_) return Succeed();
+    creating_ = false;
+    if (!appends_failed_) {
+      const platform::Status s = created_.Commit();
+      if (!s.ok()) return Fail(s);
+      return Succeed();
+    }
+    created_.Discard();
+    Fail(platform::Status::Error(Path() + ": no se pudo escribir entero; queda como estaba"));
   }
 
   std::int64_t Bytes() override {
@@ -83,33 +100,25 @@ class PosixLineFile : public LineFile {
     return static_cast<std::int64_t>(st.st_size);
   }
 
-  // Written under a temporary name beside the target and renamed over it, so
-  // the target is either the old file or the complete copy.
+  // The copy replaces the target only when whole.
   void Copy(std::string_view new_name) override {
     const std::string from = Path();
-    const std::string to(TrimRight(new_name));
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string to = platform::SystemPath(new_name);
+    const int in = OpenRegular(from, O_RDONLY);
     if (in < 0) return Fail(errno, from);
     if (::flock(in, LOCK_SH | LOCK_NB) != 0) {  // the source must not be held deny-all
       const int e = errno;
       ::close(in);
       return Fail(e, from);
     }
-    std::string temp;
-    const int out = CreateTemp(to, temp);
-    if (out < 0) {
-      const int e = errno;
-      ::close(in);
-      return Fail(e, to);
+    platform::AtomicFile out;
+    platform::Status s = out.Begin(to);
+    if (s.ok()) {
+      const int e = CopyBytes(in, out.fd());
+      s = e == 0 ? out.Commit() : platform::Status::Error(to + ": " + std::strerror(e));
     }
-    int e = CopyBytes(in, out);
-    if (::close(out) != 0 && e == 0) e = errno;
     ::close(in);
-    if (e == 0 && ::rename(temp.c_str(), to.c_str()) != 0) e = errno;
-    if (e != 0) {
-      ::unlink(temp.c_str());
-      return Fail(e, to);
-    }
+    if (!s.ok()) return Fail(s);
     Succeed();
   }
 
@@ -119,19 +128,28 @@ class PosixLineFile : public LineFile {
     Succeed();
   }
 
-  // An empty file, replacing any file of that name; left closed.
+  // A new, empty file that takes the name at Close(); appends go to it.
   void Create() override {
-    const std::string path = Path();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Fail(errno, path);
-    ::close(fd);
+    CloseFd();
+    if (creating_) created_.Discard();
+    creating_ = false;
+    const platform::Status s = created_.Begin(Path());
+    if (!s.ok()) return Fail(s);
+    creating_ = true;
+    appends_failed_ = false;
     Succeed();
   }
 
   void Append() override {
-    if (fd_ < 0) return Fail(EBADF, Path());
     std::string line(STRING.trimmed());
     line += "\r\n";
+    if (creating_) {
+      const platform::Status s = created_.Write(line);
+      if (s.ok()) return Succeed();
+      appends_failed_ = true;
+      return Fail(s);
+    }
+    if (fd_ < 0) return Fail(EBADF, Path());
     if (::lseek(fd_, 0, SEEK_END) < 0) return Fail(errno, Path());
     const char* p = line.data();
     std::size_t left = line.size();
@@ -146,10 +164,31 @@ class PosixLineFile : public LineFile {
   }
 
   int ErrorCode() const override { return error_; }
-  std::string ErrorMessage() const override { return message_; }
+  // Host text, like every text the module holds.
+  std::string ErrorMessage() const override {
+    bool lossy = false;
+    return platform::Utf8To1252(message_, lossy);
+  }
 
  private:
-  std::string Path() const { return std::string(name_.trimmed()); }
+  std::string Path() const { return platform::SystemPath(name_.view()); }
+
+  // Opens without waiting (a FIFO would block), then refuses anything that
+  // is not a regular file.
+  static int OpenRegular(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+      const int e = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+      ::close(fd);
+      errno = e;
+      return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
 
   static int CopyBytes(int in, int out) {
     char buf[1 << 16];
@@ -169,17 +208,6 @@ class PosixLineFile : public LineFile {
     }
   }
 
-  // A new file beside `target` with a name no other copy uses; made with
-  // the usual permissions (umask applies).
-  static int CreateTemp(const std::string& target, std::string& temp) {
-    static std::atomic<unsigned> counter{0};
-    for (;;) {
-      temp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-      const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0 || errno != EEXIST) return fd;
-    }
-  }
-
   void CloseFd() {
     if (fd_ >= 0) ::close(fd_);  // releases the lock
     fd_ = -1;
@@ -190,11 +218,21 @@ class PosixLineFile : public LineFile {
   }
   void Fail(int e, const std::string& path) {
     error_ = e != 0 ? e : EIO;
-    message_ = path + ": " + (e == kInUse ? "el archivo esta en uso" : platform::SystemErrorText(error_));
+    message_ = path + ": " + (e == kInUse        ? "el archivo esta en uso"
+                              : e == kNotRegular ? "no es un archivo regular"
+                                                 : platform::SystemErrorText(error_));
+  }
+  // A failure whose message already names the file and the reason.
+  void Fail(const platform::Status& s) {
+    error_ = EIO;
+    message_ = s.message();
   }
 
   const Text<255>& name_;
   int fd_ = -1;
+  platform::AtomicFile created_;  // the file Create() began, while creating_
+  bool creating_ = false;
+  bool appends_failed_ = false;
   int error_ = 0;
   std::string message_;
 };
@@ -206,7 +244,7 @@ std::unique_ptr<LineFile> NewLineFile(const Text<255>& name) {
 }
 
 bool FileExists(std::string_view path) {
-  const std::string p(TrimRight(path));
+  const std::string p = platform::SystemPath(path);
   struct stat st;
   return !p.empty() && ::stat(p.c_str(), &st) == 0;
 }

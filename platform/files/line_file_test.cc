@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -157,28 +158,55 @@ TEST_F(LineFileTest, FailedCopyReportsAndLeavesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-// The index file's sequence: open, close, remove, create, close, open again,
-// then append lines: an existing file is replaced, never appended to.
-TEST_F(LineFileTest, IndexSequenceReplacesAndAppendsTrimmedLinesWithCrlf) {
+// A created file takes its name only when closed whole: until then the name
+// keeps the old file (a reader or a killed run sees one or the other), and
+// the new one replaces it, never appended to.
+TEST_F(LineFileTest, CreatedFileReplacesTheNameWhenClosed) {
   const std::string path = Address("OC1.wsy");
   WriteAll(path, "old line\r\nold line 2\r\n");
-  file_->Open(kOpenReadWriteDenyWrite);
-  file_->Close();
-  file_->Remove();
-  EXPECT_EQ(file_->ErrorCode(), 0);
-  EXPECT_FALSE(FileExists(path));
   file_->Create();
   EXPECT_EQ(file_->ErrorCode(), 0);
-  file_->Close();
-  file_->Open(kOpenReadWriteDenyWrite);
-  ASSERT_EQ(file_->ErrorCode(), 0);
   for (const char* line : {"#REPORT,AT(10,10)", "OC1001.wmf", ""}) {
     file_->STRING.Set(line);
     file_->Append();
     EXPECT_EQ(file_->ErrorCode(), 0);
+    EXPECT_EQ(ReadAll(path), "old line\r\nold line 2\r\n");
   }
   file_->Close();
+  EXPECT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
   EXPECT_EQ(ReadAll(path), "#REPORT,AT(10,10)\r\nOC1001.wmf\r\n\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "no temporary file left behind";
+}
+
+// Names that are not regular files are refused at once, without waiting on
+// a FIFO or writing into what a link points at.
+TEST_F(LineFileTest, OnlyRegularFilesAreOpenedOrReplaced) {
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink("/dev/null", dir_ / "null");
+  for (const char* leaf : {"fifo", "folder", "null"}) {
+    SCOPED_TRACE(leaf);
+    Address(leaf);
+    file_->Open(kOpenReadDenyAll);
+    EXPECT_NE(file_->ErrorCode(), 0);
+    file_->Close();
+    file_->Create();
+    EXPECT_NE(file_->ErrorCode(), 0);
+    EXPECT_NE(file_->ErrorMessage().find(leaf), std::string::npos) << file_->ErrorMessage();
+    file_->Close();
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null"));
+}
+
+// Host text is Windows-1252; the name on disk is the file system's UTF-8.
+TEST_F(LineFileTest, NamesAreUtf8OnDisk) {
+  WriteAll(dir_ / "p\xC3\xA1gina.wmf", "abc");
+  name_.Set((dir_ / "p\xE1gina.wmf").string());
+  file_->Copy((dir_ / "compa\xF1\xED" "a001.wmf").string());
+  ASSERT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
+  EXPECT_EQ(ReadAll(dir_ / "compa\xC3\xB1\xC3\xAD" "a001.wmf"), "abc");
 }
 
 TEST_F(LineFileTest, OperationsThatCannotWorkSetAnError) {

@@ -12,11 +12,11 @@ struct Limit {
 };
 
 constexpr Limit kLimits[] = {
-    {EFBIG, "se alcanz\xF3 el l\xEDmite de tama\xF1o de archivo del proceso (ulimit -f)"},
-    {EMFILE, "se alcanz\xF3 el l\xEDmite de archivos abiertos del proceso (ulimit -n)"},
-    {ENFILE, "se alcanz\xF3 el l\xEDmite de archivos abiertos del sistema"},
+    {EFBIG, "se alcanzó el límite de tamaño de archivo del proceso (ulimit -f)"},
+    {EMFILE, "se alcanzó el límite de archivos abiertos del proceso (ulimit -n)"},
+    {ENFILE, "se alcanzó el límite de archivos abiertos del sistema"},
     {ENOSPC, "no queda espacio en el disco"},
-    {EDQUOT, "se alcanz\xF3 la cuota de disco"},
+    {EDQUOT, "se alcanzó la cuota de disco"},
 };
 
 }  // namespace

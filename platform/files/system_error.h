@@ -1,5 +1,5 @@
-// The text of a system error for the user, in Windows-1252 like every host
-// text: the process limits a run can reach (file size, open files, disk
+// The text of a system error for the user, in UTF-8 like every platform
+// message: the process limits a run can reach (file size, open files, disk
 // space) say which limit, the rest take the system's own words.
 #pragma once
 

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/files/atomic_file.h"
 #include "platform/metafile/page.h"
 #include "platform/metafile/wmf_format.h"
 
@@ -258,23 +258,11 @@ Status WriteMetafile(const PageDrawing& page, const std::string& path) {
     return Status::Error("page image " + path + ": " + s.message());
   }
   const std::vector<std::uint8_t> file = Encode(page);
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return Status::Error("page image " + path + ": cannot create " + tmp);
-    f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    f.close();
-    if (!f) {
-      std::remove(tmp.c_str());
-      return Status::Error("page image " + path + ": cannot write " + tmp);
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    return Status::Error("page image " + path + ": cannot rename: " + ec.message());
-  }
+  AtomicFile out(AtomicFile::kWorkFile);
+  Status s = out.Begin(path);
+  if (s.ok()) s = out.Write(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  if (s.ok()) s = out.Commit();
+  if (!s.ok()) return Status::Error("page image " + path + ": " + s.message());
   return Status::Ok();
 }
 

@@ -9,6 +9,15 @@
 
 namespace eoc::platform {
 
+// The archival form of a print file (PDF/A-1b: fonts embedded, XMP
+// metadata with the title "ORDEN DE COMPRA"). Set by the host program, not
+// by the run's printer properties. Texts are UTF-8.
+struct ArchivalPdf {
+  bool enabled = false;
+  std::string subject;  // the order number(s)
+  std::string author;   // the company
+};
+
 // The calling thread's printer settings, as the printer properties of the
 // host set them.
 struct PrinterSettings {
@@ -16,6 +25,7 @@ struct PrinterSettings {
   bool to_file = false;
   std::string file_name;   // print file when to_file
   int copies = 1;
+  ArchivalPdf archival;    // form of the print file
 };
 PrinterSettings& ThreadPrinter();
 

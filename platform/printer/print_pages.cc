@@ -3,8 +3,6 @@
 // thread (QPainter on a QPrinter works outside the GUI thread), one job at
 // a time.
 #include <cups/cups.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QPageLayout>
@@ -17,8 +15,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/files/atomic_file.h"
+#include "platform/files/host_path.h"
 #include "platform/metafile/render.h"
 #include "platform/metafile/windows1252.h"
+#include "platform/printer/archival_pdf.h"
 #include "platform/printer/print_support.h"
 #include "platform/printer/print.h"
 #include "platform/runtime/end_request.h"
@@ -79,25 +80,25 @@ Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int c
   return s;
 }
 
-// The print file's name is host text used byte for byte as the path (like
-// every file the run names), so the file is opened here and Qt only writes
-// the PDF into it.
+// The print file is written under a fresh temporary name beside it and
+// renamed over its name when the PDF is complete; Qt only writes into the
+// descriptor opened here.
 Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings& settings) {
-  if (settings.file_name.empty()) return Status::Error("falta el nombre del archivo de impresion");
-  const std::string part = settings.file_name + ".part";
-  const std::string unwritable = "no se puede escribir el archivo de impresion " + settings.file_name;
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::Error(unwritable);
+  const std::string path = SystemPath(settings.file_name);
+  if (path.empty()) return Status::Error("falta el nombre del archivo de impresion");
+  const std::string unwritable = "no se puede escribir el archivo de impresion " + path;
+  AtomicFile file;
+  if (Status s = file.Begin(path); !s.ok()) return Status::Error(unwritable + ": " + s.message());
   Status s;
   {
     QFile out;
-    if (!out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-      ::close(fd);
+    if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
       s = Status::Error(unwritable);
     } else {
       QPdfWriter pdf(&out);
       pdf.setTitle(kJobTitle);
       pdf.setCreator("eoc");
+      if (settings.archival.enabled) MakeArchival(pdf, kJobTitle, settings.archival);
       QPainter painter;
       // A PDF holds one copy of each page; more copies are more pages.
       s = PlayPagesOnce(pdf, painter, pages, settings.copies < 1 ? 1 : settings.copies, unwritable);
@@ -106,8 +107,7 @@ Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings&
       if (s.ok() && out.error() != QFileDevice::NoError) s = Status::Error(unwritable);
     }
   }
-  if (s.ok() && std::rename(part.c_str(), settings.file_name.c_str()) != 0) s = Status::Error(unwritable);
-  if (!s.ok()) std::remove(part.c_str());
+  if (s.ok()) s = file.Commit();
   return s;
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "eoc01/host/output.h"
+#include "platform/dictionary/cp1252.h"
 #include "platform/metafile/page.h"
 
 namespace eoc::platform {
@@ -68,7 +69,7 @@ TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
     const char* name;
     std::vector<std::string> pages;
     int copies;
-    const char* leaf;  // of the print file, Windows-1252
+    const char* leaf;  // of the print file, Windows-1252 (host text); UTF-8 on disk
     const char* pages_line;
     const char* size_line;
     std::vector<std::string> texts;  // UTF-8
@@ -81,11 +82,11 @@ TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = dir_.string() + "/" + c.leaf;
+    const std::string file = dir_.string() + "/" + Utf8From1252(c.leaf);
     std::ofstream(file) << "an older print file";
     PrinterSettings settings;
     settings.to_file = true;
-    settings.file_name = file;
+    settings.file_name = dir_.string() + "/" + c.leaf;
     settings.copies = c.copies;
     const Status s = PrintPages(c.pages, settings);
     ASSERT_TRUE(s.ok()) << s.message();

@@ -1,16 +1,52 @@
 #include "platform/report/picture_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QString>
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
 
 namespace eoc::platform {
+namespace {
 
-Status ReadPictureFile(const std::string& path, DrawImage& image) {
-  QImageReader reader(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+// Opens without waiting on a FIFO, then refuses anything not a regular file.
+Status OpenRegular(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Status::Error(std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fd = -1;
+    return Status::Error("no es un archivo regular");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadPictureFile(const std::string& path, int max_w, int max_h, DrawImage& image) {
+  int fd = -1;
+  if (Status s = OpenRegular(path, fd); !s.ok()) return s;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return Status::Error("no se pudo abrir");
+  }
+  QImageReader reader(&file);
   QImage read;
   if (!reader.read(&read) || read.isNull())
     return Status::Error(reader.errorString().toStdString());  // the caller names the file
+  if ((max_w > 0 && read.width() > max_w) || (max_h > 0 && read.height() > max_h)) {
+    read = read.scaled(max_w > 0 ? std::min(max_w, read.width()) : read.width(),
+                       max_h > 0 ? std::min(max_h, read.height()) : read.height(), Qt::KeepAspectRatio,
+                       Qt::SmoothTransformation);
+  }
   const QImage argb = read.convertToFormat(QImage::Format_ARGB32);
   const int w = argb.width(), h = argb.height();
   const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "eoc01/host/output.h"
+#include "platform/dictionary/cp1252.h"
+#include "platform/files/host_path.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
 #include "platform/report/band_engine.h"
@@ -17,6 +19,13 @@ namespace eoc::host {
 namespace {
 
 thread_local Target* t_target = nullptr;
+
+// The platform's messages (UTF-8, naming files as the file system does) as
+// host text for the windows.
+std::string HostText(const std::string& utf8) {
+  bool lossy = false;
+  return platform::Utf8To1252(utf8, lossy);
+}
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -60,16 +69,22 @@ class EngineReport final : public Report, private platform::PageSink {
     if (!engine_.print_previewed() || files_.empty() || write_failed_) return;
     const platform::Status s = platform::PrintPages(files_.files(), platform::ThreadPrinter());
     if (!s.ok()) {
-      Notice("No se pudo imprimir: " + s.message());
+      Notice("No se pudo imprimir: " + HostText(s.message()));
       platform::CountOutputFailed();
     }
   }
 
  private:
+  // Pictures are kept at about 200 dots per inch of their control: enough
+  // for print, and a large picture does not make every page large.
   void LoadImage(int control, std::string_view path) {
+    constexpr int kDotsPerInch = 200;
+    const ControlDecl* c = engine_.Control(control);
+    auto dots = [](int thousandths) { return thousandths > 0 ? thousandths * kDotsPerInch / 1000 + 1 : 0; };
     platform::DrawImage image;
     if (!path.empty()) {
-      const platform::Status s = platform::ReadPictureFile(std::string(path), image);
+      const platform::Status s = platform::ReadPictureFile(
+          platform::SystemPath(path), dots(c->w), dots(c->h), image);
       if (!s.ok()) {
         Notice("No se pudo leer la imagen " + std::string(path) + ": " + s.message());
         image = platform::DrawImage{};
@@ -89,7 +104,7 @@ class EngineReport final : public Report, private platform::PageSink {
         platform::CountPageWritten();
       } else if (!write_failed_) {
         write_failed_ = true;  // said once per report, not once per page
-        Notice("No se pudo escribir la imagen de la pagina: " + s.message());
+        Notice("No se pudo escribir la imagen de la pagina: " + HostText(s.message()));
         platform::CountOutputFailed();
       }
     }

@@ -1,0 +1,17 @@
+// The files a print run is going to write, checked before anything is
+// written: none may be the database, the module, or another output of the
+// same run, and none may name something other than a regular file.
+#pragma once
+
+#include <string>
+
+#include "app/print_request.h"
+#include "platform/status.h"
+
+namespace eoc::app {
+
+// `module_file` is the module as loaded. Also keeps the database and the
+// module from being replaced by any output the run makes later.
+platform::Status CheckOutputNames(const PrintRequest& r, const std::string& module_file);
+
+}  // namespace eoc::app

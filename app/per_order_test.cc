@@ -1,0 +1,349 @@
+// eoc print --per-order end to end: real eoc processes on a demo database
+// made by the program, the documents read back with poppler (pdftotext,
+// pdfinfo, pdffonts) and the manifest checked against the files.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "app/eoc_child.h"
+#include "platform/sql/connection.h"
+#include "platform/testing/testing.h"
+
+namespace eoc::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+using child::RunEoc;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  std::array<char, 4096> buf;
+  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
+  return out;
+}
+
+// The pages' text with the time of day that every run stamps (after
+// "Hora : ", as "hh.mm.ss") masked.
+std::string PdfText(const std::string& pdf) {
+  std::string text = Output("pdftotext -layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");
+  const std::string label = "Hora : ";
+  for (auto at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+    text.replace(at + label.size(), 8, "hh.mm.ss");
+  }
+  return text;
+}
+
+int PdfPages(const std::string& pdf) {
+  const std::string info = Output("pdfinfo '" + pdf + "' 2>/dev/null");
+  const auto at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::string Sha256(const std::string& path, long long& size) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return "unreadable";
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(&f);
+  size = f.size();
+  return hash.result().toHex().toStdString();
+}
+
+struct ManifestRow {
+  std::string key, number, file, sha256, outcome, reason, shared_with, supplier, supplier_name;
+  int pages = 0;
+  long long size = 0;
+};
+
+// manifest.json read with Qt's JSON parser, one row per order in order.
+std::vector<ManifestRow> ReadManifest(const fs::path& dir) {
+  QFile f(QString::fromStdString((dir / "manifest.json").string()));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  std::vector<ManifestRow> rows;
+  for (const QJsonValue& v : doc.object()["orders"].toArray()) {
+    const QJsonObject o = v.toObject();
+    auto text = [&](const char* name) { return o[name].toString().toStdString(); };
+    rows.push_back({text("key"), text("number"), text("file"), text("sha256"), text("outcome"),
+                    text("reason"), text("shared_with"), text("supplier"), text("supplier_name"),
+                    o["pages"].toInt(), static_cast<long long>(o["size"].toDouble())});
+  }
+  return rows;
+}
+
+int CsvLines(const fs::path& dir) {
+  std::ifstream in(dir / "manifest.csv");
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+class PerOrderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    url_ = "sqlite:" + dir_.File("demo.sqlite");
+    ASSERT_EQ(RunEoc({"init-db", "--db", url_}).exit_code, 0);
+    const auto demo = RunEoc({"demo-db", "--db", url_, "--orders", "40", "--seed", "3"});
+    ASSERT_EQ(demo.exit_code, 0) << demo.err;
+    ASSERT_TRUE(platform::Connection::Open(url_, db_).ok());
+  }
+
+  std::vector<std::string> Print(const std::string& dest, std::vector<std::string> extra) const {
+    std::vector<std::string> a = {"print", "--db", url_, "--company", "01", "--warehouse", "01",
+                                  "--dest", dest, "--ui", "unattended"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  }
+
+  // Orders of company 01, warehouse 01, tramit state 1 that have lines.
+  std::vector<std::string> OrdersWithLines() {
+    std::vector<std::string> numbers;
+    std::unique_ptr<platform::Statement> st;
+    EXPECT_TRUE(db_->Query("SELECT NRO_OC FROM OCP O WHERE COMPANIA = '01' AND BODEGA = '01' AND "
+                           "TRAMITE = '1' AND EXISTS (SELECT 1 FROM OCPI L WHERE L.CNSOCP = O.CNSOCP) "
+                           "ORDER BY NRO_OC", st).ok());
+    while (st && st->Step()) numbers.emplace_back(st->ColumnText(0));
+    return numbers;
+  }
+
+  // Every manifest row whose document was written names a file whose size,
+  // hash and pages are those the manifest gives.
+  void ExpectManifestMatchesFiles(const fs::path& dir, const std::vector<ManifestRow>& rows) {
+    EXPECT_EQ(CsvLines(dir), static_cast<int>(rows.size()) + 1) << "manifest.csv: header and one line per order";
+    for (const ManifestRow& r : rows) {
+      SCOPED_TRACE(r.number);
+      if (r.file.empty()) {
+        EXPECT_EQ(r.pages, 0);
+        continue;
+      }
+      long long size = -1;
+      EXPECT_EQ(Sha256((dir / r.file).string(), size), r.sha256);
+      EXPECT_EQ(size, r.size);
+      EXPECT_EQ(PdfPages((dir / r.file).string()), r.pages);
+    }
+  }
+
+  test::TempDir dir_;
+  std::string url_;
+  std::unique_ptr<platform::Connection> db_;
+};
+
+TEST_F(PerOrderTest, EveryOrderGetsTheDocumentOfARunOfThatOrderAloneWhateverTheJobs) {
+  const fs::path one = dir_.path() / "one", eight = dir_.path() / "eight";
+  const auto r1 = RunEoc(Print("Disco", {"--per-order", one.string(), "--jobs", "1"}));
+  ASSERT_EQ(r1.exit_code, 0) << r1.err;
+  const auto r8 = RunEoc(Print("Disco", {"--per-order", eight.string(), "--jobs", "8"}));
+  ASSERT_EQ(r8.exit_code, 0) << r8.err;
+
+  const std::vector<ManifestRow> rows = ReadManifest(one);
+  const std::vector<std::string> with_lines = OrdersWithLines();
+  ASSERT_GT(with_lines.size(), 5u);
+  int documents = 0;
+  for (const auto& entry : fs::directory_iterator(one)) documents += entry.path().extension() == ".pdf";
+  EXPECT_EQ(documents, static_cast<int>(with_lines.size())) << "one PDF per order that prints";
+  ExpectManifestMatchesFiles(one, rows);
+  ExpectManifestMatchesFiles(eight, ReadManifest(eight));
+
+  std::map<std::string, std::string> outcomes;
+  for (const ManifestRow& r : rows) outcomes[r.number] = r.outcome;
+  EXPECT_EQ(outcomes["OC-0000005"], "not_reported") << "no lines, no document";
+  EXPECT_EQ(outcomes["OC-0000010"], "not_reported") << "status 2 prints but is not reported";
+  EXPECT_EQ(outcomes["OC-0000001"], "printed");
+
+  const std::vector<ManifestRow> rows8 = ReadManifest(eight);
+  ASSERT_EQ(rows8.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ManifestRow& r = rows[i];
+    SCOPED_TRACE(r.number);
+    // --jobs 8 gives the same documents: names, pages, outcomes and text.
+    EXPECT_EQ(rows8[i].key, r.key);
+    EXPECT_EQ(rows8[i].file, r.file);
+    EXPECT_EQ(rows8[i].pages, r.pages);
+    EXPECT_EQ(rows8[i].outcome, r.outcome);
+    if (r.file.empty()) continue;
+    const std::string text = PdfText((one / r.file).string());
+    EXPECT_EQ(PdfText((eight / r.file).string()), text);
+    // A run restricted to that order prints exactly those pages.
+    const std::string alone = dir_.File("alone.pdf");
+    const auto single = RunEoc(Print("Disco", {"--file", alone, "--preview", "print", "--range",
+                                               "OCP.NRO_OC:" + r.number + ":" + r.number}));
+    ASSERT_EQ(single.exit_code, 0) << single.err;
+    EXPECT_EQ(PdfText(alone), text);
+    EXPECT_NE(text.find(r.number), std::string::npos);
+  }
+  // Nothing of the workers' scratch folders is left.
+  for (const auto& entry : fs::directory_iterator(eight)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+}
+
+TEST_F(PerOrderTest, AnOrderWhoseStatementIsRefusedFailsAloneWithItsReason) {
+  // One order's article codes hold a byte that no literal may hold: the
+  // article lookup for its lines is refused.
+  ASSERT_TRUE(db_->Execute("UPDATE OCPI SET ARTICULO = 'X' || char(129) WHERE CNSOCP = 'OCP-01-01-0000003'").ok());
+  const fs::path out = dir_.path() / "out";
+  const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--jobs", "3"}));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("OC-0000003"), std::string::npos) << r.err;
+  const std::vector<ManifestRow> rows = ReadManifest(out);
+  int failed = 0;
+  for (const ManifestRow& row : rows) {
+    SCOPED_TRACE(row.number);
+    if (row.number == "OC-0000003") {
+      EXPECT_EQ(row.outcome, "failed");
+      EXPECT_NE(row.reason.find("0x81"), std::string::npos) << row.reason;
+      EXPECT_TRUE(row.file.empty());
+      EXPECT_FALSE(fs::exists(out / "OC-0000003.pdf"));
+      ++failed;
+    } else {
+      EXPECT_NE(row.outcome, "failed") << row.reason;
+    }
+  }
+  EXPECT_EQ(failed, 1);
+  ExpectManifestMatchesFiles(out, rows);
+}
+
+TEST_F(PerOrderTest, OrdersNoCriteriaTellApartShareOneDocumentAndTheManifestSaysSo) {
+  // Two orders alike in every column but their keys, which are longer than
+  // a range bound holds.
+  ASSERT_TRUE(db_->Execute(
+      "CREATE TEMP TABLE T AS SELECT * FROM OCP WHERE CNSOCP = 'OCP-01-01-0000001';"
+      "UPDATE T SET CNSOCP = 'OCP-01-01-0000001-SEGUNDA-COPIA';"
+      "INSERT INTO OCP SELECT * FROM T;"
+      "UPDATE OCP SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = 'OCP-01-01-0000001';"
+      "UPDATE OCPI SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = 'OCP-01-01-0000001'").ok());
+  const fs::path out = dir_.path() / "shared";
+  const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000002"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<ManifestRow> rows = ReadManifest(out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].key, "OCP-01-01-0000001-PRIMERA-COPIA");
+  EXPECT_EQ(rows[1].key, "OCP-01-01-0000001-SEGUNDA-COPIA");
+  for (int i : {0, 1}) {
+    EXPECT_EQ(rows[i].file, "OC-0000001.pdf");
+    EXPECT_EQ(rows[i].shared_with, "OC-0000001");
+  }
+  EXPECT_EQ(rows[0].outcome, "printed");
+  EXPECT_EQ(rows[1].outcome, "not_reported") << "no lines";
+  EXPECT_EQ(rows[2].file, "OC-0000002.pdf");
+  EXPECT_EQ(rows[2].shared_with, "");
+  ExpectManifestMatchesFiles(out, rows);
+}
+
+TEST_F(PerOrderTest, PageImagesGoIntoOneFolderPerOrderWithItsIndex) {
+  const fs::path out = dir_.path() / "wmf";
+  const auto r = RunEoc(Print("MetaFile", {"--per-order", out.string(), "--jobs", "2", "--range",
+                                           "OCP.NRO_OC:OC-0000001:OC-0000003"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<ManifestRow> rows = ReadManifest(out);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const ManifestRow& row : rows) {
+    SCOPED_TRACE(row.number);
+    EXPECT_EQ(row.file, row.number + "/");
+    std::ifstream index(out / row.number / "OC.wsy");
+    std::string line;
+    std::getline(index, line);
+    EXPECT_TRUE(line.starts_with("#REPORT,AT("));
+    // The index names the folder's own page images, relative to it.
+    int pages = 0;
+    while (std::getline(index, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ++pages;
+      EXPECT_TRUE(fs::exists(out / row.number / line)) << line;
+    }
+    EXPECT_EQ(pages, row.pages);
+    EXPECT_GT(row.size, 0);
+    EXPECT_EQ(row.sha256.size(), 64u);
+  }
+}
+
+TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
+  const fs::path out = dir_.path() / "pdfa";
+  const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--pdf-a", "--range",
+                                        "OCP.NRO_OC:OC-0000001:OC-0000002", "--empresa", "Compañía Ñandú"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string whole = dir_.File("whole.pdf"), plain = dir_.File("plain.pdf");
+  ASSERT_EQ(RunEoc(Print("Disco", {"--file", whole, "--preview", "print", "--pdf-a", "--empresa", "Compañía Ñandú",
+                                   "--range", "OCP.NRO_OC:OC-0000001:OC-0000002"})).exit_code, 0);
+  ASSERT_EQ(RunEoc(Print("Disco", {"--file", plain, "--preview", "print", "--range",
+                                   "OCP.NRO_OC:OC-0000001:OC-0000002"})).exit_code, 0);
+  struct Case {
+    std::string file, subject;
+  } cases[] = {{(out / "OC-0000001.pdf").string(), "OC-0000001"},
+               {(out / "OC-0000002.pdf").string(), "OC-0000002"},
+               {whole, "OC-0000001, OC-0000002"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string meta = Output("pdfinfo -meta '" + c.file + "' 2>/dev/null");
+    EXPECT_NE(meta.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos) << meta;
+    EXPECT_NE(meta.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
+    EXPECT_NE(meta.find(">ORDEN DE COMPRA</rdf:li></rdf:Alt></dc:title>"), std::string::npos);
+    EXPECT_NE(meta.find(">" + c.subject + "</rdf:li></rdf:Alt></dc:description>"), std::string::npos);
+    EXPECT_NE(meta.find("<dc:creator><rdf:Seq><rdf:li>Compañía Ñandú</rdf:li>"), std::string::npos);
+    const auto date = meta.find("<xmp:CreateDate>");
+    ASSERT_NE(date, std::string::npos);
+    EXPECT_EQ(meta.substr(date + 16 + 4, 1) + meta.substr(date + 16 + 10, 1), "-T") << meta.substr(date, 40);
+    // Every font is embedded (the "emb" column of pdffonts).
+    std::istringstream fonts(Output("pdffonts '" + c.file + "' 2>/dev/null"));
+    int listed = 0;
+    std::string line;
+    std::getline(fonts, line);
+    std::getline(fonts, line);
+    while (std::getline(fonts, line)) {
+      ++listed;
+      // name type encoding emb sub uni object-number generation
+      const std::vector<std::string> w = Words(line);
+      ASSERT_GE(w.size(), 5u) << line;
+      EXPECT_EQ(w[w.size() - 5], "yes") << line;
+    }
+    EXPECT_GT(listed, 0);
+  }
+  // Without --pdf-a the print file has no metadata stream.
+  EXPECT_NE(Output("pdfinfo '" + plain + "'").find("Metadata Stream: no"), std::string::npos);
+  EXPECT_EQ(PdfText(plain), PdfText(whole));
+}
+
+TEST_F(PerOrderTest, OptionsThatDoNotGoTogetherAreRefusedBeforeAnythingIsWritten) {
+  const std::string out = dir_.File("refused");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"printer destination", Print("printer", {"--per-order", out})},
+      {"jobs without per-order", Print("Disco", {"--file", dir_.File("x.pdf"), "--jobs", "2"})},
+      {"no jobs", Print("Disco", {"--per-order", out, "--jobs", "0"})},
+      {"a file base", Print("Disco", {"--per-order", out, "--file", dir_.File("x")})},
+      {"preview skip", Print("Disco", {"--per-order", out, "--preview", "skip"})},
+      {"range on another table", Print("Disco", {"--per-order", out, "--range", "PRO.NIT:1:2"})},
+  };
+  for (const Case& c : cases) {
+    const auto r = RunEoc(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("eoc: "), std::string::npos) << c.name;
+    EXPECT_FALSE(fs::exists(dir_.path() / "refused" / "manifest.json")) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace eoc::app

@@ -1,0 +1,364 @@
+#include "app/per_order_worker.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "app/host_setup.h"
+#include "eoc01/host/globals.h"
+#include "platform/dictionary/cp1252.h"
+#include "platform/host.h"
+#include "platform/printer/print.h"
+#include "platform/ui/device_answer.h"
+
+namespace eoc::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The base of the output files inside a document's scratch folder: the page
+// images and index of "MetaFile" keep names relative to it.
+constexpr const char* kMetaFileBase = "OC";
+constexpr const char* kPrintFileBase = "OC.pdf";
+
+class NoWindow : public platform::WindowView {
+ public:
+  void SetTitle(std::string_view) override {}
+  void SetControlText(int, std::string_view) override {}
+  void SetProgress(int) override {}
+};
+
+// The back end of one document's run: the device choice and the preview's
+// answer from the options, nothing shown; a stop prompt or a
+// message fails the document, and the run goes on to its end so that the
+// worker stays for the next document.
+class DocumentUi : public platform::UiBackend {
+ public:
+  DocumentUi(platform::DeviceAnswer device, bool print) : device_(std::move(device)), print_(print) {}
+
+  void Message(std::string_view text, std::string_view, int) override {
+    if (problem_.empty()) problem_ = text;
+  }
+  bool StopPrompt(std::string_view text) override {
+    if (problem_.empty()) problem_ = text;
+    return true;
+  }
+  void SetClipboard(std::string_view text) override { clipboard_ = text; }
+  std::string Clipboard() override { return clipboard_; }
+  void Notice(std::string_view text) override { notices_.emplace_back(text); }
+  bool ChooseDevice(host::ZafGlobals& zaf) override {
+    platform::FillZaf(device_, zaf);
+    return true;
+  }
+  bool Preview(const platform::PageNames&) override { return print_; }
+  std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl&) override {
+    return std::make_unique<NoWindow>();
+  }
+
+  const std::string& problem() const { return problem_; }        // Windows-1252
+  const std::vector<std::string>& notices() const { return notices_; }
+
+ private:
+  const platform::DeviceAnswer device_;
+  const bool print_;
+  std::string problem_, clipboard_;
+  std::vector<std::string> notices_;
+};
+
+std::string Utf8(std::string_view text) { return platform::Utf8From1252(text); }
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  constexpr std::size_t kLimit = 1000;
+  if (text.size() > kLimit) text.resize(kLimit);
+  return text;
+}
+
+DocumentResult Failed(std::string reason) {
+  DocumentResult r;
+  r.done = true;
+  r.failed = true;
+  r.reason = std::move(reason);
+  return r;
+}
+
+// Puts the finished output of `scratch` in place as `final_path`: the print
+// file, or the folder of page images and index (an older folder of that name
+// is replaced whole).
+bool MoveIntoPlace(const PerOrderSetup& s, const std::string& scratch, const std::string& final_path) {
+  std::error_code ec;
+  if (!s.metafile) {
+    const bool moved = std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
+    fs::remove_all(scratch, ec);
+    return moved;
+  }
+  if (fs::is_directory(final_path, ec)) {
+    std::string aside = s.dir + "/.eoc-old-XXXXXX";
+    if (!::mkdtemp(aside.data())) return false;
+    if (std::rename(final_path.c_str(), (aside + "/old").c_str()) != 0) return false;
+    fs::remove_all(aside, ec);
+  }
+  return std::rename(scratch.c_str(), final_path.c_str()) == 0;
+}
+
+DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::string>& told) {
+  const PlannedDocument& d = (*s.documents)[static_cast<std::size_t>(index)];
+  if (!d.problem.empty()) return Failed(d.problem);
+  std::string scratch = s.dir + "/.eoc-run-XXXXXX";
+  if (!::mkdtemp(scratch.data())) return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
+  if (::chdir(scratch.c_str()) != 0) {
+    ::rmdir(scratch.c_str());
+    return Failed("no se pudo entrar en la carpeta de trabajo " + scratch);
+  }
+
+  PrintRequest run = *s.request;
+  run.ranges.insert(run.ranges.end(), d.criteria.begin(), d.criteria.end());
+  FillGlobals(run);
+  platform::DeviceAnswer device = run.answers.device;
+  device.file_base = s.metafile ? kMetaFileBase : kPrintFileBase;
+  // "Disco" writes its document when the pages are printed; page images are
+  // written before the preview, and printed only when asked for.
+  auto owned = std::make_unique<DocumentUi>(device, !s.metafile || run.answers.print_after_preview);
+  const DocumentUi& ui = *owned;
+  platform::InstallUi(std::move(owned));
+  const std::string numbers = DocumentNumbers(d, *s.orders);
+  platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.empresa)};
+
+  const platform::ProgressCounters before = platform::Progress();
+  s.EOC01();
+  const platform::ProgressCounters after = platform::Progress();
+  const bool back = ::chdir(s.dir.c_str()) == 0;
+
+  for (const std::string& n : ui.notices()) {
+    if (told.insert(n).second) std::fprintf(stderr, "%s\n", Utf8(n).c_str());
+  }
+  DocumentResult r;
+  r.done = true;
+  r.pages = after.pages_written - before.pages_written;
+  const int response = host::GLOBALRESPONSE;
+  std::set<std::string> reported;
+  host::GLO.QTX.ForEach([&](const host::QtxEntry& e) { reported.insert(Utf8(e.CNSOCP.view())); });
+  for (int o : d.orders) {
+    if (reported.count((*s.orders)[static_cast<std::size_t>(o)].key)) r.reported.push_back(o);
+  }
+
+  const std::string final_path = s.dir + "/" + d.file_stem + (s.metafile ? "" : ".pdf");
+  const std::string output = scratch + "/" + (s.metafile ? std::string(kMetaFileBase) + ".wsy" : kPrintFileBase);
+  std::error_code ec;
+  if (!ui.problem().empty()) {
+    r = Failed(Utf8(ui.problem()));
+  } else if (response != 1) {
+    r = Failed("la ejecución terminó con la respuesta " + std::to_string(response));
+  } else if (after.outputs_failed > before.outputs_failed) {
+    std::string why;
+    for (const std::string& n : ui.notices()) why += (why.empty() ? "" : "; ") + Utf8(n);
+    r = Failed("no se pudo escribir el documento" + (why.empty() ? "" : ": " + why));
+  } else if (!back) {
+    r = Failed("no se pudo volver a la carpeta " + s.dir);
+  } else if (r.pages == 0 && !fs::exists(output, ec)) {
+    // Nothing to print (an order without lines): no document, not a failure.
+  } else if (!fs::exists(output, ec)) {
+    r = Failed("la ejecución no escribió el documento");
+  } else if (!MoveIntoPlace(s, scratch, final_path)) {
+    r = Failed("no se pudo poner el documento en " + final_path);
+  }
+  fs::remove_all(scratch, ec);
+  return r;
+}
+
+bool ReadJob(int fd, std::int32_t& job) {
+  for (;;) {
+    const ssize_t n = ::recv(fd, &job, sizeof job, 0);
+    if (n == static_cast<ssize_t>(sizeof job)) return true;
+    if (n < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+void WriteAll(int fd, const std::string& text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// A worker: takes document numbers from `jobs` until it is closed, and
+// answers each with a line "S <doc>" when it starts and one line
+// "D <doc> <failed> <pages> <reported,...> <reason>" (tab-separated) when done.
+int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
+  static int qt_argc = 1;
+  static char qt_name[] = "eoc";
+  static char* qt_argv[] = {qt_name, nullptr};
+  QApplication app(qt_argc, qt_argv);
+  std::set<std::string> told;
+  std::int32_t job = 0;
+  while (ReadJob(jobs, job)) {
+    WriteAll(results, "S\t" + std::to_string(job) + "\n");
+    const DocumentResult r = RunDocument(s, job, told);
+    std::string reported;
+    for (int o : r.reported) reported += (reported.empty() ? "" : ",") + std::to_string(o);
+    WriteAll(results, "D\t" + std::to_string(job) + "\t" + (r.failed ? "1" : "0") + "\t" +
+                          std::to_string(r.pages) + "\t" + reported + "\t" + OneLine(r.reason) + "\n");
+  }
+  platform::InstallUi(nullptr);
+  platform::CloseThreadDatabase();
+  return 0;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (;;) {
+    const auto tab = line.find('\t', from);
+    parts.push_back(line.substr(from, tab == std::string::npos ? tab : tab - from));
+    if (tab == std::string::npos) return parts;
+    from = tab + 1;
+  }
+}
+
+struct Worker {
+  pid_t pid = -1;
+  int fd = -1;         // its result pipe; -1 once it ended
+  std::string buffer;  // an incomplete line
+  int current = -1;    // the document it started and has not answered
+};
+
+std::string EndOf(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return "el proceso que la imprimía se perdió";
+  if (WIFSIGNALED(status)) {
+    return "el proceso que la imprimía terminó por la señal " + std::to_string(WTERMSIG(status));
+  }
+  return "el proceso que la imprimía terminó con el estado " + std::to_string(WEXITSTATUS(status));
+}
+
+}  // namespace
+
+std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
+                                         const std::function<void(int)>& progress) {
+  const int count = static_cast<int>(s.documents->size());
+  std::vector<DocumentResult> results(static_cast<std::size_t>(count));
+  if (count == 0) return results;
+  // One message per document number: every worker receives whole numbers,
+  // and a queue whose workers are gone refuses a send instead of signalling.
+  int job_pipe[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, job_pipe) != 0) {
+    for (DocumentResult& r : results) r = Failed("no se pudo crear la cola de trabajos");
+    return results;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::vector<Worker> workers;
+  for (int w = 0; w < jobs; ++w) {
+    int result_pipe[2];
+    if (::pipe2(result_pipe, O_CLOEXEC) != 0) break;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(job_pipe[1]);
+      ::close(result_pipe[0]);
+      for (const Worker& other : workers) ::close(other.fd);
+      std::exit(WorkerMain(s, job_pipe[0], result_pipe[1]));
+    }
+    ::close(result_pipe[1]);
+    if (pid < 0) {
+      ::close(result_pipe[0]);
+      break;
+    }
+    workers.push_back({pid, result_pipe[0], {}, -1});
+  }
+  ::close(job_pipe[0]);
+  int to_send = 0;
+  int done = 0;
+  if (workers.empty()) {
+    ::close(job_pipe[1]);
+    to_send = count;
+  }
+  auto send_jobs = [&] {
+    while (to_send < count) {
+      const std::int32_t job = to_send;
+      if (::send(job_pipe[1], &job, sizeof job, MSG_DONTWAIT | MSG_NOSIGNAL) != sizeof job) return;
+      ++to_send;
+    }
+    ::close(job_pipe[1]);
+  };
+  auto take_line = [&](Worker& w, const std::string& line) {
+    const std::vector<std::string> f = Split(line);
+    if (f.size() >= 2 && f[0] == "S") w.current = std::atoi(f[1].c_str());
+    if (f.size() < 6 || f[0] != "D") return;
+    const int doc = std::atoi(f[1].c_str());
+    if (doc < 0 || doc >= count) return;
+    DocumentResult& r = results[static_cast<std::size_t>(doc)];
+    r.done = true;
+    r.failed = f[2] == "1";
+    r.pages = std::atol(f[3].c_str());
+    for (std::size_t from = 0; from < f[4].size();) {
+      const auto comma = f[4].find(',', from);
+      r.reported.push_back(std::atoi(f[4].substr(from, comma == std::string::npos ? comma : comma - from).c_str()));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    r.reason = f[5];
+    w.current = -1;
+    progress(++done);
+  };
+
+  progress(0);  // every worker is started
+  int running = static_cast<int>(workers.size());
+  while (running > 0) {
+    std::vector<pollfd> fds;
+    for (const Worker& w : workers) fds.push_back({w.fd, POLLIN, 0});
+    if (to_send < count) fds.push_back({job_pipe[1], POLLOUT, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (to_send < count && fds.back().revents) send_jobs();
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+      Worker& w = workers[i];
+      if (w.fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = ::read(w.fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        w.buffer.append(buf, static_cast<std::size_t>(n));
+        for (auto nl = w.buffer.find('\n'); nl != std::string::npos; nl = w.buffer.find('\n')) {
+          take_line(w, w.buffer.substr(0, nl));
+          w.buffer.erase(0, nl + 1);
+        }
+        continue;
+      }
+      // The worker ended: a document it had started fails with the reason.
+      ::close(w.fd);
+      w.fd = -1;
+      fds[i].fd = -1;
+      --running;
+      const std::string end = EndOf(w.pid);
+      if (w.current >= 0 && !results[static_cast<std::size_t>(w.current)].done) {
+        results[static_cast<std::size_t>(w.current)] = Failed(end);
+        progress(++done);
+      }
+    }
+    // Poll no longer asks about ended workers.
+    std::erase_if(workers, [](const Worker& w) { return w.fd < 0; });
+  }
+  if (to_send < count) ::close(job_pipe[1]);
+  for (DocumentResult& r : results) {
+    if (!r.done) r = Failed("no se imprimió: no quedó ningún proceso para imprimirla");
+  }
+  return results;
+}
+
+}  // namespace eoc::app

@@ -1,0 +1,45 @@
+// The runs of a per-order print. Each document is one call of EOC01 in a
+// worker process of its own: the host globals GLO and ZAF, GLOBALRESPONSE and
+// the queues are single instances per process, and every document needs its
+// own range criteria, print file and printed-orders queue, so documents made
+// at the same time run in separate processes, each a host with one run at a
+// time on its main thread. A worker that dies fails only its document.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/module_loader.h"
+#include "app/per_order_plan.h"
+#include "app/print_request.h"
+
+namespace eoc::app {
+
+struct PerOrderSetup {
+  const PrintRequest* request = nullptr;  // db_url absolute for SQLite
+  const std::vector<ListedOrder>* orders = nullptr;
+  const std::vector<PlannedDocument>* documents = nullptr;
+  std::string dir;                        // absolute folder of the documents
+  bool metafile = false;                  // page images and index, else PDF
+  ProcedureEntry EOC01 = nullptr;
+};
+
+struct DocumentResult {
+  bool done = false;
+  bool failed = false;
+  long pages = 0;             // 0: nothing printed, no document written
+  std::vector<int> reported;  // orders of the document that GLO.QTX lists
+  std::string reason;         // why it failed (UTF-8)
+};
+
+// Runs every document on `jobs` worker processes and returns one result per
+// document (in document order). `progress` is called on the calling thread
+// with 0 once every worker is started (from then on the caller may start
+// threads), then with the number of documents done so far after each one.
+// The caller must hold no database connection and run no other thread when
+// it calls this.
+std::vector<DocumentResult> RunDocuments(const PerOrderSetup& setup, int jobs,
+                                         const std::function<void(int)>& progress);
+
+}  // namespace eoc::app

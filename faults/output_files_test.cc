@@ -1,0 +1,459 @@
+// The host program's outputs in hostile folders: links planted by another
+// user at every name it writes (in a shared 1777 folder), a process planting
+// links while the pages are exported, names that are FIFOs, devices or the
+// database, concurrent runs to one output, and a run killed mid-export. No
+// file but our own output is ever written, and what is left is one run's
+// whole result, reported by that run.
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/inotify.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "faults/fault_support.h"
+#include "gtest/gtest.h"
+#include "platform/metafile/page.h"
+
+namespace eoc::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Args(const std::string& url, const std::string& dest, const std::string& base) {
+  return {"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", dest, "--file", base,
+          "--preview", "print", "--on-error", "end", "--ui", "unattended"};
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+bool IsRegular(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    ::pclose(p);
+  }
+  return text;
+}
+std::string PdfText(const std::string& path) { return Output("pdftotext -q '" + path + "' - 2>/dev/null"); }
+int PdfPages(const std::string& path) {
+  const std::string info = Output("pdfinfo '" + path + "' 2>/dev/null");
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// Another local user: "eoctest" (made by the test scripts) when we are root.
+uid_t OtherUser() {
+  if (::geteuid() != 0) return ::geteuid();
+  const passwd* pw = ::getpwnam("eoctest");
+  return pw ? pw->pw_uid : 65534;
+}
+
+// A link at `name` to `target`, owned by the other user.
+void Plant(const std::string& name, const std::string& target) {
+  std::error_code ec;
+  fs::remove(name, ec);
+  fs::create_symlink(target, name);
+  if (::geteuid() == 0) ::lchown(name.c_str(), OtherUser(), OtherUser());
+}
+
+class OutputFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(demo_.error(), "");
+    shared_ = work_.File("shared");
+    fs::create_directory(shared_);
+    ::chmod(shared_.c_str(), 01777);
+    victim_ = work_.File("victim");
+    WriteFile(victim_, "only root may change this\n");
+    ::chmod(victim_.c_str(), 0600);
+  }
+  std::string Shared(const std::string& leaf) const { return shared_ + "/" + leaf; }
+  void ExpectVictimUntouched() { EXPECT_EQ(ReadAll(victim_), "only root may change this\n"); }
+
+  DemoDatabase demo_{"sqlite", 12};
+  test::TempDir work_;
+  std::string shared_, victim_;
+};
+
+TEST_F(OutputFiles, PlantedLinksAtEveryNameAreReplacedNeverFollowed) {
+  const std::string print_file = Shared("PF.pdf"), base = Shared("OC");
+  // Every name either destination writes, and the fixed temporary names an
+  // older writer used.
+  std::vector<std::string> names = {print_file, print_file + ".part", base + ".wsy", Shared("trace.sql"),
+                                    Shared("trace.sql.part")};
+  for (int n = 1; n <= 40; ++n) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%03d.wmf", n);
+    names.push_back(base + num);
+  }
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    SCOPED_TRACE(dest);
+    for (const std::string& n : names) Plant(n, victim_);
+    const std::string base = std::string(dest) == "Disco" ? print_file : Shared("OC");
+    std::vector<std::string> args = Args(demo_.url(), dest, base);
+    if (std::string(dest) == "MetaFile") args[12] = "skip";  // the value of --preview
+    args.insert(args.end(), {"--trace-sql", Shared("trace.sql")});
+    const bench::ChildResult r = RunEoc(args);
+    EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+    ExpectVictimUntouched();
+    EXPECT_TRUE(IsRegular(Shared("trace.sql")));
+    EXPECT_NE(ReadAll(Shared("trace.sql")).find("SELECT"), std::string::npos);
+    if (std::string(dest) == "Disco") {
+      EXPECT_TRUE(IsRegular(base));
+      EXPECT_EQ(ReadAll(base).rfind("%PDF", 0), 0u);
+    } else {
+      const OutputCheck c = CheckOutput(base);
+      EXPECT_TRUE(c.index_exists);
+      for (const std::string& p : c.problems) ADD_FAILURE() << p;
+      for (std::size_t i = 1; i < c.index_lines.size(); ++i) EXPECT_TRUE(IsRegular(c.index_lines[i]));
+    }
+  }
+}
+
+// Another process keeps planting links at the names of the copies and the
+// index while the run exports: the file they point at is never written.
+TEST_F(OutputFiles, LinksPlantedDuringTheExportAreNeverFollowed) {
+  const std::string base = Shared("OC");
+  std::vector<std::string> names = {base + ".wsy"};
+  for (int n = 1; n <= 40; ++n) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%03d.wmf", n);
+    names.push_back(base + num);
+  }
+  const pid_t racer = ::fork();
+  ASSERT_GE(racer, 0);
+  if (racer == 0) {
+    if (::geteuid() == 0 && ::setuid(OtherUser()) != 0) ::_exit(1);
+    for (;;) {
+      for (const std::string& n : names) {
+        ::unlink(n.c_str());
+        (void)::symlink(victim_.c_str(), n.c_str());
+      }
+    }
+  }
+  std::vector<std::string> args = Args(demo_.url(), "MetaFile", base);
+  args[12] = "skip";
+  args.push_back("--new-page");
+  const bench::ChildResult r = RunEoc(args);
+  ::kill(racer, SIGKILL);
+  ::waitpid(racer, nullptr, 0);
+  EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+  EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+  ExpectVictimUntouched();
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* dest;
+  std::vector<std::string> extra;  // options added to a run into the shared folder
+  const char* told;                // what the message names
+};
+
+// Names that cannot take our file are refused before anything is written,
+// with a message naming the option; the run never waits on a FIFO and never
+// replaces a device or the database.
+TEST_F(OutputFiles, OutputsThatCannotBeOursAreRefusedBeforeAnythingIsWritten) {
+  const std::string fifo = Shared("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  Plant(Shared("null"), "/dev/null");
+  const std::string db = demo_.sqlite_path();
+  Plant(Shared("alias.wsy"), db);
+  const std::string base = Shared("OC");
+  const RefusedCase kCases[] = {
+      {"--file a FIFO", "Disco", {"--file", fifo}, "--file"},
+      {"--file a link to a device", "Disco", {"--file", Shared("null")}, "--file"},
+      {"--trace-sql a FIFO", "Disco", {"--trace-sql", fifo}, "--trace-sql"},
+      {"--trace-sql a link to a device", "Disco", {"--trace-sql", Shared("null")}, "--trace-sql"},
+      {"--file the database", "Disco", {"--file", db}, "--file"},
+      {"--trace-sql the database", "Disco", {"--trace-sql", db}, "--trace-sql"},
+      {"the index the database, through a link", "MetaFile", {"--file", Shared("alias")}, "--file"},
+      {"--trace-sql the print file", "Disco", {"--trace-sql", base}, "--trace-sql"},
+      {"--file empty", "Disco", {"--file", ""}, "--file"},
+      {"--file a folder", "Disco", {"--file", shared_ + "/"}, "--file"},
+      {"--file with a newline", "Disco", {"--file", base + "\nX"}, "--file"},
+  };
+  const std::string db_bytes = ReadAll(db);
+  for (const RefusedCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = Args(demo_.url(), c.dest, base);
+    if (c.extra[0] == "--file") {
+      args[10] = c.extra[1];  // the value of --file
+    } else {
+      args.insert(args.end(), c.extra.begin(), c.extra.end());
+    }
+    const bench::ChildResult r = RunEoc(args);
+    EXPECT_EQ(r.exit_code, 1) << r.Describe() << "\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, c.told)) << r.err;
+    EXPECT_FALSE(Contains(r.out, "GLOBALRESPONSE")) << "the run started: " << r.out;
+    EXPECT_EQ(ReadAll(db), db_bytes);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(Shared("null")));
+    EXPECT_FALSE(fs::exists(base));
+  }
+}
+
+TEST_F(OutputFiles, AReplacedFileKeepsItsPermissions) {
+  const std::string base = Shared("OC.pdf"), trace = Shared("trace.sql");
+  for (const std::string& f : {base, trace}) {
+    WriteFile(f, "older");
+    ::chmod(f.c_str(), 0600);
+  }
+  std::vector<std::string> args = Args(demo_.url(), "Disco", base);
+  args.insert(args.end(), {"--trace-sql", trace});
+  const bench::ChildResult r = RunEoc(args);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const std::string& f : {base, trace}) {
+    SCOPED_TRACE(f);
+    struct stat st;
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(ReadAll(f), "older");
+  }
+}
+
+// Qt's runtime folder: the run makes a private one of its own under TMPDIR
+// and removes it; a link planted where Qt would look by default is left
+// alone, and so is the folder it points at.
+TEST_F(OutputFiles, QtRuntimeFolderIsPrivateAndPlantedLinksAreLeftAlone) {
+  const std::string tmp = Shared("tmp");
+  fs::create_directory(tmp);
+  ::chmod(tmp.c_str(), 01777);
+  const std::string target = work_.File("their-folder");
+  fs::create_directory(target);
+  ::chmod(target.c_str(), 0755);
+  const passwd* me = ::getpwuid(::geteuid());
+  const std::string planted = tmp + "/runtime-" + (me ? me->pw_name : "root");
+  Plant(planted, target);
+  Plant(tmp + "/runtime-" + std::to_string(::geteuid()), target);
+  bench::ChildOptions o;
+  o.extra_env = {"TMPDIR=" + tmp};
+  o.unset_env = {"XDG_RUNTIME_DIR"};
+  const bench::ChildResult r = RunEoc(Args(demo_.url(), "Disco", Shared("PF.pdf")), o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(Contains(r.err, "XDG_RUNTIME_DIR")) << r.err;
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_TRUE(fs::is_empty(target));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left.size(), 2u) << "only the planted links stay in TMPDIR";
+}
+
+// Runs told apart by the tax identifier they print in every page header.
+std::string Marker(int run) { return "CORRIDA-" + std::to_string(run); }
+
+std::vector<bench::ChildResult> RunTogether(const std::vector<std::vector<std::string>>& runs) {
+  std::vector<bench::ChildResult> results(runs.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < runs.size(); ++i) threads.emplace_back([&, i] { results[i] = RunEoc(runs[i]); });
+  for (std::thread& t : threads) t.join();
+  return results;
+}
+
+TEST_F(OutputFiles, ConcurrentRunsToOnePrintFileLeaveOneRunsWholeFileReportedByIt) {
+  const std::string base = Shared("OC.pdf");
+  std::vector<std::vector<std::string>> runs;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::string> args = Args(demo_.url(), "Disco", base);
+    args.insert(args.end(), {"--nit", Marker(i)});
+    if (i % 2 == 1) args.push_back("--new-page");
+    runs.push_back(args);
+  }
+  const std::vector<bench::ChildResult> results = RunTogether(runs);
+  const std::string text = PdfText(base);
+  int holder = -1;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(results[i].exited) << results[i].Describe() << "\n" << results[i].err;
+    if (Contains(text, Marker(i))) {
+      EXPECT_EQ(holder, -1) << "two runs' pages in one file";
+      holder = i;
+    }
+  }
+  ASSERT_NE(holder, -1) << "the file holds no run's pages";
+  EXPECT_TRUE(Contains(results[holder].out, "archivo de impresi\u00f3n: " + base)) << results[holder].out;
+  EXPECT_EQ(results[holder].exit_code, 0) << results[holder].err;
+  // The file is that run's whole output: as many pages as a run alone makes.
+  test::TempDir alone;
+  std::vector<std::string> args = runs[static_cast<std::size_t>(holder)];
+  args[10] = alone.File("OC.pdf");  // the value of --file
+  ASSERT_EQ(RunEoc(args).exit_code, 0);
+  EXPECT_GT(PdfPages(base), 0);
+  EXPECT_EQ(PdfPages(base), PdfPages(alone.File("OC.pdf")));
+  for (const auto& e : fs::directory_iterator(shared_)) {
+    EXPECT_EQ(e.path().filename().string(), "OC.pdf") << "left behind";
+  }
+}
+
+// Which runs' markers the page images listed in the index carry.
+std::set<int> RunsOnIndexedPages(const OutputCheck& c) {
+  std::set<int> runs;
+  for (std::size_t l = 1; l < c.index_lines.size(); ++l) {
+    platform::PageDrawing page;
+    if (!platform::ReadMetafile(c.index_lines[l], page).ok()) continue;
+    for (const platform::DrawText& t : page.texts) {
+      for (int i = 0; i < 4; ++i) {
+        if (t.text.find(Marker(i)) != std::string::npos) runs.insert(i);
+      }
+    }
+  }
+  return runs;
+}
+
+TEST_F(OutputFiles, ConcurrentRunsToOneBaseLeaveAnIndexOfOneRunsPages) {
+  const std::string base = Shared("OC");
+  std::vector<std::vector<std::string>> runs;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::string> args = Args(demo_.url(), "MetaFile", base);
+    args[12] = "skip";  // the value of --preview
+    args.insert(args.end(), {"--nit", Marker(i)});
+    if (i % 2 == 1) args.push_back("--new-page");  // runs of different page counts
+    runs.push_back(args);
+  }
+  const std::vector<bench::ChildResult> results = RunTogether(runs);
+  for (const bench::ChildResult& r : results) EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+  const OutputCheck c = CheckOutput(base);
+  ASSERT_TRUE(c.index_exists);
+  for (const std::string& p : c.problems) ADD_FAILURE() << p;
+  const std::set<int> owners = RunsOnIndexedPages(c);
+  ASSERT_EQ(owners.size(), 1u) << "the index names pages of several runs";
+  const int holder = *owners.begin();
+  EXPECT_TRUE(Contains(results[holder].out, "\u00edndice: " + base + ".wsy")) << results[holder].out;
+  EXPECT_EQ(results[holder].exit_code, 0) << results[holder].err;
+  // Every page of that run, and only those.
+  test::TempDir alone;
+  std::vector<std::string> args = runs[static_cast<std::size_t>(holder)];
+  args[10] = alone.File("OC");
+  ASSERT_EQ(RunEoc(args).exit_code, 0);
+  EXPECT_EQ(c.index_lines.size(), CheckOutput(alone.File("OC")).index_lines.size());
+}
+
+std::string CopyName(const std::string& base, int n) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%03d.wmf", n);
+  return base + num;
+}
+
+// The summary names the files this run renamed into place, not whatever is
+// newer than its start: a shorter run after a longer one lists only its own
+// copies, and a folder with a name outside ASCII is the file system's name.
+TEST_F(OutputFiles, SummaryListsExactlyTheFilesThisRunWrote) {
+  fs::create_directory(Shared("\u00f1and\u00fa"));
+  const std::string base = Shared("\u00f1and\u00fa/OC");
+  std::vector<std::string> longer = Args(demo_.url(), "MetaFile", base);
+  longer[12] = "skip";
+  longer.push_back("--new-page");
+  ASSERT_EQ(RunEoc(longer).exit_code, 0);
+  const std::size_t longer_pages = CheckOutput(base).index_lines.size() - 1;
+
+  std::vector<std::string> shorter = longer;
+  shorter.pop_back();
+  const bench::ChildResult r = RunEoc(shorter);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const OutputCheck c = CheckOutput(base);
+  const int pages = static_cast<int>(c.index_lines.size()) - 1;
+  ASSERT_LT(static_cast<std::size_t>(pages), longer_pages) << "the runs must differ";
+  EXPECT_TRUE(Contains(r.out, CopyName(base, pages))) << r.out;
+  EXPECT_FALSE(Contains(r.out, CopyName(base, pages + 1))) << r.out;
+  EXPECT_TRUE(Contains(r.out, base + ".wsy")) << r.out;
+  EXPECT_TRUE(fs::exists(CopyName(base, pages + 1))) << "the longer run's later copies stay";
+}
+
+// The child eoc process of this test (for a kill at a moment of our choice).
+pid_t ChildEoc() {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string stat = ReadAll(e.path().string() + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || stat.find("(eoc)") == std::string::npos) continue;
+    char state;
+    int ppid = 0;
+    if (std::sscanf(stat.c_str() + paren + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid())
+      return static_cast<pid_t>(std::stol(e.path().filename().string()));
+  }
+  return 0;
+}
+
+// A run killed while it replaces the pages of an earlier export leaves no
+// index, or a whole one: never an index that names a mix of the two runs.
+TEST_F(OutputFiles, RunKilledMidExportLeavesNoIndexOrAWholeOne) {
+  DemoDatabase big("sqlite", 300);
+  ASSERT_EQ(big.error(), "");
+  const std::string base = Shared("OC");
+  std::vector<std::string> first = Args(big.url(), "MetaFile", base);
+  first[12] = "skip";
+  first.insert(first.end(), {"--new-page", "--nit", Marker(0)});
+  ASSERT_EQ(RunEoc(first).exit_code, 0);
+
+  std::vector<std::string> second = first;
+  second.back() = Marker(1);
+  // The kill follows the first new copy's rename within microseconds.
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, shared_.c_str(), IN_MOVED_TO), 0);
+  std::atomic<pid_t> pid{0};
+  std::atomic<bool> killed{false}, done{false};
+  std::thread killer([&] {
+    alignas(inotify_event) char buf[4096];
+    while (!done) {
+      pollfd p{watch, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::read(watch, buf, sizeof buf);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->len > 0 && std::string(e->name) == "OC001.wmf" && pid != 0) {
+          killed = ::kill(pid, SIGKILL) == 0;
+          return;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  });
+  bench::ChildOptions o;
+  o.while_running = [&] {
+    if (pid == 0) pid = ChildEoc();
+    return pid == 0;
+  };
+  const bench::ChildResult r = RunEoc(second, o);
+  done = true;
+  killer.join();
+  ::close(watch);
+  const OutputCheck c = CheckOutput(base);
+  for (const std::string& p : c.problems) ADD_FAILURE() << p;
+  if (!killed || r.signal != SIGKILL) {
+    EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+  }
+  // The earlier index went before the first copy replaced one of its pages.
+  if (c.index_exists) {
+    EXPECT_EQ(RunsOnIndexedPages(c), std::set<int>{1});
+  }
+}
+
+}  // namespace
+}  // namespace eoc::faults

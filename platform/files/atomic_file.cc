@@ -1,0 +1,187 @@
+#include "platform/files/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace eoc::platform {
+namespace {
+
+struct Guarded {
+  dev_t dev;
+  ino_t ino;
+};
+
+std::mutex g_guard_mu;
+std::vector<Guarded> g_guarded;
+
+// A name that does not exist is not a guarded file, which does.
+bool IsGuarded(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  std::lock_guard<std::mutex> lock(g_guard_mu);
+  for (const Guarded& g : g_guarded) {
+    if (st.st_dev == g.dev && st.st_ino == g.ino) return true;
+  }
+  return false;
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "es una carpeta";
+  if (S_ISFIFO(mode)) return "es una tubería (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "es un dispositivo";
+  if (S_ISSOCK(mode)) return "es un socket";
+  return "no es un archivo regular";
+}
+
+Status Refused(const std::string& path, const std::string& why) {
+  return Status::Error("no se escribe " + path + ": " + why);
+}
+
+Status SystemError(const std::string& path, int e) {
+  return Status::Error(path + ": " + std::strerror(e));
+}
+
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[12];
+  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Only uniqueness matters here; O_EXCL keeps the name ours either way.
+    static std::atomic<unsigned long> counter{0};
+    const unsigned long n = counter++ ^ (static_cast<unsigned long>(::getpid()) << 20);
+    std::memcpy(bytes, &n, sizeof n < sizeof bytes ? sizeof n : sizeof bytes);
+  }
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % (sizeof kChars - 1)];
+  return s;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void GuardFromOutput(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  std::lock_guard<std::mutex> lock(g_guard_mu);
+  g_guarded.push_back({st.st_dev, st.st_ino});
+}
+
+Status CheckOutputName(const std::string& path) {
+  if (path.empty() || path.back() == '/') return Refused(path, "falta el nombre del archivo");
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      // The link is replaced, not followed; still, a link to a folder or a
+      // device says the name was not meant for our file.
+      struct stat target;
+      if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+        return Refused(path, std::string("es un enlace a algo que ") + KindOf(target.st_mode));
+    } else if (!S_ISREG(st.st_mode)) {
+      return Refused(path, KindOf(st.st_mode));
+    }
+  }  // a name that cannot be looked up fails when the file is made, saying why
+  if (IsGuarded(path)) return Refused(path, "es un archivo que la ejecución lee (la base de datos o el módulo)");
+  return Status::Ok();
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+Status AtomicFile::Begin(const std::string& final_path) {
+  Discard();
+  if (Status s = CheckOutputName(final_path); !s.ok()) return s;
+  final_ = final_path;
+  const std::string folder = FolderOf(final_path);
+  const std::size_t slash = final_path.rfind('/');
+  const std::string name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_ = folder + "/." + name + "." + RandomSuffix() + ".tmp";
+    // O_EXCL with O_CREAT never follows a link at the name; the umask
+    // decides the permissions, as for any new file of the user.
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      open_ = true;
+      struct stat ours;
+      if (::fstat(fd_, &ours) != 0) return FailBegin();
+      dev_ = ours.st_dev;
+      ino_ = ours.st_ino;
+      return KeepWhoMayRead();
+    }
+    if (errno != EEXIST) break;
+  }
+  const int e = errno;
+  temp_.clear();
+  return SystemError(final_path, e);
+}
+
+int AtomicFile::ReleaseFd() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+Status AtomicFile::Write(std::string_view bytes) {
+  if (fd_ < 0) return SystemError(final_, EBADF);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SystemError(final_, errno);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Status::Ok();
+}
+
+// The user's choice of who may read the file outlives our replacing it.
+Status AtomicFile::KeepWhoMayRead() {
+  struct stat old;
+  if (::lstat(final_.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return Status::Ok();
+  if (::geteuid() == 0 && ::fchown(fd_, old.st_uid, old.st_gid) != 0) return FailBegin();
+  if (::fchmod(fd_, old.st_mode & 0777) != 0) return FailBegin();  // never set-id bits
+  return Status::Ok();
+}
+
+Status AtomicFile::FailBegin() {
+  const Status s = SystemError(final_, errno);
+  Discard();
+  return s;
+}
+
+Status AtomicFile::Commit() {
+  if (!open_) return SystemError(final_, EBADF);
+  Status s = CheckOutputName(final_);  // the name may have changed meanwhile
+  if (fd_ >= 0 && ::close(fd_) != 0 && s.ok()) s = SystemError(final_, errno);
+  fd_ = -1;
+  if (s.ok() && ::rename(temp_.c_str(), final_.c_str()) != 0) s = SystemError(final_, errno);
+  if (!s.ok()) {
+    Discard();
+    return s;
+  }
+  open_ = false;
+  temp_.clear();
+  if (kind_ == kOutput) RecordWrittenFile(final_, dev_, ino_);
+  return Status::Ok();
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (open_) ::unlink(temp_.c_str());
+  open_ = false;
+  temp_.clear();
+}
+
+}  // namespace eoc::platform

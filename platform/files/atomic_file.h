@@ -1,0 +1,69 @@
+// Every file the system writes is made this way: under a fresh, unguessable
+// name in the folder of its final name (created exclusively, never through a
+// link, permissions from the umask), then renamed over the final name when
+// complete. Nothing is ever opened for writing by a predictable name, so a
+// link planted there by another user is replaced, never written through, and
+// a reader sees the old file or the new one whole.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace eoc::platform {
+
+// The final name may be absent, a regular file, or a link to a regular file
+// (the link itself is replaced). Anything else (a folder, a FIFO, a device, a
+// link to one of those, a file the run reads, see GuardFromOutput) is refused
+// with a message naming it.
+Status CheckOutputName(const std::string& path);
+
+// Keeps the named file (the database, the module) from ever being replaced
+// by an output of this process. Process-wide; any thread.
+void GuardFromOutput(const std::string& path);
+
+// One file being written. Not thread-safe; one owner.
+class AtomicFile {
+ public:
+  // An output is recorded as written by the run when committed (RunWrote);
+  // a work file (a page image in the run's own folder) is not.
+  enum Kind { kOutput, kWorkFile };
+  explicit AtomicFile(Kind kind = kOutput) : kind_(kind) {}
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();  // an uncommitted file is removed
+
+  // Checks the final name and creates the temporary file beside it.
+  Status Begin(const std::string& final_path);
+  int fd() const { return fd_; }
+  // Hands the descriptor to a writer that closes it itself (Qt); Commit then
+  // renames without closing.
+  int ReleaseFd();
+  // Writes all of `bytes` (restarting after interruptions).
+  Status Write(std::string_view bytes);
+  // Closes the temporary file and renames it over the final name. The file
+  // has the permissions (and, for root, the owner) of the regular file it
+  // replaces, taken when it was begun.
+  Status Commit();
+  // Removes the temporary file.
+  void Discard();
+
+ private:
+  Status KeepWhoMayRead();
+  Status FailBegin();
+
+  Kind kind_;
+  std::string final_, temp_;
+  int fd_ = -1;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool open_ = false;  // temp_ exists and is ours
+};
+
+// The folder that holds `path` (".", when the path names no folder).
+std::string FolderOf(const std::string& path);
+
+}  // namespace eoc::platform

@@ -1,0 +1,136 @@
+#include "platform/files/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/host.h"
+
+namespace eoc::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+mode_t ModeOf(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "eoc-atomic-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Status WriteThrough(const fs::path& target, const std::string& bytes) {
+    AtomicFile f;
+    Status s = f.Begin(target.string());
+    if (s.ok()) s = f.Write(bytes);
+    if (s.ok()) s = f.Commit();
+    return s;
+  }
+  long Entries() const { return std::distance(fs::directory_iterator(dir_), fs::directory_iterator()); }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, NameHoldsTheOldFileUntilCommitAndNothingIsLeftOver) {
+  const fs::path target = dir_ / "oc.pdf";
+  WriteAll(target, "old");
+  {
+    AtomicFile f;
+    ASSERT_TRUE(f.Begin(target.string()).ok());
+    ASSERT_TRUE(f.Write("new and longer").ok());
+    EXPECT_EQ(ReadAll(target), "old");
+    ASSERT_TRUE(f.Commit().ok());
+  }
+  EXPECT_EQ(ReadAll(target), "new and longer");
+  EXPECT_TRUE(RunWrote(target.string()));
+  {
+    AtomicFile dropped;
+    ASSERT_TRUE(dropped.Begin(target.string()).ok());
+    ASSERT_TRUE(dropped.Write("never").ok());
+  }
+  EXPECT_EQ(ReadAll(target), "new and longer");
+  EXPECT_EQ(Entries(), 1) << "no temporary file left behind";
+  // Another writer's file renamed over ours: no longer what this run wrote.
+  WriteAll(dir_ / "other", "other run");
+  fs::rename(dir_ / "other", target);
+  EXPECT_FALSE(RunWrote(target.string()));
+}
+
+TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {
+  const mode_t old_mask = ::umask(027);
+  ASSERT_TRUE(WriteThrough(dir_ / "new", "x").ok());
+  EXPECT_EQ(ModeOf(dir_ / "new"), 0640u);
+  WriteAll(dir_ / "private", "secret");
+  ::chmod((dir_ / "private").c_str(), 0600);
+  ASSERT_TRUE(WriteThrough(dir_ / "private", "still secret").ok());
+  EXPECT_EQ(ModeOf(dir_ / "private"), 0600u);
+  ::umask(old_mask);
+}
+
+// A link planted at the final name is replaced by our file; what it points
+// at is never written.
+TEST_F(AtomicFileTest, PlantedLinkIsReplacedNotFollowed) {
+  WriteAll(dir_ / "victim", "precious");
+  fs::create_symlink(dir_ / "victim", dir_ / "oc.pdf");
+  ASSERT_TRUE(WriteThrough(dir_ / "oc.pdf", "pdf").ok());
+  EXPECT_EQ(ReadAll(dir_ / "victim"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "oc.pdf"));
+  EXPECT_EQ(ReadAll(dir_ / "oc.pdf"), "pdf");
+}
+
+TEST_F(AtomicFileTest, NamesThatAreNotRegularFilesAreRefused) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink("/dev/null", dir_ / "null");
+  fs::create_symlink(dir_ / "folder", dir_ / "to-folder");
+  WriteAll(dir_ / "db.sqlite", "database");
+  GuardFromOutput((dir_ / "db.sqlite").string());
+  fs::create_symlink(dir_ / "db.sqlite", dir_ / "to-db");
+  struct Case {
+    const char* name;
+    fs::path path;
+  };
+  const Case kCases[] = {
+      {"a FIFO", dir_ / "fifo"},
+      {"a folder", dir_ / "folder"},
+      {"a link to a device", dir_ / "null"},
+      {"a link to a folder", dir_ / "to-folder"},
+      {"a guarded file", dir_ / "db.sqlite"},
+      {"a guarded file by another path", dir_ / "folder" / ".." / "db.sqlite"},
+      {"a link to a guarded file", dir_ / "to-db"},
+      {"no file name", dir_.string() + "/"},
+  };
+  const long before = Entries();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Status s = WriteThrough(c.path, "x");
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find(c.path.string()), std::string::npos) << s.message();
+  }
+  EXPECT_EQ(Entries(), before);
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null"));
+  EXPECT_EQ(ReadAll(dir_ / "db.sqlite"), "database");
+}
+
+}  // namespace
+}  // namespace eoc::platform

@@ -1,0 +1,10 @@
+#include "platform/files/host_path.h"
+
+#include "eoc01/host/types.h"
+#include "platform/dictionary/cp1252.h"
+
+namespace eoc::platform {
+
+std::string SystemPath(std::string_view host_text) { return Utf8From1252(host::TrimRight(host_text)); }
+
+}  // namespace eoc::platform

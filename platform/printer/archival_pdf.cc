@@ -1,0 +1,52 @@
+#include "platform/printer/archival_pdf.h"
+
+#include <QDateTime>
+#include <QtGlobal>
+
+namespace eoc::platform {
+namespace {
+
+QString Xml(const std::string& utf8) { return QString::fromUtf8(utf8).toHtmlEscaped(); }
+
+}  // namespace
+
+QByteArray ArchivalXmp(const QString& title, const ArchivalPdf& archival, const QString& created) {
+  const QString t = title.toHtmlEscaped();
+  const QString xmp =
+      QStringLiteral(
+          "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+          "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+          "<dc:format>application/pdf</dc:format>\n"
+          "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n"
+          "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%2</rdf:li></rdf:Alt></dc:description>\n"
+          "<dc:creator><rdf:Seq><rdf:li>%3</rdf:li></rdf:Seq></dc:creator>\n"
+          "</rdf:Description>\n"
+          "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+          "<pdf:Producer>Qt " QT_VERSION_STR "</pdf:Producer>\n"
+          "</rdf:Description>\n"
+          "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+          "<xmp:CreatorTool>eoc</xmp:CreatorTool>\n"
+          "<xmp:CreateDate>%4</xmp:CreateDate>\n"
+          "<xmp:ModifyDate>%4</xmp:ModifyDate>\n"
+          "<xmp:MetadataDate>%4</xmp:MetadataDate>\n"
+          "</rdf:Description>\n"
+          "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+          "<pdfaid:part>1</pdfaid:part>\n"
+          "<pdfaid:conformance>B</pdfaid:conformance>\n"
+          "</rdf:Description>\n"
+          "</rdf:RDF>\n"
+          "</x:xmpmeta>\n"
+          "<?xpacket end=\"w\"?>")
+          .arg(t, Xml(archival.subject), Xml(archival.author), created);
+  return xmp.toUtf8();
+}
+
+void MakeArchival(QPdfWriter& pdf, const QString& title, const ArchivalPdf& archival) {
+  pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+  pdf.setDocumentXmpMetadata(ArchivalXmp(title, archival, now));
+}
+
+}  // namespace eoc::platform
