@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,15 +59,19 @@ int GonePid() {
   return pid;
 }
 
-// One large SQLite demo for every case: a few hundred pages.
-class Ending : public ::testing::Test {
+// One large demo per database for every case: a few hundred pages.
+class Ending : public ::testing::TestWithParam<const char*> {
  protected:
-  static void SetUpTestSuite() { demo_ = new DemoDatabase("sqlite", 3000); }
-  static void TearDownTestSuite() {
-    delete demo_;
-    demo_ = nullptr;
+  static void TearDownTestSuite() { demos_.clear(); }
+  void SetUp() override {
+    const std::string kind = GetParam();
+    if (kind == "postgres" && test::TestDatabase::PostgresServerUrl().empty())
+      GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+    std::unique_ptr<DemoDatabase>& demo = demos_[kind];
+    if (!demo) demo = std::make_unique<DemoDatabase>(kind, 3000, test::TestDatabase::PostgresServerUrl());
+    demo_ = demo.get();
+    ASSERT_EQ(demo_->error(), "");
   }
-  void SetUp() override { ASSERT_EQ(demo_->error(), ""); }
 
   std::vector<std::string> Args(const std::string& dest, std::vector<std::string> extra) const {
     std::vector<std::string> a = {"print", "--db", demo_->url(), "--company", "01", "--warehouse",
@@ -84,11 +90,12 @@ class Ending : public ::testing::Test {
     for (const std::string& n : Entries(tmp_.path())) ADD_FAILURE() << "left in TMPDIR: " << n;
   }
 
-  static DemoDatabase* demo_;
+  static std::map<std::string, std::unique_ptr<DemoDatabase>> demos_;
+  DemoDatabase* demo_ = nullptr;
   test::TempDir tmp_, out_, side_;
 };
 
-DemoDatabase* Ending::demo_ = nullptr;
+std::map<std::string, std::unique_ptr<DemoDatabase>> Ending::demos_;
 
 // Where the signal comes: the moment the watcher first sees `ready`.
 struct SignalCase {
@@ -98,7 +105,7 @@ struct SignalCase {
   std::function<bool(const fs::path& tmp, const fs::path& out, const std::string& trace)> ready;
 };
 
-TEST_F(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
+TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
   auto page_folder_holds = [](const fs::path& tmp, long pages) { return FilesBelow(tmp) >= pages; };
   const SignalCase kCases[] = {
       {"while the orders are counted and selected", SIGTERM, "MetaFile",
@@ -164,8 +171,8 @@ TEST_F(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
   }
 }
 
-TEST_F(Ending, EndAtARefusedStatementReleasesTheRunAndSaysWhy) {
-  DemoDatabase broken("sqlite", 40);
+TEST_P(Ending, EndAtARefusedStatementReleasesTheRunAndSaysWhy) {
+  DemoDatabase broken(GetParam(), 40, test::TestDatabase::PostgresServerUrl());
   ASSERT_EQ(broken.error(), "");
   ASSERT_EQ(broken.Exec("DROP TABLE ANX"), "");
   const std::string base = out_.File("OC");
@@ -185,7 +192,7 @@ TEST_F(Ending, EndAtARefusedStatementReleasesTheRunAndSaysWhy) {
   EXPECT_TRUE(Entries(out_.path()).empty());
 }
 
-TEST_F(Ending, FileSizeLimitIsReportedNotAKill) {
+TEST_P(Ending, FileSizeLimitIsReportedNotAKill) {
   const std::string base = out_.File("OC");
   bench::ChildOptions o = InTemp();
   o.before_exec = [] {
@@ -204,7 +211,7 @@ TEST_F(Ending, FileSizeLimitIsReportedNotAKill) {
   for (const std::string& p : CheckOutput(base).problems) ADD_FAILURE() << p;
 }
 
-TEST_F(Ending, PageFoldersOfGoneRunsAreRemovedAtStart) {
+TEST_P(Ending, PageFoldersOfGoneRunsAreRemovedAtStart) {
   const fs::path tmp = tmp_.path();
   const int gone = GonePid();
   auto folder = [&](int pid, const char* tail, fs::perms mode) {
@@ -239,6 +246,8 @@ TEST_F(Ending, PageFoldersOfGoneRunsAreRemovedAtStart) {
   fs::remove(link);
   ExpectTempEmpty();
 }
+
+EOC_ON_EACH_DATABASE(Ending);
 
 }  // namespace
 }  // namespace eoc::faults
