@@ -17,6 +17,7 @@
 #include "app/output_names.h"
 #include "app/per_order_command.h"
 #include "app/print_request.h"
+#include "app/process_limits.h"
 #include "app/progress_line.h"
 #include "app/routed_ui.h"
 #include "app/run_report.h"
@@ -161,6 +162,7 @@ int PrintCommand(std::span<const std::string> args) {
   PrintRequest r;
   if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return Fail(s.message());
   if (auto s = ReadPrintRequest(options, r); !s.ok()) return Fail(s.message());
+  if (auto s = CheckOpenFileLimit(); !s.ok()) return Fail(s.message());
   for (const std::string& notice : r.notices) std::fprintf(stderr, "eoc: %s\n", notice.c_str());
 
   if (auto s = CheckOutputNames(r, ModuleFile(r.module_path)); !s.ok()) return Fail(s.message());

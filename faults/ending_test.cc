@@ -1,7 +1,7 @@
 // How a run ends when it is told to stop or reaches a process limit: a
 // termination signal at each phase of a large run, the answer "end" at a
-// stop prompt, the file-size limit, page folders of runs that were killed
-// outright. Afterwards TMPDIR holds nothing of the run and the output folder
+// stop prompt, the file-size and open-file limits, page folders of runs
+// that were killed outright. Afterwards TMPDIR holds nothing of the run and the output folder
 // one whole result or nothing, and the exit status says what ended it.
 #include <signal.h>
 #include <sys/resource.h>
@@ -209,6 +209,21 @@ TEST_P(Ending, FileSizeLimitIsReportedNotAKill) {
   EXPECT_TRUE(Contains(r.err, "límite de tamaño de archivo")) << r.err;
   ExpectTempEmpty();
   for (const std::string& p : CheckOutput(base).problems) ADD_FAILURE() << p;
+}
+
+TEST_P(Ending, OpenFileLimitTooLowIsRefusedBeforeTheRun) {
+  bench::ChildOptions o = InTemp();
+  o.before_exec = [] {
+    rlimit l{20, 20};
+    setrlimit(RLIMIT_NOFILE, &l);
+  };
+  const bench::ChildResult r =
+      RunEoc(Args("MetaFile", {"--file", out_.File("OC"), "--preview", "skip"}), o);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, "ulimit -n")) << r.err;
+  ExpectTempEmpty();
+  EXPECT_TRUE(Entries(out_.path()).empty());
 }
 
 TEST_P(Ending, PageFoldersOfGoneRunsAreRemovedAtStart) {

@@ -123,8 +123,8 @@ class Run {
   // window and the report opened with the chosen font and orientation.
   void OpenTables();
   void OpenWindowAndReport();
-  // Steps 11 to 26 of EOC01, from the tables to the output; leaves by
-  // EndRun or, when the host asks the run to end, by EndAsked.
+  // The run from opening the tables to the output; leaves by EndRun or,
+  // when the host asks the run to end, by EndAsked.
   void Steps();
 
   // The report and window bound values, in the layouts' order.

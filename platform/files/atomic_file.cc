@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/files/system_error.h"
 #include "platform/host.h"
 
 namespace eoc::platform {
@@ -48,7 +49,7 @@ Status Refused(const std::string& path, const std::string& why) {
 }
 
 Status SystemError(const std::string& path, int e) {
-  return Status::Error(path + ": " + std::strerror(e));
+  return Status::Error(path + ": " + SystemErrorText(e));
 }
 
 std::string RandomSuffix() {

@@ -115,7 +115,7 @@ class PosixLineFile : public LineFile {
     platform::Status s = out.Begin(to);
     if (s.ok()) {
       const int e = CopyBytes(in, out.fd());
-      s = e == 0 ? out.Commit() : platform::Status::Error(to + ": " + std::strerror(e));
+      s = e == 0 ? out.Commit() : platform::Status::Error(to + ": " + platform::SystemErrorText(e));
     }
     ::close(in);
     if (!s.ok()) return Fail(s);

@@ -66,6 +66,10 @@ int RemoveStalePageFolders() {
 
 PageFiles::~PageFiles() {
   if (dir_.empty()) return;
+  // By name first: removing a name needs no descriptor, so the folder goes
+  // also when the process has used up its open-file limit.
+  for (int n : written_) ::unlink(NameOf(n).c_str());
+  if (::rmdir(dir_.c_str()) == 0) return;
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }
