@@ -152,7 +152,7 @@ TEST_P(DataFaults, OrdersWhoseKeyCannotBeKeptAreToldByKeyAndFailTheRun) {
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_TRUE(Contains(r.err, "CNSOCP «OC-?»")) << r.err;
   EXPECT_TRUE(Contains(r.err, "KKKK... (100017 caracteres)")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "2 filas con claves")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "2 filas que no se pudieron leer enteras")) << r.err;
   EXPECT_LT(r.err.size(), 20000u) << "long keys are shortened";
 }
 

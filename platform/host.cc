@@ -159,8 +159,7 @@ std::string RunShortfall() {
   } const kParts[] = {
       {c.statements_refused, "instrucción SQL rechazada", "instrucciones SQL rechazadas"},
       {c.reads_failed, "lectura de la base de datos fallida", "lecturas de la base de datos fallidas"},
-      {c.rows_unusable, "fila con una clave que no se pudo leer entera",
-       "filas con claves que no se pudieron leer enteras"},
+      {c.rows_unusable, "fila que no se pudo leer entera", "filas que no se pudieron leer enteras"},
   };
   std::string why;
   for (const Part& p : kParts) {

@@ -52,7 +52,8 @@ struct ProgressCounters {
   long statements_refused = 0;
   // Reads of a table that failed, as opposed to rows that are not there.
   long reads_failed = 0;
-  // Rows the run could not use (a key that did not survive its field).
+  // Rows the run could not use: a value that finds other rows did not
+  // survive its field.
   long rows_unusable = 0;
 };
 ProgressCounters Progress();

@@ -104,7 +104,7 @@ T Get(const unsigned char* at) {
 // Fills one field; false when a number, date or time column held a value
 // that is none.
 bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, bool& replaced,
-               bool& cut) {
+               bool& cut, bool& zero) {
   double number = 0;
   std::int32_t day_or_time = 0;
   bool readable = true;
@@ -115,6 +115,7 @@ bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, boo
       const std::size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
       cut = local.size() > room;
       const std::size_t n = cut ? room : local.size();
+      zero = f.kind == FieldKind::kText && std::memchr(local.data(), 0, n) != nullptr;
       std::memcpy(at, local.data(), n);
       std::memset(at + n, f.kind == FieldKind::kText ? 0 : ' ', f.size - n);
       break;
@@ -203,11 +204,12 @@ void FillRecord(const host::TableDecl& table, const ColumnMap& map, unsigned cha
     const FieldDecl& f = table.fields[i];
     const int col = map.column(i);
     const std::string_view text = row.IsNull(col) ? std::string_view() : row.ColumnText(col);
-    bool replaced = false, cut = false;
-    const bool readable = FillField(f, record + f.offset, text, replaced, cut);
+    bool replaced = false, cut = false, zero = false;
+    const bool readable = FillField(f, record + f.offset, text, replaced, cut, zero);
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (replaced) faults.replaced |= bit;
     if (cut) faults.cut |= bit;
+    if (zero) faults.zero |= bit;
     if (!readable) faults.unreadable |= bit;
   }
 }

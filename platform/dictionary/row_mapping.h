@@ -38,8 +38,11 @@ class ColumnMap {
 struct FillFaults {
   std::uint64_t replaced = 0;    // a text lost characters Windows-1252 lacks
   std::uint64_t cut = 0;         // a text longer than its field
+  std::uint64_t zero = 0;        // a text holding a zero byte, where it now ends
   std::uint64_t unreadable = 0;  // a number, date or time that is none (kept 0)
-  bool any() const { return (replaced | cut | unreadable) != 0; }
+  bool any() const { return (replaced | cut | zero | unreadable) != 0; }
+  // The text of the field did not come through whole.
+  std::uint64_t altered() const { return replaced | cut | zero; }
 };
 
 // Fills the record from the row's columns through `map`. Texts are

@@ -162,27 +162,40 @@ TEST_P(RowReadingTest, ValuesThatAreNoneAreToldOncePerColumnWithAnExample) {
   EXPECT_EQ(notices.find("ayer"), std::string::npos) << "one example per column: " << notices;
 }
 
-TEST_P(RowReadingTest, AKeyThatDoesNotSurviveItsFieldMakesTheRowUnusable) {
-  if (Pg()) db().Exec("ALTER TABLE OCP ALTER COLUMN CNSOCP TYPE TEXT");
-  const std::string long_key = Pg() ? "repeat('K', 100017)"
-                                    : "replace(hex(zeroblob(100017)), '00', 'K')";
-  db().Exec("INSERT INTO OCP (CNSOCP, NRO_OC) VALUES ('OC-\U0001F600', '1'), (" + long_key +
-            ", '2'), ('OC-3', '3')");
+// A value that finds other rows (an order's key, its supplier's id) and did
+// not survive its field makes its row unusable; any other text is just cut.
+TEST_P(RowReadingTest, AValueThatFindsOtherRowsAndDidNotSurviveMakesTheRowUnusable) {
+  if (Pg()) {
+    for (const char* column : {"CNSOCP", "IDTERCERO", "NRO_OC"}) {
+      db().Exec(std::string("ALTER TABLE OCP ALTER COLUMN ") + column + " TYPE TEXT");
+    }
+  }
+  const auto repeat = [&](char c, int n) {
+    return Pg() ? "repeat('" + std::string(1, c) + "', " + std::to_string(n) + ")"
+                : "replace(hex(zeroblob(" + std::to_string(n) + ")), '00', '" + std::string(1, c) + "')";
+  };
+  db().Exec("INSERT INTO OCP (CNSOCP, NRO_OC, IDTERCERO) VALUES ('OC-\U0001F600', '1', 'P1'), (" +
+            repeat('K', 100017) + ", '2', 'P1'), ('OC-3', '3', " + repeat('P', 30) +
+            "), ('OC-4', " + repeat('9', 30) + ", 'P1')");
   Tables& t = ThreadTables();
   const long before = platform::Progress().rows_unusable;
   testing::internal::CaptureStderr();
   StartRun();
-  t.OCP.RunStatement("SELECT * FROM OCP ORDER BY NRO_OC");
+  t.OCP.RunStatement("SELECT * FROM OCP ORDER BY CNSOCP");
   int rows = 0;
   while (t.OCP.access().Next() == 0) ++rows;
   EndRun();
   const std::string notices = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(rows, 3);
-  EXPECT_EQ(platform::Progress().rows_unusable - before, 2);
+  EXPECT_EQ(rows, 4);
+  EXPECT_EQ(platform::Progress().rows_unusable - before, 3) << notices;
   EXPECT_NE(notices.find("CNSOCP «OC-?»"), std::string::npos) << notices;
   EXPECT_NE(notices.find("(100017 caracteres)"), std::string::npos) << notices;
-  EXPECT_NE(notices.find("100017 caracteres y caben 40"), std::string::npos) << notices;
-  EXPECT_EQ(notices.find("OC-3"), std::string::npos) << notices;
+  EXPECT_NE(notices.find("OCP.CNSOCP, con la que se buscan filas de OCPI, OCPC, tiene 100017 "
+                         "caracteres y caben 40"),
+            std::string::npos)
+      << notices;
+  EXPECT_NE(notices.find("CNSOCP «OC-3»): su columna OCP.IDTERCERO"), std::string::npos) << notices;
+  EXPECT_EQ(notices.find("OC-4"), std::string::npos) << notices;
   EXPECT_LT(notices.size(), 2000u) << "the long key is shortened";
 }
 

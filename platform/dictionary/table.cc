@@ -4,6 +4,7 @@
 
 #include "eoc01/host/tables.h"
 #include "platform/dictionary/cp1252.h"
+#include "platform/dictionary/fill_faults.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
@@ -45,72 +46,10 @@ std::string Local(std::string_view utf8) {
   return platform::Utf8To1252(utf8, lossy);
 }
 
-// "CNSOCP «OC-1», ITEM_OC «2»": the row's key columns as the database
-// holds them, or its place in the result for a table without a key.
-std::string RowNamed(const TableDecl& decl, const platform::ColumnMap& map, const Statement& row,
-                     long row_number) {
-  if (decl.keys.empty()) return "fila " + std::to_string(row_number);
-  std::string out;
-  for (int field : decl.keys.front().fields) {
-    const auto i = static_cast<std::size_t>(field);
-    if (!out.empty()) out += ", ";
-    out += std::string(decl.fields[i].name) + " «" +
-           platform::ShownValue(row.ColumnText(map.column(i))) + "»";
-  }
-  return out;
-}
-
-bool IsKeyField(const TableDecl& decl, std::size_t field) {
-  for (const KeyDecl& k : decl.keys) {
-    for (int f : k.fields) {
-      if (static_cast<std::size_t>(f) == field) return true;
-    }
-  }
-  return false;
-}
-
-// Says what filling a row met: characters replaced (once per run), a key
-// that did not survive (the row cannot be matched with the rows that refer
-// to it: every such row, and the run fails), values that are none (once
-// per column and run).
-void ReportFaults(const Table& t, const platform::ColumnMap& map, const Statement& row,
-                  long row_number, const platform::FillFaults& faults) {
-  Session& s = Session::Current();
-  const TableDecl& decl = t.decl();
-  if (faults.replaced) s.ReportReplacedCharacters();
-  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
-    const FieldDecl& f = decl.fields[i];
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    const std::string column = std::string(decl.label) + "." + f.name;
-    if (((faults.replaced | faults.cut) & bit) && IsKeyField(decl, i)) {
-      const std::string_view value = row.ColumnText(map.column(i));
-      std::size_t chars = 0;
-      for (char c : value) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      const std::size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
-      std::string why = faults.cut & bit
-                            ? "tiene " + std::to_string(chars) + " caracteres y caben " +
-                                  std::to_string(room)
-                            : std::string("tiene caracteres que no existen en Windows-1252");
-      s.ReportUnusableRow(Local("No se puede usar la fila de " + std::string(decl.label) + " (" +
-                                RowNamed(decl, map, row, row_number) + "): su clave " + column +
-                                " " + why + ", así que no se encuentra lo que depende de ella."));
-    }
-    if (faults.unreadable & bit) {
-      const bool date = f.kind == FieldKind::kDate || f.kind == FieldKind::kTime;
-      s.ReportUnreadableValue(
-          column, Local("La columna " + column + " tiene valores que no son " +
-                        (date ? "una fecha u hora válida; se dejan en blanco"
-                              : "un número; se toman como 0") +
-                        " (por ejemplo «" + platform::ShownValue(row.ColumnText(map.column(i))) +
-                        "» en la fila " + RowNamed(decl, map, row, row_number) + ")."));
-    }
-  }
-}
-
 void Fill(Table& t, const platform::ColumnMap& map, const Statement& row, long row_number) {
   platform::FillFaults faults;
   platform::FillRecord(t.decl(), map, t.buffer(), row, faults);
-  if (faults.any()) ReportFaults(t, map, row, row_number, faults);
+  if (faults.any()) platform::ReportFillFaults(t.decl(), map, row, row_number, faults);
 }
 
 // What the table is called in messages about its reads.
