@@ -16,6 +16,9 @@ namespace {
 // More open row sequences than this on one thread means a runaway nesting.
 constexpr std::size_t kMaxPooled = 16;
 
+// Unusable rows told one by one in a run.
+constexpr long kUnusableRowsTold = 100;
+
 // How long the reconnection after a lost link waits for the server.
 constexpr auto kReconnectWait = std::chrono::milliseconds(5000);
 constexpr auto kReconnectStep = std::chrono::milliseconds(100);
@@ -153,6 +156,7 @@ void Session::RelationOpened() {
   if (relations_open_++ == 0) {
     replaced_reported_ = false;
     told_this_run_.clear();
+    unusable_rows_this_run_ = 0;
   }
 }
 
@@ -176,7 +180,14 @@ void Session::ReportReadFailure(std::string_view what, std::string_view reason) 
 
 void Session::ReportUnusableRow(std::string_view text) {
   CountRowUnusable();
-  host::Notice(text);
+  // Each row is told, up to a point: a database whose columns are all
+  // wider than their fields would bury the terminal. The count at the end
+  // of the run holds them all.
+  ++unusable_rows_this_run_;
+  if (unusable_rows_this_run_ <= kUnusableRowsTold) host::Notice(text);
+  if (unusable_rows_this_run_ == kUnusableRowsTold) {
+    host::Notice("No se dicen m\xE1s filas que no se pueden usar; se cuentan al final.");
+  }
 }
 
 void Session::ReportUnreadableValue(std::string_view column, std::string_view text) {

@@ -55,8 +55,9 @@ class Session {
   // table and run (`what` names the table), counted every time; the run
   // then fails.
   void ReportReadFailure(std::string_view what, std::string_view reason);
-  // A row the run cannot use as it stands (its key did not survive):
-  // said and counted for every row; the run then fails.
+  // A row the run cannot use as it stands (a value that finds other rows
+  // did not survive): said for the first hundred rows of a run, counted for
+  // every row; the run then fails.
   void ReportUnusableRow(std::string_view text);
   // A value read as 0 or blank because it is none: said once per column
   // (`column`, "TABLE.COLUMN") and run.
@@ -99,6 +100,7 @@ class Session {
   int relations_open_ = 0;
   bool replaced_reported_ = false;
   std::set<std::string> told_this_run_;
+  long unusable_rows_this_run_ = 0;
 };
 
 }  // namespace eoc::platform
