@@ -39,18 +39,20 @@ bool HasDisplay() {
 }
 
 // The company's name and tax identifier from its row, for the page header
-// when the options do not give them. A missing row leaves them empty.
-void CompanyTexts(PrintRequest& r) {
-  if (r.has_empresa && r.has_nit) return;
+// when the options do not give them. A missing row leaves them empty; a
+// read that fails is an error, not a missing row.
+platform::Status CompanyTexts(PrintRequest& r) {
+  if (r.has_empresa && r.has_nit) return platform::Status::Ok();
   std::unique_ptr<platform::Connection> db;
-  if (!platform::Connection::Open(r.db_url, db).ok()) return;
+  if (auto s = platform::Connection::Open(r.db_url, db); !s.ok()) return s;
   std::unique_ptr<platform::Statement> st;
-  if (!db->Prepare("SELECT NOMBRE, NIT FROM EPR WHERE COMPANIA = ?", st).ok()) return;
+  if (auto s = db->Prepare("SELECT NOMBRE, NIT FROM EPR WHERE COMPANIA = ?", st); !s.ok()) return s;
   st->BindText(1, r.company_utf8);
-  if (!st->Step()) return;
+  if (!st->Step()) return st->status();
   bool lossy = false;
   if (!r.has_empresa) r.empresa = platform::Utf8To1252(st->ColumnText(0), lossy);
   if (!r.has_nit) r.nit = platform::Utf8To1252(st->ColumnText(1), lossy);
+  return platform::Status::Ok();
 }
 
 // The back end for the chosen interface: unattended answers everything
@@ -115,7 +117,9 @@ int PrintCommand(std::span<const std::string> args) {
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
     return Fail("base de datos " + platform::UrlWithoutPassword(r.db_url) + ": " + s.message());
   }
-  CompanyTexts(r);
+  if (auto s = CompanyTexts(r); !s.ok()) {
+    return Fail("no se pudo leer la empresa en la tabla EPR: " + s.message());
+  }
   if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r), EOC01);
 
   UiChoice ui = r.ui;
@@ -156,8 +160,8 @@ int PrintCommand(std::span<const std::string> args) {
   WriteRunReport(stdout);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
-  // The run finished, but a report it made was lost (the notices above say
-  // why): not a success.
+  // The run finished, but not all it was asked to do was done (the notices
+  // above say what): not a success.
   if (!traced.ok()) return Fail(traced.message());
   // A concurrent run wrote the same names after this one: what is there now
   // is not this run's output.
@@ -165,10 +169,10 @@ int PrintCommand(std::span<const std::string> args) {
     return Fail(std::to_string(lost.size()) + " archivo(s) de esta ejecución fueron reemplazados por otra (" +
                 lost.front() + (lost.size() > 1 ? ", ..." : "") + ")");
   }
-  if (response == 1 && platform::Progress().outputs_failed > 0) {
-    return Fail("la ejecución terminó, pero no se pudo escribir o imprimir su reporte");
+  if (response == 1) {
+    const std::string shortfall = platform::RunShortfall();
+    return shortfall.empty() ? 0 : Fail(shortfall);
   }
-  if (response == 1) return 0;
   if (response == 2) {
     std::fputs("eoc: cancelado en la elección del dispositivo (respuesta 2)\n", stderr);
     return 2;

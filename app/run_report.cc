@@ -26,6 +26,10 @@ void WriteRunReport(std::FILE* out) {
   host::GLO.QTX.ForEach(
       [&](const host::QtxEntry& e) { std::fprintf(out, "  %s\n", Utf8(e.CNSOCP.view()).c_str()); });
 
+  const std::vector<std::string> lost = platform::OrdersWithPagesLost();
+  if (!lost.empty()) std::fprintf(out, "órdenes con páginas perdidas: %zu\n", lost.size());
+  for (const std::string& key : lost) std::fprintf(out, "  %s\n", Utf8(key).c_str());
+
   const platform::ProgressCounters c = platform::Progress();
   std::fprintf(out, "páginas escritas: %ld\n", c.pages_written);
   if (host::GLOBALRESPONSE != 1) return;

@@ -87,13 +87,13 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
     return a;
   }
 
-  void RunAndCheck(const std::vector<std::string>& extra) {
+  void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0) {
     test::TempDir out;
     const std::string base = out.File("OC");
     const bench::ChildResult r = RunEoc(Args(extra, base));
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, exit_code) << r.err;
     if (std::string(GetParam()) == "sqlite") ExpectSingleStatements(demo_->sqlite_path(), base + ".sql");
     EXPECT_EQ(Census(*demo_->connection()), before_);
   }
@@ -150,7 +150,10 @@ TEST_P(HostileValues, RowValuesWithAZeroByte) {
             "");
   ASSERT_EQ(demo_->Exec("UPDATE OCPI SET CNSORIGEN = 'R' || char(0) || ''' OR 1=1 --'"), "");
   before_ = Census(*demo_->connection());
-  RunAndCheck({});
+  // Nothing is injected, but a zero byte ends each value in its field, so
+  // the lookups would look for other rows than the database names: the run
+  // fails, saying so.
+  RunAndCheck({}, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, HostileValues, ::testing::Values("sqlite", "postgres"),

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/session.h"
@@ -20,6 +21,12 @@ std::atomic<unsigned long> g_generation{0};  // g_choice.generation, readable wi
 std::FILE* g_trace = nullptr;
 std::atomic<long> g_pages{0};
 std::atomic<long> g_outputs_failed{0};
+std::atomic<long> g_statements_refused{0};
+std::atomic<long> g_reads_failed{0};
+std::atomic<long> g_rows_unusable{0};
+std::mutex g_lost_mu;  // guards g_pages_lost
+std::vector<std::string> g_pages_lost;  // in the order they were lost
+std::set<std::string, std::less<>> g_pages_lost_set;
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 
@@ -121,10 +128,50 @@ ProgressCounters Progress() {
   p.pages_written = g_pages.load();
   p.orders_reported = host::GLO.QTX.Records();
   p.outputs_failed = g_outputs_failed.load();
+  p.statements_refused = g_statements_refused.load();
+  p.reads_failed = g_reads_failed.load();
+  p.rows_unusable = g_rows_unusable.load();
   return p;
 }
 
 void CountPageWritten() { ++g_pages; }
 void CountOutputFailed() { ++g_outputs_failed; }
+void CountStatementRefused() { ++g_statements_refused; }
+void CountReadFailed() { ++g_reads_failed; }
+void CountRowUnusable() { ++g_rows_unusable; }
+
+void CountPagesLost(std::string_view order_key) {
+  std::lock_guard<std::mutex> lock(g_lost_mu);
+  if (g_pages_lost_set.emplace(order_key).second) g_pages_lost.emplace_back(order_key);
+}
+
+std::vector<std::string> OrdersWithPagesLost() {
+  std::lock_guard<std::mutex> lock(g_lost_mu);
+  return g_pages_lost;
+}
+
+std::string RunShortfall() {
+  const ProgressCounters c = Progress();
+  struct Part {
+    long count;
+    const char* one;
+    const char* many;
+  } const kParts[] = {
+      {c.statements_refused, "instrucción SQL rechazada", "instrucciones SQL rechazadas"},
+      {c.reads_failed, "lectura de la base de datos fallida", "lecturas de la base de datos fallidas"},
+      {c.rows_unusable, "fila que no se pudo leer entera", "filas que no se pudieron leer enteras"},
+  };
+  std::string why;
+  for (const Part& p : kParts) {
+    if (p.count == 0) continue;
+    why += why.empty() ? "hubo " : ", ";
+    why += std::to_string(p.count) + " " + (p.count == 1 ? p.one : p.many);
+  }
+  if (c.outputs_failed > 0) {
+    why += why.empty() ? "" : "; ";
+    why += "no se pudo escribir o imprimir su reporte";
+  }
+  return why.empty() ? why : "la ejecución terminó, pero " + why;
+}
 
 }  // namespace eoc::platform

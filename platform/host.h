@@ -48,10 +48,29 @@ struct ProgressCounters {
   // Reports whose output was lost: page images that could not be written,
   // or pages the printer did not take (each already told by a notice).
   long outputs_failed = 0;
+  // Statements refused (by the database, or before they were sent).
+  long statements_refused = 0;
+  // Reads of a table that failed, as opposed to rows that are not there.
+  long reads_failed = 0;
+  // Rows the run could not use: a value that finds other rows did not
+  // survive its field.
+  long rows_unusable = 0;
 };
 ProgressCounters Progress();
 void CountPageWritten();
 void CountOutputFailed();
+void CountStatementRefused();
+void CountReadFailed();
+void CountRowUnusable();
+// An order (its group key, Windows-1252) with a page whose image could not
+// be written: it stays reported as printed, and the run's summary names it.
+void CountPagesLost(std::string_view order_key);
+// Those orders, each once, in the order their first page was lost.
+std::vector<std::string> OrdersWithPagesLost();
+// Why a run that answered "completed" did not do all that was asked, from
+// the counters above (each case already told by a notice); empty when it
+// did.
+std::string RunShortfall();
 
 // The files this process wrote as outputs (print file, page copies, index,
 // statement trace), recorded when each was renamed into place; paths as the

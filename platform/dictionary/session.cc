@@ -1,10 +1,13 @@
 #include "platform/dictionary/session.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "eoc01/host/output.h"
 #include "eoc01/host/tables.h"
 #include "platform/dictionary/table_state.h"
+#include "platform/host.h"
 #include "platform/sql/database.h"
 
 namespace eoc::platform {
@@ -12,6 +15,13 @@ namespace {
 
 // More open row sequences than this on one thread means a runaway nesting.
 constexpr std::size_t kMaxPooled = 16;
+
+// Unusable rows told one by one in a run.
+constexpr long kUnusableRowsTold = 100;
+
+// How long the reconnection after a lost link waits for the server.
+constexpr auto kReconnectWait = std::chrono::milliseconds(5000);
+constexpr auto kReconnectStep = std::chrono::milliseconds(100);
 
 constexpr const char* kReplacedNotice =
     "Algunos textos de la base de datos tienen caracteres que no se pueden mostrar; "
@@ -48,11 +58,40 @@ void Session::SyncWithChoice() {
 
 Status Session::Connect(std::unique_ptr<Connection>& out) {
   if (url_.empty()) return Status::Error("no se ha elegido la base de datos");
-  return OpenConnection(url_, /*create=*/false, out);
+  Status s = OpenConnection(url_, /*create=*/false, out);
+  // Right after a lost link the server is likely restarting: the one
+  // reconnection waits for it a while, as a busy SQLite file is waited for.
+  for (auto waited = std::chrono::milliseconds(0); !s.ok() && reconnecting_ && waited < kReconnectWait;
+       waited += kReconnectStep) {
+    std::this_thread::sleep_for(kReconnectStep);
+    s = OpenConnection(url_, /*create=*/false, out);
+  }
+  reconnecting_ = false;
+  return s;
+}
+
+// A server that restarted or went away leaves every connection to it
+// useless: once one of them is found broken, the idle ones and the main
+// connection (with the reads prepared on it) are dropped, and the next
+// statement connects anew, once. Connections lent to open row sequences
+// stay with them; those sequences end by themselves, their failed reads
+// told.
+void Session::DropBrokenConnections() {
+  bool broken = main_ && main_->Broken();
+  for (const Pooled& p : pool_) broken = broken || (!p.busy && p.connection->Broken());
+  if (!broken) return;
+  for (host::TableState* t : tables_) t->ForgetKeyed();
+  main_.reset();
+  std::erase_if(pool_, [](const Pooled& p) { return !p.busy; });
+  idle_.clear();
+  reconnecting_ = true;
+  host::Notice("Se perdi\xF3 la conexi\xF3n con la base de datos; se vuelve a conectar para la "
+               "instrucci\xF3n siguiente.");
 }
 
 Status Session::Main(Connection*& out) {
   SyncWithChoice();
+  DropBrokenConnections();
   if (!main_) {
     if (Status s = Connect(main_); !s.ok()) return s;
   }
@@ -114,7 +153,11 @@ std::optional<std::string> Session::TakeRefusal() {
 }
 
 void Session::RelationOpened() {
-  if (relations_open_++ == 0) replaced_reported_ = false;
+  if (relations_open_++ == 0) {
+    replaced_reported_ = false;
+    told_this_run_.clear();
+    unusable_rows_this_run_ = 0;
+  }
 }
 
 void Session::RelationClosed() {
@@ -125,6 +168,30 @@ void Session::ReportReplacedCharacters() {
   if (replaced_reported_) return;
   replaced_reported_ = true;
   host::Notice(kReplacedNotice);
+}
+
+bool Session::FirstThisRun(std::string what) { return told_this_run_.insert(std::move(what)).second; }
+
+void Session::ReportReadFailure(std::string_view what, std::string_view reason) {
+  CountReadFailed();
+  if (!FirstThisRun("read " + std::string(what))) return;
+  host::Notice("No se pudo leer " + std::string(what) + ": " + std::string(reason));
+}
+
+void Session::ReportUnusableRow(std::string_view text) {
+  CountRowUnusable();
+  // Each row is told, up to a point: a database whose columns are all
+  // wider than their fields would bury the terminal. The count at the end
+  // of the run holds them all.
+  ++unusable_rows_this_run_;
+  if (unusable_rows_this_run_ <= kUnusableRowsTold) host::Notice(text);
+  if (unusable_rows_this_run_ == kUnusableRowsTold) {
+    host::Notice("No se dicen m\xE1s filas que no se pueden usar; se cuentan al final.");
+  }
+}
+
+void Session::ReportUnreadableValue(std::string_view column, std::string_view text) {
+  if (FirstThisRun("value " + std::string(column))) host::Notice(text);
 }
 
 void Session::Close() {

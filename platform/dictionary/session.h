@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sql/connection.h"
@@ -50,6 +51,20 @@ class Session {
   void RelationClosed();
   // Says once per run that database texts lost characters.
   void ReportReplacedCharacters();
+  // A read that failed (not a row that is simply not there): said once per
+  // table and run (`what` names the table), counted every time; the run
+  // then fails.
+  void ReportReadFailure(std::string_view what, std::string_view reason);
+  // A row the run cannot use as it stands (a value that finds other rows
+  // did not survive): said for the first hundred rows of a run, counted for
+  // every row; the run then fails.
+  void ReportUnusableRow(std::string_view text);
+  // A value read as 0 or blank because it is none: said once per column
+  // (`column`, "TABLE.COLUMN") and run.
+  void ReportUnreadableValue(std::string_view column, std::string_view text);
+  // A table the run prepared for use was not found (this run).
+  void ProbeFailed() { told_this_run_.insert(kProbeFailed); }
+  bool probe_failed() const { return told_this_run_.count(kProbeFailed) != 0; }
 
   void Register(host::TableState* t) { tables_.insert(t); }
   void Unregister(host::TableState* t) { tables_.erase(t); }
@@ -74,8 +89,18 @@ class Session {
   std::string error_text_;
   std::string back_end_error_;
   std::optional<std::string> refusal_;
+  static constexpr const char* kProbeFailed = "probe failed";
+
+  // Drops connections whose server link is lost, and says so once per run.
+  void DropBrokenConnections();
+  // True the first time `what` is told in this run.
+  bool FirstThisRun(std::string what);
+
+  bool reconnecting_ = false;  // the next Connect follows a lost link
   int relations_open_ = 0;
   bool replaced_reported_ = false;
+  std::set<std::string> told_this_run_;
+  long unusable_rows_this_run_ = 0;
 };
 
 }  // namespace eoc::platform

@@ -102,10 +102,13 @@ class EngineReport final : public Report, private platform::PageSink {
         entry.PRINTPREVIEWIMAGE = path;
         pages_->Add(entry);
         platform::CountPageWritten();
-      } else if (!write_failed_) {
-        write_failed_ = true;  // said once per report, not once per page
-        Notice("No se pudo escribir la imagen de la pagina: " + HostText(s.message()));
-        platform::CountOutputFailed();
+      } else {
+        for (const std::string& key : engine_.page_keys()) platform::CountPagesLost(key);
+        if (!write_failed_) {
+          write_failed_ = true;  // said once per report, not once per page
+          Notice("No se pudo escribir la imagen de la pagina: " + HostText(s.message()));
+          platform::CountOutputFailed();
+        }
       }
     }
     platform::Ui().Pump();

@@ -31,6 +31,9 @@ class Statement {
   virtual int ColumnCount() const = 0;
   virtual bool IsNull(int col) const = 0;                 // col from 0
   virtual std::string_view ColumnText(int col) const = 0; // UTF-8 text form
+  // The column's name as the database reports it (PostgreSQL folds
+  // unquoted names to lower case). Valid while a row is there.
+  virtual std::string_view ColumnName(int col) const = 0;
   // Ends the current result (the rest is not read) so the statement can be
   // bound and run again.
   virtual void Reset() = 0;
@@ -50,6 +53,9 @@ class Connection {
   virtual Status Query(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;
+  // True once the link to the server is known to be lost (a server that
+  // restarted or went away): nothing sent on it can succeed any more.
+  virtual bool Broken() const { return false; }
 };
 
 // Creates every dictionary table (columns in field order, one index per

@@ -111,6 +111,11 @@ class PgStatement final : public Statement {
                             static_cast<std::size_t>(PQgetlength(row_, 0, col)));
   }
 
+  std::string_view ColumnName(int col) const override {
+    const char* name = row_ ? PQfname(row_, col) : nullptr;
+    return name ? std::string_view(name) : std::string_view();
+  }
+
   void Reset() override {
     ClearRow();
     if (started_ && !done_) Drain(true);
@@ -211,6 +216,7 @@ class PgConnection final : public Connection {
 
   Status Begin() override { return Execute("BEGIN"); }
   Status Commit() override { return Execute("COMMIT"); }
+  bool Broken() const override { return PQstatus(conn_) == CONNECTION_BAD; }
 
  private:
   PGconn* conn_;

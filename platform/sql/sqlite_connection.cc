@@ -52,6 +52,11 @@ class SqliteStatement final : public Statement {
     return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
   }
 
+  std::string_view ColumnName(int col) const override {
+    const char* name = sqlite3_column_name(stmt_, col);
+    return name ? std::string_view(name) : std::string_view();
+  }
+
   void Reset() override {
     sqlite3_reset(stmt_);
     done_ = false;
