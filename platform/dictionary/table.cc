@@ -4,6 +4,7 @@
 
 #include "eoc01/host/tables.h"
 #include "platform/dictionary/cp1252.h"
+#include "platform/dictionary/read_trace.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
@@ -63,6 +64,7 @@ int ReadByKey(Table& t, const KeyDecl& key) {
     return kFailed;
   }
   platform::BindKey(t.decl(), key, t.buffer(), *read);
+  platform::TraceKeyedRead(t.decl(), key, t.buffer());
   int result = kRead;
   if (read->Step()) {
     Fill(t, *read);
