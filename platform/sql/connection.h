@@ -31,6 +31,10 @@ class Statement {
   virtual int ColumnCount() const = 0;
   virtual bool IsNull(int col) const = 0;                 // col from 0
   virtual std::string_view ColumnText(int col) const = 0; // UTF-8 text form
+  // The database's type of the current row's column (SQLite: the value's
+  // storage class; PostgreSQL: the column's type number); empty where the
+  // rows carry none.
+  virtual std::string ColumnType(int) const { return {}; }
   // Ends the current result (the rest is not read) so the statement can be
   // bound and run again.
   virtual void Reset() = 0;
@@ -46,7 +50,9 @@ class Connection {
   virtual Status Execute(std::string_view sql) = 0;
   // Prepares a statement with "?" placeholders.
   virtual Status Prepare(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
-  // Streams the rows of a statement text as sent, one row at a time.
+  // Streams the rows of a statement text, one row at a time. The rows are
+  // those of the text as sent; the drivers prepare each shape of text once
+  // and bind its literals (platform/sql/statement_shape.h).
   virtual Status Query(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;

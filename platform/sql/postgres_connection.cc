@@ -1,16 +1,21 @@
 // The PostgreSQL driver (libpq). Every statement streams in single-row
 // mode: one row is held at a time, so a connection carries one open row
 // sequence; the dictionary reads short results whole and gives each longer
-// open sequence its own connection.
+// open sequence its own connection. A statement text is run through the
+// prepared statement of its shape, its literals sent as parameters typed as
+// the server types them in a text, so parsing and planning happen once per
+// shape and connection.
 #include <libpq-fe.h>
 
 #include <atomic>
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sql/connection.h"
 #include "platform/sql/drivers.h"
+#include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
 namespace {
@@ -56,12 +61,24 @@ class PgStatement final : public Statement {
   // A prepared statement (name set) or a plain query text.
   PgStatement(PGconn* conn, std::string name, std::string sql, int params)
       : conn_(conn), name_(std::move(name)), sql_(std::move(sql)), values_(params) {}
+  // The prepared statement of a shape (kept by the connection) run with the
+  // literals of `text`; should the server refuse it before any row, `text`
+  // itself is sent, so the refusal reads exactly as the text's would.
+  PgStatement(PGconn* conn, const std::string& shape_name, const StatementShape& shape,
+              std::string_view text)
+      : conn_(conn), name_(shape_name), sql_(text), keeps_name_(false) {
+    for (const Literal& l : shape.literals) values_.emplace_back(l.value);
+  }
   ~PgStatement() override {
     Reset();
-    if (!name_.empty()) {
+    if (!name_.empty() && keeps_name_) {
       PGresult* r = PQexec(conn_, ("DEALLOCATE " + name_).c_str());
       PQclear(r);
     }
+  }
+
+  std::string ColumnType(int col) const override {
+    return row_ && col >= 0 && col < PQnfields(row_) ? std::to_string(PQftype(row_, col)) : "";
   }
 
   void BindText(int i, std::string_view v) override { Set(i, std::string(v)); }
@@ -87,12 +104,18 @@ class PgStatement final : public Statement {
     switch (PQresultStatus(r)) {
       case PGRES_SINGLE_TUPLE:
         row_ = r;
+        any_row_ = true;
         return true;
       case PGRES_TUPLES_OK:
       case PGRES_COMMAND_OK:
       case PGRES_EMPTY_QUERY:
         break;
       default:
+        if (!keeps_name_ && !name_.empty() && !any_row_) {
+          PQclear(r);
+          Drain(false);
+          return SendTextInstead();
+        }
         status_ = Status::Error(ErrorOf(r));
         break;
     }
@@ -114,11 +137,20 @@ class PgStatement final : public Statement {
   void Reset() override {
     ClearRow();
     if (started_ && !done_) Drain(true);
-    started_ = done_ = false;
+    started_ = done_ = any_row_ = false;
     status_ = Status::Ok();
   }
 
  private:
+  // The shape's statement was refused: the text goes as it is and its
+  // result is read instead.
+  bool SendTextInstead() {
+    name_.clear();
+    values_.clear();
+    started_ = false;
+    return Step();
+  }
+
   void Set(int i, std::string v) {
     if (i >= 1 && i <= static_cast<int>(values_.size())) values_[i - 1] = std::move(v);
   }
@@ -170,6 +202,8 @@ class PgStatement final : public Statement {
   PGresult* row_ = nullptr;
   bool started_ = false;
   bool done_ = false;
+  bool any_row_ = false;
+  bool keeps_name_ = true;  // false: the name is a shape's, owned by the connection
   Status status_;
 };
 
@@ -205,6 +239,14 @@ class PgConnection final : public Connection {
   }
 
   Status Query(std::string_view sql, std::unique_ptr<Statement>& out) override {
+    // Inside a transaction a refused statement would end it, and the text
+    // sent after it could no longer run: there the text goes as it is.
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE && SplitStatement(sql, shape_)) {
+      if (const std::string* name = Shape()) {
+        out = std::make_unique<PgStatement>(conn_, *name, shape_, sql);
+        return Status::Ok();
+      }
+    }
     out = std::make_unique<PgStatement>(conn_, std::string(), std::string(sql), 0);
     return Status::Ok();
   }
@@ -213,7 +255,39 @@ class PgConnection final : public Connection {
   Status Commit() override { return Execute("COMMIT"); }
 
  private:
+  // The name of shape_'s prepared statement, prepared on first use; null
+  // when it does not prepare (its texts go as they are) or the cache is full.
+  const std::string* Shape() {
+    // The parameters' types are part of the statement: `T = 5` and `T = '5'`
+    // are not one shape.
+    std::vector<Oid> types;
+    key_ = shape_.text;
+    for (const Literal& l : shape_.literals) {
+      types.push_back(PostgresTypeOf(l));
+      key_ += '\0' + std::to_string(types.back());
+    }
+    auto it = shapes_.find(key_);
+    if (it != shapes_.end()) return it->second.empty() ? nullptr : &it->second;
+    if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
+    int params = 0;
+    const std::string text = NumberPlaceholders(shape_.text, params);
+    std::string name = "eoc_shape_" + std::to_string(shapes_.size() + 1);
+    PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), params, types.data());
+    const bool answered = r != nullptr;
+    const ExecStatusType st = PQresultStatus(r);
+    PQclear(r);
+    // A shape the server refuses is remembered as such; a broken connection
+    // is left for the text to report.
+    if (st != PGRES_COMMAND_OK && (!answered || PQstatus(conn_) != CONNECTION_OK)) return nullptr;
+    if (st != PGRES_COMMAND_OK) name.clear();
+    auto& kept = shapes_.emplace(key_, std::move(name)).first->second;
+    return kept.empty() ? nullptr : &kept;
+  }
+
   PGconn* conn_;
+  StatementShape shape_;  // of the last text, reused to spare allocations
+  std::string key_;       // shape_ and its parameters' types
+  std::unordered_map<std::string, std::string> shapes_;  // key -> name; "" refused
 };
 
 }  // namespace

@@ -32,6 +32,10 @@ struct StatementShape {
 // position (ORDER BY 1), a count (LIMIT 5) or part of a signed constant.
 bool SplitStatement(std::string_view sql, StatementShape& out);
 
+// The shapes a connection keeps prepared at most; texts of further shapes
+// go as they are. A run has about twenty.
+constexpr std::size_t kMaxPreparedShapes = 64;
+
 // The PostgreSQL type a literal has when the server reads it in a text:
 // 0 (unknown, resolved from its place) for a quoted text; int4, int8 or
 // numeric for a number, by its size and form.
