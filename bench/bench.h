@@ -21,6 +21,7 @@ int WholeRunBench(const BenchOptions& o);
 int PagesBench(const BenchOptions& o);
 int MemoryBench(const BenchOptions& o);
 int ThreadsBench(const BenchOptions& o);
+int NetworkBench(const BenchOptions& o);
 // The child of MemoryBench: one run, then "pages <n> orders <n> rss_kb <n>".
 int MemoryChild(const std::string& db_url, const BenchOptions& o);
 

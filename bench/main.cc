@@ -1,6 +1,6 @@
 // eoc-bench: whole-run benchmarks of the purchase-order print module.
 //
-//   eoc-bench whole|pages|memory|threads [--data DIR] [--scratch DIR]
+//   eoc-bench whole|pages|memory|threads|network [--data DIR] [--scratch DIR]
 //             [--pg URL] [--peer SCRIPT] [--orders N[,N...]] [--threads N]
 //             [--mode N]
 //
@@ -20,7 +20,7 @@ namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: eoc-bench whole|pages|memory|threads [--data DIR] [--scratch DIR]\n"
+               "usage: eoc-bench whole|pages|memory|threads|network [--data DIR] [--scratch DIR]\n"
                "       [--pg URL] [--peer SCRIPT] [--orders N[,N...]] [--threads N] [--mode N]\n");
 }
 
@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   if (what == "pages") return eoc::bench::PagesBench(o);
   if (what == "memory") return eoc::bench::MemoryBench(o);
   if (what == "threads") return eoc::bench::ThreadsBench(o);
+  if (what == "network") return eoc::bench::NetworkBench(o);
   if (what == "memory-child") return eoc::bench::MemoryChild(child_db, o);
   Usage();
   return 1;
