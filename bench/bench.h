@@ -15,6 +15,7 @@ struct BenchOptions {
   std::vector<long> orders; // scales; empty: each benchmark's own
   int threads = 8;
   int mode = 0;             // GLO.PRCIMP of the runs
+  std::string destination = "MetaFile";  // of the memory benchmark's child
 };
 
 int WholeRunBench(const BenchOptions& o);

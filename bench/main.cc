@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     else if (a == "--threads") o.threads = std::atoi(v);
     else if (a == "--mode") o.mode = std::atoi(v);
     else if (a == "--db") child_db = v;
+    else if (a == "--dest") o.destination = v;
     else if (a == "--orders") {
       std::stringstream list(v);
       std::string n;

@@ -18,6 +18,9 @@ std::mutex g_mu;  // guards the choice and the trace file
 DatabaseChoice g_choice;
 std::atomic<unsigned long> g_generation{0};  // g_choice.generation, readable without g_mu
 std::FILE* g_trace = nullptr;
+// Whether the statement trace is on, readable without g_mu: runs on several threads
+// send statements without meeting on the lock when nothing is traced.
+std::atomic<bool> g_tracing_statements{false};
 std::FILE* g_reads = nullptr;  // the trace of every read, guarded by g_mu
 std::atomic<bool> g_tracing_reads{false};
 std::atomic<long> g_pages{0};
@@ -108,10 +111,12 @@ void CloseThreadDatabase() { Session::Current().Close(); }
 void TraceStatementsTo(std::FILE* file) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_trace = file;
+  g_tracing_statements.store(file != nullptr, std::memory_order_release);
 }
 
 void TraceStatement(std::string_view utf8) {
   if (TracingReads()) TraceRead("S\t" + EscapeForTrace(utf8));
+  if (!g_tracing_statements.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(g_mu);
   if (g_trace == nullptr) return;
   std::fwrite(utf8.data(), 1, utf8.size(), g_trace);

@@ -138,8 +138,8 @@ class SqliteConnection final : public Connection {
 
   Status Query(std::string_view sql, std::unique_ptr<Statement>& out) override {
     if (SplitStatement(sql, shape_)) {
-      if (PreparedShape* p = Shape(); p && p->stmt && !p->lent && Bind(p->stmt)) {
-        out = std::make_unique<SqliteStatement>(shapes_[key_]);
+      if (std::shared_ptr<PreparedShape> p = Shape(); p && p->stmt && !p->lent && Bind(p->stmt)) {
+        out = std::make_unique<SqliteStatement>(std::move(p));
         return Status::Ok();
       }
     }
@@ -151,14 +151,14 @@ class SqliteConnection final : public Connection {
  private:
   // The prepared statement of shape_.text, prepared on first use; null when
   // the cache is full.
-  PreparedShape* Shape() {
+  std::shared_ptr<PreparedShape> Shape() {
     // A text and an integer bind differently, so the kinds of the literals
     // are part of the shape.
     key_ = shape_.text;
     key_ += '\0';
     for (const Literal& l : shape_.literals) key_ += l.kind == Literal::Kind::kText ? 't' : 'n';
     auto it = shapes_.find(key_);
-    if (it != shapes_.end()) return it->second.get();
+    if (it != shapes_.end()) return it->second;
     if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
     auto p = std::make_shared<PreparedShape>();
     const int rc = sqlite3_prepare_v2(db_, shape_.text.c_str(), static_cast<int>(shape_.text.size()),
@@ -170,7 +170,7 @@ class SqliteConnection final : public Connection {
       sqlite3_finalize(p->stmt);
       p->stmt = nullptr;
     }
-    return shapes_.emplace(key_, std::move(p)).first->second.get();
+    return shapes_.emplace(key_, std::move(p)).first->second;
   }
 
   // Binds the literals as SQLite would read them in the text: a quoted text

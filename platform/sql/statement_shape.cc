@@ -12,6 +12,18 @@ bool IsWordChar(char c) {
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Characters that never start anything the split looks at (digits are
+// looked at only where a number may start).
+bool IsPlain(char c) {
+  switch (c) {
+    case '\'': case '"': case '?': case ':': case '@': case ';': case '\\': case '-': case '/':
+    case '$': case '\0': case '.':
+      return false;
+    default:
+      return true;
+  }
+}
+
 // The last character of the shape so far that is not a blank.
 char LastSignificant(const std::string& shape) {
   for (auto it = shape.rbegin(); it != shape.rend(); ++it) {
@@ -103,8 +115,11 @@ bool SplitStatement(std::string_view sql, StatementShape& out) {
         out.text.append(sql.substr(start, i - start));
       }
     } else {
-      out.text += c;
-      ++i;
+      // A run of plain characters goes over whole.
+      std::size_t end = i + 1;
+      while (end < sql.size() && IsPlain(sql[end]) && !(IsDigit(sql[end]) && !IsWordChar(sql[end - 1]))) ++end;
+      out.text.append(sql.substr(i, end - i));
+      i = end;
     }
   }
   return true;
