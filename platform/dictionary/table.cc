@@ -112,15 +112,18 @@ void Table::RunStatement(std::string_view sql) {
     RefuseStatement(*reason);
     return;
   }
-  Connection* db = nullptr;
-  if (Status st = s.Borrow(db); !st.ok()) {
-    s.SetError(kNoConnection, Local(st.message()));
-    return;
-  }
   const std::string text = platform::Utf8From1252(sql);
-  platform::TraceStatement(text);
-  std::unique_ptr<Statement> rows;
-  Status st = db->Query(text, rows);
+  Connection* db = nullptr;
+  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db);
+  Status st;
+  if (!rows) {
+    if (Status b = s.Borrow(db); !b.ok()) {
+      s.SetError(kNoConnection, Local(b.message()));
+      return;
+    }
+    platform::TraceStatement(text);
+    st = db->Query(text, rows);
+  }
   // The first row is read at once: the database says now whether the
   // statement ran, and the row waits for the first Next().
   bool first_row = false;
@@ -144,6 +147,13 @@ void Table::RunStatement(std::string_view sql) {
     state_->row_pending = true;
   }
   s.ClearError();
+}
+
+void Table::SendAhead(std::string_view sql) {
+  Session& s = Session::Current();
+  // The refusal belongs to the statement's own run, which arms it again.
+  if (s.TakeRefusal()) return;
+  s.SendAhead(state_.get(), platform::Utf8From1252(sql));
 }
 
 void Table::RefuseStatement(std::string_view reason) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/status.h"
@@ -56,6 +57,15 @@ class Connection {
   virtual Status Query(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;
+  // Sends statement texts ahead, all at once, to run in this order before
+  // anything else on this connection: out[i] then reads the rows of
+  // texts[i] as Query's statement would. The statements must be read in
+  // order, each finished (read to its end, Reset or destroyed) before the
+  // next is stepped. False, with nothing sent, where the driver sends one
+  // statement at a time.
+  virtual bool SendAll(const std::vector<std::string>&, std::vector<std::unique_ptr<Statement>>&) {
+    return false;
+  }
 };
 
 // Creates every dictionary table (columns in field order, one index per

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/sql/connection.h"
+#include "platform/sql/database.h"
 #include "platform/sql/drivers.h"
 #include "platform/sql/statement_shape.h"
 
@@ -56,6 +57,37 @@ std::string NumberPlaceholders(std::string_view sql, int& count) {
   return out;
 }
 
+// Statements sent together in pipeline mode, with one sync after them; their
+// results are read in order.
+struct PgBatch {
+  PGconn* conn;
+  std::size_t left;   // statements whose result is not finished yet
+  bool over = false;  // the sync is read and pipeline mode left
+
+  void Finished() {
+    if (--left == 0) End();
+  }
+  // Reads away whatever is still pending (after a refused statement the
+  // server skips the rest up to the sync) and leaves pipeline mode.
+  void End() {
+    if (over) return;
+    over = true;
+    int nulls = 0;  // two in a row: nothing more is coming
+    while (PQstatus(conn) == CONNECTION_OK && nulls < 2) {
+      PGresult* r = PQgetResult(conn);
+      if (r == nullptr) {
+        ++nulls;
+        continue;
+      }
+      nulls = 0;
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+  }
+};
+
 class PgStatement final : public Statement {
  public:
   // A prepared statement (name set) or a plain query text.
@@ -94,11 +126,19 @@ class PgStatement final : public Statement {
 
   bool Step() override {
     ClearRow();
+    if (batch_ && !read_) {
+      read_ = true;
+      // The pipeline ended before this statement's turn (one before it was
+      // refused): it was not run, and goes again now.
+      if (batch_->over) return SendAgain();
+      PQsetSingleRowMode(conn_);
+    }
     if (!started_ && !Send()) return false;
     if (done_) return false;
     PGresult* r = PQgetResult(conn_);
     if (r == nullptr) {
       done_ = true;
+      FinishInBatch();
       return false;
     }
     switch (PQresultStatus(r)) {
@@ -110,19 +150,37 @@ class PgStatement final : public Statement {
       case PGRES_COMMAND_OK:
       case PGRES_EMPTY_QUERY:
         break;
+      case PGRES_PIPELINE_ABORTED:
+        PQclear(r);
+        EndBatch();
+        return SendAgain();
       default:
         if (!keeps_name_ && !name_.empty() && !any_row_) {
           PQclear(r);
           Drain(false);
+          EndBatch();
           return SendTextInstead();
         }
         status_ = Status::Error(ErrorOf(r));
-        break;
+        PQclear(r);
+        Drain(false);
+        done_ = true;
+        EndBatch();
+        return false;
     }
     PQclear(r);
     Drain(false);
     done_ = true;
+    FinishInBatch();
     return false;
+  }
+
+  // Sends the statement as one of `batch` (pipeline mode is on); its rows
+  // are read when its turn comes.
+  bool SendInBatch(std::shared_ptr<PgBatch> batch) {
+    batch_ = std::move(batch);
+    started_ = true;
+    return SendQuery();
   }
 
   const Status& status() const override { return status_; }
@@ -136,12 +194,41 @@ class PgStatement final : public Statement {
 
   void Reset() override {
     ClearRow();
-    if (started_ && !done_) Drain(true);
-    started_ = done_ = any_row_ = false;
+    if (started_ && !done_) {
+      if (!batch_) {
+        Drain(true);
+      } else if (!batch_->over) {
+        // Read away in order; a cancel could reach a statement after it.
+        if (!read_) PQsetSingleRowMode(conn_);
+        Drain(false);
+      }
+    }
+    FinishInBatch();
+    started_ = done_ = any_row_ = read_ = false;
     status_ = Status::Ok();
   }
 
  private:
+  void FinishInBatch() {
+    if (!batch_) return;
+    std::shared_ptr<PgBatch> b = std::move(batch_);
+    if (!b->over) b->Finished();
+  }
+  // After a refusal the server skips the rest of the pipeline: it is read
+  // away here, and the statements after this one go again in their turn.
+  void EndBatch() {
+    if (!batch_) return;
+    batch_->End();
+    batch_.reset();
+  }
+  // Sends the statement again on its own, as the trace then says.
+  bool SendAgain() {
+    batch_.reset();
+    started_ = false;
+    TraceStatement(sql_);
+    return Step();
+  }
+
   // The shape's statement was refused: the text goes as it is and its
   // result is read instead.
   bool SendTextInstead() {
@@ -156,6 +243,13 @@ class PgStatement final : public Statement {
   }
 
   bool Send() {
+    started_ = true;
+    if (!SendQuery()) return false;
+    PQsetSingleRowMode(conn_);
+    return true;
+  }
+
+  bool SendQuery() {
     std::vector<const char*> params;
     for (const auto& v : values_) params.push_back(v ? v->c_str() : nullptr);
     const int n = static_cast<int>(params.size());
@@ -164,13 +258,11 @@ class PgStatement final : public Statement {
                                            nullptr, nullptr, 0)
                        : PQsendQueryPrepared(conn_, name_.c_str(), n, params.data(), nullptr,
                                              nullptr, 0);
-    started_ = true;
     if (!ok) {
       status_ = Status::Error(ErrorOf(conn_));
       done_ = true;
       return false;
     }
-    PQsetSingleRowMode(conn_);
     return true;
   }
 
@@ -204,6 +296,8 @@ class PgStatement final : public Statement {
   bool done_ = false;
   bool any_row_ = false;
   bool keeps_name_ = true;  // false: the name is a shape's, owned by the connection
+  std::shared_ptr<PgBatch> batch_;  // set while its result waits in a pipeline
+  bool read_ = false;               // its result sent ahead is being read
   Status status_;
 };
 
@@ -253,6 +347,32 @@ class PgConnection final : public Connection {
 
   Status Begin() override { return Execute("BEGIN"); }
   Status Commit() override { return Execute("COMMIT"); }
+
+  bool SendAll(const std::vector<std::string>& texts,
+               std::vector<std::unique_ptr<Statement>>& out) override {
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
+      return false;
+    // New shapes are prepared first: a prepare waits for its answer, which
+    // pipeline mode does not allow.
+    std::vector<std::unique_ptr<PgStatement>> made;
+    for (const std::string& text : texts) {
+      const std::string* name = SplitStatement(text, shape_) ? Shape() : nullptr;
+      if (name) {
+        made.push_back(std::make_unique<PgStatement>(conn_, *name, shape_, text));
+      } else {
+        made.push_back(std::make_unique<PgStatement>(conn_, std::string(), text, 0));
+      }
+    }
+    if (!PQenterPipelineMode(conn_)) return false;
+    auto batch = std::make_shared<PgBatch>(PgBatch{conn_, made.size()});
+    bool sent = true;
+    for (auto& st : made) sent = sent && st->SendInBatch(batch);
+    // A send that failed ends the pipeline at once; every statement then
+    // goes again in its turn and reports the connection's failure.
+    if (!sent || !PQpipelineSync(conn_)) batch->End();
+    for (auto& st : made) out.push_back(std::move(st));
+    return true;
+  }
 
  private:
   // The name of shape_'s prepared statement, prepared on first use; null
