@@ -99,8 +99,7 @@ void Session::GiveBack(Connection* c) {
 
 void Session::SendAhead(host::TableState* table, std::string utf8) {
   constexpr std::size_t kMaxAhead = 16;
-  // SQLite answers at once; there is no round trip to spare.
-  if (main_ && main_->dialect() == Dialect::kSqlite) return;
+  if (!SendsAhead()) return;
   if (noted_.size() < kMaxAhead) noted_.push_back({table, std::move(utf8)});
 }
 

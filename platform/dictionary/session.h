@@ -44,6 +44,9 @@ class Session {
   // A statement run that is not the next one noted drops the rest; their
   // results, if sent, are read away once nothing of theirs is open.
   void SendAhead(host::TableState* table, std::string utf8);
+  // False where nothing is sent ahead (SQLite answers at once: there is no
+  // round trip to spare).
+  bool SendsAhead() const { return !(main_ && main_->dialect() == Dialect::kSqlite); }
   // The result of `utf8` on `table` when it was sent ahead, with the
   // connection it came on (to give back like a borrowed one); null when not.
   std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,

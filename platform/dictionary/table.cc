@@ -152,7 +152,7 @@ void Table::RunStatement(std::string_view sql) {
 void Table::SendAhead(std::string_view sql) {
   Session& s = Session::Current();
   // The refusal belongs to the statement's own run, which arms it again.
-  if (s.TakeRefusal()) return;
+  if (s.TakeRefusal() || !s.SendsAhead()) return;
   s.SendAhead(state_.get(), platform::Utf8From1252(sql));
 }
 
