@@ -4,7 +4,8 @@
 // open sequence its own connection. A statement text is run through the
 // prepared statement of its shape, its literals sent as parameters typed as
 // the server types them in a text, so parsing and planning happen once per
-// shape and connection.
+// shape and connection. Statements sent ahead (SendAll) go in pipeline mode
+// with one sync and are read in order, each in single-row mode.
 #include <libpq-fe.h>
 
 #include <atomic>
