@@ -19,6 +19,11 @@ std::mutex g_mu;  // guards the choice and the trace file
 DatabaseChoice g_choice;
 std::atomic<unsigned long> g_generation{0};  // g_choice.generation, readable without g_mu
 std::FILE* g_trace = nullptr;
+// Whether the statement trace is on, readable without g_mu: runs on several threads
+// send statements without meeting on the lock when nothing is traced.
+std::atomic<bool> g_tracing_statements{false};
+std::FILE* g_reads = nullptr;  // the trace of every read, guarded by g_mu
+std::atomic<bool> g_tracing_reads{false};
 std::atomic<long> g_pages{0};
 std::atomic<long> g_outputs_failed{0};
 std::atomic<long> g_statements_refused{0};
@@ -113,14 +118,47 @@ void CloseThreadDatabase() { Session::Current().Close(); }
 void TraceStatementsTo(std::FILE* file) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_trace = file;
+  g_tracing_statements.store(file != nullptr, std::memory_order_release);
 }
 
 void TraceStatement(std::string_view utf8) {
+  if (TracingReads()) TraceRead("S\t" + EscapeForTrace(utf8));
+  if (!g_tracing_statements.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(g_mu);
   if (g_trace == nullptr) return;
   std::fwrite(utf8.data(), 1, utf8.size(), g_trace);
   std::fputc('\n', g_trace);
   std::fflush(g_trace);
+}
+
+void TraceReadsTo(std::FILE* file) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_reads = file;
+  g_tracing_reads.store(file != nullptr, std::memory_order_release);
+}
+
+bool TracingReads() { return g_tracing_reads.load(std::memory_order_acquire); }
+
+void TraceRead(std::string_view line) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (g_reads == nullptr) return;
+  std::fwrite(line.data(), 1, line.size(), g_reads);
+  std::fputc('\n', g_reads);
+}
+
+std::string EscapeForTrace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
 }
 
 ProgressCounters Progress() {

@@ -40,6 +40,13 @@ void CloseThreadDatabase();
 // texts run on tables; keyed reads are prepared once with bound values and
 // are not traced.
 void TraceStatementsTo(std::FILE* file);
+// Every read of the database, in the order made, one per line (nullptr: no
+// trace): "S<TAB>statement" for a statement as sent, and for a keyed read
+// "K<TAB>its prepared text" followed by "<TAB>" and each bound value, "t"
+// and the text, "i" and the integer, "d" and the number, or "n" for none.
+// Tabs, line ends and backslashes in texts are written \t, \n, \r, \\.
+// The benchmarks replay the run's real statement stream from it.
+void TraceReadsTo(std::FILE* file);
 
 // Observers the host program uses for live progress (any thread).
 struct ProgressCounters {

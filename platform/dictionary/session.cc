@@ -78,11 +78,11 @@ Status Session::Connect(std::unique_ptr<Connection>& out) {
 // told.
 void Session::DropBrokenConnections() {
   bool broken = main_ && main_->Broken();
-  for (const Pooled& p : pool_) broken = broken || (!p.busy && p.connection->Broken());
+  for (const Pooled& p : pool_) broken = broken || (p.users == 0 && p.connection->Broken());
   if (!broken) return;
   for (host::TableState* t : tables_) t->ForgetKeyed();
   main_.reset();
-  std::erase_if(pool_, [](const Pooled& p) { return !p.busy; });
+  std::erase_if(pool_, [](const Pooled& p) { return p.users == 0; });
   idle_.clear();
   reconnecting_ = true;
   host::Notice("Se perdi\xF3 la conexi\xF3n con la base de datos; se vuelve a conectar para la "
@@ -111,7 +111,7 @@ Status Session::Borrow(Connection*& out) {
   if (!idle_.empty()) {
     Pooled& p = pool_[idle_.back()];
     idle_.pop_back();
-    p.busy = true;
+    p.users = 1;
     out = p.connection.get();
     return Status::Ok();
   }
@@ -120,7 +120,7 @@ Status Session::Borrow(Connection*& out) {
   }
   Pooled p;
   if (Status s = Connect(p.connection); !s.ok()) return s;
-  p.busy = true;
+  p.users = 1;
   out = p.connection.get();
   pool_.push_back(std::move(p));
   return Status::Ok();
@@ -129,11 +129,84 @@ Status Session::Borrow(Connection*& out) {
 void Session::GiveBack(Connection* c) {
   for (std::size_t i = 0; i < pool_.size(); ++i) {
     Pooled& p = pool_[i];
-    if (p.connection.get() == c && p.busy) {
-      p.busy = false;
-      idle_.push_back(i);
+    if (p.connection.get() != c || p.users == 0) continue;
+    if (--p.users == 0) idle_.push_back(i);
+    // Only the pipeline's own hold is left: nothing of it is open now.
+    if (p.users == 1 && c == sent_on_ && drop_sent_) DropSent();
+  }
+}
+
+void Session::SendAhead(host::TableState* table, std::string utf8) {
+  constexpr std::size_t kMaxAhead = 16;
+  if (!SendsAhead()) return;
+  if (noted_.size() < kMaxAhead) noted_.push_back({table, std::move(utf8)});
+}
+
+void Session::SendNoted() {
+  // Taken first: borrowing may find another database chosen and close
+  // everything, the notes included.
+  std::vector<Noted> batch = std::move(noted_);
+  noted_.clear();
+  std::vector<std::string> texts;
+  for (const Noted& n : batch) texts.push_back(n.text);
+  Connection* db = nullptr;
+  if (!Borrow(db).ok()) return;
+  std::vector<std::unique_ptr<Statement>> results;
+  if (!db->SendAll(texts, results)) {
+    GiveBack(db);
+    return;
+  }
+  for (const std::string& t : texts) TraceStatement(t);
+  sent_ = std::move(batch);
+  sent_results_ = std::move(results);
+  next_sent_ = 0;
+  sent_on_ = db;
+  drop_sent_ = false;
+}
+
+// Ends the pipeline: the results not taken are read away, in order.
+void Session::DropSent() {
+  Connection* on = sent_on_;
+  sent_on_ = nullptr;
+  drop_sent_ = false;
+  sent_.clear();
+  for (auto& r : sent_results_) r.reset();  // in order: each reads its result away
+  sent_results_.clear();
+  next_sent_ = 0;
+  if (on) GiveBack(on);
+}
+
+std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::string_view utf8,
+                                              Connection*& on) {
+  auto is = [&](const Noted& n) { return n.table == table && n.text == utf8; };
+  if (!sent_on_ && !noted_.empty()) {
+    if (is(noted_.front())) {
+      SendNoted();
+    } else {
+      noted_.clear();
     }
   }
+  if (!sent_on_) return nullptr;
+  std::size_t users = 0;
+  for (const Pooled& p : pool_) {
+    if (p.connection.get() == sent_on_) users = static_cast<std::size_t>(p.users);
+  }
+  // The next result can be read only when the one before it is over.
+  if (next_sent_ < sent_.size() && is(sent_[next_sent_]) && users == 1) {
+    std::unique_ptr<Statement> st = std::move(sent_results_[next_sent_++]);
+    on = sent_on_;
+    for (Pooled& p : pool_) {
+      if (p.connection.get() == on) ++p.users;
+    }
+    if (next_sent_ == sent_.size()) DropSent();
+    return st;
+  }
+  if (users == 1) {
+    DropSent();
+  } else {
+    drop_sent_ = true;
+  }
+  return nullptr;
 }
 
 void Session::SetError(std::string text, std::string back_end) {
@@ -195,6 +268,12 @@ void Session::ReportUnreadableValue(std::string_view column, std::string_view te
 }
 
 void Session::Close() {
+  noted_.clear();
+  sent_.clear();
+  for (auto& r : sent_results_) r.reset();
+  sent_results_.clear();
+  sent_on_ = nullptr;
+  drop_sent_ = false;
   for (host::TableState* t : tables_) t->Forget();
   idle_.clear();
   pool_.clear();

@@ -5,6 +5,7 @@
 #include "eoc01/host/tables.h"
 #include "platform/dictionary/cp1252.h"
 #include "platform/dictionary/fill_faults.h"
+#include "platform/dictionary/read_trace.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
@@ -76,6 +77,7 @@ int ReadByKey(Table& t, const KeyDecl& key) {
   }
   Statement& read = *keyed->read;
   platform::BindKey(t.decl(), key, t.buffer(), read);
+  platform::TraceKeyedRead(t.decl(), key, t.buffer());
   int result = kRead;
   if (read.Step()) {
     if (Status st = keyed->columns.mapped() ? Status::Ok() : keyed->columns.Map(t.decl(), read);
@@ -130,16 +132,19 @@ void Table::RunStatement(std::string_view sql) {
     RefuseStatement(*reason);
     return;
   }
-  Connection* db = nullptr;
-  if (Status st = s.Borrow(db); !st.ok()) {
-    s.SetError(kNoConnection, Local(st.message()));
-    platform::CountStatementRefused();
-    return;
-  }
   const std::string text = platform::Utf8From1252(sql);
-  platform::TraceStatement(text);
-  std::unique_ptr<Statement> rows;
-  Status st = db->Query(text, rows);
+  Connection* db = nullptr;
+  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db);
+  Status st;
+  if (!rows) {
+    if (Status b = s.Borrow(db); !b.ok()) {
+      s.SetError(kNoConnection, Local(b.message()));
+      platform::CountStatementRefused();
+      return;
+    }
+    platform::TraceStatement(text);
+    st = db->Query(text, rows);
+  }
   // The first row is read at once: the database says now whether the
   // statement ran, and the row waits for the first Next(). Its columns say
   // which field each fills; a result that lacks a field's column is refused
@@ -172,6 +177,13 @@ void Table::RunStatement(std::string_view sql) {
     state_->row_pending = true;
   }
   s.ClearError();
+}
+
+void Table::SendAhead(std::string_view sql) {
+  Session& s = Session::Current();
+  // The refusal belongs to the statement's own run, which arms it again.
+  if (s.TakeRefusal() || !s.SendsAhead()) return;
+  s.SendAhead(state_.get(), platform::Utf8From1252(sql));
 }
 
 void Table::RefuseStatement(std::string_view reason) {

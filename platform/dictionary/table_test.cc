@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "eoc01/host/tables.h"
+#include "platform/dictionary/row_mapping.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
@@ -345,21 +346,39 @@ TEST_P(TableTest, ClosingTheThreadDatabaseEndsSequencesAndReconnects) {
   EXPECT_STREQ(BackEndError(), "");
 }
 
+// The statement trace holds the statements as sent; the trace of every read
+// also holds the keyed reads between them, with their bound values.
 TEST_P(TableTest, EveryStatementIsTracedAsSent) {
   test::TempDir dir;
   const std::string path = dir.File("trace.sql");
+  const std::string reads_path = dir.File("reads.trace");
   std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* reads = std::fopen(reads_path.c_str(), "w");
   ASSERT_NE(f, nullptr);
+  ASSERT_NE(reads, nullptr);
   platform::TraceStatementsTo(f);
+  platform::TraceReadsTo(reads);
   Tables& t = ThreadTables();
   t.ANX.RunStatement(" SELECT * FROM ANX  WHERE  ANEXO = 'A\xF1'");
+  t.CIU.ClearRecord();
+  t.CIU.rec.CODIGO = "05\t01";
+  const host::KeyDecl& key = KeyOf(kCiuDecl, "CIU:CIULLAVE");
+  t.CIU.access().Fetch(key);
   t.ANX.RunStatement("SELECT * FROM NO_EXISTE");
   platform::TraceStatementsTo(nullptr);
+  platform::TraceReadsTo(nullptr);
   std::fclose(f);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), " SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\nSELECT * FROM NO_EXISTE\n");
+  std::fclose(reads);
+  auto contents = [](const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(contents(path), " SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\nSELECT * FROM NO_EXISTE\n");
+  EXPECT_EQ(contents(reads_path), "S\t SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\n"
+                                  "K\t" + platform::KeyedSelectText(kCiuDecl, key) + "\tt05\\t01\n"
+                                  "S\tSELECT * FROM NO_EXISTE\n");
 }
 
 TEST_P(TableTest, EachThreadHasItsOwnTables) {
