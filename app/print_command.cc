@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,14 +74,17 @@ void FillGlobals(const PrintRequest& r) {
 // The back end for the chosen interface: unattended answers everything
 // from the options; Qt shows windows, with the questions the options
 // settle (or, offscreen, every question) answered from them.
-std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui) {
-  if (ui == UiChoice::kUnattended) return platform::MakeUnattendedUi(r.answers);
+std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui,
+                                            RunObservations* seen) {
+  if (ui == UiChoice::kUnattended) {
+    return MakeRoutedUi(platform::MakeUnattendedUi(r.answers), r.answers, Routing{}, seen);
+  }
   Routing routing;
   routing.device = ui == UiChoice::kOffscreen || r.answers.device.cancel;
   routing.preview = ui == UiChoice::kOffscreen || r.preview != PreviewChoice::kShow;
   routing.stop = ui == UiChoice::kOffscreen;
   routing.messages = ui == UiChoice::kOffscreen;
-  return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing);
+  return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing, seen);
 }
 
 // Qt wants a private runtime directory and warns on standard error when
@@ -100,8 +104,8 @@ void QuietRuntimeDir() {
 int PrintCommand(std::span<const std::string> args) {
   ParsedOptions options;
   PrintRequest r;
-  if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return Fail(s.message());
-  if (auto s = ReadPrintRequest(options, r); !s.ok()) return Fail(s.message());
+  if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return UsageError("print", s.message());
+  if (auto s = ReadPrintRequest(options, r); !s.ok()) return UsageError("print", s.message());
 
   ProcedureEntry EOC01 = nullptr;
   if (auto s = LoadModule(r.module_path, EOC01); !s.ok()) return Fail(s.message());
@@ -125,7 +129,8 @@ int PrintCommand(std::span<const std::string> args) {
   static char* qt_argv[] = {qt_name, nullptr};
   QApplication app(qt_argc, qt_argv);
 
-  platform::InstallUi(MakeUi(r, ui));
+  RunObservations seen;
+  platform::InstallUi(MakeUi(r, ui, &seen));
   FillGlobals(r);
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) platform::FillZaf(r.answers.device, host::ZAF);
@@ -137,12 +142,16 @@ int PrintCommand(std::span<const std::string> args) {
     platform::TraceStatementsTo(trace);
   }
 
-  const auto started = std::filesystem::file_time_type::clock::now();
+  RunFacts facts;
+  facts.started = std::filesystem::file_time_type::clock::now();
   {
-    ProgressLine progress([] {
+    const auto began = std::chrono::steady_clock::now();
+    ProgressLine progress([began] {
       const platform::ProgressCounters c = platform::Progress();
-      return "páginas escritas: " + std::to_string(c.pages_written) +
-             "   órdenes reportadas: " + std::to_string(c.orders_reported);
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+      return RunProgressText({c.orders_read, c.orders_total, c.pages_written,
+                              c.pages_to_print, c.pages_printed},
+                             elapsed.count());
     });
     EOC01();
   }
@@ -150,9 +159,17 @@ int PrintCommand(std::span<const std::string> args) {
   if (trace) std::fclose(trace);
 
   const int response = host::GLOBALRESPONSE;
-  WriteRunReport(stdout, started);
+  facts.preview_asked = seen.preview_print.has_value();
+  facts.preview_print = seen.preview_print.value_or(false);
+  facts.print_skipped_by_option = r.preview == PreviewChoice::kSkip;
+  facts.refusal = platform::Utf8From1252(seen.refusal);
+  const std::vector<SummaryLine> summary = RunSummary(facts);
+  (r.json ? WriteSummaryJson : WriteSummaryText)(stdout, summary);
+  std::fflush(stdout);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
+  // The selection was refused: nothing was printed, though the run ended.
+  if (!seen.refusal.empty()) return Fail("no se imprimió nada: " + facts.refusal);
   // The run finished, but a report it made was lost (the notices above say
   // why): not a success.
   if (response == 1 && platform::Progress().outputs_failed > 0) {

@@ -26,16 +26,20 @@ constexpr OptionSpec kSpecs[] = {
     {"--font", "TIPO,TAMAÑO,ESTILO", false,
      "una fuente para todo el reporte; ESTILO: número o regular|bold|italic|underline unidos con +"},
     {"--landscape", nullptr, false, "páginas apaisadas"},
-    {"--preview", "show|print|skip", false, "vista previa: mostrar, imprimir sin preguntar, no imprimir"},
+    {"--preview", "show|print|skip", false,
+     "vista previa: mostrar, imprimir sin preguntar, no imprimir (sin ventanas, por omisión se "
+     "imprime, salvo con MetaFile)"},
     {"--on-error", "end|continue", false, "respuesta ante una instrucción SQL rechazada (por omisión end)"},
     {"--cancel", nullptr, false, "cancelar la elección del dispositivo (respuesta 2)"},
     {"--ui", "auto|qt|offscreen|unattended", false,
      "interfaz: ventanas, Qt sin pantalla, o respuestas de las opciones"},
     {"--trace-sql", "ARCHIVO", false, "escribe cada instrucción enviada, una por línea"},
     {"--module", "RUTA", false, "módulo a cargar (por omisión ../lib/libeoc01.so junto al programa)"},
-    {"--empresa", "TEXTO", false, "nombre de la empresa (por omisión el de la compañía)"},
-    {"--nit", "TEXTO", false, "NIT de la empresa (por omisión el de la compañía)"},
-    {"--usuario", "TEXTO", false, "usuario (por omisión $USER)"},
+    {"--empresa", "TEXTO", false,
+     "nombre de la empresa (GLO.EMPRESA; su control está oculto en la página)"},
+    {"--nit", "TEXTO", false, "NIT de la empresa en el encabezado (por omisión el de la compañía)"},
+    {"--usuario", "TEXTO", false, "usuario (GLO.USUARIO, por omisión $USER; su control está oculto)"},
+    {"--json", nullptr, false, "el resumen como un objeto JSON (claves en el README)"},
 };
 
 constexpr std::size_t kFileBaseLimit = 60;  // ZAF.TMPFILE
@@ -203,7 +207,11 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   if (o.Has("--preview") && !(s = Choice("--preview", o.Get("--preview"), kPreviews, r.preview)).ok()) {
     return s;
   }
-  r.answers.print_after_preview = r.preview == PreviewChoice::kPrint;
+  // Unattended, a run without an answer prints, as a user at the preview
+  // usually does; MetaFile's page images are already the output.
+  constexpr int kMetaFile = 2;
+  r.answers.print_after_preview =
+      r.preview == PreviewChoice::kPrint || (!o.Has("--preview") && dest != kMetaFile);
   int on_error = 0;
   if (o.Has("--on-error") && !(s = Choice("--on-error", o.Get("--on-error"), kOnError, on_error)).ok()) {
     return s;
@@ -213,6 +221,7 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
 
   r.trace_file = o.Get("--trace-sql");
   r.module_path = o.Get("--module");
+  r.json = o.Has("--json");
   r.has_empresa = o.Has("--empresa");
   r.has_nit = o.Has("--nit");
   if (!(s = To1252("--empresa", o.Get("--empresa"), r.empresa)).ok()) return s;

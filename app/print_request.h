@@ -30,10 +30,13 @@ struct PrintRequest {
   bool has_empresa = false, has_nit = false;
   std::string empresa, nit, usuario;  // page header texts
   platform::UnattendedAnswers answers;
+  // Without --preview: windows show the preview; unattended, the pages are
+  // printed, except for MetaFile, whose page images are the output.
   PreviewChoice preview = PreviewChoice::kShow;
   UiChoice ui = UiChoice::kAuto;
   std::string trace_file;
   std::string module_path;            // empty: beside the program
+  bool json = false;                  // the summary as one JSON object
 };
 
 std::span<const OptionSpec> PrintOptionSpecs();

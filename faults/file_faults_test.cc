@@ -70,7 +70,7 @@ TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     // The run completes, but the copies asked for are missing: not a success.
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_TRUE(Contains(r.out, "GLOBALRESPONSE 1")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Respuesta: 1 ")) << r.out;
     // Every failed copy is told with the name it was to get.
     EXPECT_TRUE(Contains(r.err, base + "001.wmf")) << r.err;
     EXPECT_FALSE(CheckOutput(base).index_exists);
@@ -168,7 +168,7 @@ TEST_F(FileFaults, PageImageFolderCannotBeMade) {
       EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
       EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
       EXPECT_EQ(r.exit_code, 1) << r.err;
-      EXPECT_TRUE(Contains(r.out, "GLOBALRESPONSE 1")) << r.out;
+      EXPECT_TRUE(Contains(r.out, "Respuesta: 1 ")) << r.out;
       // Told once for the run, naming the folder, not once per page.
       EXPECT_EQ(Occurrences(r.err, "imagen de la pagina"), 1) << r.err;
       EXPECT_TRUE(Contains(r.err, work.File(c.tmpdir))) << r.err;

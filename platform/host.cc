@@ -20,6 +20,11 @@ std::atomic<unsigned long> g_generation{0};  // g_choice.generation, readable wi
 std::FILE* g_trace = nullptr;
 std::atomic<long> g_pages{0};
 std::atomic<long> g_outputs_failed{0};
+std::atomic<long> g_orders_total{-1};
+std::atomic<long> g_orders_read{0};
+std::atomic<long> g_orders_started{0};
+std::atomic<long> g_pages_to_print{0};
+std::atomic<long> g_pages_printed{0};
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 
@@ -121,10 +126,23 @@ ProgressCounters Progress() {
   p.pages_written = g_pages.load();
   p.orders_reported = host::GLO.QTX.Records();
   p.outputs_failed = g_outputs_failed.load();
+  p.orders_total = g_orders_total.load();
+  p.orders_read = g_orders_read.load();
+  p.orders_started = g_orders_started.load();
+  p.pages_to_print = g_pages_to_print.load();
+  p.pages_printed = g_pages_printed.load();
   return p;
 }
 
 void CountPageWritten() { ++g_pages; }
 void CountOutputFailed() { ++g_outputs_failed; }
+void CountOrdersSelected(long total) { g_orders_total = total; }
+void CountOrderRead() { ++g_orders_read; }
+void CountOrderStarted() { ++g_orders_started; }
+void CountPrintJob(long pages) {
+  g_pages_printed = 0;
+  g_pages_to_print = pages;
+}
+void CountPagePrinted() { ++g_pages_printed; }
 
 }  // namespace eoc::platform

@@ -47,9 +47,22 @@ struct ProgressCounters {
   // Reports whose output was lost: page images that could not be written,
   // or pages the printer did not take (each already told by a notice).
   long outputs_failed = 0;
+  // The orders the run's count found (-1 until the count is read), and the
+  // orders whose first band has been printed.
+  long orders_total = -1;
+  long orders_read = 0;     // order rows the selection has read
+  long orders_started = 0;
+  // Pages of the print job being sent, and how many have gone.
+  long pages_to_print = 0;
+  long pages_printed = 0;
 };
 ProgressCounters Progress();
 void CountPageWritten();
 void CountOutputFailed();
+void CountOrdersSelected(long total);
+void CountOrderRead();
+void CountOrderStarted();
+void CountPrintJob(long pages);  // a job of `pages` pages starts; 0: it ended
+void CountPagePrinted();
 
 }  // namespace eoc::platform

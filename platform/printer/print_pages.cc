@@ -14,9 +14,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSizeF>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
+#include "platform/host.h"
 #include "platform/metafile/render.h"
 #include "platform/metafile/windows1252.h"
 #include "platform/printer/print_support.h"
@@ -39,6 +41,7 @@ QPageLayout LayoutFor(const QSizeF& inches) {
 Status PlayPagesOnce(QPagedPaintDevice& printer, QPainter& painter, const std::vector<std::string>& pages,
                      int copies, const std::string& cannot_start) {
   bool first = true;
+  CountPrintJob(static_cast<long>(pages.size()) * copies);
   for (int copy = 0; copy < copies; ++copy) {
     for (const std::string& page : pages) {
       QSizeF inches;
@@ -54,6 +57,7 @@ Status PlayPagesOnce(QPagedPaintDevice& printer, QPainter& painter, const std::v
       const QRectF target(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.logicalDpiX()).size());
       s = RenderPage(painter, page, target);
       if (!s.ok()) return s;
+      CountPagePrinted();
     }
   }
   if (!painter.end()) return Status::Error("no se pudo terminar la impresion");
@@ -127,7 +131,19 @@ Status SubmissionAnswer() {
   return Status::Error(std::string("no acepto el trabajo") + (why && *why ? std::string(" (") + why + ")" : ""));
 }
 
-Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings) {
+// The id of the newest job of this user on `queue`: Qt submits the job
+// without handing its id back.
+int NewestJobId(const QByteArray& queue) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ALL);
+  int newest = 0;
+  for (int i = 0; i < n; ++i) newest = std::max(newest, jobs[i].id);
+  cupsFreeJobs(n, jobs);
+  return newest;
+}
+
+Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings,
+                     PrintedJob& job) {
   const QString name = settings.device.empty() ? QPrinterInfo::defaultPrinterName()
                                                : FromWindows1252(settings.device);
   if (name.isEmpty()) return Status::Error("no hay impresora predeterminada");
@@ -144,8 +160,14 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
   if (s.ok()) s = PlayPages(printer, pages, repeats, "no acepta el trabajo");
   if (s.ok()) s = SubmissionAnswer();
   if (!s.ok()) return Status::Error("impresora " + name.toLatin1().toStdString() + ": " + s.message());
+  job.queue = name.toStdString();
+  job.job_id = NewestJobId(name.section(QLatin1Char('/'), 0, 0).toLocal8Bit());
   return s;
 }
+
+std::mutex g_job_mu;
+PrintedJob g_last_job;  // guarded by g_job_mu
+bool g_has_job = false; // guarded by g_job_mu
 
 }  // namespace
 
@@ -153,7 +175,26 @@ Status PrintPages(const std::vector<std::string>& page_files, const PrinterSetti
   if (page_files.empty()) return Status::Ok();
   std::lock_guard<std::mutex> lock(PrintSupportMutex());
   EnsureGuiApplication();
-  return settings.to_file ? PrintToFile(page_files, settings) : PrintToDevice(page_files, settings);
+  // The progress shows the job only while it is being sent.
+  struct JobEnds {
+    ~JobEnds() { CountPrintJob(0); }
+  } job_ends;
+  PrintedJob job;
+  const Status s = settings.to_file ? PrintToFile(page_files, settings)
+                                    : PrintToDevice(page_files, settings, job);
+  if (!s.ok()) return s;
+  if (settings.to_file) job.file = settings.file_name;
+  job.pages = static_cast<int>(page_files.size()) * (settings.copies < 1 ? 1 : settings.copies);
+  std::lock_guard<std::mutex> job_lock(g_job_mu);
+  g_last_job = job;
+  g_has_job = true;
+  return s;
+}
+
+bool LastPrintedJob(PrintedJob& out) {
+  std::lock_guard<std::mutex> lock(g_job_mu);
+  out = g_last_job;
+  return g_has_job;
 }
 
 }  // namespace eoc::platform

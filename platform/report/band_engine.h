@@ -71,6 +71,8 @@ class BandEngine {
   bool print_previewed() const { return print_previewed_; }
   bool landscape() const { return landscape_; }
   int pages_finished() const { return pages_finished_; }
+  // How many times the outermost break group has started (one per order).
+  long groups_started() const { return groups_started_; }
 
  private:
   struct FontOverride {
@@ -130,6 +132,7 @@ class BandEngine {
   bool page_open_ = false;
   int page_number_ = 0;
   int pages_finished_ = 0;
+  long groups_started_ = 0;
   int cursor_ = 0;  // top of the next band in the detail area
   std::string scratch_, key_scratch_;
   std::vector<std::string_view> lines_;

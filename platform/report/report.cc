@@ -49,7 +49,11 @@ class EngineReport final : public Report, private platform::PageSink {
 
   void Open() override {}
   void AttachPageList(PageList& pages) override { pages_ = &pages; }
-  void PrintBand(int number) override { engine_.PrintBand(number); }
+  void PrintBand(int number) override {
+    const long started = engine_.groups_started();
+    engine_.PrintBand(number);
+    if (engine_.groups_started() != started) platform::CountOrderStarted();
+  }
   void EndReport() override { engine_.EndReport(); }
 
   // Prints at most once, however often it is called.
