@@ -181,6 +181,14 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
       {"character outside Windows-1252", Print({"--empresa", "Łódź"}), 1},
       {"missing module", Print({"--module", dir_.File("libnada.so"), "--trace-sql", trace}), 1},
       {"demo-db with a bad number", {"demo-db", "--db", url_, "--orders", "muchas"}, 1},
+      {"misspelled printer, told before the run",
+       {"print", "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "printer",
+        "--printer", "Impresora-Que-No-Existe", "--ui", "unattended", "--trace-sql", trace},
+       1},
+      {"generic printer other than PDF",
+       {"print", "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "Disco", "--file",
+        Base(), "--generic-printer", "Otra", "--ui", "unattended", "--trace-sql", trace},
+       1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

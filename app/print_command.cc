@@ -129,6 +129,12 @@ int PrintCommand(std::span<const std::string> args) {
   static char* qt_argv[] = {qt_name, nullptr};
   QApplication app(qt_argc, qt_argv);
 
+  // A device choice the options make is checked now, not after the whole
+  // layout: the dialog checks its own.
+  if (ui != UiChoice::kQt && !r.answers.device.cancel) {
+    const platform::Status s = platform::CheckDeviceAnswer(r.answers.device, r.answers.print_after_preview);
+    if (!s.ok()) return Fail(platform::Utf8From1252(s.message()));
+  }
   RunObservations seen;
   platform::InstallUi(MakeUi(r, ui, &seen));
   FillGlobals(r);

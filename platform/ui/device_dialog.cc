@@ -6,6 +6,7 @@
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSpinBox>
@@ -13,6 +14,7 @@
 
 #include "eoc01/host/layout.h"
 #include "platform/printer/print_support.h"
+#include "platform/ui/device_answer.h"
 #include "platform/ui/qt_text.h"
 
 namespace eoc::platform {
@@ -101,6 +103,17 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
+}
+
+void DeviceDialog::accept() {
+  // A printer chosen for printer output must be there; the other
+  // destinations print on the device in use, which the run reports.
+  const Status s = CheckDeviceAnswer(Answer(), destination_->currentIndex() == 0);
+  if (!s.ok()) {
+    QMessageBox::warning(this, windowTitle(), QtText(s.message()));
+    return;
+  }
+  QDialog::accept();
 }
 
 DeviceAnswer DeviceDialog::Answer() const {

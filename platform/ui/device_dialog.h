@@ -26,6 +26,10 @@ class DeviceDialog : public QDialog {
   // The choice as the widgets show it.
   DeviceAnswer Answer() const;
 
+  // Accepts only a choice that passes CheckDeviceAnswer; otherwise says why
+  // and stays open.
+  void accept() override;
+
  private:
   QComboBox* destination_;
   QComboBox* printer_;

@@ -8,6 +8,7 @@
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -155,6 +156,48 @@ TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
   EXPECT_EQ(copies, 2);
   EXPECT_TRUE(ZAF.PROCESO.empty());
   EXPECT_EQ(ZAF.DESTINO.trimmed(), "Disco");
+}
+
+// A choice that would fail only at the end of the run is refused at OK,
+// with one box that says why; the dialog stays open for another choice.
+TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
+  ZAF = {};
+  ZAF.PROCESO = "EOC00";
+  struct Case {
+    const char* name;
+    const char* destination;
+    const char* generic;
+    const char* file;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"missing output folder", "MetaFile", "PDF", "/tmp/eoc-no-existe-7/OC", "/tmp/eoc-no-existe-7 no existe"},
+      {"unknown generic printer", "Disco", "Otra", "/tmp/OC", "gen\xC3\xA9rica Otra no existe"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QString told;
+    bool stayed_open = false;
+    WhenModal<DeviceDialog>([&](DeviceDialog* d) {
+      Child<QComboBox>(d, "destino")->setCurrentText(c.destination);
+      Child<QLineEdit>(d, "generica")->setText(c.generic);
+      Child<QLineEdit>(d, "archivo")->setText(c.file);
+      WhenModal<QMessageBox>([&, d](QMessageBox* box) {
+        told = box->text();
+        box->accept();
+        QTimer::singleShot(0, d, [&, d] {
+          stayed_open = d->isVisible();
+          d->reject();
+        });
+      });
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    host::O_GETDEV();
+    EXPECT_NE(told.toStdString().find(c.why), std::string::npos) << told.toStdString();
+    EXPECT_TRUE(stayed_open);
+    EXPECT_TRUE(ZAF.PROCESO.empty()) << "nothing chosen";
+    ZAF.PROCESO = "EOC00";
+  }
 }
 
 constexpr host::ControlDecl kProgressControls[] = {
