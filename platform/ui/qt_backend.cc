@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
+#include <QTranslator>
 #include <cstdio>
+#include <mutex>
 
 #include "eoc01/host/output.h"
 #include "platform/dictionary/cp1252.h"
@@ -88,8 +92,27 @@ class QtUi : public UiBackend {
   void Pump() override { QCoreApplication::processEvents(); }
 };
 
+// Qt's own texts (standard buttons, file dialog) in Spanish, like ours, from
+// Qt's Spanish translations where they are installed.
+void LoadQtSpanish() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!QCoreApplication::instance()) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(translator);
+    } else {
+      delete translator;
+    }
+  });
+}
+
 }  // namespace
 
-std::unique_ptr<UiBackend> MakeQtUi() { return std::make_unique<QtUi>(); }
+std::unique_ptr<UiBackend> MakeQtUi() {
+  LoadQtSpanish();
+  return std::make_unique<QtUi>();
+}
 
 }  // namespace eoc::platform

@@ -40,15 +40,25 @@ class QtUiTest : public ::testing::Test {
   void TearDown() override { InstallUi(nullptr); }
 };
 
+template <class W>
+W* Child(QWidget* dialog, const char* name) {
+  W* w = dialog->findChild<W*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+
 TEST_F(QtUiTest, MessageShowsTextCaptionIconAndOneButton) {
   QString text, caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
+  QString button;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     text = box->text();
     caption = box->windowTitle();
     icon = box->icon();
     buttons = static_cast<int>(box->buttons().size());
+    button = box->buttons().front()->text();
     box->buttons().front()->click();
   });
   host::Message("No hay Registros disponibles para Imprimir", "Revise", host::kIconAsterisk);
@@ -56,6 +66,27 @@ TEST_F(QtUiTest, MessageShowsTextCaptionIconAndOneButton) {
   EXPECT_EQ(caption, "Revise");
   EXPECT_EQ(icon, QMessageBox::Information);
   EXPECT_EQ(buttons, 1);
+  // Qt's own button, in Spanish from Qt's translations.
+  EXPECT_EQ(button.remove('&'), "Aceptar");
+}
+
+// The font fields count only while one font for the whole report is
+// chosen; the chosen printer shows its paper.
+TEST_F(QtUiTest, DeviceDialogFontFieldsFollowTheirCheckAndPrinterShowsItsPaper) {
+  host::ZafGlobals current{};
+  DeviceDialog d(current);
+  auto* font = Child<QCheckBox>(&d, "fuente");
+  const char* kFields[] = {"tipografia", "tamano", "negrita", "cursiva", "subrayado"};
+  for (const bool on : {false, true, false}) {
+    font->setChecked(on);
+    for (const char* f : kFields) EXPECT_EQ(Child<QWidget>(&d, f)->isEnabled(), on) << f;
+  }
+  EXPECT_NE(Child<QPushButton>(&d, "examinar"), nullptr);
+  const QString paper = Child<QLabel>(&d, "papel")->text();
+  EXPECT_FALSE(paper.isEmpty());
+  if (Child<QComboBox>(&d, "impresora")->count() == 0) {
+    EXPECT_EQ(paper, "sin impresora");
+  }
 }
 
 TEST_F(QtUiTest, StopPromptEndsOrGoesOnAsTheUserAnswers) {
@@ -107,12 +138,6 @@ TEST_F(QtUiTest, ClipboardHoldsTheHostText) {
   EXPECT_EQ(Ui().Clipboard(), "SELECT * FROM ART WHERE DESCRIPCION='A\xF1" "adir \x80'");
 }
 
-template <class W>
-W* Child(QWidget* dialog, const char* name) {
-  W* w = dialog->findChild<W*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
 
 TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
   ZAF = {};
