@@ -104,7 +104,9 @@ void QuietRuntimeDir() {
 int PrintCommand(std::span<const std::string> args) {
   ParsedOptions options;
   PrintRequest r;
-  if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return UsageError("print", s.message());
+  if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) {
+    return UsageError("print", s.message());
+  }
   if (auto s = ReadPrintRequest(options, r); !s.ok()) return UsageError("print", s.message());
 
   ProcedureEntry EOC01 = nullptr;
@@ -132,7 +134,8 @@ int PrintCommand(std::span<const std::string> args) {
   // A device choice the options make is checked now, not after the whole
   // layout: the dialog checks its own.
   if (ui != UiChoice::kQt && !r.answers.device.cancel) {
-    const platform::Status s = platform::CheckDeviceAnswer(r.answers.device, r.answers.print_after_preview);
+    const platform::Status s =
+        platform::CheckDeviceAnswer(r.answers.device, r.answers.print_after_preview);
     if (!s.ok()) return Fail(platform::Utf8From1252(s.message()));
   }
   RunObservations seen;

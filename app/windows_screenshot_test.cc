@@ -41,7 +41,9 @@ namespace fs = std::filesystem;
 std::set<QString> Texts(const QWidget& w) {
   std::set<QString> texts = {w.windowTitle()};
   for (const QLabel* l : w.findChildren<QLabel*>()) texts.insert(l->text());
-  for (const QAbstractButton* b : w.findChildren<QAbstractButton*>()) texts.insert(QString(b->text()).remove('&'));
+  for (const QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+    texts.insert(QString(b->text()).remove('&'));
+  }
   for (const QAction* a : w.findChildren<QAction*>()) {
     texts.insert(a->text());
     texts.insert(a->toolTip());
