@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QPointer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPushButton>
@@ -60,15 +61,21 @@ class QtUi : public UiBackend {
   std::string Clipboard() override { return HostText(QGuiApplication::clipboard()->text()); }
 
   // Shown without waiting; also written to standard error for the record.
+  // Notices that come while one is on the screen join it, so a cause that
+  // repeats page after page opens one box, not one per page.
   void Notice(std::string_view text) override {
     // The terminal reads UTF-8; the module's texts are Windows-1252.
     const std::string line = Utf8From1252(text);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Aviso"), QtText(text),
-                                QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    if (notices_) {
+      notices_->setText(notices_->text() + QStringLiteral("\n") + QtText(text));
+      return;
+    }
+    notices_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Aviso"), QtText(text),
+                               QMessageBox::Ok);
+    notices_->setAttribute(Qt::WA_DeleteOnClose);
+    notices_->setModal(false);
+    notices_->show();
   }
 
   bool ChooseDevice(host::ZafGlobals& zaf) override {
@@ -90,6 +97,9 @@ class QtUi : public UiBackend {
   }
 
   void Pump() override { QCoreApplication::processEvents(); }
+
+ private:
+  QPointer<QMessageBox> notices_;  // the notice box on the screen, if any
 };
 
 // Qt's own texts (standard buttons, file dialog) in Spanish, like ours, from

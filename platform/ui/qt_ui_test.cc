@@ -129,6 +129,14 @@ TEST_F(QtUiTest, NoticeShowsWithoutWaiting) {
     if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown = box;
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->text(), QString::fromUtf8("no se pudo copiar la página 2"));
+  // Further notices join the box on the screen: one box, not one per page.
+  host::Notice("no se pudo copiar la p\xE1gina 3");
+  int boxes = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) ++boxes;
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(shown->text(),
+            QString::fromUtf8("no se pudo copiar la página 2\nno se pudo copiar la página 3"));
   shown->close();
 }
 
