@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,14 +59,17 @@ platform::Status CompanyTexts(PrintRequest& r) {
 // The back end for the chosen interface: unattended answers everything
 // from the options; Qt shows windows, with the questions the options
 // settle (or, offscreen, every question) answered from them.
-std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui) {
-  if (ui == UiChoice::kUnattended) return platform::MakeUnattendedUi(r.answers);
+std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui,
+                                            RunObservations* seen) {
+  if (ui == UiChoice::kUnattended) {
+    return MakeRoutedUi(platform::MakeUnattendedUi(r.answers), r.answers, Routing{}, seen);
+  }
   Routing routing;
   routing.device = ui == UiChoice::kOffscreen || r.answers.device.cancel;
   routing.preview = ui == UiChoice::kOffscreen || r.preview != PreviewChoice::kShow;
   routing.stop = ui == UiChoice::kOffscreen;
   routing.messages = ui == UiChoice::kOffscreen;
-  return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing);
+  return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing, seen);
 }
 
 class TraceFile {
@@ -108,8 +112,10 @@ class TraceFile {
 int PrintCommand(std::span<const std::string> args) {
   ParsedOptions options;
   PrintRequest r;
-  if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return Fail(s.message());
-  if (auto s = ReadPrintRequest(options, r); !s.ok()) return Fail(s.message());
+  if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) {
+    return UsageError("print", s.message());
+  }
+  if (auto s = ReadPrintRequest(options, r); !s.ok()) return UsageError("print", s.message());
 
   if (auto s = CheckOutputNames(r, ModuleFile(r.module_path)); !s.ok()) return Fail(s.message());
   ProcedureEntry EOC01 = nullptr;
@@ -137,7 +143,15 @@ int PrintCommand(std::span<const std::string> args) {
   static char* qt_argv[] = {qt_name, nullptr};
   QApplication app(qt_argc, qt_argv);
 
-  platform::InstallUi(MakeUi(r, ui));
+  // A device choice the options make is checked now, not after the whole
+  // layout: the dialog checks its own.
+  if (ui != UiChoice::kQt && !r.answers.device.cancel) {
+    const platform::Status s =
+        platform::CheckDeviceAnswer(r.answers.device, r.answers.print_after_preview);
+    if (!s.ok()) return Fail(platform::Utf8From1252(s.message()));
+  }
+  RunObservations seen;
+  platform::InstallUi(MakeUi(r, ui, &seen));
   FillGlobals(r);
   if (r.pdf_a) platform::ThreadPrinter().archival = WholeRunArchival(r);
   // The device dialog starts from the options.
@@ -146,22 +160,32 @@ int PrintCommand(std::span<const std::string> args) {
   TraceFile trace;
   if (auto s = trace.Open(r.trace_file); !s.ok()) return Fail(s.message());
 
+  RunFacts facts;
   {
-    ProgressLine progress([] {
+    const auto began = std::chrono::steady_clock::now();
+    ProgressLine progress([began] {
       const platform::ProgressCounters c = platform::Progress();
-      return "páginas escritas: " + std::to_string(c.pages_written) +
-             "   órdenes reportadas: " + std::to_string(c.orders_reported);
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+      return RunProgressText({c.orders_read, c.orders_total, c.pages_written,
+                              c.pages_to_print, c.pages_printed},
+                             elapsed.count());
     });
     EOC01();
   }
   const platform::Status traced = trace.Close();
 
   const int response = host::GLOBALRESPONSE;
-  WriteRunReport(stdout);
+  facts.preview_asked = seen.preview_print.has_value();
+  facts.preview_print = seen.preview_print.value_or(false);
+  facts.print_skipped_by_option = r.preview == PreviewChoice::kSkip;
+  facts.refusal = platform::Utf8From1252(seen.refusal);
+  const std::vector<SummaryLine> summary = RunSummary(facts);
+  (r.json ? WriteSummaryJson : WriteSummaryText)(stdout, summary);
+  std::fflush(stdout);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
-  // The run finished, but not all it was asked to do was done (the notices
-  // above say what): not a success.
+  // The selection was refused: nothing was printed, though the run ended.
+  if (!seen.refusal.empty()) return Fail("no se imprimió nada: " + facts.refusal);
   if (!traced.ok()) return Fail(traced.message());
   // A concurrent run wrote the same names after this one: what is there now
   // is not this run's output.
@@ -169,6 +193,8 @@ int PrintCommand(std::span<const std::string> args) {
     return Fail(std::to_string(lost.size()) + " archivo(s) de esta ejecución fueron reemplazados por otra (" +
                 lost.front() + (lost.size() > 1 ? ", ..." : "") + ")");
   }
+  // The run finished, but not all it was asked to do was done (the notices
+  // above say what): not a success.
   if (response == 1) {
     const std::string shortfall = platform::RunShortfall();
     return shortfall.empty() ? 0 : Fail(shortfall);

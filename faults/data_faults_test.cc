@@ -41,7 +41,7 @@ std::vector<std::string> Pages(const std::string& base) {
 // that list them, and the page count.
 std::string Summary(const bench::ChildResult& r) {
   std::string s = r.out;
-  return s.substr(0, s.find("copias"));
+  return s.substr(0, s.find("Copias"));
 }
 
 class DataFaults : public ::testing::TestWithParam<const char*> {
@@ -192,8 +192,8 @@ TEST_P(DataFaults, OrdersWhosePagesWereLostAreNamedInTheSummary) {
   o.extra_env = {"TMPDIR=" + out.File("missing")};  // no page image can be made
   const bench::ChildResult r = RunEoc(PrintArgs(demo().url(), out.File("OC")), o);
   EXPECT_EQ(r.exit_code, 1) << r.err;
-  const std::vector<std::string> printed = ListAfter(r.out, "GLO.QTX");
-  const std::vector<std::string> lost = ListAfter(r.out, "órdenes con páginas perdidas");
+  const std::vector<std::string> printed = ListAfter(r.out, "Órdenes reportadas como impresas");
+  const std::vector<std::string> lost = ListAfter(r.out, "Órdenes con páginas perdidas");
   ASSERT_FALSE(printed.empty()) << r.out;
   for (const std::string& key : printed) {
     EXPECT_NE(std::find(lost.begin(), lost.end(), key), lost.end()) << key << "\n" << r.out;

@@ -87,13 +87,17 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
     return a;
   }
 
-  void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0) {
+  // With `why`, the program's one line on standard error says it.
+  void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0, const char* why = nullptr) {
     test::TempDir out;
     const std::string base = out.File("OC");
     const bench::ChildResult r = RunEoc(Args(extra, base));
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     EXPECT_EQ(r.exit_code, exit_code) << r.err;
+    if (why) {
+      EXPECT_TRUE(Contains(r.err, why)) << r.err;
+    }
     if (std::string(GetParam()) == "sqlite") ExpectSingleStatements(demo_->sqlite_path(), base + ".sql");
     EXPECT_EQ(Census(*demo_->connection()), before_);
   }
@@ -118,7 +122,7 @@ TEST_P(HostileValues, RangeColumnsThatAreNotColumns) {
                             "OCP.NRO_OC/**/", "PRO.NIT", "(SELECT 1)"};
   for (const char* column : kColumns) {
     SCOPED_TRACE(column);
-    RunAndCheck({"--range", std::string(column) + ":0:9"});
+    RunAndCheck({"--range", std::string(column) + ":0:9"}, 1, "eoc: no se imprimi\u00f3 nada: El criterio de rango");
   }
 }
 

@@ -32,6 +32,11 @@ std::atomic<long> g_rows_unusable{0};
 std::mutex g_lost_mu;  // guards g_pages_lost
 std::vector<std::string> g_pages_lost;  // in the order they were lost
 std::set<std::string, std::less<>> g_pages_lost_set;
+std::atomic<long> g_orders_total{-1};
+std::atomic<long> g_orders_read{0};
+std::atomic<long> g_orders_started{0};
+std::atomic<long> g_pages_to_print{0};
+std::atomic<long> g_pages_printed{0};
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 
@@ -169,6 +174,11 @@ ProgressCounters Progress() {
   p.statements_refused = g_statements_refused.load();
   p.reads_failed = g_reads_failed.load();
   p.rows_unusable = g_rows_unusable.load();
+  p.orders_total = g_orders_total.load();
+  p.orders_read = g_orders_read.load();
+  p.orders_started = g_orders_started.load();
+  p.pages_to_print = g_pages_to_print.load();
+  p.pages_printed = g_pages_printed.load();
   return p;
 }
 
@@ -211,5 +221,13 @@ std::string RunShortfall() {
   }
   return why.empty() ? why : "la ejecución terminó, pero " + why;
 }
+void CountOrdersSelected(long total) { g_orders_total = total; }
+void CountOrderRead() { ++g_orders_read; }
+void CountOrderStarted() { ++g_orders_started; }
+void CountPrintJob(long pages) {
+  g_pages_printed = 0;
+  g_pages_to_print = pages;
+}
+void CountPagePrinted() { ++g_pages_printed; }
 
 }  // namespace eoc::platform

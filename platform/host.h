@@ -62,6 +62,14 @@ struct ProgressCounters {
   // Rows the run could not use: a value that finds other rows did not
   // survive its field.
   long rows_unusable = 0;
+  // The orders the run's count found (-1 until the count is read), and the
+  // orders whose first band has been printed.
+  long orders_total = -1;
+  long orders_read = 0;     // order rows the selection has read
+  long orders_started = 0;
+  // Pages of the print job being sent, and how many have gone.
+  long pages_to_print = 0;
+  long pages_printed = 0;
 };
 ProgressCounters Progress();
 void CountPageWritten();
@@ -89,5 +97,10 @@ bool RunWrote(const std::string& path);
 // The files this process wrote that now hold another writer's file (a
 // concurrent run's), in the order of their names.
 std::vector<std::string> ReplacedOutputs();
+void CountOrdersSelected(long total);
+void CountOrderRead();
+void CountOrderStarted();
+void CountPrintJob(long pages);  // a job of `pages` pages starts; 0: it ended
+void CountPagePrinted();
 
 }  // namespace eoc::platform

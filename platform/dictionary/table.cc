@@ -1,5 +1,6 @@
 // The host's tables: clear record, SQL pass-through with streamed rows,
 // keyed reads, and the relation and file managers.
+#include <cstdlib>
 #include <cstring>
 
 #include "eoc01/host/tables.h"
@@ -238,6 +239,15 @@ int Table::Access::UseFile(int) {
 
 bool Table::Access::prepared() const { return t_.state()->prepared; }
 
+// The host program's progress: the order count arrives in WDUM's one
+// field, and each order row read is one order further.
+static void NoteOrderCount(const Table& t) {
+  if (&t.decl() == &kOcpDecl) platform::CountOrderRead();
+  if (&t.decl() != &kWdumDecl) return;
+  const char* text = reinterpret_cast<const char*>(t.buffer());
+  platform::CountOrdersSelected(std::strtol(text, nullptr, 10));
+}
+
 int Table::Access::Next() {
   Session& s = Session::Current();
   TableState& st = *t_.state();
@@ -254,6 +264,7 @@ int Table::Access::Next() {
   };
   if (st.ahead.Step()) {
     Fill(t_, st.columns, st.ahead, ++st.row_number);
+    NoteOrderCount(t_);
     s.ClearError();
     return kRead;
   }
@@ -264,6 +275,7 @@ int Table::Access::Next() {
     return end_rows(Status(st.rows->status()));
   }
   Fill(t_, st.columns, *st.rows, ++st.row_number);
+  NoteOrderCount(t_);
   s.ClearError();
   return kRead;
 }

@@ -192,6 +192,7 @@ void BandEngine::PrintGroupBand(int number, int group) {
     if (s.active && g.footer) PlaceBand(g.footer, s.footer_view);
     s.active = true;
     s.key.assign(key_scratch_);
+    if (group == 0) ++groups_started_;
     if (g.header) PlaceBand(g.header, live_);
   }
   PlaceBand(number, live_);

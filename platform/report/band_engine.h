@@ -76,6 +76,8 @@ class BandEngine {
   std::span<const std::string> page_keys() const {
     return std::span<const std::string>(page_keys_.data(), page_key_count_);
   }
+  // How many times the outermost break group has started (one per order).
+  long groups_started() const { return groups_started_; }
 
  private:
   struct FontOverride {
@@ -135,6 +137,7 @@ class BandEngine {
   bool page_open_ = false;
   int page_number_ = 0;
   int pages_finished_ = 0;
+  long groups_started_ = 0;
   int cursor_ = 0;  // top of the next band in the detail area
   // page_keys(): the first page_key_count_ entries; the rest keep their
   // storage for later pages, so a page allocates nothing for them.
