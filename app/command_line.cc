@@ -51,13 +51,22 @@ Status ParseOptions(std::span<const OptionSpec> specs, std::span<const std::stri
   return Status::Ok();
 }
 
+std::size_t CharacterCount(std::string_view utf8) {
+  std::size_t n = 0;
+  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::string OptionsHelp(std::span<const OptionSpec> specs) {
+  constexpr std::size_t kColumn = 34;
   std::string out;
   for (const OptionSpec& s : specs) {
     std::string left = "  " + std::string(s.name);
     if (s.value) left += std::string(" ") + s.value;
-    if (left.size() < 34) left.resize(34, ' ');
-    else left += "\n" + std::string(34, ' ');
+    // Columns line up on a terminal, which shows characters, not bytes.
+    const std::size_t shown = CharacterCount(left);
+    if (shown < kColumn) left.append(kColumn - shown, ' ');
+    else left += "\n" + std::string(kColumn, ' ');
     out += left + s.help + (s.repeatable ? " (repetible)" : "") + "\n";
   }
   return out;

@@ -37,7 +37,10 @@ class ParsedOptions {
 platform::Status ParseOptions(std::span<const OptionSpec> specs,
                               std::span<const std::string> args, ParsedOptions& out);
 
-// The options as help lines, one per option.
+// Characters of a UTF-8 text, as a terminal shows them.
+std::size_t CharacterCount(std::string_view utf8);
+
+// The options as help lines, one per option, their texts in one column.
 std::string OptionsHelp(std::span<const OptionSpec> specs);
 
 }  // namespace eoc::app

@@ -63,9 +63,12 @@ Status Number(const ParsedOptions& o, const char* name, T lo, T hi, T& out) {
 
 }  // namespace
 
+std::span<const OptionSpec> InitDbOptionSpecs() { return kInitSpecs; }
+std::span<const OptionSpec> DemoDbOptionSpecs() { return kDemoSpecs; }
+
 int InitDbCommand(std::span<const std::string> args) {
   ParsedOptions o;
-  if (Status s = ParseOptions(kInitSpecs, args, o); !s.ok()) return Fail(s.message());
+  if (Status s = ParseOptions(kInitSpecs, args, o); !s.ok()) return UsageError("init-db", s.message());
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
   if (Status s = platform::CreateSchema(*db); !s.ok()) {
@@ -78,12 +81,12 @@ int InitDbCommand(std::span<const std::string> args) {
 int DemoDbCommand(std::span<const std::string> args) {
   ParsedOptions o;
   demo::DemoOptions options;
-  if (Status s = ParseOptions(kDemoSpecs, args, o); !s.ok()) return Fail(s.message());
+  if (Status s = ParseOptions(kDemoSpecs, args, o); !s.ok()) return UsageError("demo-db", s.message());
   if (Status s = Number<long>(o, "--orders", 0, 100000000, options.orders); !s.ok()) {
-    return Fail(s.message());
+    return UsageError("demo-db", s.message());
   }
   if (Status s = Number<std::uint64_t>(o, "--seed", 0, UINT64_MAX, options.seed); !s.ok()) {
-    return Fail(s.message());
+    return UsageError("demo-db", s.message());
   }
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());

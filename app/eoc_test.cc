@@ -31,14 +31,14 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-// The order keys listed under "GLO.QTX" in the program's output.
+// The order keys the summary lists as reported printed.
 std::multiset<std::string> Reported(const std::string& out) {
   std::multiset<std::string> keys;
   std::istringstream in(out);
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
-    if (line.starts_with("GLO.QTX ")) inside = true;
+    if (line.starts_with("Órdenes reportadas como impresas: ")) inside = true;
     else if (inside && line.starts_with("  ")) keys.insert(line.substr(2));
     else inside = false;
   }
@@ -118,7 +118,7 @@ TEST_F(EocTest, PrintReportsTheSelectedOrdersAndWritesPagesAndIndex) {
     fs::create_directory(out_dir());
     const auto r = RunEoc(Print(c.extra));
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.out.find("GLOBALRESPONSE 1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Respuesta: 1 (la ejecución terminó)\n"), std::string::npos) << r.out;
     const auto expected = Keys(*db_, ReportedOrders(c.conditions));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(Reported(r.out), expected);
@@ -134,7 +134,9 @@ TEST_F(EocTest, PrintReportsTheSelectedOrdersAndWritesPagesAndIndex) {
       EXPECT_TRUE(fs::exists(out_dir() / name)) << name;
       EXPECT_NE(index.find(Base() + std::string(name).substr(2)), std::string::npos) << name;
     }
-    EXPECT_NE(r.out.find("copias de página: " + std::to_string(copies) + " "), std::string::npos)
+    // The page copies and the index.
+    EXPECT_NE(r.out.find("Archivos escritos: " + std::to_string(copies + 1) + "\n"),
+              std::string::npos)
         << r.out;
   }
 }
@@ -187,6 +189,14 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
       {"character outside Windows-1252", Print({"--empresa", "Łódź"}), 1},
       {"missing module", Print({"--module", dir_.File("libnada.so"), "--trace-sql", trace}), 1},
       {"demo-db with a bad number", {"demo-db", "--db", url_, "--orders", "muchas"}, 1},
+      {"misspelled printer, told before the run",
+       {"print", "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "printer",
+        "--printer", "Impresora-Que-No-Existe", "--ui", "unattended", "--trace-sql", trace},
+       1},
+      {"generic printer other than PDF",
+       {"print", "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "Disco", "--file",
+        Base(), "--generic-printer", "Otra", "--ui", "unattended", "--trace-sql", trace},
+       1},
       {"windows without a display", with("--ui", "qt"), 1, "--ui qt"},
       {"font too big for a page", Print({"--font", "Arial,999,bold"}), 1, "500"},
       {"font weight past 1000", Print({"--font", "Arial,9,99999"}), 1, "1000"},
@@ -202,8 +212,14 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
     ASSERT_TRUE(r.exited) << r.Describe();
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
     if (c.exit_code == 1) {
-      EXPECT_EQ(Lines(r.err), 1) << r.err;
+      // One line says why; a usage error adds the command's short usage.
       EXPECT_TRUE(r.err.starts_with("eoc: ")) << r.err;
+      std::istringstream lines(r.err);
+      std::string line;
+      std::getline(lines, line);
+      while (std::getline(lines, line)) {
+        EXPECT_TRUE(line.starts_with("uso: eoc ") || line.starts_with("     eoc ")) << r.err;
+      }
       EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
     EXPECT_TRUE(Empty(out_dir())) << c.name;
@@ -249,6 +265,110 @@ TEST_F(EocTest, HelpListsEveryOption) {
   for (const char* s : {"init-db", "demo-db", "--orders", "--seed"}) {
     EXPECT_NE(r.out.find(s), std::string::npos) << s;
   }
+}
+
+TEST_F(EocTest, VersionHelpAndUsageFollowTheCommandLineConventions) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_code;
+    const char* out;      // in standard output
+    const char* not_out;  // not in standard output
+    const char* err;      // standard error starts with this ("" = empty)
+  };
+  const Case kCases[] = {
+      {"version", {"--version"}, 0, "eoc " EOC_VERSION "\n", "", ""},
+      {"version of print", {"print", "--version"}, 0, "eoc " EOC_VERSION "\n", "", ""},
+      {"help of the program", {"--help"}, 0, "Opciones de demo-db", "", ""},
+      {"help of print", {"print", "--help"}, 0, "--preview", "--seed", ""},
+      {"help of demo-db", {"demo-db", "-h"}, 0, "--seed", "--preview", ""},
+      {"no command", {}, 1, "", "uso:", "eoc: falta la orden"},
+      {"usage error of print", {"print", "--colour"}, 1, "", "uso:", "eoc: opción desconocida"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunEoc(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    if (*c.not_out) {
+      EXPECT_EQ(r.out.find(c.not_out), std::string::npos) << r.out;
+    }
+    if (*c.err) {
+      EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
+      EXPECT_NE(r.err.find("\nuso: eoc "), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+TEST(OptionsHelp, TextsStartInOneColumnOfCharacters) {
+  const std::string help = OptionsHelp(PrintOptionSpecs());
+  std::istringstream in(help);
+  std::string line;
+  std::set<std::size_t> columns;
+  while (std::getline(in, line)) {
+    const auto text = line.find_first_not_of(' ', line.find("  ", 2));
+    if (line.find("TAMAÑO") != std::string::npos || line.starts_with("  --db ")) {
+      columns.insert(CharacterCount(line.substr(0, text)));
+    }
+  }
+  EXPECT_EQ(columns.size(), 1u) << help;
+}
+
+// What an unattended run prints without a --preview answer, and how the
+// summary tells it.
+TEST_F(EocTest, UnattendedRunsPrintByDefaultExceptMetaFile) {
+  struct Case {
+    const char* name;
+    const char* dest;
+    std::vector<std::string> preview;
+    bool printed;
+    const char* words;
+  };
+  const Case kCases[] = {
+      {"MetaFile: the page images are the output", "MetaFile", {}, false, "no se imprimió nada"},
+      {"Disco prints the print file", "Disco", {}, true, "páginas en el archivo de impresión"},
+      {"skip prints nothing", "Disco", {"--preview", "skip"}, false,
+       "no se imprimió nada (--preview skip)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+    std::vector<std::string> a = {"print", "--db", url_, "--company", "01", "--warehouse", "01",
+                                  "--dest", c.dest, "--file", Base(), "--ui", "auto"};
+    a.insert(a.end(), c.preview.begin(), c.preview.end());
+    const auto text = RunEoc(a);
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find(std::string("Impresión: ") + (c.printed ? "" : c.words)),
+              std::string::npos)
+        << text.out;
+    if (c.printed) {
+      EXPECT_NE(text.out.find(c.words), std::string::npos) << text.out;
+    }
+    EXPECT_EQ(fs::exists(Base()), c.printed && std::string(c.dest) == "Disco");
+
+    a.push_back("--json");
+    const auto json = RunEoc(a);
+    EXPECT_EQ(json.exit_code, 0) << json.err;
+    EXPECT_TRUE(json.out.starts_with("{\"response\":1,")) << json.out;
+    EXPECT_EQ(Lines(json.out), 1) << json.out;
+    EXPECT_NE(json.out.find(std::string("\"printed\":") + (c.printed ? "true" : "false")),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"orders_reported\":[\""), std::string::npos) << json.out;
+  }
+}
+
+TEST_F(EocTest, RefusedRangeCriterionPrintsNothingAndExitsOne) {
+  const auto r = RunEoc(Print({"--range", "OCPI.CANTIDAD:1:2"}));
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("Revise: El criterio de rango 1"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("eoc: no se imprimió nada: El criterio de rango 1"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("Selección rechazada: "), std::string::npos) << r.out;
+  EXPECT_TRUE(Empty(out_dir()));
 }
 
 // The same demo data on SQLite and PostgreSQL: the same orders reported.

@@ -24,6 +24,7 @@
 
 #include "app/commands.h"
 #include "app/eoc_child.h"
+#include "app/progress_line.h"
 #include "bench/child_process.h"
 #include "platform/host.h"
 #include "platform/testing/testing.h"
@@ -39,6 +40,7 @@ int Fail(const std::string& text) {
   std::fprintf(stderr, "eoc: %s\n", text.c_str());
   return 1;
 }
+int UsageError(std::string_view, const std::string& text) { return Fail(text); }
 
 namespace {
 
@@ -83,8 +85,8 @@ void ReadTerminal(Person& p) {
 bool TerminalShowsTheCounters(Person& p) {
   if (!p.reading.isValid()) p.reading.start();
   const platform::ProgressCounters c = platform::Progress();
-  const std::string line = "páginas escritas: " + std::to_string(c.pages_written) +
-                           "   órdenes reportadas: " + std::to_string(c.orders_reported);
+  const std::string line = RunProgressText(
+      {c.orders_read, c.orders_total, c.pages_written, c.pages_to_print, c.pages_printed}, 0);
   if (p.terminal_text.find("\r\033[K" + line) != std::string::npos) p.counters_line = line;
   return !p.counters_line.empty() || p.reading.elapsed() > 60000;
 }
@@ -216,7 +218,7 @@ TEST_F(GuiRunTest, ChosenPrinterGetsThePreviewedPages) {
   p.printer = queue;
   std::string out;
   EXPECT_EQ(Print(p, out), 0) << out;
-  EXPECT_NE(out.find("GLOBALRESPONSE 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Respuesta: 1 "), std::string::npos) << out;
   EXPECT_TRUE(p.saw_device_dialog);
   EXPECT_TRUE(p.printers.contains(queue)) << p.printers.join(", ").toStdString();
   EXPECT_TRUE(p.window_titles.contains("Generando Ordenes de Compra"))
@@ -236,7 +238,7 @@ TEST_F(GuiRunTest, CancelInTheDeviceDialogEndsTheRunBeforeAnyProgress) {
   p.cancel = true;
   std::string out;
   EXPECT_EQ(Print(p, out), 2) << out;
-  EXPECT_NE(out.find("GLOBALRESPONSE 2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Respuesta: 2 "), std::string::npos) << out;
   EXPECT_TRUE(p.saw_device_dialog);
   EXPECT_TRUE(p.window_titles.empty()) << "no progress window after a cancel";
   EXPECT_EQ(p.preview_pages, -1);
@@ -269,11 +271,12 @@ TEST_F(GuiRunTest, TerminalShowsTheCountersWhileThePreviewWaits) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_GT(p.preview_pages, 0);
   EXPECT_FALSE(p.counters_line.empty()) << "terminal: " << p.terminal_text;
-  // The orders counted are this run's, as the run reports them.
-  const std::string orders = "órdenes reportadas: ";
-  const long shown = std::atol(p.counters_line.c_str() + p.counters_line.find(orders) + orders.size());
+  // The orders counted are this run's: all of them, before the preview.
+  const std::string orders = "órdenes ";
+  const long shown = std::atol(p.counters_line.c_str() + orders.size());
   EXPECT_GT(shown, 0) << p.counters_line;
-  EXPECT_NE(out.find("GLO.QTX " + std::to_string(shown)), std::string::npos) << out;
+  EXPECT_NE(p.counters_line.find("de " + std::to_string(shown) + " (100 %)"), std::string::npos)
+      << p.counters_line;
   EXPECT_TRUE(p.terminal_text.ends_with("\r\033[K")) << "the line is cleared at the end";
   // The page images the options asked for, and nothing printed.
   EXPECT_TRUE(fs::exists(dir_.File("OC.wsy")));

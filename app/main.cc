@@ -10,6 +10,63 @@
 #include "platform/runtime/end_request.h"
 
 namespace eoc::app {
+namespace {
+
+// eoc print with the termination signals handled (app/termination.h): a
+// signal that came after the run had ended still ends the process by it.
+int PrintEndingBySignal(std::span<const std::string> args) {
+  HandleTerminationSignals();
+  const int status = PrintCommand(args);
+  if (const int signal_number = platform::EndSignal(); signal_number != 0) EndBySignal(signal_number);
+  return status;
+}
+
+struct Command {
+  const char* name;
+  const char* usage;    // after "eoc "
+  const char* summary;  // one line
+  std::span<const OptionSpec> (*options)();
+  int (*run)(std::span<const std::string>);
+};
+
+const Command kCommands[] = {
+    {"print", "print --db URL --company C --warehouse W --dest DESTINO [opciones]",
+     "imprime las órdenes de compra con el módulo EOC01", PrintOptionSpecs, PrintEndingBySignal},
+    {"init-db", "init-db --db URL", "crea el esquema en una base de datos vacía", InitDbOptionSpecs,
+     InitDbCommand},
+    {"demo-db", "demo-db --db URL [--orders N] [--seed S]",
+     "llena una base de datos nueva con datos de demostración", DemoDbOptionSpecs, DemoDbCommand},
+};
+
+constexpr const char* kPerOrderHelp =
+    "Con --per-order CARPETA (--dest Disco o MetaFile): un documento por orden y\n"
+    "CARPETA/manifest.json y .csv (clave, número, proveedor, páginas, archivo, tamaño, SHA-256,\n"
+    "resultado); una orden fallida hace salir con 1.\n";
+constexpr const char* kPasswordHelp =
+    "La contraseña de PostgreSQL viene de PGPASSWORD o del archivo de contraseñas.\n";
+constexpr const char* kExitStatus =
+    "Estado de salida: 0 terminado, 1 error (una línea en la salida de errores), 2 cancelado.\n";
+
+const Command* Find(std::string_view name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+bool Asks(std::span<const std::string> args, std::string_view a, std::string_view b = {}) {
+  for (const std::string& x : args)
+    if (x == a || (!b.empty() && x == b)) return true;
+  return false;
+}
+
+void ShortUsage(std::FILE* out, const Command* only) {
+  for (const Command& c : kCommands) {
+    if (!only || only == &c) std::fprintf(out, "uso: eoc %s\n", c.usage);
+  }
+  std::fprintf(out, "     eoc %s--help   (ayuda)\n", only ? (std::string(only->name) + " ").c_str() : "");
+}
+
+}  // namespace
 
 int Fail(const std::string& text) {
   std::string line = text;
@@ -20,24 +77,28 @@ int Fail(const std::string& text) {
   return 1;
 }
 
-int HelpCommand() {
-  std::printf(
-      "eoc: imprime las órdenes de compra con el módulo EOC01\n\n"
-      "  eoc print --db URL --company C --warehouse W --dest DESTINO [opciones]\n"
-      "  eoc print ... --dest Disco|MetaFile --per-order CARPETA [--jobs N] [--pdf-a]\n"
-      "  eoc init-db --db URL\n"
-      "  eoc demo-db --db URL [--orders N] [--seed S]\n"
-      "  eoc --help\n\n"
-      "Opciones de print:\n%s\n"
-      "Opciones de init-db y demo-db:\n"
-      "  --db URL                        sqlite:RUTA o postgresql://usuario@servidor:puerto/base\n"
-      "  --orders N                      número de órdenes de demostración (por omisión 200)\n"
-      "  --seed S                        semilla de los datos (por omisión 1)\n\n"
-      "La contraseña de PostgreSQL viene de PGPASSWORD o del archivo de contraseñas.\n"
-      "Con --per-order: un documento por orden y CARPETA/manifest.json y .csv (clave, número,\n"
-      "proveedor, páginas, archivo, tamaño, SHA-256, resultado); una orden fallida sale con 1.\n"
-      "Estado de salida: 0 terminado, 2 cancelado, 1 error.\n",
-      OptionsHelp(PrintOptionSpecs()).c_str());
+int UsageError(std::string_view command, const std::string& text) {
+  Fail(text);
+  ShortUsage(stderr, Find(command));
+  return 1;
+}
+
+int HelpCommand(std::string_view command) {
+  if (const Command* c = Find(command)) {
+    std::printf("eoc %s: %s\n\n  eoc %s\n\nOpciones:\n%s\n%s", c->name, c->summary, c->usage,
+                OptionsHelp(c->options()).c_str(), kExitStatus);
+    if (command == "print") {
+      std::printf("%s%s", kPerOrderHelp, kPasswordHelp);
+    }
+    return 0;
+  }
+  std::printf("eoc %s: imprime las órdenes de compra con el módulo EOC01\n\n", EOC_VERSION);
+  for (const Command& c : kCommands) std::printf("  eoc %s\n", c.usage);
+  std::printf("  eoc --version\n  eoc [ORDEN] --help\n\n");
+  for (const Command& c : kCommands) {
+    std::printf("Opciones de %s:\n%s\n", c.name, OptionsHelp(c.options()).c_str());
+  }
+  std::printf("%s%s%s", kPerOrderHelp, kPasswordHelp, kExitStatus);
   return 0;
 }
 
@@ -46,25 +107,15 @@ int HelpCommand() {
 int main(int argc, char** argv) {
   using namespace eoc::app;
   const std::vector<std::string> all(argv + 1, argv + argc);
-  if (all.empty()) {
-    HelpCommand();
-    return 1;
-  }
+  if (all.empty()) return UsageError("", "falta la orden (print, init-db o demo-db)");
   const std::string& command = all[0];
   const std::span<const std::string> rest(all.data() + 1, all.size() - 1);
-  for (const std::string& a : all) {
-    if (a == "--help" || a == "-h") return HelpCommand();
+  if (Asks(all, "--version", "-V")) {
+    std::printf("eoc %s\n", EOC_VERSION);
+    return 0;
   }
-  if (command == "print") {
-    HandleTerminationSignals();
-    const int status = PrintCommand(rest);
-    // A signal that came after the run had ended still ends the process.
-    if (const int signal_number = eoc::platform::EndSignal(); signal_number != 0) {
-      EndBySignal(signal_number);
-    }
-    return status;
-  }
-  if (command == "init-db") return InitDbCommand(rest);
-  if (command == "demo-db") return DemoDbCommand(rest);
-  return Fail("orden desconocida: " + command + " (print, init-db, demo-db o --help)");
+  const Command* c = Find(command);
+  if (Asks(all, "--help", "-h")) return HelpCommand(c ? c->name : "");
+  if (!c) return UsageError("", "orden desconocida: " + command + " (print, init-db o demo-db)");
+  return c->run(rest);
 }

@@ -76,6 +76,13 @@ class DocumentUi : public platform::UiBackend {
 
 std::string Utf8(std::string_view text) { return platform::Utf8From1252(text); }
 
+// The notices of a document's run, as the tail of its failure reason.
+std::string NoticesOf(const DocumentUi& ui) {
+  std::string why;
+  for (const std::string& n : ui.notices()) why += (why.empty() ? ": " : "; ") + Utf8(n);
+  return why;
+}
+
 std::string OneLine(std::string text) {
   for (char& c : text) {
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
@@ -161,9 +168,10 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   } else if (response != 1) {
     r = Failed("la ejecución terminó con la respuesta " + std::to_string(response));
   } else if (after.outputs_failed > before.outputs_failed) {
-    std::string why;
-    for (const std::string& n : ui.notices()) why += (why.empty() ? "" : "; ") + Utf8(n);
-    r = Failed("no se pudo escribir el documento" + (why.empty() ? "" : ": " + why));
+    r = Failed("no se pudo escribir el documento" + NoticesOf(ui));
+  } else if (after.reads_failed > before.reads_failed || after.rows_unusable > before.rows_unusable) {
+    // A read that failed or a row that could not be used leaves the document short.
+    r = Failed("no se pudieron leer todos los datos de la orden" + NoticesOf(ui));
   } else if (!back) {
     r = Failed("no se pudo volver a la carpeta " + s.dir);
   } else if (r.pages == 0 && !fs::exists(output, ec)) {

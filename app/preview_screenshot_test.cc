@@ -75,9 +75,16 @@ TEST(PreviewScreenshotTest, FirstPageOfADemoRunIsOnTheScreen) {
   preview.show();
   preview.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview, 30000));
-  const QWidget* shown = preview.findChild<QScrollArea*>()->widget();
-  const QImage drawn = preview.PageImage().convertToFormat(QImage::Format_RGB32);
-  ASSERT_FALSE(drawn.isNull());
+  // It opens at page width: the top of the page shows, as far as the room
+  // it is shown in reaches.
+  const QScrollArea* scroll = preview.findChild<QScrollArea*>();
+  const QWidget* shown = scroll->widget();
+  const QImage page_image = preview.PageImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(page_image.isNull());
+  const QRect visible = QRect(QPoint(0, 0), page_image.size())
+                            .intersected(QRect(shown->mapFrom(scroll->viewport(), QPoint(0, 0)),
+                                               scroll->viewport()->size()));
+  const QImage drawn = page_image.copy(visible);
 
   // The screen as the X server holds it, once the page has been painted
   // there (or the deadline has passed).
@@ -89,7 +96,7 @@ TEST(PreviewScreenshotTest, FirstPageOfADemoRunIsOnTheScreen) {
     QTest::qWait(50);
     screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
         QImage::Format_RGB32);
-    on_screen = screen.copy(QRect(shown->mapToGlobal(QPoint(0, 0)), drawn.size()));
+    on_screen = screen.copy(QRect(shown->mapToGlobal(visible.topLeft()), drawn.size()));
   } while (on_screen != drawn && waited.elapsed() < 30000);
 
   const fs::path artefact = fs::path(BuildDir()) / "artifacts" / "preview_first_page.png";
@@ -101,7 +108,7 @@ TEST(PreviewScreenshotTest, FirstPageOfADemoRunIsOnTheScreen) {
   EXPECT_EQ(on_screen, drawn) << "the screen shows the page as the preview drew it";
   // White paper with the title in dark letters where the page lays it out.
   EXPECT_GT(Share(on_screen, on_screen.rect(), White), 0.7);
-  const double per_inch = drawn.width() * 1000.0 / page.width;
+  const double per_inch = page_image.width() * 1000.0 / page.width;
   const QRect title_cell(qRound(title->x * per_inch / 1000), qRound(title->y * per_inch / 1000),
                          qRound(1.2 * per_inch), qRound(title->font.size_pt / 72.0 * per_inch));
   EXPECT_GT(Share(on_screen, title_cell, Dark), 0.05) << "title cell " << title_cell.x() << ","

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,31 +46,36 @@ bool HasDisplay() {
 }
 
 // The company's name and tax identifier from its row, for the page header
-// when the options do not give them. A missing row leaves them empty.
-void CompanyTexts(PrintRequest& r) {
-  if (r.has_empresa && r.has_nit) return;
+// when the options do not give them. A missing row leaves them empty; a
+// read that fails is an error, not a missing row.
+platform::Status CompanyTexts(PrintRequest& r) {
+  if (r.has_empresa && r.has_nit) return platform::Status::Ok();
   std::unique_ptr<platform::Connection> db;
-  if (!platform::Connection::Open(r.db_url, db).ok()) return;
+  if (auto s = platform::Connection::Open(r.db_url, db); !s.ok()) return s;
   std::unique_ptr<platform::Statement> st;
-  if (!db->Prepare("SELECT NOMBRE, NIT FROM EPR WHERE COMPANIA = ?", st).ok()) return;
+  if (auto s = db->Prepare("SELECT NOMBRE, NIT FROM EPR WHERE COMPANIA = ?", st); !s.ok()) return s;
   st->BindText(1, r.company_utf8);
-  if (!st->Step()) return;
+  if (!st->Step()) return st->status();
   bool lossy = false;
   if (!r.has_empresa) r.empresa = platform::Utf8To1252(st->ColumnText(0), lossy);
   if (!r.has_nit) r.nit = platform::Utf8To1252(st->ColumnText(1), lossy);
+  return platform::Status::Ok();
 }
 
 // The back end for the chosen interface: unattended answers everything
 // from the options; Qt shows windows, with the questions the options
 // settle (or, offscreen, every question) answered from them.
-std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui) {
-  if (ui == UiChoice::kUnattended) return platform::MakeUnattendedUi(r.answers);
+std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui,
+                                            RunObservations* seen) {
+  if (ui == UiChoice::kUnattended) {
+    return MakeRoutedUi(platform::MakeUnattendedUi(r.answers), r.answers, Routing{}, seen);
+  }
   Routing routing;
   routing.device = ui == UiChoice::kOffscreen || r.answers.device.cancel;
   routing.preview = ui == UiChoice::kOffscreen || r.preview != PreviewChoice::kShow;
   routing.stop = ui == UiChoice::kOffscreen;
   routing.messages = ui == UiChoice::kOffscreen;
-  return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing);
+  return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing, seen);
 }
 
 class TraceFile {
@@ -160,8 +166,10 @@ std::string DisplayName() {
 int PrintCommand(std::span<const std::string> args) {
   ParsedOptions options;
   PrintRequest r;
-  if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) return Fail(s.message());
-  if (auto s = ReadPrintRequest(options, r); !s.ok()) return Fail(s.message());
+  if (auto s = ParseOptions(PrintOptionSpecs(), args, options); !s.ok()) {
+    return UsageError("print", s.message());
+  }
+  if (auto s = ReadPrintRequest(options, r); !s.ok()) return UsageError("print", s.message());
   if (auto s = CheckOpenFileLimit(); !s.ok()) return Fail(s.message());
   for (const std::string& notice : r.notices) std::fprintf(stderr, "eoc: %s\n", notice.c_str());
 
@@ -171,7 +179,9 @@ int PrintCommand(std::span<const std::string> args) {
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
     return Fail("base de datos " + platform::UrlWithoutPassword(r.db_url) + ": " + s.message());
   }
-  CompanyTexts(r);
+  if (auto s = CompanyTexts(r); !s.ok()) {
+    return Fail("no se pudo leer la empresa en la tabla EPR: " + s.message());
+  }
   if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r), EOC01);
 
   UiChoice ui = r.ui;
@@ -203,7 +213,15 @@ int PrintCommand(std::span<const std::string> args) {
   QSocketNotifier ending(platform::EndRequestWakeFd(), QSocketNotifier::Read);
   CloseWindowsWhenEnding(ending);
 
-  platform::InstallUi(MakeUi(r, ui));
+  // A device choice the options make is checked now, not after the whole
+  // layout: the dialog checks its own.
+  if (ui != UiChoice::kQt && !r.answers.device.cancel) {
+    const platform::Status s =
+        platform::CheckDeviceAnswer(r.answers.device, r.answers.print_after_preview);
+    if (!s.ok()) return Fail(platform::Utf8From1252(s.message()));
+  }
+  RunObservations seen;
+  platform::InstallUi(MakeUi(r, ui, &seen));
   FillGlobals(r);
   if (r.pdf_a) platform::ThreadPrinter().archival = WholeRunArchival(r);
   // The device dialog starts from the options.
@@ -215,11 +233,15 @@ int PrintCommand(std::span<const std::string> args) {
   // Page images of runs killed outright (SIGKILL, a crash) are not left
   // for ever.
   platform::RemoveStalePageFolders();
+  RunFacts facts;
   {
-    ProgressLine progress([] {
+    const auto began = std::chrono::steady_clock::now();
+    ProgressLine progress([began] {
       const platform::ProgressCounters c = platform::Progress();
-      return "páginas escritas: " + std::to_string(c.pages_written) +
-             "   órdenes reportadas: " + std::to_string(c.orders_reported);
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+      return RunProgressText({c.orders_read, c.orders_total, c.pages_written,
+                              c.pages_to_print, c.pages_printed},
+                             elapsed.count());
     });
     EOC01();
   }
@@ -231,11 +253,17 @@ int PrintCommand(std::span<const std::string> args) {
     platform::CloseThreadDatabase();
     return EndedRun(ui);
   }
-  WriteRunReport(stdout);
+  facts.preview_asked = seen.preview_print.has_value();
+  facts.preview_print = seen.preview_print.value_or(false);
+  facts.print_skipped_by_option = r.preview == PreviewChoice::kSkip;
+  facts.refusal = platform::Utf8From1252(seen.refusal);
+  const std::vector<SummaryLine> summary = RunSummary(facts);
+  (r.json ? WriteSummaryJson : WriteSummaryText)(stdout, summary);
+  std::fflush(stdout);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
-  // The run finished, but a report it made was lost (the notices above say
-  // why): not a success.
+  // The selection was refused: nothing was printed, though the run ended.
+  if (!seen.refusal.empty()) return Fail("no se imprimió nada: " + facts.refusal);
   if (!traced.ok()) return Fail(traced.message());
   // A concurrent run wrote the same names after this one: what is there now
   // is not this run's output.
@@ -243,10 +271,12 @@ int PrintCommand(std::span<const std::string> args) {
     return Fail(std::to_string(lost.size()) + " archivo(s) de esta ejecución fueron reemplazados por otra (" +
                 lost.front() + (lost.size() > 1 ? ", ..." : "") + ")");
   }
-  if (response == 1 && platform::Progress().outputs_failed > 0) {
-    return Fail("la ejecución terminó, pero no se pudo escribir o imprimir su reporte");
+  // The run finished, but not all it was asked to do was done (the notices
+  // above say what): not a success.
+  if (response == 1) {
+    const std::string shortfall = platform::RunShortfall();
+    return shortfall.empty() ? 0 : Fail(shortfall);
   }
-  if (response == 1) return 0;
   if (response == 2) {
     std::fputs("eoc: cancelado en la elección del dispositivo (respuesta 2)\n", stderr);
     return 2;

@@ -21,22 +21,27 @@ constexpr OptionSpec kSpecs[] = {
     {"--range", "COL:DESDE:HASTA", true, "rango sobre una columna de OCP (GLO.QCL)"},
     {"--dest", "DESTINO", false, "printer | Disco | MetaFile | Archivo"},
     {"--printer", "NOMBRE", false, "impresora (por omisión la del sistema)"},
-    {"--generic-printer", "NOMBRE", false, "impresora genérica para Disco (por omisión PDF)"},
+    {"--generic-printer", "NOMBRE", false,
+     "impresora genérica de Disco: sólo PDF, el PDF que escribe el programa (por omisión)"},
     {"--copies", "N", false, "número de copias (1 a 999)"},
     {"--file", "BASE", false, "ruta base de los archivos de salida (hasta 60 caracteres)"},
     {"--font", "TIPO,TAMAÑO,ESTILO", false,
      "una fuente para todo el reporte; ESTILO: número o regular|bold|italic|underline unidos con +"},
     {"--landscape", nullptr, false, "páginas apaisadas"},
-    {"--preview", "show|print|skip", false, "vista previa: mostrar, imprimir sin preguntar, no imprimir"},
+    {"--preview", "show|print|skip", false,
+     "vista previa: mostrar, imprimir sin preguntar, no imprimir (sin ventanas, por omisión se "
+     "imprime, salvo con MetaFile)"},
     {"--on-error", "end|continue", false, "respuesta ante una instrucción SQL rechazada (por omisión end)"},
     {"--cancel", nullptr, false, "cancelar la elección del dispositivo (respuesta 2)"},
     {"--ui", "auto|qt|offscreen|unattended", false,
      "interfaz: ventanas, Qt sin pantalla, o respuestas de las opciones"},
     {"--trace-sql", "ARCHIVO", false, "escribe cada instrucción enviada, una por línea"},
     {"--module", "RUTA", false, "módulo a cargar (por omisión ../lib/libeoc01.so junto al programa)"},
-    {"--empresa", "TEXTO", false, "nombre de la empresa (por omisión el de la compañía)"},
-    {"--nit", "TEXTO", false, "NIT de la empresa (por omisión el de la compañía)"},
-    {"--usuario", "TEXTO", false, "usuario (por omisión $USER)"},
+    {"--empresa", "TEXTO", false,
+     "nombre de la empresa (GLO.EMPRESA; su control está oculto en la página)"},
+    {"--nit", "TEXTO", false, "NIT de la empresa en el encabezado (por omisión el de la compañía)"},
+    {"--usuario", "TEXTO", false, "usuario (GLO.USUARIO, por omisión $USER; su control está oculto)"},
+    {"--json", nullptr, false, "el resumen como un objeto JSON (claves en el README)"},
     {"--per-order", "CARPETA", false,
      "un documento por orden (Disco: CARPETA/<orden>.pdf; MetaFile: CARPETA/<orden>/) y el manifiesto"},
     {"--jobs", "N", false, "con --per-order: procesos a la vez (por omisión uno por núcleo, hasta 8)"},
@@ -263,7 +268,11 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   if (o.Has("--preview") && !(s = Choice("--preview", o.Get("--preview"), kPreviews, r.preview)).ok()) {
     return s;
   }
-  r.answers.print_after_preview = r.preview == PreviewChoice::kPrint;
+  // Unattended, a run without an answer prints, as a user at the preview
+  // usually does; MetaFile's page images are already the output.
+  constexpr int kMetaFile = 2;
+  r.answers.print_after_preview =
+      r.preview == PreviewChoice::kPrint || (!o.Has("--preview") && dest != kMetaFile);
   int on_error = 0;
   if (o.Has("--on-error") && !(s = Choice("--on-error", o.Get("--on-error"), kOnError, on_error)).ok()) {
     return s;
@@ -291,6 +300,7 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   }
   r.trace_file = o.Get("--trace-sql");
   r.module_path = o.Get("--module");
+  r.json = o.Has("--json");
   r.has_empresa = o.Has("--empresa");
   r.has_nit = o.Has("--nit");
   if (!(s = To1252("--empresa", o.Get("--empresa"), r.empresa)).ok()) return s;

@@ -30,6 +30,8 @@ struct PrintRequest {
   bool has_empresa = false, has_nit = false;
   std::string empresa, nit, usuario;  // page header texts
   platform::UnattendedAnswers answers;
+  // Without --preview: windows show the preview; unattended, the pages are
+  // printed, except for MetaFile, whose page images are the output.
   PreviewChoice preview = PreviewChoice::kShow;
   UiChoice ui = UiChoice::kAuto;
   std::string trace_file;
@@ -37,6 +39,7 @@ struct PrintRequest {
   std::string per_order_dir;          // one document per order into this folder (UTF-8)
   int jobs = 0;                       // per-order worker processes; 0: one per core, at most 8
   bool pdf_a = false;                 // print files in PDF/A-1b
+  bool json = false;                  // the summary as one JSON object
   std::vector<std::string> notices;   // UTF-8, said once before the run
 };
 

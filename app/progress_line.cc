@@ -2,10 +2,47 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 namespace eoc::app {
+
+namespace {
+
+// "2 min 05 s", "12 s".
+std::string Duration(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 60) std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
+  else std::snprintf(text, sizeof text, "%ld s", s);
+  return text;
+}
+
+std::string Percent(long done, long total) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%ld %%", total > 0 ? done * 100 / total : 0);
+  return text;
+}
+
+}  // namespace
+
+std::string RunProgressText(const RunProgress& p, double elapsed) {
+  if (p.pages_to_print > 0) {
+    return "imprimiendo: página " + std::to_string(p.pages_printed) + " de " +
+           std::to_string(p.pages_to_print) + " (" + Percent(p.pages_printed, p.pages_to_print) + ")";
+  }
+  std::string line = "órdenes " + std::to_string(p.orders_done);
+  if (p.orders_total >= 0) {
+    const long total = std::max(p.orders_total, p.orders_done);
+    line += " de " + std::to_string(total) + " (" + Percent(p.orders_done, total) + ")";
+    if (p.orders_done > 0 && p.orders_done < total) {
+      line += ", quedan " + Duration(elapsed * static_cast<double>(total - p.orders_done) /
+                                     static_cast<double>(p.orders_done));
+    }
+  }
+  return line + "   páginas " + std::to_string(p.pages);
+}
 
 bool ProgressLine::Enabled() { return isatty(STDERR_FILENO) == 1; }
 
@@ -21,7 +58,8 @@ ProgressLine::~ProgressLine() {
   }
   wake_.notify_all();
   thread_.join();
-  std::fputs("\r\033[K", stderr);
+  // The last state once more, so even a short job shows where it ended.
+  std::fprintf(stderr, "\r\033[K%s\r\033[K", text_().c_str());
   std::fflush(stderr);
 }
 

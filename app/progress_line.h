@@ -11,6 +11,18 @@
 
 namespace eoc::app {
 
+// The line of a print run: orders done of the total once the count is known,
+// the percentage and the time left; while the pages go to the printer, the
+// pages sent of the job's. `elapsed` is seconds since the run started.
+struct RunProgress {
+  long orders_done = 0;
+  long orders_total = -1;  // -1: not counted yet
+  long pages = 0;
+  long pages_to_print = 0;
+  long pages_printed = 0;
+};
+std::string RunProgressText(const RunProgress& p, double elapsed);
+
 class ProgressLine {
  public:
   // `text` is called on the line's own thread a few times a second and

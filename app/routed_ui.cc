@@ -3,13 +3,20 @@
 namespace eoc::app {
 namespace {
 
+constexpr std::string_view kNoOrders = "No hay Registros disponibles para Imprimir";
+constexpr std::string_view kReviewCaption = "Revise";
+
 class RoutedUi final : public platform::UiBackend {
  public:
   RoutedUi(std::unique_ptr<platform::UiBackend> windows, const platform::UnattendedAnswers& a,
-           Routing routing)
-      : windows_(std::move(windows)), answers_(platform::MakeUnattendedUi(a)), routing_(routing) {}
+           Routing routing, RunObservations* seen)
+      : windows_(std::move(windows)),
+        answers_(platform::MakeUnattendedUi(a)),
+        routing_(routing),
+        seen_(seen) {}
 
   void Message(std::string_view text, std::string_view caption, int icon) override {
+    if (caption == kReviewCaption && text != kNoOrders) seen_->refusal = text;
     Pick(routing_.messages).Message(text, caption, icon);
   }
   bool StopPrompt(std::string_view text) override { return Pick(routing_.stop).StopPrompt(text); }
@@ -20,7 +27,9 @@ class RoutedUi final : public platform::UiBackend {
     return Pick(routing_.device).ChooseDevice(zaf);
   }
   bool Preview(const platform::PageNames& pages) override {
-    return Pick(routing_.preview).Preview(pages);
+    const bool print = Pick(routing_.preview).Preview(pages);
+    seen_->preview_print = print;
+    return print;
   }
   std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {
     return windows_->OpenWindow(layout);
@@ -33,14 +42,15 @@ class RoutedUi final : public platform::UiBackend {
   std::unique_ptr<platform::UiBackend> windows_;
   std::unique_ptr<platform::UiBackend> answers_;
   Routing routing_;
+  RunObservations* seen_;
 };
 
 }  // namespace
 
 std::unique_ptr<platform::UiBackend> MakeRoutedUi(std::unique_ptr<platform::UiBackend> windows,
                                                   const platform::UnattendedAnswers& answers,
-                                                  Routing routing) {
-  return std::make_unique<RoutedUi>(std::move(windows), answers, routing);
+                                                  Routing routing, RunObservations* seen) {
+  return std::make_unique<RoutedUi>(std::move(windows), answers, routing, seen);
 }
 
 }  // namespace eoc::app

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/ui/backend.h"
 
@@ -18,8 +20,17 @@ struct Routing {
   bool messages = false;  // messages to standard error instead of a window
 };
 
+// What the run asked and was answered, as the summary and the exit status
+// tell it. Written on the run's thread, read after the run.
+struct RunObservations {
+  std::optional<bool> preview_print;  // the preview's answer, once asked
+  // A selection the run refused (its "Revise" message other than "no
+  // orders"), in Windows-1252; empty when none.
+  std::string refusal;
+};
+
 std::unique_ptr<platform::UiBackend> MakeRoutedUi(std::unique_ptr<platform::UiBackend> windows,
                                                   const platform::UnattendedAnswers& answers,
-                                                  Routing routing);
+                                                  Routing routing, RunObservations* seen);
 
 }  // namespace eoc::app

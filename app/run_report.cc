@@ -6,9 +6,12 @@
 #include "platform/dictionary/cp1252.h"
 #include "platform/files/host_path.h"
 #include "platform/host.h"
+#include "platform/printer/print.h"
 
 namespace eoc::app {
 namespace {
+
+using Kind = SummaryLine::Kind;
 
 std::string Utf8(std::string_view text) { return platform::Utf8From1252(text); }
 
@@ -18,32 +21,178 @@ std::string CopyName(const std::string& base, int n) {
   return base + suffix;
 }
 
+SummaryLine Number(const char* key, const char* label, long n, std::string note = {}) {
+  SummaryLine l{key, label, Kind::kNumber};
+  l.number = n;
+  l.text = std::move(note);
+  return l;
+}
+
+SummaryLine Text(const char* key, const char* label, std::string text) {
+  SummaryLine l{key, label, Kind::kText};
+  l.text = std::move(text);
+  return l;
+}
+
+SummaryLine List(const char* key, const char* label, std::vector<std::string> items) {
+  SummaryLine l{key, label, Kind::kList};
+  l.list = std::move(items);
+  return l;
+}
+
+const char* ResponseWords(int response) {
+  switch (response) {
+    case 1: return "la ejecución terminó";
+    case 2: return "cancelada en la elección del dispositivo";
+    default: return "sin respuesta";
+  }
+}
+
+// What reached a printer or a print file, in words; `printed` tells whether
+// anything did.
+std::string PrintWords(const RunFacts& facts, bool& printed) {
+  platform::PrintedJob job;
+  printed = platform::LastPrintedJob(job);
+  if (printed) {
+    std::string words = std::to_string(job.pages) + " páginas ";
+    words += job.queue.empty() ? "en el archivo de impresión " + job.file
+                               : "enviadas a la impresora " + job.queue;
+    if (job.job_id > 0) words += " (trabajo " + std::to_string(job.job_id) + ")";
+    if (job.fitted) words += ", reducidas para caber en el papel de la impresora";
+    return words;
+  }
+  if (facts.print_skipped_by_option) return "no se imprimió nada (--preview skip)";
+  if (facts.preview_asked && !facts.preview_print) {
+    return "no se imprimió nada: en la vista previa no se pidió imprimir";
+  }
+  if (facts.preview_asked && platform::Progress().outputs_failed > 0) {
+    return "no se imprimió nada: la impresión falló (vea los avisos)";
+  }
+  return "no se imprimió nada";
+}
+
+void JsonString(std::FILE* out, std::string_view s) {
+  std::fputc('"', out);
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      std::fputc('\\', out);
+      std::fputc(c, out);
+    } else if (c < 0x20) {
+      std::fprintf(out, "\\u%04x", c);
+    } else {
+      std::fputc(c, out);
+    }
+  }
+  std::fputc('"', out);
+}
+
+// A long list of files shows its first and last few; JSON keeps them all.
+constexpr std::size_t kListShown = 8;
+
 }  // namespace
 
-void WriteRunReport(std::FILE* out) {
-  std::fprintf(out, "GLOBALRESPONSE %d\n", static_cast<int>(host::GLOBALRESPONSE));
-  std::fprintf(out, "GLO.QTX %d\n", host::GLO.QTX.Records());
-  host::GLO.QTX.ForEach(
-      [&](const host::QtxEntry& e) { std::fprintf(out, "  %s\n", Utf8(e.CNSOCP.view()).c_str()); });
-
-  const platform::ProgressCounters c = platform::Progress();
-  std::fprintf(out, "páginas escritas: %ld\n", c.pages_written);
-  if (host::GLOBALRESPONSE != 1) return;
-  std::fprintf(out, "copias: %d\n", static_cast<int>(host::ZAF.NCOPIAS.get()));
-
-  const std::string dest(host::ZAF.DESTINO.trimmed());
+std::vector<std::string> WrittenFiles() {
+  std::vector<std::string> files;
   const std::string base = platform::SystemPath(host::ZAF.TMPFILE.view());
-  if (base.empty()) return;
-  int copies = 0;
-  while (platform::RunWrote(CopyName(base, copies + 1))) ++copies;
-  if (copies > 0) {
-    std::fprintf(out, "copias de página: %d (%s ... %s)\n", copies, CopyName(base, 1).c_str(),
-                 CopyName(base, copies).c_str());
+  if (base.empty()) return files;
+  for (int n = 1; platform::RunWrote(CopyName(base, n)); ++n) files.push_back(CopyName(base, n));
+  if (platform::RunWrote(base + ".wsy")) files.push_back(base + ".wsy");
+  if (host::ZAF.DESTINO.trimmed() == "Disco" && platform::RunWrote(base)) files.push_back(base);
+  return files;
+}
+
+std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
+  const int response = host::GLOBALRESPONSE;
+  const platform::ProgressCounters c = platform::Progress();
+  std::vector<SummaryLine> lines;
+  lines.push_back(Number("response", "Respuesta", response, ResponseWords(response)));
+  if (!facts.refusal.empty()) lines.push_back(Text("refused", "Selección rechazada", facts.refusal));
+  if (response != 1) return lines;
+
+  std::vector<std::string> reported;
+  host::GLO.QTX.ForEach([&](const host::QtxEntry& e) { reported.push_back(Utf8(e.CNSOCP.view())); });
+  const long not_reported = std::max(0L, c.orders_started - static_cast<long>(reported.size()));
+  lines.push_back(Text("destination", "Destino", Utf8(host::ZAF.DESTINO.trimmed())));
+  lines.push_back(Number("orders_printed", "Órdenes impresas", c.orders_started));
+  lines.push_back(List("orders_reported", "Órdenes reportadas como impresas", std::move(reported)));
+  lines.push_back(Number("orders_not_reported", "Órdenes impresas sin reportar", not_reported,
+                         not_reported > 0 ? "su estado es mayor que \"1\"" : ""));
+  std::vector<std::string> lost;
+  for (const std::string& key : platform::OrdersWithPagesLost()) lost.push_back(Utf8(key));
+  if (!lost.empty()) lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
+  lines.push_back(Number("pages", "Páginas", c.pages_written));
+  lines.push_back(Number("copies", "Copias", host::ZAF.NCOPIAS.get()));
+  SummaryLine print{"printed", "Impresión", Kind::kFlag};
+  print.text = PrintWords(facts, print.flag);
+  lines.push_back(std::move(print));
+  platform::PrintedJob job;
+  if (platform::LastPrintedJob(job) && !job.queue.empty()) {
+    lines.push_back(Text("print_queue", "Impresora", job.queue));
+    lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
   }
-  if (platform::RunWrote(base + ".wsy")) std::fprintf(out, "índice: %s.wsy\n", base.c_str());
-  if (dest == "Disco" && platform::RunWrote(base)) {
-    std::fprintf(out, "archivo de impresión: %s\n", base.c_str());
+  lines.push_back(List("files", "Archivos escritos", WrittenFiles()));
+  return lines;
+}
+
+void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
+  for (const SummaryLine& l : lines) {
+    switch (l.kind) {
+      case Kind::kNumber:
+        std::fprintf(out, "%s: %ld", l.label, l.number);
+        if (!l.text.empty()) std::fprintf(out, " (%s)", l.text.c_str());
+        break;
+      case Kind::kText:
+      case Kind::kFlag:
+        std::fprintf(out, "%s: %s", l.label, l.text.c_str());
+        break;
+      case Kind::kList: {
+        std::fprintf(out, "%s: %zu", l.label, l.list.size());
+        // Orders are listed whole; a long list of files is shortened.
+        const bool whole = l.list.size() <= kListShown || std::string_view(l.key) != "files";
+        for (std::size_t i = 0; i < l.list.size(); ++i) {
+          if (!whole && i == kListShown / 2) {
+            std::fprintf(out, "\n  … (%zu más)", l.list.size() - kListShown);
+            i = l.list.size() - kListShown / 2;
+          }
+          std::fprintf(out, "\n  %s", l.list[i].c_str());
+        }
+        break;
+      }
+    }
+    std::fputc('\n', out);
   }
+}
+
+void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines) {
+  std::fputc('{', out);
+  bool first = true;
+  for (const SummaryLine& l : lines) {
+    std::fputs(first ? "" : ",", out);
+    first = false;
+    JsonString(out, l.key);
+    std::fputc(':', out);
+    switch (l.kind) {
+      case Kind::kNumber:
+        std::fprintf(out, "%ld", l.number);
+        break;
+      case Kind::kText:
+        JsonString(out, l.text);
+        break;
+      case Kind::kFlag:
+        std::fputs(l.flag ? "true" : "false", out);
+        break;
+      case Kind::kList:
+        std::fputc('[', out);
+        for (std::size_t i = 0; i < l.list.size(); ++i) {
+          if (i) std::fputc(',', out);
+          JsonString(out, l.list[i]);
+        }
+        std::fputc(']', out);
+        break;
+    }
+  }
+  std::fputs("}\n", out);
 }
 
 }  // namespace eoc::app

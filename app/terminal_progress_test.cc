@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/eoc_child.h"
+#include "app/progress_line.h"
 #include "bench/child_process.h"
 #include "platform/testing/testing.h"
 
@@ -99,31 +100,41 @@ class TerminalProgressTest : public ::testing::Test {
   std::string url_;
 };
 
-TEST_F(TerminalProgressTest, TerminalShowsTheCountersAndIsLeftClean) {
+TEST_F(TerminalProgressTest, TerminalShowsOrdersOfTheTotalAndIsLeftClean) {
   const TerminalRun run = RunOnTerminal(Print(), dir_.File("out.txt"));
   ASSERT_EQ(run.exit_code, 0) << run.terminal << run.out;
-  const long pages = ReportNumber(run.out, "copias de página: ");
+  const long pages = ReportNumber(run.out, "Páginas: ");
   ASSERT_GT(pages, 0) << run.out;
 
-  // Every showing rewrites the one line; the counters only grow and never
-  // pass what the run made in the end.
-  const std::string kShown = "\r\033[Kpáginas escritas: ";
-  const std::string kOrders = "   órdenes reportadas: ";
-  long last_pages = 0, last_orders = 0, showings = 0;
+  // Every showing rewrites the one line: "órdenes N de T (P %)...
+  // páginas X". The orders only grow, the total once counted stays, and
+  // nothing passes what the run made in the end.
+  const std::string kShown = "\r\033[Kórdenes ";
+  long last_orders = 0, total = -1, showings = 0, with_total = 0;
   for (auto at = run.terminal.find(kShown); at != std::string::npos;
        at = run.terminal.find(kShown, at + 1), ++showings) {
-    const char* text = run.terminal.c_str() + at + kShown.size();
+    const std::size_t from = at + std::string_view("\r\033[K").size();
+    const std::string line = run.terminal.substr(from, run.terminal.find('\r', from) - from);
     char* end = nullptr;
-    const long p = std::strtol(text, &end, 10);
-    ASSERT_EQ(std::string_view(end).substr(0, kOrders.size()), kOrders) << text;
-    const long o = std::strtol(end + kOrders.size(), nullptr, 10);
-    EXPECT_GE(p, last_pages);
-    EXPECT_GE(o, last_orders);
-    last_pages = p;
+    const long o = std::strtol(line.c_str() + std::string_view("órdenes ").size(), &end, 10);
+    EXPECT_GE(o, last_orders) << line;
     last_orders = o;
+    if (std::string_view(end).starts_with(" de ")) {
+      ++with_total;
+      const long t = std::strtol(end + 4, &end, 10);
+      if (total >= 0) {
+        EXPECT_EQ(t, total) << line;
+      }
+      total = t;
+      EXPECT_TRUE(std::string_view(end).starts_with(" (")) << line;
+      EXPECT_NE(line.find(" %)"), std::string::npos) << line;
+    }
+    const auto p = line.find("páginas ");
+    ASSERT_NE(p, std::string::npos) << line;
+    EXPECT_LE(std::atol(line.c_str() + p + 9), pages) << line;
   }
   EXPECT_GT(showings, 0) << "no progress line on the terminal: " << run.terminal;
-  EXPECT_LE(last_pages, pages);
+  EXPECT_LE(last_orders, total);
   // The line is cleared when the run ends, before the report on standard output.
   EXPECT_TRUE(run.terminal.ends_with("\r\033[K")) << run.terminal;
 }
@@ -152,10 +163,27 @@ TEST_F(TerminalProgressTest, PerOrderPrintShowsTheDocumentsDoneOfTheTotal) {
   EXPECT_TRUE(run.terminal.ends_with("\r\033[K")) << run.terminal;
 }
 
+TEST(RunProgressText, ShowsTotalPercentTimeLeftAndPrinting) {
+  struct Case {
+    const char* name;
+    RunProgress p;
+    double elapsed;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"before the count", {0, -1, 0, 0, 0}, 1, "órdenes 0   páginas 0"},
+      {"a quarter", {50, 200, 40, 0, 0}, 10, "órdenes 50 de 200 (25 %), quedan 30 s   páginas 40"},
+      {"minutes left", {10, 1000, 9, 0, 0}, 2, "órdenes 10 de 1000 (1 %), quedan 3 min 18 s   páginas 9"},
+      {"all done", {200, 200, 160, 0, 0}, 40, "órdenes 200 de 200 (100 %)   páginas 160"},
+      {"pages to the printer", {200, 200, 160, 320, 80}, 50, "imprimiendo: página 80 de 320 (25 %)"},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(RunProgressText(c.p, c.elapsed), c.text) << c.name;
+}
+
 TEST_F(TerminalProgressTest, NothingOfItWithoutATerminal) {
   const auto r = RunEoc(Print());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.err.find("páginas escritas"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("órdenes "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
 }
 

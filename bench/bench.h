@@ -15,6 +15,7 @@ struct BenchOptions {
   std::vector<long> orders; // scales; empty: each benchmark's own
   int threads = 8;
   int mode = 0;             // GLO.PRCIMP of the runs
+  std::string destination = "MetaFile";  // of the memory benchmark's child
 };
 
 int WholeRunBench(const BenchOptions& o);
@@ -23,6 +24,7 @@ int MemoryBench(const BenchOptions& o);
 int ThreadsBench(const BenchOptions& o);
 // eoc print --per-order on 1 and `threads` jobs against one whole run.
 int PerOrderBench(const BenchOptions& o);
+int NetworkBench(const BenchOptions& o);
 // The child of MemoryBench: one run, then "pages <n> orders <n> rss_kb <n>".
 int MemoryChild(const std::string& db_url, const BenchOptions& o);
 

@@ -21,11 +21,11 @@ thread_local std::vector<std::string>* t_texts = nullptr;
 
 // Unattended answers from the setup; the preview counts the pages and, when
 // the run asked for it, reads them back on the run's own thread, then
-// declines printing.
+// answers as the setup says.
 class BenchUi : public platform::UiBackend {
  public:
   explicit BenchUi(platform::UnattendedAnswers answers)
-      : inner_(platform::MakeUnattendedUi(answers)) {}
+      : print_(answers.print_after_preview), inner_(platform::MakeUnattendedUi(answers)) {}
   void Message(std::string_view text, std::string_view caption, int icon) override {
     inner_->Message(text, caption, icon);
   }
@@ -39,13 +39,14 @@ class BenchUi : public platform::UiBackend {
     if (t_texts) {
       for (const std::string& f : pages.All()) t_texts->push_back(PageText(f));
     }
-    return false;
+    return print_;
   }
   std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {
     return inner_->OpenWindow(layout);
   }
 
  private:
+  bool print_;
   std::unique_ptr<platform::UiBackend> inner_;
 };
 
@@ -95,7 +96,7 @@ void PrepareRuns(const RunSetup& setup) {
   platform::UnattendedAnswers answers;
   answers.device.destination = setup.destination;
   answers.device.file_base = setup.file_base;
-  answers.print_after_preview = false;
+  answers.print_after_preview = setup.print;
   answers.go_on_at_stop = true;
   platform::InstallUi(std::make_unique<BenchUi>(answers));
 

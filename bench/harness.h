@@ -14,6 +14,7 @@ struct RunSetup {
   int mode = 0;                          // GLO.PRCIMP
   std::string destination = "MetaFile";  // ZAF.DESTINO
   std::string file_base;                 // ZAF.TMPFILE
+  bool print = false;                    // the answer of the preview
 };
 
 // Installs the benchmark's user-interface back end and fills GLO; call once

@@ -1,6 +1,6 @@
 // eoc-bench: whole-run benchmarks of the purchase-order print module.
 //
-//   eoc-bench whole|pages|memory|threads|per-order [--data DIR] [--scratch DIR]
+//   eoc-bench whole|pages|memory|threads|per-order|network [--data DIR] [--scratch DIR]
 //             [--pg URL] [--peer SCRIPT] [--orders N[,N...]] [--threads N]
 //             [--mode N]
 //
@@ -20,7 +20,7 @@ namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: eoc-bench whole|pages|memory|threads|per-order [--data DIR] [--scratch DIR]\n"
+               "usage: eoc-bench whole|pages|memory|threads|per-order|network [--data DIR] [--scratch DIR]\n"
                "       [--pg URL] [--peer SCRIPT] [--orders N[,N...]] [--threads N] [--mode N]\n");
 }
 
@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     else if (a == "--threads") o.threads = std::atoi(v);
     else if (a == "--mode") o.mode = std::atoi(v);
     else if (a == "--db") child_db = v;
+    else if (a == "--dest") o.destination = v;
     else if (a == "--orders") {
       std::stringstream list(v);
       std::string n;
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   if (what == "memory") return eoc::bench::MemoryBench(o);
   if (what == "threads") return eoc::bench::ThreadsBench(o);
   if (what == "per-order") return eoc::bench::PerOrderBench(o);
+  if (what == "network") return eoc::bench::NetworkBench(o);
   if (what == "memory-child") return eoc::bench::MemoryChild(child_db, o);
   Usage();
   return 1;

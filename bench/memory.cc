@@ -1,5 +1,7 @@
 // Peak resident set of a whole run at a small and a large scale, each in a
-// child process of its own so that nothing of one run stays in the other.
+// child process of its own so that nothing of one run stays in the other;
+// destination MetaFile (page images and copies) and Disco answered with
+// print (page images, then the print file).
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -22,8 +24,9 @@ int MemoryChild(const std::string& db_url, const BenchOptions& o) {
   }
   RunSetup setup;
   setup.mode = o.mode;
-  setup.destination = "MetaFile";
-  setup.file_base = o.scratch_dir + "/memory/OC";
+  setup.destination = o.destination;
+  setup.print = o.destination == "Disco";
+  setup.file_base = o.scratch_dir + (setup.print ? "/memory/ordenes.pdf" : "/memory/OC");
   PrepareRuns(setup);
   const RunResult r = RunOnce();
   std::printf("pages %ld orders %ld seconds %.2f rss_kb %ld\n", r.pages, r.orders, r.seconds,
@@ -34,43 +37,45 @@ int MemoryChild(const std::string& db_url, const BenchOptions& o) {
 int MemoryBench(const BenchOptions& o) {
   const std::vector<long> scales = o.orders.empty() ? std::vector<long>{1000, 100000} : o.orders;
   std::vector<std::vector<std::string>> rows = {
-      {"orders", "printed", "pages", "run s", "peak RSS MB", "vs first"}};
-  long first_kb = 0;
-  for (long n : scales) {
-    std::string url;
-    platform::Status s = SqliteDemo(o.data_dir, n, url);
-    if (!s.ok()) {
-      std::fprintf(stderr, "%s\n", s.message().c_str());
-      return 1;
+      {"destination", "orders", "printed", "pages", "run s", "peak RSS MB", "vs first"}};
+  for (const char* destination : {"MetaFile", "Disco"}) {
+    long first_kb = 0;
+    for (long n : scales) {
+      std::string url;
+      platform::Status s = SqliteDemo(o.data_dir, n, url);
+      if (!s.ok()) {
+        std::fprintf(stderr, "%s\n", s.message().c_str());
+        return 1;
+      }
+      const std::string cmd = "rm -rf '" + o.scratch_dir + "/memory' && mkdir -p '" +
+                              o.scratch_dir + "/memory'";
+      if (std::system(cmd.c_str()) != 0) return 1;
+      ChildOptions child;
+      child.argv = {ExecutableDir() + "/eoc-bench", "memory-child", "--db", url, "--scratch",
+                    o.scratch_dir, "--mode", std::to_string(o.mode), "--dest", destination};
+      const ChildResult r = RunChild(child);
+      long pages = 0, orders = 0, kb = 0;
+      double seconds = 0;
+      std::istringstream in(r.out);
+      std::string word;
+      while (in >> word) {
+        if (word == "pages") in >> pages;
+        if (word == "orders") in >> orders;
+        if (word == "seconds") in >> seconds;
+        if (word == "rss_kb") in >> kb;
+      }
+      if (!r.exited || r.exit_code != 0 || kb <= 0) {
+        std::fprintf(stderr, "memory child failed (%s): %s\n", r.Describe().c_str(), r.err.c_str());
+        return 1;
+      }
+      if (!first_kb) first_kb = kb;
+      rows.push_back({destination, std::to_string(n), std::to_string(orders), std::to_string(pages),
+                      Fixed2(seconds), Fixed2(kb / 1024.0),
+                      Fixed2(static_cast<double>(kb) / first_kb) + " (goal <= 1.10)"});
     }
-    const std::string cmd = "rm -rf '" + o.scratch_dir + "/memory' && mkdir -p '" +
-                            o.scratch_dir + "/memory'";
-    if (std::system(cmd.c_str()) != 0) return 1;
-    ChildOptions child;
-    child.argv = {ExecutableDir() + "/eoc-bench", "memory-child", "--db", url, "--scratch",
-                  o.scratch_dir, "--mode", std::to_string(o.mode)};
-    const ChildResult r = RunChild(child);
-    long pages = 0, orders = 0, kb = 0;
-    double seconds = 0;
-    std::istringstream in(r.out);
-    std::string word;
-    while (in >> word) {
-      if (word == "pages") in >> pages;
-      if (word == "orders") in >> orders;
-      if (word == "seconds") in >> seconds;
-      if (word == "rss_kb") in >> kb;
-    }
-    if (!r.exited || r.exit_code != 0 || kb <= 0) {
-      std::fprintf(stderr, "memory child failed (%s): %s\n", r.Describe().c_str(), r.err.c_str());
-      return 1;
-    }
-    if (!first_kb) first_kb = kb;
-    rows.push_back({std::to_string(n), std::to_string(orders), std::to_string(pages),
-                    Fixed2(seconds), Fixed2(kb / 1024.0),
-                    Fixed2(static_cast<double>(kb) / first_kb) + " (goal <= 1.10)"});
   }
   (void)std::system(("rm -rf '" + o.scratch_dir + "/memory'").c_str());
-  PrintTable("Peak resident set (VmHWM) of a whole run, destination MetaFile, SQLite", rows);
+  PrintTable("Peak resident set (VmHWM) of a whole run, SQLite", rows);
   return 0;
 }
 

@@ -1,6 +1,8 @@
-// The whole run against its floor: the run of EOC01 (destination MetaFile)
-// vs a replay of the very statements it sent, through the same driver,
-// reading every row and doing nothing else.
+// The whole run against floors measured in the same process run: the run of
+// EOC01 (destination MetaFile) vs its own stream of reads (every statement
+// and keyed read, traced in a first run) sent again straight through the
+// database library in the fastest ways each database allows, and vs writing
+// its page files' bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,54 +10,56 @@
 
 #include "bench/bench.h"
 #include "bench/demo_db.h"
+#include "bench/floors.h"
 #include "bench/harness.h"
-#include "bench/replay.h"
 #include "platform/host.h"
 
 namespace eoc::bench {
 namespace {
 
 constexpr int kRounds = 2;
-// Nested row sequences of a run hold up to six PostgreSQL connections.
-constexpr int kSpread = 6;
-
-struct Target {
-  const char* database;
-  double goal;             // run / replay at most
-  int spread_connections;  // a second replay over this many connections
-};
 
 void RemoveOutputs(const std::string& dir) {
   const std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot clean %s\n", dir.c_str());
 }
 
+// The fastest of kRounds, so that a burst of other load does not decide.
+template <typename F>
+platform::Status Best(F&& once, FloorResult& best) {
+  for (int round = 0; round < kRounds; ++round) {
+    FloorResult r;
+    if (platform::Status s = once(r); !s.ok()) return s;
+    if (round == 0 || r.seconds < best.seconds) best = r;
+  }
+  return platform::Status::Ok();
+}
+
+std::string Ratio(double run, double floor) { return floor > 0 ? Fixed2(run / floor) : "-"; }
+
 }  // namespace
 
 int WholeRunBench(const BenchOptions& o) {
   const std::vector<long> scales = o.orders.empty() ? std::vector<long>{1000, 10000} : o.orders;
-  std::vector<Target> targets = {{"sqlite", 1.5, 1}};
-  if (!o.pg_url.empty()) targets.push_back({"postgres", 1.2, kSpread});
+  std::vector<std::string> databases = {"sqlite"};
+  if (!o.pg_url.empty()) databases.push_back("postgres");
 
-  std::vector<std::vector<std::string>> rows = {
-      {"database", "orders", "printed", "pages", "statements", "rows", "run s", "run cpu s",
-       "traced run s", "replay s", "replay cpu s", "run/replay", "goal",
-       "replay on 6 conn. s", "run/that"}};
+  std::vector<std::vector<std::string>> sqlite_rows = {
+      {"orders", "printed", "pages", "reads", "rows", "run s", "prepared each time s",
+       "prepared once per shape s", "page files s", "run / prepared once (goal <= 2)",
+       "run / (prepared once + page files)"}};
+  std::vector<std::vector<std::string>> pg_rows = {
+      {"orders", "printed", "pages", "reads", "rows", "run s", "run cpu s", "one at a time s",
+       "pipelined s", "pipelined + prepared s", "run / pipelined + prepared (goal <= 2)"}};
   int failures = 0;
-  for (const Target& t : targets) {
+  for (const std::string& database : databases) {
     for (long n : scales) {
+      const bool pg = database == "postgres";
       std::string url;
-      platform::Status s = std::string(t.database) == "sqlite"
-                               ? SqliteDemo(o.data_dir, n, url)
-                               : PostgresDemo(o.pg_url, n, url);
+      platform::Status s = pg ? PostgresDemo(o.pg_url, n, url) : SqliteDemo(o.data_dir, n, url);
+      if (s.ok()) s = platform::UseDatabase(url);
       if (!s.ok()) {
-        std::fprintf(stderr, "%s %ld: %s\n", t.database, n, s.message().c_str());
-        ++failures;
-        continue;
-      }
-      s = platform::UseDatabase(url);
-      if (!s.ok()) {
-        std::fprintf(stderr, "%s\n", s.message().c_str());
+        std::fprintf(stderr, "%s %ld: %s\n", database.c_str(), n, s.message().c_str());
         ++failures;
         continue;
       }
@@ -67,50 +71,68 @@ int WholeRunBench(const BenchOptions& o) {
       setup.file_base = out + "/OC";
       PrepareRuns(setup);
 
-      // The first run records its statements (and warms the caches).
-      const std::string trace = o.scratch_dir + "/trace.sql";
+      // The first run records every read (and warms the caches).
+      const std::string trace = o.scratch_dir + "/reads.trace";
       std::FILE* f = std::fopen(trace.c_str(), "wb");
-      platform::TraceStatementsTo(f);
-      const RunResult traced = RunOnce();
-      platform::TraceStatementsTo(nullptr);
+      platform::TraceReadsTo(f);
+      RunOnce();
+      platform::TraceReadsTo(nullptr);
       std::fclose(f);
       platform::CloseThreadDatabase();
-      // Then runs and replays in turn; the fastest of each counts, so that
-      // a burst of other load on the machine does not decide the ratio.
+      std::vector<TracedRead> reads;
+      s = ReadTrace(trace, reads);
+
       RunResult run;
-      ReplayResult replay, spread;
       for (int round = 0; round < kRounds && s.ok(); ++round) {
         RemoveOutputs(out);
         const RunResult r = RunOnce();
         platform::CloseThreadDatabase();
         if (round == 0 || r.seconds < run.seconds) run = r;
-        ReplayResult p;
-        s = Replay(url, trace, 1, p);
-        if (round == 0 || p.seconds < replay.seconds) replay = p;
-        if (s.ok() && t.spread_connections > 1) {
-          s = Replay(url, trace, t.spread_connections, p);
-          if (round == 0 || p.seconds < spread.seconds) spread = p;
-        }
+      }
+      FloorResult a, b, c, files;
+      if (s.ok() && !pg) {
+        const std::string path = url.substr(7);
+        s = Best([&](FloorResult& r) { return RunSqliteFloor(path, reads, SqliteFloor::kPreparedEachTime, r); }, a);
+        if (s.ok()) s = Best([&](FloorResult& r) { return RunSqliteFloor(path, reads, SqliteFloor::kPreparedPerShape, r); }, b);
+        // The run writes each page in its temporary folder and again as its copy.
+        if (s.ok()) s = Best([&](FloorResult& r) { return WriteFilesFloor(out, o.scratch_dir + "/floor-files", 2, r); }, files);
+      } else if (s.ok()) {
+        s = Best([&](FloorResult& r) { return RunPostgresFloor(url, reads, PostgresFloor::kOneAtATime, r); }, a);
+        if (s.ok()) s = Best([&](FloorResult& r) { return RunPostgresFloor(url, reads, PostgresFloor::kPipelined, r); }, b);
+        if (s.ok()) s = Best([&](FloorResult& r) { return RunPostgresFloor(url, reads, PostgresFloor::kPipelinedPrepared, r); }, c);
       }
       RemoveOutputs(out);
+      if (pg) DropPostgresDemo(o.pg_url, n);
       if (!s.ok()) {
         std::fprintf(stderr, "%s\n", s.message().c_str());
         ++failures;
         continue;
       }
-      const double ratio = run.seconds / replay.seconds;
-      rows.push_back({t.database, std::to_string(n), std::to_string(run.orders),
-                      std::to_string(run.pages), std::to_string(replay.statements),
-                      std::to_string(replay.rows), Fixed2(run.seconds), Fixed2(run.cpu_seconds),
-                      Fixed2(traced.seconds), Fixed2(replay.seconds),
-                      Fixed2(replay.cpu_seconds), Fixed2(ratio),
-                      (ratio <= t.goal ? "<= " : "ABOVE ") + Fixed2(t.goal),
-                      spread.seconds > 0 ? Fixed2(spread.seconds) : "-",
-                      spread.seconds > 0 ? Fixed2(run.seconds / spread.seconds) : "-"});
-      if (std::string(t.database) == "postgres") DropPostgresDemo(o.pg_url, n);
+      const std::vector<std::string> head = {std::to_string(n), std::to_string(run.orders),
+                                             std::to_string(run.pages), std::to_string(a.reads),
+                                             std::to_string(a.rows), Fixed2(run.seconds)};
+      std::vector<std::string> row = head;
+      if (!pg) {
+        for (const std::string& v : {Fixed2(a.seconds), Fixed2(b.seconds), Fixed2(files.seconds),
+                                     Ratio(run.seconds, b.seconds),
+                                     Ratio(run.seconds, b.seconds + files.seconds)})
+          row.push_back(v);
+        sqlite_rows.push_back(row);
+      } else {
+        for (const std::string& v : {Fixed2(run.cpu_seconds), Fixed2(a.seconds), Fixed2(b.seconds),
+                                     Fixed2(c.seconds), Ratio(run.seconds, c.seconds)})
+          row.push_back(v);
+        pg_rows.push_back(row);
+      }
     }
   }
-  PrintTable("Whole run (destination MetaFile) vs replay of its statements, same driver", rows);
+  PrintTable("SQLite: whole run (MetaFile) vs its reads in one read transaction, and its page files",
+             sqlite_rows);
+  if (pg_rows.size() > 1) {
+    PrintTable("PostgreSQL: whole run (MetaFile) vs its reads sent one at a time, pipelined "
+               "(one sync per order), pipelined and prepared",
+               pg_rows);
+  }
   return failures ? 1 : 0;
 }
 

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "faults/fault_support.h"
@@ -49,13 +51,15 @@ void ExpectWholeOutput(const std::string& base) {
 struct StopCase {
   const char* name;
   const char* on_error;
-  int exit_code;  // ending at the prompt ends the program with 1; going on completes
+  const char* told;  // the last line says why the run failed (nullptr: the prompt's answer)
 };
 
+// Ending at the prompt ends the program with 1; going on completes the run,
+// which fails all the same with the count of what was refused.
 TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
   const StopCase kCases[] = {
-      {"the user ends at the first refusal", "end", 1},
-      {"the user goes on after every refusal", "continue", 0},
+      {"the user ends at the first refusal", "end", nullptr},
+      {"the user goes on after every refusal", "continue", "instrucciones SQL rechazadas"},
   };
   for (const StopCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -79,14 +83,58 @@ TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
     const bench::ChildResult r = RunEoc(args, o);
     ASSERT_TRUE(stopped) << "the run ended before the server could be stopped:\n" << r.err;
     ExpectEndedByItself(r);
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    if (c.told) {
+      EXPECT_TRUE(Contains(LastLine(r.err), c.told)) << r.err;
+    }
     // The refusal shows what libpq says about the lost server.
     EXPECT_TRUE(Contains(r.err, "server") || Contains(r.err, "connection") ||
                 Contains(r.err, "conexi"))
         << r.err;
-    EXPECT_FALSE(LastLine(r.err).empty());
     ExpectWholeOutput(base);
   }
+}
+
+// A server that restarts under a run that goes on after refusals: the next
+// statement connects again (and says so), the run carries on with it, and
+// the refusals still fail the run with their count.
+TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
+  PrivatePostgres pg;
+  if (!pg.error().empty()) GTEST_SKIP() << pg.error();
+  DemoDatabase demo("postgres", 120, pg.url());
+  ASSERT_EQ(demo.error(), "");
+  test::TempDir out;
+  const std::string trace = out.File("trace.sql");
+  const std::string base = out.File("OC");
+  long at_restart = 0;
+  bool restarted = false;
+  bench::ChildOptions o;
+  o.while_running = [&] {
+    if (LinesIn(trace) < 60) return true;
+    at_restart = LinesIn(trace);
+    restarted = pg.Restart();
+    return false;
+  };
+  std::vector<std::string> args = PrintArgs(demo.url(), base, "continue");
+  args.insert(args.end(), {"--trace-sql", trace});
+  const bench::ChildResult r = RunEoc(args, o);
+  ASSERT_TRUE(restarted) << "the run ended before the server could be restarted:\n" << r.err;
+  ExpectEndedByItself(r);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(Contains(r.err, "se vuelve a conectar")) << r.err;
+  EXPECT_TRUE(Contains(LastLine(r.err), "rechazad") || Contains(LastLine(r.err), "fallid"))
+      << r.err;
+  // Statements ran after the restart, and only those sent while the server
+  // was going down were refused.
+  std::istringstream lines(r.err);
+  long refused = 0;
+  for (std::string line; std::getline(lines, line);) {
+    refused += line.starts_with("Error de SQL") || line.starts_with("No hay conexi");
+  }
+  EXPECT_GE(refused, 1) << r.err;
+  EXPECT_LT(refused, 10) << r.err;
+  EXPECT_GT(LinesIn(trace), at_restart + refused) << r.err;
+  ExpectWholeOutput(base);
 }
 
 // Makes a SQLite demo and runs one normal print on it, so that the settings
@@ -133,13 +181,19 @@ TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
 struct LockCase {
   const char* name;
   const char* on_error;
-  int exit_code;
+  std::vector<std::string> company;  // --empresa and --nit spare the company lookup
+  const char* told;  // nullptr: the prompt's answer
 };
 
+// A lock held past the busy timeout fails the run wherever it is met: in the
+// host program's company lookup, before the run, or in the run's
+// statements, refused even when the user goes on.
 TEST(DatabaseFaults, LockedSqliteFileIsToldAndTheRunEnds) {
+  const std::vector<std::string> kCompany = {"--empresa", "Demo", "--nit", "1"};
   const LockCase kCases[] = {
-      {"the user ends at the first refusal", "end", 1},
-      {"the user goes on: the run finds nothing and completes", "continue", 0},
+      {"the company lookup meets the lock", "continue", {}, "la tabla EPR"},
+      {"the user ends at the first refusal", "end", kCompany, nullptr},
+      {"the user goes on: the refusals fail the run", "continue", kCompany, "rechazad"},
   };
   PrintedDemo d;
   ASSERT_EQ(d.demo.error(), "");
@@ -153,10 +207,15 @@ TEST(DatabaseFaults, LockedSqliteFileIsToldAndTheRunEnds) {
   for (const LockCase& c : kCases) {
     SCOPED_TRACE(c.name);
     test::TempDir out;
-    const bench::ChildResult r = RunEoc(PrintArgs(d.demo.url(), out.File("OC"), c.on_error));
+    std::vector<std::string> args = PrintArgs(d.demo.url(), out.File("OC"), c.on_error);
+    args.insert(args.end(), c.company.begin(), c.company.end());
+    const bench::ChildResult r = RunEoc(args);
     ExpectEndedByItself(r);
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_TRUE(Contains(r.err, "locked")) << r.err;
+    if (c.told) {
+      EXPECT_TRUE(Contains(LastLine(r.err), c.told)) << r.err;
+    }
     EXPECT_FALSE(CheckOutput(out.File("OC")).index_exists);
     ExpectWholeOutput(out.File("OC"));
   }

@@ -176,17 +176,24 @@ PrivatePostgres::PrivatePostgres() {
   running_ = true;
 }
 
-bool PrivatePostgres::Stop() {
-  if (!running_) return true;
+// pg_ctl with `action` as the server's user; true when it succeeded.
+bool PrivatePostgres::Control(const std::string& action) {
   const std::string script = SourceDir() + "/scripts/lib/pg_server.sh";
   bench::ChildOptions o;
   o.argv = {"/bin/bash", "-c",
-            ". '" + script + "' && pg_as_user \"$pg_bin/pg_ctl -D " + dir_ +
-                "/data -m fast stop\" >/dev/null"};
+            ". '" + script + "' && pg_as_user \"$pg_bin/pg_ctl -D " + dir_ + "/data -l " + dir_ +
+                "/server.log -m fast -w " + action + "\" >/dev/null"};
   const bench::ChildResult r = bench::RunChild(o);
-  running_ = !(r.exited && r.exit_code == 0);
+  return r.exited && r.exit_code == 0;
+}
+
+bool PrivatePostgres::Stop() {
+  if (!running_) return true;
+  running_ = !Control("stop");
   return !running_;
 }
+
+bool PrivatePostgres::Restart() { return running_ && Control("restart"); }
 
 PrivatePostgres::~PrivatePostgres() {
   Stop();

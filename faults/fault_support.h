@@ -65,8 +65,12 @@ class PrivatePostgres {
   const std::string& url() const { return url_; }
   // Stops the server at once (fast shutdown: sessions are ended).
   bool Stop();
+  // Stops it the same way and starts it again on the same port.
+  bool Restart();
 
  private:
+  bool Control(const std::string& action);
+
   std::string error_, url_, dir_;
   bool running_ = false;
 };

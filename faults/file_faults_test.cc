@@ -54,12 +54,13 @@ class FileFaults : public ::testing::Test {
 struct FolderCase {
   const char* name;
   const char* base;  // below the test's folder
+  const char* why;
 };
 
 TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
   const FolderCase kCases[] = {
-      {"a folder that does not exist", "missing/OC"},
-      {"a file where the folder should be", "plain/OC"},
+      {"a folder that does not exist", "missing/OC", "no existe"},
+      {"a file where the folder should be", "plain/OC", "no es una carpeta"},
   };
   for (const FolderCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -69,11 +70,13 @@ TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
     const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
-    // The run completes, but the copies asked for are missing: not a success.
+    // Found at the device choice, before any order: one line that names
+    // the folder and what is wrong with it, and nothing run.
     EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_TRUE(Contains(r.out, "GLOBALRESPONSE 1")) << r.out;
-    // Every failed copy is told with the name it was to get.
-    EXPECT_TRUE(Contains(r.err, base + "001.wmf")) << r.err;
+    EXPECT_EQ(Occurrences(r.err, "\n"), 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, "eoc: la carpeta de salida " + out.File(std::string(c.base).substr(0, std::string(c.base).find('/'))))) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.why)) << r.err;
+    EXPECT_EQ(r.out, "");
     EXPECT_FALSE(CheckOutput(base).index_exists);
   }
 }
@@ -199,7 +202,7 @@ TEST_F(FileFaults, PageImageFolderCannotBeMade) {
       EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
       EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
       EXPECT_EQ(r.exit_code, 1) << r.err;
-      EXPECT_TRUE(Contains(r.out, "GLOBALRESPONSE 1")) << r.out;
+      EXPECT_TRUE(Contains(r.out, "Respuesta: 1 ")) << r.out;
       // Told once for the run, naming the folder, not once per page.
       EXPECT_EQ(Occurrences(r.err, "imagen de la pagina"), 1) << r.err;
       EXPECT_TRUE(Contains(r.err, work.File(c.tmpdir))) << r.err;

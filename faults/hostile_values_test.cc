@@ -90,13 +90,17 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
     return a;
   }
 
-  void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0) {
+  // With `why`, the program's one line on standard error says it.
+  void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0, const char* why = nullptr) {
     test::TempDir out;
     const std::string base = out.File("OC");
     const bench::ChildResult r = RunEoc(Args(extra, base));
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     EXPECT_EQ(r.exit_code, exit_code) << r.err;
+    if (why) {
+      EXPECT_TRUE(Contains(r.err, why)) << r.err;
+    }
     if (std::string(GetParam()) == "sqlite") ExpectSingleStatements(demo_->sqlite_path(), base + ".sql");
     EXPECT_EQ(Census(*demo_->connection()), before_);
   }
@@ -125,7 +129,7 @@ TEST_P(HostileValues, RangeColumnsThatAreNotColumns) {
                             "OCP.NRO_OC/**/", "PRO.NIT", "(SELECT 1)"};
   for (const char* column : kColumns) {
     SCOPED_TRACE(column);
-    RunAndCheck({"--range", std::string(column) + ":0:9"});
+    RunAndCheck({"--range", std::string(column) + ":0:9"}, 1, "eoc: no se imprimi\u00f3 nada: El criterio de rango");
   }
 }
 
@@ -157,7 +161,10 @@ TEST_P(HostileValues, RowValuesWithAZeroByte) {
             "");
   ASSERT_EQ(demo_->Exec("UPDATE OCPI SET CNSORIGEN = 'R' || char(0) || ''' OR 1=1 --'"), "");
   before_ = Census(*demo_->connection());
-  RunAndCheck({});
+  // Nothing is injected, but a zero byte ends each value in its field, so
+  // the lookups would look for other rows than the database names: the run
+  // fails, saying so.
+  RunAndCheck({}, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, HostileValues, ::testing::Values("sqlite", "postgres"),

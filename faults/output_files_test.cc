@@ -298,7 +298,7 @@ TEST_F(OutputFiles, ConcurrentRunsToOnePrintFileLeaveOneRunsWholeFileReportedByI
     }
   }
   ASSERT_NE(holder, -1) << "the file holds no run's pages";
-  EXPECT_TRUE(Contains(results[holder].out, "archivo de impresi\u00f3n: " + base)) << results[holder].out;
+  EXPECT_TRUE(Contains(results[holder].out, "\n  " + base + "\n")) << results[holder].out;
   EXPECT_EQ(results[holder].exit_code, 0) << results[holder].err;
   // The file is that run's whole output: as many pages as a run alone makes.
   test::TempDir alone;
@@ -345,7 +345,7 @@ TEST_F(OutputFiles, ConcurrentRunsToOneBaseLeaveAnIndexOfOneRunsPages) {
   const std::set<int> owners = RunsOnIndexedPages(c);
   ASSERT_EQ(owners.size(), 1u) << "the index names pages of several runs";
   const int holder = *owners.begin();
-  EXPECT_TRUE(Contains(results[holder].out, "\u00edndice: " + base + ".wsy")) << results[holder].out;
+  EXPECT_TRUE(Contains(results[holder].out, "\n  " + base + ".wsy\n")) << results[holder].out;
   EXPECT_EQ(results[holder].exit_code, 0) << results[holder].err;
   // Every page of that run, and only those.
   test::TempDir alone;
@@ -370,7 +370,8 @@ TEST_F(OutputFiles, SummaryListsExactlyTheFilesThisRunWrote) {
   std::vector<std::string> longer = Args(demo_.url(), "MetaFile", base);
   longer[12] = "skip";
   longer.push_back("--new-page");
-  ASSERT_EQ(RunEoc(longer).exit_code, 0);
+  const bench::ChildResult first = RunEoc(longer);
+  ASSERT_EQ(first.exit_code, 0) << first.err;
   const std::size_t longer_pages = CheckOutput(base).index_lines.size() - 1;
 
   std::vector<std::string> shorter = longer;

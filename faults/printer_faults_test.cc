@@ -76,7 +76,7 @@ TEST(PrinterFaults, QueueThatRefusesJobs) {
                 "--printer", queue.name(), "--preview", "print", "--on-error", "end", "--ui", "unattended"});
     EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
-    EXPECT_TRUE(Contains(r.out, "GLOBALRESPONSE 1")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Respuesta: 1 ")) << r.out;
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     // A refusal names the printer; a print that went out tells nothing.
     EXPECT_EQ(Contains(r.err, "impresora " + queue.name()), c.exit_code != 0) << r.err;

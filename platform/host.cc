@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/session.h"
@@ -19,8 +20,24 @@ std::mutex g_mu;  // guards the choice and the trace file
 DatabaseChoice g_choice;
 std::atomic<unsigned long> g_generation{0};  // g_choice.generation, readable without g_mu
 std::FILE* g_trace = nullptr;
+// Whether the statement trace is on, readable without g_mu: runs on several threads
+// send statements without meeting on the lock when nothing is traced.
+std::atomic<bool> g_tracing_statements{false};
+std::FILE* g_reads = nullptr;  // the trace of every read, guarded by g_mu
+std::atomic<bool> g_tracing_reads{false};
 std::atomic<long> g_pages{0};
 std::atomic<long> g_outputs_failed{0};
+std::atomic<long> g_statements_refused{0};
+std::atomic<long> g_reads_failed{0};
+std::atomic<long> g_rows_unusable{0};
+std::mutex g_lost_mu;  // guards g_pages_lost
+std::vector<std::string> g_pages_lost;  // in the order they were lost
+std::set<std::string, std::less<>> g_pages_lost_set;
+std::atomic<long> g_orders_total{-1};
+std::atomic<long> g_orders_read{0};
+std::atomic<long> g_orders_started{0};
+std::atomic<long> g_pages_to_print{0};
+std::atomic<long> g_pages_printed{0};
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 
@@ -110,9 +127,12 @@ void CloseThreadDatabase() { Session::Current().Close(); }
 void TraceStatementsTo(std::FILE* file) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_trace = file;
+  g_tracing_statements.store(file != nullptr, std::memory_order_release);
 }
 
 void TraceStatement(std::string_view utf8) {
+  if (TracingReads()) TraceRead("S\t" + EscapeForTrace(utf8));
+  if (!g_tracing_statements.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> lock(g_mu);
   if (g_trace == nullptr) return;
   std::fwrite(utf8.data(), 1, utf8.size(), g_trace);
@@ -120,15 +140,98 @@ void TraceStatement(std::string_view utf8) {
   std::fflush(g_trace);
 }
 
+void TraceReadsTo(std::FILE* file) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_reads = file;
+  g_tracing_reads.store(file != nullptr, std::memory_order_release);
+}
+
+bool TracingReads() { return g_tracing_reads.load(std::memory_order_acquire); }
+
+void TraceRead(std::string_view line) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (g_reads == nullptr) return;
+  std::fwrite(line.data(), 1, line.size(), g_reads);
+  std::fputc('\n', g_reads);
+}
+
+std::string EscapeForTrace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 ProgressCounters Progress() {
   ProgressCounters p;
   p.pages_written = g_pages.load();
   p.orders_reported = host::GLO.QTX.Records();
   p.outputs_failed = g_outputs_failed.load();
+  p.statements_refused = g_statements_refused.load();
+  p.reads_failed = g_reads_failed.load();
+  p.rows_unusable = g_rows_unusable.load();
+  p.orders_total = g_orders_total.load();
+  p.orders_read = g_orders_read.load();
+  p.orders_started = g_orders_started.load();
+  p.pages_to_print = g_pages_to_print.load();
+  p.pages_printed = g_pages_printed.load();
   return p;
 }
 
 void CountPageWritten() { ++g_pages; }
 void CountOutputFailed() { ++g_outputs_failed; }
+void CountStatementRefused() { ++g_statements_refused; }
+void CountReadFailed() { ++g_reads_failed; }
+void CountRowUnusable() { ++g_rows_unusable; }
+
+void CountPagesLost(std::string_view order_key) {
+  std::lock_guard<std::mutex> lock(g_lost_mu);
+  if (g_pages_lost_set.emplace(order_key).second) g_pages_lost.emplace_back(order_key);
+}
+
+std::vector<std::string> OrdersWithPagesLost() {
+  std::lock_guard<std::mutex> lock(g_lost_mu);
+  return g_pages_lost;
+}
+
+std::string RunShortfall() {
+  const ProgressCounters c = Progress();
+  struct Part {
+    long count;
+    const char* one;
+    const char* many;
+  } const kParts[] = {
+      {c.statements_refused, "instrucción SQL rechazada", "instrucciones SQL rechazadas"},
+      {c.reads_failed, "lectura de la base de datos fallida", "lecturas de la base de datos fallidas"},
+      {c.rows_unusable, "fila que no se pudo leer entera", "filas que no se pudieron leer enteras"},
+  };
+  std::string why;
+  for (const Part& p : kParts) {
+    if (p.count == 0) continue;
+    why += why.empty() ? "hubo " : ", ";
+    why += std::to_string(p.count) + " " + (p.count == 1 ? p.one : p.many);
+  }
+  if (c.outputs_failed > 0) {
+    why += why.empty() ? "" : "; ";
+    why += "no se pudo escribir o imprimir su reporte";
+  }
+  return why.empty() ? why : "la ejecución terminó, pero " + why;
+}
+void CountOrdersSelected(long total) { g_orders_total = total; }
+void CountOrderRead() { ++g_orders_read; }
+void CountOrderStarted() { ++g_orders_started; }
+void CountPrintJob(long pages) {
+  g_pages_printed = 0;
+  g_pages_to_print = pages;
+}
+void CountPagePrinted() { ++g_pages_printed; }
 
 }  // namespace eoc::platform

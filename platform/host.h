@@ -41,6 +41,13 @@ void CloseThreadDatabase();
 // texts run on tables; keyed reads are prepared once with bound values and
 // are not traced.
 void TraceStatementsTo(std::FILE* file);
+// Every read of the database, in the order made, one per line (nullptr: no
+// trace): "S<TAB>statement" for a statement as sent, and for a keyed read
+// "K<TAB>its prepared text" followed by "<TAB>" and each bound value, "t"
+// and the text, "i" and the integer, "d" and the number, or "n" for none.
+// Tabs, line ends and backslashes in texts are written \t, \n, \r, \\.
+// The benchmarks replay the run's real statement stream from it.
+void TraceReadsTo(std::FILE* file);
 
 // Observers the host program uses for live progress (any thread).
 struct ProgressCounters {
@@ -49,10 +56,37 @@ struct ProgressCounters {
   // Reports whose output was lost: page images that could not be written,
   // or pages the printer did not take (each already told by a notice).
   long outputs_failed = 0;
+  // Statements refused (by the database, or before they were sent).
+  long statements_refused = 0;
+  // Reads of a table that failed, as opposed to rows that are not there.
+  long reads_failed = 0;
+  // Rows the run could not use: a value that finds other rows did not
+  // survive its field.
+  long rows_unusable = 0;
+  // The orders the run's count found (-1 until the count is read), and the
+  // orders whose first band has been printed.
+  long orders_total = -1;
+  long orders_read = 0;     // order rows the selection has read
+  long orders_started = 0;
+  // Pages of the print job being sent, and how many have gone.
+  long pages_to_print = 0;
+  long pages_printed = 0;
 };
 ProgressCounters Progress();
 void CountPageWritten();
 void CountOutputFailed();
+void CountStatementRefused();
+void CountReadFailed();
+void CountRowUnusable();
+// An order (its group key, Windows-1252) with a page whose image could not
+// be written: it stays reported as printed, and the run's summary names it.
+void CountPagesLost(std::string_view order_key);
+// Those orders, each once, in the order their first page was lost.
+std::vector<std::string> OrdersWithPagesLost();
+// Why a run that answered "completed" did not do all that was asked, from
+// the counters above (each case already told by a notice); empty when it
+// did.
+std::string RunShortfall();
 
 // The files this process wrote as outputs (print file, page copies, index,
 // statement trace), recorded when each was renamed into place; paths as the
@@ -64,5 +98,10 @@ bool RunWrote(const std::string& path);
 // The files this process wrote that now hold another writer's file (a
 // concurrent run's), in the order of their names.
 std::vector<std::string> ReplacedOutputs();
+void CountOrdersSelected(long total);
+void CountOrderRead();
+void CountOrderStarted();
+void CountPrintJob(long pages);  // a job of `pages` pages starts; 0: it ended
+void CountPagePrinted();
 
 }  // namespace eoc::platform

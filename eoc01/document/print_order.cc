@@ -29,6 +29,9 @@ void Run::PrintOrder() {
   tables.RQU.ClearRecord();
 
   EachRow(SendStatement(*this, Query::kOrderLines), [&] {
+    // Statements whose values are known before the first of them runs are
+    // announced together: the database may answer them in one round trip.
+    SendAhead(*this, {Query::kSupplier, Query::kDeliveryParty, Query::kUnit, Query::kArticle});
     LookUpSupplier();
     LookUpDeliveryParty();
     // A line whose unit is not found shows no unit, not the previous line's.
@@ -38,9 +41,13 @@ void Run::PrintOrder() {
     // never at a rate left by an earlier read of IPF.
     tables.IPF.ClearRecord();
     LookUpArticle();
+    const bool from_requisition = host::SameText(OCP.ORIGEN.view(), "1");
+    const bool from_quotation = host::SameText(OCP.ORIGEN.view(), "");
+    if (from_requisition) SendAhead(*this, {Query::kAnnex, Query::kRequisitionLines});
+    if (from_quotation) SendAhead(*this, {Query::kAnnex, Query::kQuotation});
     LookUpAnnex();
-    if (host::SameText(OCP.ORIGEN.view(), "1")) LookUpRequisitionLines();
-    if (host::SameText(OCP.ORIGEN.view(), "")) LookUpQuotation();
+    if (from_requisition) LookUpRequisitionLines();
+    if (from_quotation) LookUpQuotation();
 
     ++counters->LINEAS;
     LOC.PCIOTOTAL = OCPI.PCIO_UNT * OCPI.Q_OC;

@@ -109,9 +109,9 @@ static_assert(InQueryOrder());
 
 const StatementDecl& StatementOf(Query query) { return kStatements[static_cast<int>(query)]; }
 
-host::Table& SendStatement(Run& run, Query query) {
-  const StatementDecl& decl = StatementOf(query);
-  SqlBuffer& sql = run.sql.statement;
+namespace {
+
+void Assemble(const Run& run, const StatementDecl& decl, SqlBuffer& sql) {
   sql.Clear();
   for (const StatementPiece& piece : decl.pieces) {
     if (piece.text == nullptr) break;
@@ -119,9 +119,27 @@ host::Table& SendStatement(Run& run, Query query) {
     sql.AppendLiteral(piece.value(run));
   }
   sql.Append(decl.tail);
+}
+
+}  // namespace
+
+host::Table& SendStatement(Run& run, Query query) {
+  const StatementDecl& decl = StatementOf(query);
+  Assemble(run, decl, run.sql.statement);
   host::Table& table = decl.table(run.tables);
   run.sql.Send(table);
   return table;
+}
+
+void SendAhead(Run& run, std::initializer_list<Query> queries) {
+  for (Query query : queries) {
+    const StatementDecl& decl = StatementOf(query);
+    SqlBuffer& sql = run.sql.ahead;
+    Assemble(run, decl, sql);
+    // A statement too long to send is refused in its turn, never sent.
+    if (sql.cut()) return;
+    decl.table(run.tables).SendAhead(sql.trimmed());
+  }
 }
 
 }  // namespace eoc01

@@ -4,6 +4,7 @@
 // the pieces carry their blanks exactly, and nothing is put between them.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "eoc01/host/tables.h"
@@ -48,5 +49,11 @@ const StatementDecl& StatementOf(Query query);
 // Assembles the statement into the run's statement buffer, sends it on its
 // table and returns that table for the row loop.
 host::Table& SendStatement(Run& run, Query query);
+
+// Announces the statements the run sends next, in this order and with
+// nothing sent between them, made from the values as they are now; the
+// database may then get them in one round trip. What is sent, and when the
+// run sees it, stays as without the announcement.
+void SendAhead(Run& run, std::initializer_list<Query> queries);
 
 }  // namespace eoc01

@@ -39,6 +39,14 @@ class Table {
   // was refused, the table has no rows until its next statement.
   void RunStatement(std::string_view sql);
 
+  // Notes the statement this thread will run next on this table, after the
+  // ones noted before, so that the database may get them all in one round
+  // trip when the first of them runs; RunStatement then behaves exactly as
+  // without the note. Running any other statement drops the notes. A value
+  // FNSQLFMT refused while `sql` was made leaves it unnoted (its own run
+  // refuses it again).
+  void SendAhead(std::string_view sql);
+
   // Refuses a statement without sending it: the error text becomes `reason`,
   // the back-end message is emptied and the table has no rows.
   void RefuseStatement(std::string_view reason);

@@ -96,6 +96,8 @@ void Run::ExportPages() {
   const std::unique_ptr<host::FolderHold> turn = host::HoldOutputFolder(index.view());
   bool earlier_index_removed = false;
   bool copies_lost = false;
+  int failed_copies = 0;
+  std::string first_failure;
 
   const int pages = PrintPreviewQueue->Records();
   for (int i = 1; i <= pages; ++i) {
@@ -122,21 +124,33 @@ void Run::ExportPages() {
     CopyName(copy, page_copies_ + 1);
     ASC4.Copy(copy.view());
     if (ASC4.ErrorCode() != 0) {
+      // One message per cause: the first failure is told with its reason,
+      // the copies that fail after it only counted.
+      if (!copies_lost) {
+        char where[32];
+        std::snprintf(where, sizeof where, "%d", i);
+        first_failure = "No se pudo copiar la p\xE1gina ";
+        first_failure.append(where);
+        first_failure.append(" (");
+        first_failure.append(LineFileName.view());
+        first_failure.append(") a ");
+        first_failure.append(copy.view());
+        first_failure.append(": ");
+        first_failure.append(ASC4.ErrorMessage());
+      }
       copies_lost = true;
-      char where[32];
-      std::snprintf(where, sizeof where, "%d", i);
-      std::string text = "No se pudo copiar la p\xE1gina ";
-      text.append(where);
-      text.append(" (");
-      text.append(LineFileName.view());
-      text.append(") a ");
-      text.append(copy.view());
-      text.append(": ");
-      text.append(ASC4.ErrorMessage());
-      host::OutputLost(text);
+      ++failed_copies;
       continue;
     }
     ++page_copies_;
+  }
+  if (copies_lost) {
+    if (failed_copies > 1) {
+      char more[64];
+      std::snprintf(more, sizeof more, " (y %d p\xE1ginas m\xE1s)", failed_copies - 1);
+      first_failure.append(more);
+    }
+    host::OutputLost(first_failure);
   }
   if (page_copies_ == 0 && !copies_lost) return;
 

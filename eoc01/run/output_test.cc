@@ -172,6 +172,26 @@ TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
   EXPECT_NE(told.find("el \u00edndice anterior se elimin\u00f3"), std::string::npos) << told;
 }
 
+// Copies that fail for one cause (every page too large for the limit) are
+// told once, with the reason of the first and the count of the others.
+TEST_F(ExportPagesTest, CopiesFailingForOneCauseAreToldOnce) {
+  eoc01::Run run;
+  for (const char* n : {"1", "2", "3", "4"}) AddPage(run, n, std::string(4096, 'x').c_str());
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  const sighandler_t old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string told = Export(run);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, old_handler);
+  const std::string kCopy = "No se pudo copiar";
+  EXPECT_EQ(told.find(kCopy), told.rfind(kCopy)) << told;
+  EXPECT_NE(told.find("(y 3 p\u00e1ginas m\u00e1s)"), std::string::npos) << told;
+  EXPECT_EQ(run.page_copies(), 0);
+}
+
 TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {
   fs::create_directory(base_ + ".wsy");
   Write(base_ + ".wsy/keep", "k");

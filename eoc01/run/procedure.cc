@@ -152,6 +152,7 @@ void Run::ReleaseAtExitPoint() {
   sql.select_list.Release();
   sql.statement.Release();
   sql.ordering.Release();
+  sql.ahead.Release();
 }
 
 }  // namespace eoc01

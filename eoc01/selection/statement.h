@@ -60,11 +60,13 @@ class SqlBuffer {
 
 // The four buffers of a run. The statement buffer holds the statement about
 // to be sent; the other three assemble the order selection's statements.
+// One more assembles the statements announced before they are sent.
 struct SqlBuffers {
   SqlBuffer statement;
   SqlBuffer select_list;
   SqlBuffer conditions;
   SqlBuffer ordering;
+  SqlBuffer ahead;
 
   // Sends the statement buffer, trailing blanks removed, on `table`; a
   // statement longer than the buffer is refused, not sent. When the

@@ -4,7 +4,11 @@ namespace eoc::platform {
 
 void CopiedRows::Append(const Statement& from) {
   const int n = from.ColumnCount();
-  if (rows_ == 0) columns_ = n;
+  if (rows_ == 0) {
+    columns_ = n;
+    names_.clear();
+    for (int col = 0; col < n; ++col) names_.emplace_back(from.ColumnName(col));
+  }
   for (int col = 0; col < columns_; ++col) {
     if (col >= n || from.IsNull(col)) {
       cells_.push_back({0, kNull});
@@ -43,6 +47,11 @@ const CopiedRows::Cell* CopiedRows::CellAt(int col) const {
 bool CopiedRows::IsNull(int col) const {
   const Cell* c = CellAt(col);
   return c == nullptr || c->length == kNull;
+}
+
+std::string_view CopiedRows::ColumnName(int col) const {
+  if (col < 0 || col >= static_cast<int>(names_.size())) return {};
+  return names_[static_cast<std::size_t>(col)];
 }
 
 std::string_view CopiedRows::ColumnText(int col) const {

@@ -31,6 +31,7 @@ class CopiedRows final : public Statement {
   int ColumnCount() const override { return current_ < rows_ ? columns_ : 0; }
   bool IsNull(int col) const override;
   std::string_view ColumnText(int col) const override;
+  std::string_view ColumnName(int col) const override;
   // Back before the first row.
   void Reset() override { current_ = kBeforeFirst; }
 
@@ -44,6 +45,7 @@ class CopiedRows final : public Statement {
   };
   const Cell* CellAt(int col) const;
 
+  std::vector<std::string> names_;  // the columns' names, from the first row
   std::string bytes_;        // every copied text, one after another
   std::vector<Cell> cells_;  // rows_ * columns_, row by row
   int columns_ = 0;

@@ -65,6 +65,13 @@ std::size_t Decode(std::string_view s, std::size_t i, char32_t& c) {
   return n;
 }
 
+// How many bytes from `at` on are ASCII, the same in both encodings.
+std::size_t AsciiRun(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+  return end - at;
+}
+
 }  // namespace
 
 char32_t CharOf1252(unsigned char byte) {
@@ -78,13 +85,11 @@ bool IsUndefined1252(unsigned char byte) {
 std::string Utf8From1252(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x80) {
-      out += ch;
-    } else {
-      AppendUtf8(out, CharOf1252(byte));
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t plain = AsciiRun(text, i);
+    out.append(text.substr(i, plain));
+    i += plain;
+    if (i < text.size()) AppendUtf8(out, CharOf1252(static_cast<unsigned char>(text[i++])));
   }
   return out;
 }
@@ -93,9 +98,10 @@ std::string Utf8To1252(std::string_view utf8, bool& lossy) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte < 0x80) {
-      out += utf8[i++];
+    const std::size_t plain = AsciiRun(utf8, i);
+    if (plain > 0) {
+      out.append(utf8.substr(i, plain));
+      i += plain;
       continue;
     }
     char32_t c = 0;

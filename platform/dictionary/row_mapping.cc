@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 #include "platform/dictionary/cp1252.h"
@@ -20,14 +19,28 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// A number from its text; 0 when it is not one.
-double NumberOf(std::string_view text) {
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A number from its text: false when the text is neither blank nor a
+// finite number (NaN, Inf, words, the bytes of a blob); `v` is then 0.
+bool NumberOf(std::string_view text, double& v) {
+  v = 0;
   text = Trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double v = 0;
+  if (text.empty()) return true;
+  if (text.front() == '+') text.remove_prefix(1);
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return 0;
-  return v;
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) {
+    v = 0;
+    return false;
+  }
+  return true;
 }
 
 int Digits(std::string_view s, std::size_t at, std::size_t n) {
@@ -40,21 +53,30 @@ int Digits(std::string_view s, std::size_t at, std::size_t n) {
   return v;
 }
 
-// 'YYYY-MM-DD', alone or followed by a time.
-std::int32_t DateOf(std::string_view s) {
+// 'YYYY-MM-DD', alone or followed by a time; false for anything else that
+// is not blank, and for a day the calendar does not have.
+bool DateOf(std::string_view s, std::int32_t& out) {
+  out = 0;
   s = Trim(s);
+  if (s.empty()) return true;
   if (s.size() < 10 || s[4] != '-' || s[7] != '-' || (s.size() > 10 && s[10] != ' ' && s[10] != 'T')) {
-    return 0;
+    return false;
   }
   const int y = Digits(s, 0, 4), m = Digits(s, 5, 2), d = Digits(s, 8, 2);
-  if (y < 0 || m < 0 || d < 0) return 0;
-  return host::DayNumber(y, m, d);
+  if (y < 0 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  const std::int32_t n = host::DayNumber(y, m, d);
+  int cy, cm, cd;
+  if (!host::CivilDate(n, cy, cm, cd) || cy != y || cm != m || cd != d) return false;
+  out = n;
+  return true;
 }
 
 // 'HH:MM[:SS[.ff]]'.
-std::int32_t TimeOf(std::string_view s) {
+bool TimeOf(std::string_view s, std::int32_t& out) {
+  out = 0;
   s = Trim(s);
-  if (s.size() < 5 || s[2] != ':') return 0;
+  if (s.empty()) return true;
+  if (s.size() < 5 || s[2] != ':') return false;
   const int h = Digits(s, 0, 2), m = Digits(s, 3, 2);
   int sec = 0, centis = 0;
   if (s.size() >= 8 && s[5] == ':') sec = Digits(s, 6, 2);
@@ -62,8 +84,9 @@ std::int32_t TimeOf(std::string_view s) {
     centis = Digits(s, 9, 1) * 10;
     if (s.size() >= 11 && s[10] >= '0' && s[10] <= '9') centis += s[10] - '0';
   }
-  if (h < 0 || m < 0 || sec < 0 || centis < 0) return 0;
-  return host::TimeValue(h, m, sec, centis);
+  if (h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59 || centis < 0) return false;
+  out = host::TimeValue(h, m, sec, centis);
+  return true;
 }
 
 template <class T>
@@ -78,50 +101,138 @@ T Get(const unsigned char* at) {
   return v;
 }
 
-void FillField(const FieldDecl& f, unsigned char* at, const Statement& row, int col, bool& lossy) {
-  const bool null = row.IsNull(col);
-  const std::string_view text = null ? std::string_view() : row.ColumnText(col);
+// Fills one field; false when a number, date or time column held a value
+// that is none.
+bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, bool& replaced,
+               bool& cut, bool& zero) {
+  double number = 0;
+  std::int32_t day_or_time = 0;
+  bool readable = true;
   switch (f.kind) {
     case FieldKind::kText:
     case FieldKind::kFixed: {
-      const std::string local = Utf8To1252(text, lossy);
+      const std::string local = Utf8To1252(text, replaced);
       const std::size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
-      const std::size_t n = local.size() < room ? local.size() : room;
+      cut = local.size() > room;
+      const std::size_t n = cut ? room : local.size();
+      zero = f.kind == FieldKind::kText && std::memchr(local.data(), 0, n) != nullptr;
       std::memcpy(at, local.data(), n);
       std::memset(at + n, f.kind == FieldKind::kText ? 0 : ' ', f.size - n);
       break;
     }
     case FieldKind::kFloat:
-      Put<double>(at, NumberOf(text));
+      readable = NumberOf(text, number);
+      Put<double>(at, number);
       break;
     case FieldKind::kDate:
-      Put<std::int32_t>(at, DateOf(text));
+      readable = DateOf(text, day_or_time);
+      Put<std::int32_t>(at, day_or_time);
       break;
     case FieldKind::kTime:
-      Put<std::int32_t>(at, TimeOf(text));
+      readable = TimeOf(text, day_or_time);
+      Put<std::int32_t>(at, day_or_time);
       break;
     case FieldKind::kInteger: {
-      const double v = std::trunc(NumberOf(text));
-      Put<std::int32_t>(at, v >= -2147483648.0 && v <= 2147483647.0 ? static_cast<std::int32_t>(v) : 0);
+      readable = NumberOf(text, number);
+      const double v = std::trunc(number);
+      const bool fits = v >= -2147483648.0 && v <= 2147483647.0;
+      readable = readable && fits;
+      Put<std::int32_t>(at, fits ? static_cast<std::int32_t>(v) : 0);
       break;
     }
     case FieldKind::kByte: {
-      const double v = std::trunc(NumberOf(text));
-      *at = v >= 0 && v <= 255 ? static_cast<unsigned char>(v) : 0;
+      readable = NumberOf(text, number);
+      const double v = std::trunc(number);
+      const bool fits = v >= 0 && v <= 255;
+      readable = readable && fits;
+      *at = fits ? static_cast<unsigned char>(v) : 0;
       break;
     }
   }
+  return readable;
+}
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
+std::size_t SequenceAt(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  return n;
 }
 
 }  // namespace
 
-void FillRecord(const host::TableDecl& table, unsigned char* record, const Statement& row,
-                bool& lossy) {
-  const int n = std::min(row.ColumnCount(), static_cast<int>(table.fields.size()));
-  for (int i = 0; i < n; ++i) {
-    const FieldDecl& f = table.fields[static_cast<std::size_t>(i)];
-    FillField(f, record + f.offset, row, i, lossy);
+bool ColumnMap::SameShape(const Statement& row) const {
+  const int n = row.ColumnCount();
+  if (static_cast<std::size_t>(n) != names_.size()) return false;
+  for (int col = 0; col < n; ++col) {
+    if (row.ColumnName(col) != names_[static_cast<std::size_t>(col)]) return false;
   }
+  return true;
+}
+
+Status ColumnMap::Map(const host::TableDecl& table, const Statement& row) {
+  if (mapped() && SameShape(row)) return Status::Ok();
+  names_.clear();
+  columns_.clear();
+  const int n = row.ColumnCount();
+  std::vector<int> columns(table.fields.size(), -1);
+  if (table.fields.size() == 1 && n == 1) {
+    columns[0] = 0;
+  } else {
+    for (std::size_t i = 0; i < table.fields.size(); ++i) {
+      for (int col = 0; col < n && columns[i] < 0; ++col) {
+        if (SameName(row.ColumnName(col), table.fields[i].name)) columns[i] = col;
+      }
+      if (columns[i] < 0) {
+        return Status::Error("La tabla " + std::string(table.label) + " no tiene la columna " +
+                             table.fields[i].name);
+      }
+    }
+  }
+  for (int col = 0; col < n; ++col) names_.emplace_back(row.ColumnName(col));
+  columns_ = std::move(columns);
+  return Status::Ok();
+}
+
+void FillRecord(const host::TableDecl& table, const ColumnMap& map, unsigned char* record,
+                const Statement& row, FillFaults& faults) {
+  for (std::size_t i = 0; i < table.fields.size(); ++i) {
+    const FieldDecl& f = table.fields[i];
+    const int col = map.column(i);
+    const std::string_view text = row.IsNull(col) ? std::string_view() : row.ColumnText(col);
+    bool replaced = false, cut = false, zero = false;
+    const bool readable = FillField(f, record + f.offset, text, replaced, cut, zero);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (replaced) faults.replaced |= bit;
+    if (cut) faults.cut |= bit;
+    if (zero) faults.zero |= bit;
+    if (!readable) faults.unreadable |= bit;
+  }
+}
+
+std::string ShownValue(std::string_view value, std::size_t max_chars) {
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < value.size(); ++chars) {
+    const std::size_t n = SequenceAt(value, i);
+    const auto c = static_cast<unsigned char>(value[i]);
+    if (chars < max_chars) {
+      if (n == 0 || (n == 1 && (c < 0x20 || c == 0x7F))) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+      } else {
+        out.append(value.substr(i, n));
+      }
+    }
+    i += n == 0 ? 1 : n;
+  }
+  if (chars > max_chars) out += "... (" + std::to_string(chars) + " caracteres)";
+  return out;
 }
 
 std::string KeyedSelectText(const host::TableDecl& table, const host::KeyDecl& key) {

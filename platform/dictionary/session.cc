@@ -1,10 +1,13 @@
 #include "platform/dictionary/session.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "eoc01/host/output.h"
 #include "eoc01/host/tables.h"
 #include "platform/dictionary/table_state.h"
+#include "platform/host.h"
 #include "platform/sql/database.h"
 
 namespace eoc::platform {
@@ -12,6 +15,13 @@ namespace {
 
 // More open row sequences than this on one thread means a runaway nesting.
 constexpr std::size_t kMaxPooled = 16;
+
+// Unusable rows told one by one in a run.
+constexpr long kUnusableRowsTold = 100;
+
+// How long the reconnection after a lost link waits for the server.
+constexpr auto kReconnectWait = std::chrono::milliseconds(5000);
+constexpr auto kReconnectStep = std::chrono::milliseconds(100);
 
 constexpr const char* kReplacedNotice =
     "Algunos textos de la base de datos tienen caracteres que no se pueden mostrar; "
@@ -48,11 +58,40 @@ void Session::SyncWithChoice() {
 
 Status Session::Connect(std::unique_ptr<Connection>& out) {
   if (url_.empty()) return Status::Error("no se ha elegido la base de datos");
-  return OpenConnection(url_, /*create=*/false, out);
+  Status s = OpenConnection(url_, /*create=*/false, out);
+  // Right after a lost link the server is likely restarting: the one
+  // reconnection waits for it a while, as a busy SQLite file is waited for.
+  for (auto waited = std::chrono::milliseconds(0); !s.ok() && reconnecting_ && waited < kReconnectWait;
+       waited += kReconnectStep) {
+    std::this_thread::sleep_for(kReconnectStep);
+    s = OpenConnection(url_, /*create=*/false, out);
+  }
+  reconnecting_ = false;
+  return s;
+}
+
+// A server that restarted or went away leaves every connection to it
+// useless: once one of them is found broken, the idle ones and the main
+// connection (with the reads prepared on it) are dropped, and the next
+// statement connects anew, once. Connections lent to open row sequences
+// stay with them; those sequences end by themselves, their failed reads
+// told.
+void Session::DropBrokenConnections() {
+  bool broken = main_ && main_->Broken();
+  for (const Pooled& p : pool_) broken = broken || (p.users == 0 && p.connection->Broken());
+  if (!broken) return;
+  for (host::TableState* t : tables_) t->ForgetKeyed();
+  main_.reset();
+  std::erase_if(pool_, [](const Pooled& p) { return p.users == 0; });
+  idle_.clear();
+  reconnecting_ = true;
+  host::Notice("Se perdi\xF3 la conexi\xF3n con la base de datos; se vuelve a conectar para la "
+               "instrucci\xF3n siguiente.");
 }
 
 Status Session::Main(Connection*& out) {
   SyncWithChoice();
+  DropBrokenConnections();
   if (!main_) {
     if (Status s = Connect(main_); !s.ok()) return s;
   }
@@ -72,7 +111,7 @@ Status Session::Borrow(Connection*& out) {
   if (!idle_.empty()) {
     Pooled& p = pool_[idle_.back()];
     idle_.pop_back();
-    p.busy = true;
+    p.users = 1;
     out = p.connection.get();
     return Status::Ok();
   }
@@ -81,7 +120,7 @@ Status Session::Borrow(Connection*& out) {
   }
   Pooled p;
   if (Status s = Connect(p.connection); !s.ok()) return s;
-  p.busy = true;
+  p.users = 1;
   out = p.connection.get();
   pool_.push_back(std::move(p));
   return Status::Ok();
@@ -90,11 +129,84 @@ Status Session::Borrow(Connection*& out) {
 void Session::GiveBack(Connection* c) {
   for (std::size_t i = 0; i < pool_.size(); ++i) {
     Pooled& p = pool_[i];
-    if (p.connection.get() == c && p.busy) {
-      p.busy = false;
-      idle_.push_back(i);
+    if (p.connection.get() != c || p.users == 0) continue;
+    if (--p.users == 0) idle_.push_back(i);
+    // Only the pipeline's own hold is left: nothing of it is open now.
+    if (p.users == 1 && c == sent_on_ && drop_sent_) DropSent();
+  }
+}
+
+void Session::SendAhead(host::TableState* table, std::string utf8) {
+  constexpr std::size_t kMaxAhead = 16;
+  if (!SendsAhead()) return;
+  if (noted_.size() < kMaxAhead) noted_.push_back({table, std::move(utf8)});
+}
+
+void Session::SendNoted() {
+  // Taken first: borrowing may find another database chosen and close
+  // everything, the notes included.
+  std::vector<Noted> batch = std::move(noted_);
+  noted_.clear();
+  std::vector<std::string> texts;
+  for (const Noted& n : batch) texts.push_back(n.text);
+  Connection* db = nullptr;
+  if (!Borrow(db).ok()) return;
+  std::vector<std::unique_ptr<Statement>> results;
+  if (!db->SendAll(texts, results)) {
+    GiveBack(db);
+    return;
+  }
+  for (const std::string& t : texts) TraceStatement(t);
+  sent_ = std::move(batch);
+  sent_results_ = std::move(results);
+  next_sent_ = 0;
+  sent_on_ = db;
+  drop_sent_ = false;
+}
+
+// Ends the pipeline: the results not taken are read away, in order.
+void Session::DropSent() {
+  Connection* on = sent_on_;
+  sent_on_ = nullptr;
+  drop_sent_ = false;
+  sent_.clear();
+  for (auto& r : sent_results_) r.reset();  // in order: each reads its result away
+  sent_results_.clear();
+  next_sent_ = 0;
+  if (on) GiveBack(on);
+}
+
+std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::string_view utf8,
+                                              Connection*& on) {
+  auto is = [&](const Noted& n) { return n.table == table && n.text == utf8; };
+  if (!sent_on_ && !noted_.empty()) {
+    if (is(noted_.front())) {
+      SendNoted();
+    } else {
+      noted_.clear();
     }
   }
+  if (!sent_on_) return nullptr;
+  std::size_t users = 0;
+  for (const Pooled& p : pool_) {
+    if (p.connection.get() == sent_on_) users = static_cast<std::size_t>(p.users);
+  }
+  // The next result can be read only when the one before it is over.
+  if (next_sent_ < sent_.size() && is(sent_[next_sent_]) && users == 1) {
+    std::unique_ptr<Statement> st = std::move(sent_results_[next_sent_++]);
+    on = sent_on_;
+    for (Pooled& p : pool_) {
+      if (p.connection.get() == on) ++p.users;
+    }
+    if (next_sent_ == sent_.size()) DropSent();
+    return st;
+  }
+  if (users == 1) {
+    DropSent();
+  } else {
+    drop_sent_ = true;
+  }
+  return nullptr;
 }
 
 void Session::SetError(std::string text, std::string back_end) {
@@ -114,7 +226,11 @@ std::optional<std::string> Session::TakeRefusal() {
 }
 
 void Session::RelationOpened() {
-  if (relations_open_++ == 0) replaced_reported_ = false;
+  if (relations_open_++ == 0) {
+    replaced_reported_ = false;
+    told_this_run_.clear();
+    unusable_rows_this_run_ = 0;
+  }
 }
 
 void Session::RelationClosed() {
@@ -127,7 +243,37 @@ void Session::ReportReplacedCharacters() {
   host::Notice(kReplacedNotice);
 }
 
+bool Session::FirstThisRun(std::string what) { return told_this_run_.insert(std::move(what)).second; }
+
+void Session::ReportReadFailure(std::string_view what, std::string_view reason) {
+  CountReadFailed();
+  if (!FirstThisRun("read " + std::string(what))) return;
+  host::Notice("No se pudo leer " + std::string(what) + ": " + std::string(reason));
+}
+
+void Session::ReportUnusableRow(std::string_view text) {
+  CountRowUnusable();
+  // Each row is told, up to a point: a database whose columns are all
+  // wider than their fields would bury the terminal. The count at the end
+  // of the run holds them all.
+  ++unusable_rows_this_run_;
+  if (unusable_rows_this_run_ <= kUnusableRowsTold) host::Notice(text);
+  if (unusable_rows_this_run_ == kUnusableRowsTold) {
+    host::Notice("No se dicen m\xE1s filas que no se pueden usar; se cuentan al final.");
+  }
+}
+
+void Session::ReportUnreadableValue(std::string_view column, std::string_view text) {
+  if (FirstThisRun("value " + std::string(column))) host::Notice(text);
+}
+
 void Session::Close() {
+  noted_.clear();
+  sent_.clear();
+  for (auto& r : sent_results_) r.reset();
+  sent_results_.clear();
+  sent_on_ = nullptr;
+  drop_sent_ = false;
   for (host::TableState* t : tables_) t->Forget();
   idle_.clear();
   pool_.clear();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sql/connection.h"
@@ -36,6 +37,22 @@ class Session {
   Status Borrow(Connection*& out);
   void GiveBack(Connection* c);
 
+  // Statements sent ahead. `SendAhead` notes a statement text (UTF-8) the
+  // thread will run next on `table`, after those noted before; nothing is
+  // sent yet. When the first of them is then run, all of them go to the
+  // server at once (PostgreSQL pipeline mode; one round trip), traced as
+  // they go, and `TakeAhead` hands each its result when it is run in turn.
+  // A statement run that is not the next one noted drops the rest; their
+  // results, if sent, are read away once nothing of theirs is open.
+  void SendAhead(host::TableState* table, std::string utf8);
+  // False where nothing is sent ahead (SQLite answers at once: there is no
+  // round trip to spare).
+  bool SendsAhead() const { return !(main_ && main_->dialect() == Dialect::kSqlite); }
+  // The result of `utf8` on `table` when it was sent ahead, with the
+  // connection it came on (to give back like a borrowed one); null when not.
+  std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,
+                                       Connection*& on);
+
   // Texts in Windows-1252.
   void SetError(std::string text, std::string back_end);
   void ClearError();
@@ -50,6 +67,20 @@ class Session {
   void RelationClosed();
   // Says once per run that database texts lost characters.
   void ReportReplacedCharacters();
+  // A read that failed (not a row that is simply not there): said once per
+  // table and run (`what` names the table), counted every time; the run
+  // then fails.
+  void ReportReadFailure(std::string_view what, std::string_view reason);
+  // A row the run cannot use as it stands (a value that finds other rows
+  // did not survive): said for the first hundred rows of a run, counted for
+  // every row; the run then fails.
+  void ReportUnusableRow(std::string_view text);
+  // A value read as 0 or blank because it is none: said once per column
+  // (`column`, "TABLE.COLUMN") and run.
+  void ReportUnreadableValue(std::string_view column, std::string_view text);
+  // A table the run prepared for use was not found (this run).
+  void ProbeFailed() { told_this_run_.insert(kProbeFailed); }
+  bool probe_failed() const { return told_this_run_.count(kProbeFailed) != 0; }
 
   void Register(host::TableState* t) { tables_.insert(t); }
   void Unregister(host::TableState* t) { tables_.erase(t); }
@@ -64,18 +95,42 @@ class Session {
   unsigned long generation_ = 0;
   std::string url_;
   std::unique_ptr<Connection> main_;
+  void SendNoted();
+  void DropSent();
+
   struct Pooled {
     std::unique_ptr<Connection> connection;
-    bool busy = false;
+    int users = 0;  // borrowers, and a pipeline of statements sent ahead
   };
+  struct Noted {
+    host::TableState* table;
+    std::string text;
+  };
+  std::vector<Noted> noted_;  // to send ahead, not yet sent
+  // Sent ahead and waiting, in order, on sent_on_ (which they hold once).
+  std::vector<Noted> sent_;
+  std::vector<std::unique_ptr<Statement>> sent_results_;
+  std::size_t next_sent_ = 0;
+  Connection* sent_on_ = nullptr;
+  bool drop_sent_ = false;  // the rest is dropped once the open one ends
   std::vector<Pooled> pool_;
   std::vector<std::size_t> idle_;  // indexes into pool_, given back last at the end
   std::set<host::TableState*> tables_;
   std::string error_text_;
   std::string back_end_error_;
   std::optional<std::string> refusal_;
+  static constexpr const char* kProbeFailed = "probe failed";
+
+  // Drops connections whose server link is lost, and says so once per run.
+  void DropBrokenConnections();
+  // True the first time `what` is told in this run.
+  bool FirstThisRun(std::string what);
+
+  bool reconnecting_ = false;  // the next Connect follows a lost link
   int relations_open_ = 0;
   bool replaced_reported_ = false;
+  std::set<std::string> told_this_run_;
+  long unusable_rows_this_run_ = 0;
 };
 
 }  // namespace eoc::platform

@@ -1,12 +1,16 @@
 // The host's tables: clear record, SQL pass-through with streamed rows,
 // keyed reads, and the relation and file managers.
+#include <cstdlib>
 #include <cstring>
 
 #include "eoc01/host/tables.h"
 #include "platform/dictionary/cp1252.h"
+#include "platform/dictionary/fill_faults.h"
+#include "platform/dictionary/read_trace.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
+#include "platform/host.h"
 #include "platform/sql/database.h"
 
 namespace eoc::host {
@@ -44,37 +48,55 @@ std::string Local(std::string_view utf8) {
   return platform::Utf8To1252(utf8, lossy);
 }
 
-void Fill(Table& t, const Statement& row) {
-  bool lossy = false;
-  platform::FillRecord(t.decl(), t.buffer(), row, lossy);
-  if (lossy) Session::Current().ReportReplacedCharacters();
+void Fill(Table& t, const platform::ColumnMap& map, const Statement& row, long row_number) {
+  platform::FillFaults faults;
+  platform::FillRecord(t.decl(), map, t.buffer(), row, faults);
+  if (faults.any()) platform::ReportFillFaults(t.decl(), map, row, row_number, faults);
+}
+
+// What the table is called in messages about its reads.
+std::string TableNamed(const Table& t) { return "la tabla " + std::string(t.decl().label); }
+
+void ReadFailed(const Table& t, const char* text, std::string_view reason) {
+  Session& s = Session::Current();
+  const std::string local = Local(reason);
+  s.SetError(text, local);
+  s.ReportReadFailure(TableNamed(t), local);
 }
 
 int ReadByKey(Table& t, const KeyDecl& key) {
   Session& s = Session::Current();
   Connection* db = nullptr;
   if (Status st = s.Main(db); !st.ok()) {
-    s.SetError(kNoConnection, Local(st.message()));
+    ReadFailed(t, kNoConnection, st.message());
     return kFailed;
   }
-  Statement* read = nullptr;
-  if (Status st = t.state()->KeyedRead(*db, t.decl(), key, read); !st.ok()) {
-    s.SetError(kReadFailed, Local(st.message()));
+  TableState::Keyed* keyed = nullptr;
+  if (Status st = t.state()->KeyedRead(*db, t.decl(), key, keyed); !st.ok()) {
+    ReadFailed(t, kReadFailed, st.message());
     return kFailed;
   }
-  platform::BindKey(t.decl(), key, t.buffer(), *read);
+  Statement& read = *keyed->read;
+  platform::BindKey(t.decl(), key, t.buffer(), read);
+  platform::TraceKeyedRead(t.decl(), key, t.buffer());
   int result = kRead;
-  if (read->Step()) {
-    Fill(t, *read);
-    s.ClearError();
-  } else if (!read->status().ok()) {
-    s.SetError(kReadFailed, Local(read->status().message()));
+  if (read.Step()) {
+    if (Status st = keyed->columns.mapped() ? Status::Ok() : keyed->columns.Map(t.decl(), read);
+        !st.ok()) {
+      ReadFailed(t, kReadFailed, st.message());
+      result = kFailed;
+    } else {
+      Fill(t, keyed->columns, read, 1);
+      s.ClearError();
+    }
+  } else if (!read.status().ok()) {
+    ReadFailed(t, kReadFailed, read.status().message());
     result = kFailed;
   } else {
     s.SetError(kNotFound, "");
     result = kNone;
   }
-  read->Reset();
+  read.Reset();
   return result;
 }
 
@@ -106,31 +128,45 @@ void Table::ClearRecord() {
 void Table::RunStatement(std::string_view sql) {
   Session& s = Session::Current();
   state_->EndRows();
+  state_->row_number = 0;
   if (std::optional<std::string> reason = s.TakeRefusal()) {
     RefuseStatement(*reason);
     return;
   }
-  Connection* db = nullptr;
-  if (Status st = s.Borrow(db); !st.ok()) {
-    s.SetError(kNoConnection, Local(st.message()));
-    return;
-  }
   const std::string text = platform::Utf8From1252(sql);
-  platform::TraceStatement(text);
-  std::unique_ptr<Statement> rows;
-  Status st = db->Query(text, rows);
+  Connection* db = nullptr;
+  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db);
+  Status st;
+  if (!rows) {
+    if (Status b = s.Borrow(db); !b.ok()) {
+      s.SetError(kNoConnection, Local(b.message()));
+      platform::CountStatementRefused();
+      return;
+    }
+    platform::TraceStatement(text);
+    st = db->Query(text, rows);
+  }
   // The first row is read at once: the database says now whether the
-  // statement ran, and the row waits for the first Next().
+  // statement ran, and the row waits for the first Next(). Its columns say
+  // which field each fills; a result that lacks a field's column is refused
+  // rather than read into the wrong fields.
   bool first_row = false;
   if (st.ok()) {
     first_row = rows->Step();
     if (!first_row) st = rows->status();
+  }
+  if (first_row) {
+    if (Status mapped = state_->columns.Map(decl_, *rows); !mapped.ok()) {
+      first_row = false;
+      st = mapped;
+    }
   }
   if (!first_row) {
     rows.reset();
     s.GiveBack(db);
     if (!st.ok()) {
       s.SetError(kStatementRefused, Local(st.message()));
+      platform::CountStatementRefused();
       return;
     }
   } else if (db->dialect() == platform::Dialect::kPostgres && ReadWhole(*rows, *state_)) {
@@ -144,9 +180,17 @@ void Table::RunStatement(std::string_view sql) {
   s.ClearError();
 }
 
+void Table::SendAhead(std::string_view sql) {
+  Session& s = Session::Current();
+  // The refusal belongs to the statement's own run, which arms it again.
+  if (s.TakeRefusal() || !s.SendsAhead()) return;
+  s.SendAhead(state_.get(), platform::Utf8From1252(sql));
+}
+
 void Table::RefuseStatement(std::string_view reason) {
   state_->EndRows();
   Session::Current().SetError(std::string(reason), "");
+  platform::CountStatementRefused();
 }
 
 void Table::GetByKey(const KeyDecl& key) { ReadByKey(*this, key); }
@@ -167,28 +211,60 @@ int Table::Relations::Close(int) {
 
 int Table::Relations::open_count() const { return t_.state()->relations_open; }
 
+// Preparing a file manager for use also makes sure the table is there, so
+// that a table the run needs but lacks is told even when no row of it is
+// ever read. Once found, a table is not looked for again on the same
+// connections; once one is not found, the run has failed and the others
+// are not looked for (each look at a locked file waits out its timeout).
 int Table::Access::UseFile(int) {
-  t_.state()->prepared = true;
+  TableState& st = *t_.state();
+  st.prepared = true;
+  Session& s = Session::Current();
+  if (st.probed || s.probe_failed()) return 0;
+  Connection* db = nullptr;
+  Status found = s.Main(db);
+  if (found.ok()) {
+    std::unique_ptr<Statement> probe;
+    found = db->Query("SELECT * FROM " + std::string(t_.decl().label) + " WHERE 1 = 0", probe);
+    if (found.ok() && !probe->Step()) found = probe->status();
+  }
+  if (!found.ok()) {
+    ReadFailed(t_, kReadFailed, found.message());
+    s.ProbeFailed();
+    return kFailed;
+  }
+  st.probed = true;
   return 0;
 }
 
 bool Table::Access::prepared() const { return t_.state()->prepared; }
 
+// The host program's progress: the order count arrives in WDUM's one
+// field, and each order row read is one order further.
+static void NoteOrderCount(const Table& t) {
+  if (&t.decl() == &kOcpDecl) platform::CountOrderRead();
+  if (&t.decl() != &kWdumDecl) return;
+  const char* text = reinterpret_cast<const char*>(t.buffer());
+  platform::CountOrdersSelected(std::strtol(text, nullptr, 10));
+}
+
 int Table::Access::Next() {
   Session& s = Session::Current();
   TableState& st = *t_.state();
-  // The end of the rows, or a read that failed: the sequence is over either way.
+  // The end of the rows, or a read that failed: the sequence is over either
+  // way, but a failed read is told and fails the run.
   auto end_rows = [&](const Status& how) {
     st.EndRows();
     if (!how.ok()) {
-      s.SetError(kReadFailed, Local(how.message()));
+      ReadFailed(t_, kReadFailed, how.message());
       return kFailed;
     }
     s.SetError(kNoMoreRows, "");
     return kNone;
   };
   if (st.ahead.Step()) {
-    Fill(t_, st.ahead);
+    Fill(t_, st.columns, st.ahead, ++st.row_number);
+    NoteOrderCount(t_);
     s.ClearError();
     return kRead;
   }
@@ -198,7 +274,8 @@ int Table::Access::Next() {
   } else if (!st.rows->Step()) {
     return end_rows(Status(st.rows->status()));
   }
-  Fill(t_, *st.rows);
+  Fill(t_, st.columns, *st.rows, ++st.row_number);
+  NoteOrderCount(t_);
   s.ClearError();
   return kRead;
 }
@@ -223,21 +300,27 @@ void TableState::EndRows() {
 
 void TableState::Forget() {
   EndRows();
+  ForgetKeyed();
+}
+
+void TableState::ForgetKeyed() {
   keyed_.clear();
+  probed = false;
 }
 
 Status TableState::KeyedRead(Connection& db, const TableDecl& decl, const KeyDecl& key,
-                             Statement*& out) {
-  for (auto& [k, st] : keyed_) {
-    if (k == &key) {
-      out = st.get();
+                             Keyed*& out) {
+  for (auto& k : keyed_) {
+    if (k->key == &key) {
+      out = k.get();
       return Status::Ok();
     }
   }
-  std::unique_ptr<Statement> st;
-  if (Status s = db.Prepare(platform::KeyedSelectText(decl, key), st); !s.ok()) return s;
-  out = st.get();
-  keyed_.emplace_back(&key, std::move(st));
+  auto k = std::make_unique<Keyed>();
+  k->key = &key;
+  if (Status s = db.Prepare(platform::KeyedSelectText(decl, key), k->read); !s.ok()) return s;
+  out = k.get();
+  keyed_.push_back(std::move(k));
   return Status::Ok();
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "eoc01/host/records.h"
 #include "platform/dictionary/copied_rows.h"
+#include "platform/dictionary/row_mapping.h"
 #include "platform/sql/connection.h"
 
 namespace eoc::host {
@@ -24,10 +24,19 @@ class TableState {
   void EndRows();
   // Also drops the prepared keyed reads: the connections are about to close.
   void Forget();
+  // Drops only the prepared keyed reads: the main connection is about to
+  // be replaced.
+  void ForgetKeyed();
 
-  // The prepared read of `key`, made on first use.
+  // The prepared read of `key`, made on first use, with the mapping of its
+  // columns (made on its first row: a prepared read keeps its shape).
+  struct Keyed {
+    const KeyDecl* key = nullptr;
+    std::unique_ptr<platform::Statement> read;
+    platform::ColumnMap columns;
+  };
   platform::Status KeyedRead(platform::Connection& db, const TableDecl& decl,
-                             const KeyDecl& key, platform::Statement*& out);
+                             const KeyDecl& key, Keyed*& out);
 
   // Rows read ahead of the loop, handed out before anything of `rows`.
   platform::CopiedRows ahead;
@@ -38,11 +47,15 @@ class TableState {
   std::unique_ptr<platform::Statement> rows;
   platform::Connection* rows_connection = nullptr;
   bool row_pending = false;  // rows' current row is read, not yet handed out
+  // Which column fills each field, for the current result.
+  platform::ColumnMap columns;
+  long row_number = 0;  // rows of the current result handed out so far
+  bool probed = false;  // the table was found in this connection's database
   int relations_open = 0;
   bool prepared = false;
 
  private:
-  std::vector<std::pair<const KeyDecl*, std::unique_ptr<platform::Statement>>> keyed_;
+  std::vector<std::unique_ptr<Keyed>> keyed_;
 };
 
 }  // namespace eoc::host

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "eoc01/host/tables.h"
+#include "platform/dictionary/row_mapping.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
@@ -39,6 +40,10 @@ TEST(ClearRecordTest, TextsBlankNumbersZero) {
   EXPECT_EQ(t.rec.COUNT.get(), 0);
   EXPECT_EQ(t.rec.FLAG, 0);
 }
+
+// OCPC's columns but the cost, which a case adds.
+constexpr const char* kOcpcColumns =
+    "SELECT 'A' AS CNSOCP, '1' AS ITEM_OCPC, 'X' AS IMPUTACION, ";
 
 class TableTest : public OnEachDatabase {
  protected:
@@ -98,7 +103,8 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
   Tables& t = ThreadTables();
   // UNC: COMPANIA text 21, BODEGA text 3, UNIDAD text 11, UNDCIAL text 5.
   t.UNC.RunStatement(
-      "SELECT 'Compa\xF1\xED" "a de nombre muy largo', 'BOD', 'KILOGRAMOS', NULL");
+      "SELECT 'Compa\xF1\xED" "a de nombre muy largo' AS COMPANIA, 'BOD' AS BODEGA, "
+      "'KILOGRAMOS' AS UNIDAD, NULL AS UNDCIAL");
   ASSERT_STREQ(ErrorText(), "");
   ASSERT_EQ(t.UNC.access().Next(), 0);
   EXPECT_EQ(t.UNC.rec.COMPANIA.view(), "Compa\xF1\xED" "a de nombre m");
@@ -121,7 +127,7 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
   };
   for (const Case& c : kNumbers) {
     SCOPED_TRACE(c.name);
-    t.OCPC.RunStatement(std::string("SELECT 'A', '1', 'X', ") + c.value);
+    t.OCPC.RunStatement(std::string(kOcpcColumns) + c.value + " AS COSTO");
     ASSERT_STREQ(ErrorText(), "");
     ASSERT_EQ(t.OCPC.access().Next(), 0);
     EXPECT_EQ(t.OCPC.rec.COSTO.get(), c.expected);
@@ -216,10 +222,11 @@ TEST_P(TableTest, RowsStreamAndABrokenReadEndsTheLoop) {
   // The fifth row fails to compute: streamed rows arrive before it, and the
   // statement itself is accepted.
   const char* sql =
-      Pg() ? "SELECT x::text, '1', 'I', 1 / (5 - x) FROM generate_series(1, 9) AS x"
+      Pg() ? "SELECT x::text AS CNSOCP, '1' AS ITEM_OCPC, 'I' AS IMPUTACION, 1 / (5 - x) AS COSTO "
+             "FROM generate_series(1, 9) AS x"
            : "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < 9) "
-             "SELECT x, '1', 'I', CASE WHEN x = 5 THEN abs(-9223372036854775807 - 1) ELSE 1 END "
-             "FROM s";
+             "SELECT x AS CNSOCP, '1' AS ITEM_OCPC, 'I' AS IMPUTACION, "
+             "CASE WHEN x = 5 THEN abs(-9223372036854775807 - 1) ELSE 1 END AS COSTO FROM s";
   Tables& t = ThreadTables();
   t.OCPC.RunStatement(sql);
   ASSERT_STREQ(ErrorText(), "");
@@ -228,17 +235,18 @@ TEST_P(TableTest, RowsStreamAndABrokenReadEndsTheLoop) {
 
   // A long sequence left open is ended by the table's next statement.
   const char* many =
-      Pg() ? "SELECT x::text FROM generate_series(1, 2000000) AS x"
+      Pg() ? "SELECT x::text AS CNSOCP, '1' AS ITEM_OCPC, '' AS IMPUTACION, 0 AS COSTO "
+             "FROM generate_series(1, 2000000) AS x"
            : "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < 2000000) "
-             "SELECT x FROM s";
+             "SELECT x AS CNSOCP, '1' AS ITEM_OCPC, '' AS IMPUTACION, 0 AS COSTO FROM s";
   t.OCPC.RunStatement(many);
   ASSERT_EQ(t.OCPC.access().Next(), 0);
   ASSERT_EQ(t.OCPC.access().Next(), 0);
   EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "2");
-  t.OCPC.RunStatement("SELECT 'otra'");
+  t.OCPC.RunStatement(std::string(kOcpcColumns) + "0 AS COSTO");
   ASSERT_STREQ(ErrorText(), "");
   EXPECT_EQ(CountRows(t.OCPC), 1);
-  EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "otra");
+  EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "A");
 }
 
 // A result longer than what is read ahead streams on its own connection:
@@ -249,10 +257,11 @@ TEST_P(TableTest, LongResultsStreamBesideTheStatementsNestedInTheirLoop) {
   const std::string backend = Pg() ? "pg_backend_pid()::text" : "'main'";
   const auto series = [&](int n) {
     const std::string count = std::to_string(n);
-    return Pg() ? "SELECT x::text AS n, '1', " + backend + " FROM generate_series(1, " + count +
+    const std::string columns = " AS CNSOCP, '1' AS ITEM_OCPC, " + backend + " AS IMPUTACION, 0 AS COSTO";
+    return Pg() ? "SELECT x::text" + columns + " FROM generate_series(1, " + count +
                       ") AS x ORDER BY x"
                 : "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < " +
-                      count + ") SELECT x, '1', " + backend + " FROM s";
+                      count + ") SELECT x" + columns + " FROM s";
   };
   struct Case {
     const char* name;
@@ -337,21 +346,39 @@ TEST_P(TableTest, ClosingTheThreadDatabaseEndsSequencesAndReconnects) {
   EXPECT_STREQ(BackEndError(), "");
 }
 
+// The statement trace holds the statements as sent; the trace of every read
+// also holds the keyed reads between them, with their bound values.
 TEST_P(TableTest, EveryStatementIsTracedAsSent) {
   test::TempDir dir;
   const std::string path = dir.File("trace.sql");
+  const std::string reads_path = dir.File("reads.trace");
   std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* reads = std::fopen(reads_path.c_str(), "w");
   ASSERT_NE(f, nullptr);
+  ASSERT_NE(reads, nullptr);
   platform::TraceStatementsTo(f);
+  platform::TraceReadsTo(reads);
   Tables& t = ThreadTables();
   t.ANX.RunStatement(" SELECT * FROM ANX  WHERE  ANEXO = 'A\xF1'");
+  t.CIU.ClearRecord();
+  t.CIU.rec.CODIGO = "05\t01";
+  const host::KeyDecl& key = KeyOf(kCiuDecl, "CIU:CIULLAVE");
+  t.CIU.access().Fetch(key);
   t.ANX.RunStatement("SELECT * FROM NO_EXISTE");
   platform::TraceStatementsTo(nullptr);
+  platform::TraceReadsTo(nullptr);
   std::fclose(f);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), " SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\nSELECT * FROM NO_EXISTE\n");
+  std::fclose(reads);
+  auto contents = [](const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(contents(path), " SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\nSELECT * FROM NO_EXISTE\n");
+  EXPECT_EQ(contents(reads_path), "S\t SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\n"
+                                  "K\t" + platform::KeyedSelectText(kCiuDecl, key) + "\tt05\\t01\n"
+                                  "S\tSELECT * FROM NO_EXISTE\n");
 }
 
 TEST_P(TableTest, EachThreadHasItsOwnTables) {

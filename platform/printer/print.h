@@ -36,4 +36,15 @@ PrinterSettings& ThreadPrinter();
 // of several threads are printed one after the other.
 Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings);
 
+// The last job PrintPages delivered in this process, for the host
+// program's summary.
+struct PrintedJob {
+  std::string queue;    // CUPS queue (UTF-8); empty for a print file
+  int job_id = 0;       // CUPS job id; 0 when CUPS did not tell it
+  std::string file;     // the print file, when printing into a file
+  int pages = 0;        // pages sent, counting every copy
+  bool fitted = false;  // the queue's paper differed: pages scaled to fit
+};
+bool LastPrintedJob(PrintedJob& out);
+
 }  // namespace eoc::platform

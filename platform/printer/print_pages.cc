@@ -12,35 +12,54 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSizeF>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
+#include "platform/host.h"
 #include "platform/metafile/render.h"
 #include "platform/metafile/windows1252.h"
 #include "platform/printer/archival_pdf.h"
+#include "platform/printer/paper_fit.h"
 #include "platform/printer/print_support.h"
+#include "platform/ui/backend.h"
 #include "platform/printer/print.h"
 #include "platform/runtime/end_request.h"
 
 namespace eoc::platform {
 namespace {
 
-// Paper of the page: its own size, turned to landscape when wider than high,
-// so a printer feeds the usual sheet the other way round.
+// Paper of the page: the standard size it is (US Letter for the report),
+// turned to landscape when wider than high, so a printer feeds the usual
+// sheet the other way round and CUPS is asked for that paper by name.
 QPageLayout LayoutFor(const QSizeF& inches) {
   const bool landscape = inches.width() > inches.height();
   const QSizeF portrait = landscape ? inches.transposed() : inches;
-  return QPageLayout(QPageSize(portrait, QPageSize::Inch), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0));
+  return QPageLayout(QPageSize(portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
+
+// Whether the device now feeds the paper asked for.
+bool TookLayout(QPagedPaintDevice& device, const QPageLayout& wanted) {
+  if (!device.setPageLayout(wanted)) return false;
+  const QPageLayout now = device.pageLayout();
+  return now.pageSize().isEquivalentTo(wanted.pageSize()) && now.orientation() == wanted.orientation();
+}
+
+// The sheet a job's pages were fitted onto, when the device would not take
+// their paper; empty when every page went on its own paper.
+struct SheetFit {
+  QString sheet;  // the paper's name, as the device calls it
+};
 
 // `cannot_start` is the message when the printer refuses to begin (an
 // unwritable print file, a queue that takes no job).
 Status PlayPagesOnce(QPagedPaintDevice& printer, QPainter& painter, const std::vector<std::string>& pages,
-                     int copies, const std::string& cannot_start) {
+                     int copies, const std::string& cannot_start, SheetFit* fit = nullptr) {
   bool first = true;
+  CountPrintJob(static_cast<long>(pages.size()) * copies);
   for (int copy = 0; copy < copies; ++copy) {
     for (const std::string& page : pages) {
       // A process asked to end prints no more: the job is aborted and the
@@ -49,16 +68,22 @@ Status PlayPagesOnce(QPagedPaintDevice& printer, QPainter& painter, const std::v
       QSizeF inches;
       Status s = PageSizeInches(page, inches);
       if (!s.ok()) return s;
-      printer.setPageLayout(LayoutFor(inches));
+      const bool took = TookLayout(printer, LayoutFor(inches));
       if (first) {
         if (!painter.begin(&printer)) return Status::Error(cannot_start);
         first = false;
       } else if (!printer.newPage()) {
         return Status::Error("no se pudo empezar una pagina nueva");
       }
-      const QRectF target(QPointF(0, 0), printer.pageLayout().fullRectPixels(printer.logicalDpiX()).size());
+      // On a sheet other than the page's paper, the page keeps its
+      // proportions: one scale for both axes, centred.
+      const int dpi = printer.logicalDpiX();
+      const QSizeF sheet = printer.pageLayout().fullRectPixels(dpi).size();
+      const QRectF target = took ? QRectF(QPointF(0, 0), sheet) : FitPageOnSheet(inches * dpi, sheet);
+      if (!took && fit && fit->sheet.isEmpty()) fit->sheet = printer.pageLayout().pageSize().name();
       s = RenderPage(painter, page, target);
       if (!s.ok()) return s;
+      CountPagePrinted();
     }
   }
   if (!painter.end()) return Status::Error("no se pudo terminar la impresion");
@@ -70,9 +95,9 @@ const QString kJobTitle = QStringLiteral("ORDEN DE COMPRA");
 
 // A job that fails part-way is aborted, so nothing half-printed goes out.
 Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int copies,
-                 const std::string& cannot_start) {
+                 const std::string& cannot_start, SheetFit& fit) {
   QPainter painter;
-  Status s = PlayPagesOnce(printer, painter, pages, copies, cannot_start);
+  Status s = PlayPagesOnce(printer, painter, pages, copies, cannot_start, &fit);
   if (!s.ok() && painter.isActive()) {
     printer.abort();
     painter.end();
@@ -131,7 +156,19 @@ Status SubmissionAnswer() {
   return Status::Error(std::string("no acepto el trabajo") + (why && *why ? std::string(" (") + why + ")" : ""));
 }
 
-Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings) {
+// The id of the newest job of this user on `queue`: Qt submits the job
+// without handing its id back.
+int NewestJobId(const QByteArray& queue) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ALL);
+  int newest = 0;
+  for (int i = 0; i < n; ++i) newest = std::max(newest, jobs[i].id);
+  cupsFreeJobs(n, jobs);
+  return newest;
+}
+
+Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings,
+                     PrintedJob& job) {
   const QString name = settings.device.empty() ? QPrinterInfo::defaultPrinterName()
                                                : FromWindows1252(settings.device);
   if (name.isEmpty()) return Status::Error("no hay impresora predeterminada");
@@ -145,11 +182,25 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
   // Where the queue cannot repeat a job, the pages are sent that many times.
   const int repeats = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
   Status s = QueueAcceptsJobs(name);
-  if (s.ok()) s = PlayPages(printer, pages, repeats, "no acepta el trabajo");
+  SheetFit fit;
+  if (s.ok()) s = PlayPages(printer, pages, repeats, "no acepta el trabajo", fit);
   if (s.ok()) s = SubmissionAnswer();
   if (!s.ok()) return Status::Error("impresora " + name.toLatin1().toStdString() + ": " + s.message());
+  job.queue = name.toStdString();
+  if (!fit.sheet.isEmpty()) {
+    // Said once per job, not once per page.
+    job.fitted = true;
+    Ui().Notice("La impresora " + name.toLatin1().toStdString() +
+                " no tom\xF3 el papel de las p\xE1ginas: se imprimieron reducidas sin deformarse en " +
+                fit.sheet.toLatin1().toStdString());
+  }
+  job.job_id = NewestJobId(name.section(QLatin1Char('/'), 0, 0).toLocal8Bit());
   return s;
 }
+
+std::mutex g_job_mu;
+PrintedJob g_last_job;  // guarded by g_job_mu
+bool g_has_job = false; // guarded by g_job_mu
 
 }  // namespace
 
@@ -157,7 +208,26 @@ Status PrintPages(const std::vector<std::string>& page_files, const PrinterSetti
   if (page_files.empty()) return Status::Ok();
   std::lock_guard<std::mutex> lock(PrintSupportMutex());
   EnsureGuiApplication();
-  return settings.to_file ? PrintToFile(page_files, settings) : PrintToDevice(page_files, settings);
+  // The progress shows the job only while it is being sent.
+  struct JobEnds {
+    ~JobEnds() { CountPrintJob(0); }
+  } job_ends;
+  PrintedJob job;
+  const Status s = settings.to_file ? PrintToFile(page_files, settings)
+                                    : PrintToDevice(page_files, settings, job);
+  if (!s.ok()) return s;
+  if (settings.to_file) job.file = settings.file_name;
+  job.pages = static_cast<int>(page_files.size()) * (settings.copies < 1 ? 1 : settings.copies);
+  std::lock_guard<std::mutex> job_lock(g_job_mu);
+  g_last_job = job;
+  g_has_job = true;
+  return s;
+}
+
+bool LastPrintedJob(PrintedJob& out) {
+  std::lock_guard<std::mutex> lock(g_job_mu);
+  out = g_last_job;
+  return g_has_job;
 }
 
 }  // namespace eoc::platform

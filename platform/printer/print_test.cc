@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QPointF>
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +23,7 @@
 #include "eoc01/host/output.h"
 #include "platform/dictionary/cp1252.h"
 #include "platform/metafile/page.h"
+#include "platform/printer/paper_fit.h"
 
 namespace eoc::platform {
 namespace {
@@ -177,13 +182,15 @@ class CupsTest : public PrintTest {
   // The PDF the queue wrote for our job: a file that was not in `before`, or
   // was rewritten since (job numbers start again with every scheduler).
   // The queue's PDFs carry the pages but not a readable text layer.
-  std::string WaitForJobOutput(const Listing& before) {
+  std::string WaitForJobOutput(const Listing& before, fs::path* written = nullptr) {
     for (int i = 0; i < 600; ++i) {
       for (const auto& [path, time] : OutputFiles()) {
         auto old = before.find(path);
         if (old != before.end() && old->second == time) continue;
         const std::string info = PdfInfo(path.string());
-        if (info.find("Pages:") != std::string::npos) return info;
+        if (info.find("Pages:") == std::string::npos) continue;
+        if (written) *written = path;
+        return info;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -202,6 +209,125 @@ TEST_F(CupsTest, PagesReachTheNamedQueue) {
   ASSERT_TRUE(s.ok()) << s.message();
   const std::string info = WaitForJobOutput(before);
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << "both pages in the job: " << info;
+}
+
+// The words of a PDF with their top-left corners in points, top to bottom
+// and left to right (pdftotext -bbox). The queue's PDFs draw the glyphs
+// without a text layer that reads back, so only the boxes are compared.
+std::vector<QPointF> WordCorners(const std::string& pdf) {
+  std::vector<QPointF> corners;
+  const std::string html = Output("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+  for (auto at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    auto number = [&](const char* name) {
+      const auto p = html.find(name, at);
+      return p == std::string::npos ? -1.0 : std::atof(html.c_str() + p + std::strlen(name));
+    };
+    corners.emplace_back(number("xMin=\""), number("yMin=\""));
+  }
+  std::sort(corners.begin(), corners.end(), [](const QPointF& a, const QPointF& b) {
+    return std::pair(std::lround(a.y()), a.x()) < std::pair(std::lround(b.y()), b.x());
+  });
+  return corners;
+}
+
+// A queue whose default paper is A4 and one whose default is US Letter both
+// get the report's Letter paper, portrait or landscape, and the words stand
+// where the print file (the report's own geometry) has them.
+TEST_F(CupsTest, EveryQueueGetsTheReportsPaperAndItsTextPositions) {
+  const char* a4 = std::getenv("EOC_TEST_CUPS_QUEUE_A4");
+  if (!a4 || !*a4) GTEST_SKIP() << "no A4 queue (EOC_TEST_CUPS_QUEUE_A4)";
+  struct Case {
+    const char* name;
+    std::string queue;
+    int width, height;
+    const char* size_line;
+  };
+  const Case kCases[] = {
+      {"A4 queue, portrait", a4, 8500, 11000, "612 x 792 pts"},
+      {"Letter queue, portrait", queue_, 8500, 11000, "612 x 792 pts"},
+      {"A4 queue, landscape", a4, 11000, 8500, "792 x 612 pts"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PageDrawing page;
+    page.width = c.width;
+    page.height = c.height;
+    const PageFont font{"Arial", 14};
+    // The first glyph of a page is lost when poppler reads the queue's
+    // fonts back, so the page starts with a word that is not compared.
+    page.texts = {{3000, 4000, font, "INICIO"}, {1000, 1000, font, "BETO"}, {6000, 1000, font, "DEDO"},
+                  {1000, 7000, font, "GUSTO"}, {6000, 7500, font, "HIELO"}};
+    const std::string wmf = (dir_ / "known.wmf").string();
+    ASSERT_TRUE(WriteMetafile(page, wmf).ok());
+
+    PrinterSettings file;
+    file.to_file = true;
+    file.file_name = (dir_ / "known.pdf").string();
+    ASSERT_TRUE(PrintPages({wmf}, file).ok());
+    std::vector<QPointF> expected = WordCorners(file.file_name);
+    ASSERT_EQ(expected.size(), 5u);
+    std::erase_if(expected, [](const QPointF& p) { return std::abs(p.x() - 216) < 1; });
+
+    const Listing before = OutputFiles();
+    PrinterSettings settings;
+    settings.device = c.queue;
+    const Status s = PrintPages({wmf}, settings);
+    ASSERT_TRUE(s.ok()) << s.message();
+    PrintedJob job;
+    ASSERT_TRUE(LastPrintedJob(job));
+    EXPECT_EQ(job.queue, c.queue);
+    EXPECT_GT(job.job_id, 0);
+    EXPECT_FALSE(job.fitted);
+    fs::path written;
+    const std::string info = WaitForJobOutput(before, &written);
+    // A landscape page may come as a portrait Letter sheet with the page
+    // turned on it, as a printer feeds it.
+    const bool landscape = c.width > c.height;
+    const bool turned = landscape && info.find("612 x 792 pts") != std::string::npos;
+    EXPECT_TRUE(turned || info.find(c.size_line) != std::string::npos) << info;
+    if (landscape) continue;
+    // The queue's PDF may cut a word in two; each word of the print file
+    // starts where one of the queue's does. Its glyphs' boxes are taller,
+    // so their tops stand a few points higher; a page stretched from Letter
+    // to A4 would move the lower words by 30 points.
+    const std::vector<QPointF> got = WordCorners(written.string());
+    for (const QPointF& e : expected) {
+      const bool found = std::any_of(got.begin(), got.end(), [&](const QPointF& g) {
+        return std::abs(g.x() - e.x()) < 3.0 && std::abs(g.y() - e.y()) < 8.0;
+      });
+      std::ostringstream seen;
+      for (const QPointF& g : got) seen << " (" << g.x() << ", " << g.y() << ")";
+      EXPECT_TRUE(found) << "a word at " << e.x() << ", " << e.y() << " pt; the queue's:" << seen.str();
+    }
+  }
+}
+
+// Where a sheet is not the page's paper, the page is scaled by one factor
+// and centred: Letter on A4 is narrower-bound, landscape Letter on portrait
+// A4 is width-bound.
+TEST(FitPageOnSheet, OneScaleForBothAxesCentred) {
+  struct Case {
+    const char* name;
+    QSizeF page, sheet;
+    QRectF target;
+  };
+  const double a4w = 595, a4h = 842, s = 595.0 / 612;
+  const Case kCases[] = {
+      {"the same paper", {612, 792}, {612, 792}, {0, 0, 612, 792}},
+      {"Letter on A4", {612, 792}, {a4w, a4h}, {0, (a4h - 792 * s) / 2, a4w, 792 * s}},
+      {"landscape Letter on A4", {792, 612}, {a4w, a4h},
+       {0, (a4h - 612 * a4w / 792) / 2, a4w, 612 * a4w / 792}},
+      {"on a larger sheet", {612, 792}, {1224, 1584}, {0, 0, 1224, 1584}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QRectF r = FitPageOnSheet(c.page, c.sheet);
+    EXPECT_NEAR(r.x(), c.target.x(), 1e-6);
+    EXPECT_NEAR(r.y(), c.target.y(), 1e-6);
+    EXPECT_NEAR(r.width(), c.target.width(), 1e-6);
+    EXPECT_NEAR(r.height(), c.target.height(), 1e-6);
+    EXPECT_NEAR(r.width() / r.height(), c.page.width() / c.page.height(), 1e-9) << "proportions kept";
+  }
 }
 
 TEST_F(CupsTest, UnknownQueueIsRefusedAndTheDefaultIsReported) {

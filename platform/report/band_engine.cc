@@ -192,6 +192,7 @@ void BandEngine::PrintGroupBand(int number, int group) {
     if (s.active && g.footer) PlaceBand(g.footer, s.footer_view);
     s.active = true;
     s.key.assign(key_scratch_);
+    if (group == 0) ++groups_started_;
     if (g.header) PlaceBand(g.header, live_);
   }
   PlaceBand(number, live_);
@@ -250,6 +251,11 @@ void BandEngine::PlaceBand(int number, const std::vector<const void*>& values) {
   const int bottom = layout_.detail_y + layout_.detail_h;
   if (page_open_ && cursor_ > layout_.detail_y && cursor_ + h > bottom) FinishPage();
   if (!page_open_) StartPage();
+  if (!groups_.empty() && groups_.front().active &&
+      (page_key_count_ == 0 || page_keys_[page_key_count_ - 1] != groups_.front().key)) {
+    if (page_key_count_ == page_keys_.size()) page_keys_.emplace_back();
+    page_keys_[page_key_count_++].assign(groups_.front().key);
+  }
   DrawBand(number, layout_.detail_x + OrZero(b.decl->x), cursor_ + OrZero(b.decl->y), values);
   cursor_ += h;
   if (b.page_break_after) FinishPage();
@@ -258,6 +264,7 @@ void BandEngine::PlaceBand(int number, const std::vector<const void*>& values) {
 void BandEngine::StartPage() {
   page_open_ = true;
   ++page_number_;
+  page_key_count_ = 0;
   text_count_ = line_count_ = image_count_ = 0;
   page_.width = landscape_ ? kLandscapeWidth : (layout_.paper_w > 0 ? layout_.paper_w : 8500);
   page_.height = landscape_ ? kLandscapeHeight : (layout_.paper_h > 0 ? layout_.paper_h : 11000);

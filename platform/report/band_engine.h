@@ -71,6 +71,13 @@ class BandEngine {
   bool print_previewed() const { return print_previewed_; }
   bool landscape() const { return landscape_; }
   int pages_finished() const { return pages_finished_; }
+  // The keys of the outermost group that placed a band on the page being
+  // finished (read in PageFinished): whose output that page holds.
+  std::span<const std::string> page_keys() const {
+    return std::span<const std::string>(page_keys_.data(), page_key_count_);
+  }
+  // How many times the outermost break group has started (one per order).
+  long groups_started() const { return groups_started_; }
 
  private:
   struct FontOverride {
@@ -130,7 +137,12 @@ class BandEngine {
   bool page_open_ = false;
   int page_number_ = 0;
   int pages_finished_ = 0;
+  long groups_started_ = 0;
   int cursor_ = 0;  // top of the next band in the detail area
+  // page_keys(): the first page_key_count_ entries; the rest keep their
+  // storage for later pages, so a page allocates nothing for them.
+  std::vector<std::string> page_keys_;
+  std::size_t page_key_count_ = 0;
   std::string scratch_, key_scratch_;
   std::vector<std::string_view> lines_;
 };

@@ -1,17 +1,20 @@
 #include "platform/report/font_metrics.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/dictionary/cp1252.h"
 
 namespace eoc::platform {
 namespace {
-
-constexpr const char* kFontDir = "/usr/share/fonts/truetype/liberation/";
 
 // The character of a Windows-1252 byte; 0 for the five bytes that name none.
 std::uint16_t UnicodeOf1252(int byte) {
@@ -41,11 +44,12 @@ bool ReadFile(const std::string& path, Bytes& out) {
   return !out.data.empty();
 }
 
-// Offset of a table, 0 when absent.
-std::size_t FindTable(const Bytes& b, const char tag[4]) {
-  const int count = b.U16(4);
+// Offset of a table of the font whose table directory starts at `base`
+// (0, or a member of a collection); 0 when absent.
+std::size_t FindTable(const Bytes& b, std::size_t base, const char tag[4]) {
+  const int count = b.U16(base + 4);
   for (int i = 0; i < count; ++i) {
-    const std::size_t rec = 12 + static_cast<std::size_t>(i) * 16;
+    const std::size_t rec = base + 12 + static_cast<std::size_t>(i) * 16;
     if (!b.Has(rec, 16)) return 0;
     if (std::equal(tag, tag + 4, b.data.begin() + static_cast<std::ptrdiff_t>(rec))) {
       const std::size_t off = b.U32(rec + 8);
@@ -77,13 +81,19 @@ std::uint16_t GlyphOf(const Bytes& b, std::size_t sub, std::uint16_t ch) {
   return 0;
 }
 
-bool LoadFace(const std::string& path, FontFace& face) {
+// Font `index` of a TrueType or OpenType file or collection.
+bool LoadFace(const std::string& path, int index, FontFace& face) {
   Bytes b;
   if (!ReadFile(path, b)) return false;
-  const std::size_t head = FindTable(b, "head");
-  const std::size_t hhea = FindTable(b, "hhea");
-  const std::size_t cmap = FindTable(b, "cmap");
-  const std::size_t hmtx = FindTable(b, "hmtx");
+  std::size_t base = 0;
+  if (b.U32(0) == 0x74746366) {  // "ttcf": a collection
+    if (index < 0 || static_cast<std::uint32_t>(index) >= b.U32(8)) return false;
+    base = b.U32(12 + 4 * static_cast<std::size_t>(index));
+  }
+  const std::size_t head = FindTable(b, base, "head");
+  const std::size_t hhea = FindTable(b, base, "hhea");
+  const std::size_t cmap = FindTable(b, base, "cmap");
+  const std::size_t hmtx = FindTable(b, base, "hmtx");
   if (!head || !hhea || !cmap || !hmtx) return false;
   face.units_per_em = b.U16(head + 18);
   if (face.units_per_em <= 0) return false;
@@ -123,29 +133,6 @@ FontFace HalfEmFace() {
   return f;
 }
 
-enum Family { kSans, kSerif, kMono, kFamilies };
-constexpr const char* kFamilyFiles[kFamilies] = {"LiberationSans", "LiberationSerif",
-                                                 "LiberationMono"};
-constexpr const char* kStyleSuffix[4] = {"-Regular.ttf", "-Bold.ttf", "-Italic.ttf",
-                                         "-BoldItalic.ttf"};
-
-struct FaceTable {
-  FontFace faces[kFamilies][4];
-};
-
-const FaceTable& Faces() {
-  static const FaceTable* table = [] {
-    auto* t = new FaceTable;
-    for (int f = 0; f < kFamilies; ++f)
-      for (int s = 0; s < 4; ++s) {
-        const std::string path = std::string(kFontDir) + kFamilyFiles[f] + kStyleSuffix[s];
-        if (!LoadFace(path, t->faces[f][s])) t->faces[f][s] = HalfEmFace();
-      }
-    return t;
-  }();
-  return *table;
-}
-
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -154,23 +141,112 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-struct FamilyName {
-  const char* name;
-  Family family;
+// Faces that fontconfig stands in for with a family of the same metrics:
+// not missing, though their name differs from the face drawn.
+struct MetricAlias {
+  const char* asked;
+  const char* drawn;
 };
-constexpr FamilyName kFamilyNames[] = {
-    {"Times New Roman", kSerif}, {"Times", kSerif},           {"Liberation Serif", kSerif},
-    {"Courier New", kMono},      {"Courier", kMono},          {"Liberation Mono", kMono},
+constexpr MetricAlias kMetricAliases[] = {
+    {"Arial", "Liberation Sans"},         {"Helvetica", "Liberation Sans"},
+    {"Arial", "Arimo"},                   {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},        {"Times New Roman", "Tinos"},
+    {"Courier New", "Liberation Mono"},   {"Courier", "Liberation Mono"},
+    {"Courier New", "Cousine"},
 };
+
+bool StandsFor(std::string_view asked, std::string_view drawn) {
+  if (SameName(asked, drawn)) return true;
+  for (const MetricAlias& a : kMetricAliases)
+    if (SameName(asked, a.asked) && SameName(drawn, a.drawn)) return true;
+  return false;
+}
+
+// The file fontconfig gives for a face, as the renderer (Qt, through
+// fontconfig) will draw it. Empty when fontconfig finds nothing at all.
+struct Match {
+  std::string file;
+  int index = 0;
+  std::string family;  // UTF-8
+};
+
+Match MatchFace(const std::string& family_utf8, bool bold, bool italic) {
+  static std::once_flag init;
+  std::call_once(init, [] { FcInit(); });
+  Match m;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family_utf8.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+  if (found) {
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
+      m.file = reinterpret_cast<const char*>(file);
+    }
+    if (FcPatternGetString(found, FC_FAMILY, 0, &family) == FcResultMatch) {
+      m.family = reinterpret_cast<const char*>(family);
+    }
+    FcPatternGetInteger(found, FC_INDEX, 0, &m.index);
+    FcPatternDestroy(found);
+  }
+  FcPatternDestroy(pattern);
+  return m;
+}
+
+// Faces are looked up once per process, by name and style; their storage
+// never moves, so measures may keep pointers to them.
+struct FaceCache {
+  std::mutex mu;
+  std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<FontFace>> faces;  // guarded by mu
+  std::map<std::string, bool> told;                                              // guarded by mu
+  MissingFaceNotice notice;                                                       // guarded by mu
+};
+
+FaceCache& Cache() {
+  static FaceCache* cache = new FaceCache;  // kept until exit: faces outlive every report
+  return *cache;
+}
 
 }  // namespace
 
+void SetMissingFaceNotice(MissingFaceNotice notice) {
+  FaceCache& c = Cache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  c.notice = std::move(notice);
+}
+
 const FontFace& FindFace(std::string_view typeface, bool bold, bool italic) {
   while (!typeface.empty() && typeface.back() == ' ') typeface.remove_suffix(1);
-  Family family = kSans;
-  for (const FamilyName& n : kFamilyNames)
-    if (SameName(typeface, n.name)) family = n.family;
-  return Faces().faces[family][(bold ? 1 : 0) + (italic ? 2 : 0)];
+  std::string name(typeface);
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  FaceCache& c = Cache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  auto& slot = c.faces[{name, bold, italic}];
+  if (slot) return *slot;
+
+  const std::string asked = Utf8From1252(typeface.empty() ? std::string_view("Arial") : typeface);
+  const Match m = MatchFace(asked, bold, italic);
+  auto face = std::make_unique<FontFace>();
+  if (m.file.empty() || !LoadFace(m.file, m.index, *face)) *face = HalfEmFace();
+  face->family = face->from_file ? m.family : std::string();
+  // A face that is not there is named once per process, with the face
+  // measured (and drawn) instead.
+  if (!StandsFor(asked, m.family) && !c.told[name]) {
+    c.told[name] = true;
+    if (c.notice) {
+      bool lossy = false;
+      c.notice("No se encontr\xF3 el tipo de letra \"" + std::string(typeface) + "\"; se usa \"" +
+               Utf8To1252(m.family.empty() ? "ninguno" : m.family, lossy) + "\"");
+    }
+  }
+  slot = std::move(face);
+  return *slot;
 }
 
 int FontMeasure::TextWidth(std::string_view text) const {

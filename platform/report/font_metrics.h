@@ -1,17 +1,20 @@
-// Text measurement with the metrics of real TrueType fonts, read straight
-// from the font files ('head', 'hhea', 'cmap' format 4 and 'hmtx'), so that
-// laying out a page gives the same result on every machine that has the
-// fonts, from any thread, without a window system.
+// Text measurement with the metrics of real TrueType and OpenType fonts,
+// read straight from the font files ('head', 'hhea', 'cmap' format 4 and
+// 'hmtx'), from any thread, without a window system.
 //
-// Typefaces map to the metric-compatible Liberation families: "Arial" (and
-// any face not listed) to Liberation Sans, "Times New Roman" to Liberation
-// Serif, "Courier New" to Liberation Mono. Each family is read once per
-// process; when a font file is missing the face measures every character as
-// half an em, so layout still works (and stays deterministic).
+// A typeface is found through fontconfig, as the renderer draws it: "Arial"
+// becomes the metric-compatible Liberation Sans (or Arimo), a face that is
+// not installed becomes fontconfig's choice, and text is measured with the
+// face that will be drawn. A face that is not there is named once per
+// process, with the face used instead. Each face is read once per process;
+// when no font file can be read the face measures every character as half
+// an em, so layout still works (and stays deterministic).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace eoc::platform {
@@ -23,10 +26,17 @@ struct FontFace {
   int line_gap = 0;
   std::array<std::uint16_t, 256> advance{};  // per Windows-1252 byte, font units
   bool from_file = false;
+  std::string family;  // the family read (UTF-8); empty when none was
 };
 
-// The face for a typeface name and style; never fails (see above).
+// The face for a Windows-1252 typeface name and style; never fails (see
+// above).
 const FontFace& FindFace(std::string_view typeface, bool bold, bool italic);
+
+// Where the name of a face that is not there goes (a Windows-1252 text);
+// until set, nowhere.
+using MissingFaceNotice = std::function<void(std::string_view)>;
+void SetMissingFaceNotice(MissingFaceNotice notice);
 
 // Measures in thousandths of an inch (1 pt = 1000/72).
 struct FontMeasure {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,7 +33,6 @@ const WidthCase kWidthCases[] = {
     {"bold_i", "Arial", true, false, "i", 278},
     {"italic_a", "Arial", false, true, "A", 667},
     {"bold_italic_w", "Arial", true, true, "W", 944},
-    {"unknown_face_is_sans", "Tahoma", false, false, "A", 667},
     {"face_name_blank_padded", "Arial               ", false, false, "W", 944},
     {"courier_monospaced", "Courier New", false, false, "iW", 1200},
 };
@@ -44,6 +44,48 @@ TEST(FontMetricsTest, WidthsFromTheFontFiles) {
     FontMeasure m{&face, 72};
     EXPECT_NEAR(m.TextWidth(c.text), c.expected, 1) << c.name;
   }
+}
+
+// Faces as fontconfig finds them: the metric-compatible stand-ins are not
+// missing; another installed face is measured with its own widths; a face
+// that is not there is named once, with the face used instead.
+TEST(FontMetricsTest, FacesComeFromFontconfigAndMissingOnesAreNamedOnce) {
+  std::vector<std::string> told;
+  SetMissingFaceNotice([&told](std::string_view text) { told.emplace_back(text); });
+  struct Case {
+    const char* name;
+    const char* typeface;
+    const char* family;  // read, as fontconfig names it
+    int w_width;         // of "W" at 72 pt; 0: not checked
+    bool told;
+  };
+  const Case kCases[] = {
+      {"Arial is Liberation Sans", "Arial", "Liberation Sans", 944, false},
+      {"Times New Roman is Liberation Serif", "times new roman", "Liberation Serif", 944, false},
+      {"DejaVu Sans has its own widths", "DejaVu Sans", "DejaVu Sans", 989, false},
+      {"a face that is not there", "Tipo Que No Existe", nullptr, 0, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    const FontFace& face = FindFace(c.typeface, false, false);
+    ASSERT_TRUE(face.from_file);
+    if (c.family) {
+      EXPECT_EQ(face.family, c.family);
+    }
+    if (c.w_width) {
+      EXPECT_NEAR((FontMeasure{&face, 72}.TextWidth("W")), c.w_width, 1);
+    }
+    ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_NE(told[0].find(c.typeface), std::string::npos) << told[0];
+      EXPECT_NE(told[0].find(face.family), std::string::npos) << told[0];
+      // Once: the same face again is not told again, in any case.
+      FindFace(c.typeface, true, false);
+      EXPECT_EQ(told.size(), 1u);
+    }
+  }
+  SetMissingFaceNotice(nullptr);
 }
 
 TEST(FontMetricsTest, SizesScaleInThousandthsOfAnInch) {

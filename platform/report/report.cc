@@ -3,6 +3,7 @@
 // from their files, and printing of the listed pages when it closes.
 #include "eoc01/host/report.h"
 
+#include <mutex>
 #include <string>
 
 #include "eoc01/host/output.h"
@@ -11,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/printer/print.h"
 #include "platform/report/band_engine.h"
+#include "platform/report/font_metrics.h"
 #include "platform/report/page_files.h"
 #include "platform/report/picture_file.h"
 #include "platform/ui/backend.h"
@@ -58,7 +60,11 @@ class EngineReport final : public Report, private platform::PageSink {
 
   void Open() override {}
   void AttachPageList(PageList& pages) override { pages_ = &pages; }
-  void PrintBand(int number) override { engine_.PrintBand(number); }
+  void PrintBand(int number) override {
+    const long started = engine_.groups_started();
+    engine_.PrintBand(number);
+    if (engine_.groups_started() != started) platform::CountOrderStarted();
+  }
   void EndReport() override { engine_.EndReport(); }
 
   // Prints at most once, however often it is called.
@@ -102,10 +108,13 @@ class EngineReport final : public Report, private platform::PageSink {
         entry.PRINTPREVIEWIMAGE = path;
         pages_->Add(entry);
         platform::CountPageWritten();
-      } else if (!write_failed_) {
-        write_failed_ = true;  // said once per report, not once per page
-        Notice("No se pudo escribir la imagen de la pagina: " + HostText(s.message()));
-        platform::CountOutputFailed();
+      } else {
+        for (const std::string& key : engine_.page_keys()) platform::CountPagesLost(key);
+        if (!write_failed_) {
+          write_failed_ = true;  // said once per report, not once per page
+          Notice("No se pudo escribir la imagen de la pagina: " + HostText(s.message()));
+          platform::CountOutputFailed();
+        }
       }
     }
     platform::Ui().Pump();
@@ -121,6 +130,12 @@ class EngineReport final : public Report, private platform::PageSink {
 }  // namespace
 
 std::unique_ptr<Report> PrepareReport(const ReportDecl& layout, std::span<const BoundValue> bound) {
+  // A face the layout or the device choice names but the machine lacks is
+  // told like the report's other troubles.
+  static std::once_flag faces_told;
+  std::call_once(faces_told, [] {
+    platform::SetMissingFaceNotice([](std::string_view text) { platform::Ui().Notice(text); });
+  });
   return std::make_unique<EngineReport>(layout, bound);
 }
 

@@ -7,6 +7,9 @@
 #include <stdlib.h>
 
 #include <QColor>
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <array>
 #include <cstdio>
@@ -22,6 +25,8 @@
 #include "platform/host.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/print.h"
+#include "platform/printer/print_support.h"
+#include "platform/report/font_metrics.h"
 
 namespace eoc::host {
 namespace {
@@ -248,3 +253,38 @@ TEST_F(ReportTest, ControlOperationsGoToTheThreadsTarget) {
 
 }  // namespace
 }  // namespace eoc::host
+
+namespace eoc::platform {
+namespace {
+
+// The face the engine measures is the face the renderer draws, whatever the
+// device choice names: the same family, and widths within one percent, so
+// text measured to fit its box fits it when drawn.
+TEST(FaceMeasuredAsDrawn, SameFamilyAndWidthsAsQt) {
+  EnsureGuiApplication();
+  const char* kFaces[] = {"Arial", "DejaVu Sans", "Liberation Serif", "DejaVu Sans Mono",
+                          "Tipo Que No Existe"};
+  const char* kText = "ORDEN DE COMPRA P\xE1gina 12 Se\xF1or";
+  QImage device(10, 10, QImage::Format_RGB32);
+  device.setDotsPerMeterX(static_cast<int>(1000 / 0.0254));
+  device.setDotsPerMeterY(static_cast<int>(1000 / 0.0254));
+  for (const char* name : kFaces) {
+    for (const bool bold : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (bold ? " bold" : ""));
+      const FontFace& face = FindFace(name, bold, false);
+      QFont font(QString::fromLatin1(name));
+      font.setWeight(bold ? QFont::Bold : QFont::Normal);
+      font.setPointSizeF(10);
+      font.setKerning(false);
+      font.setHintingPreference(QFont::PreferNoHinting);
+      EXPECT_EQ(QFontInfo(font).family().toStdString(), face.family);
+      // At 1000 dots per inch a pixel is one thousandth of an inch.
+      const double drawn = QFontMetricsF(font, &device).horizontalAdvance(QString::fromLatin1(kText));
+      const int measured = FontMeasure{&face, 10}.TextWidth(kText);
+      EXPECT_NEAR(measured, drawn, drawn / 100) << face.family;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace eoc::platform

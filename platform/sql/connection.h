@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/status.h"
@@ -31,6 +32,14 @@ class Statement {
   virtual int ColumnCount() const = 0;
   virtual bool IsNull(int col) const = 0;                 // col from 0
   virtual std::string_view ColumnText(int col) const = 0; // UTF-8 text form
+  // The column's name as the database reports it (PostgreSQL folds
+  // unquoted names to lower case). Valid while a row is there.
+  virtual std::string_view ColumnName(int col) const = 0;
+
+  // The database's type of the current row's column (SQLite: the value's
+  // storage class; PostgreSQL: the column's type number); empty where the
+  // rows carry none.
+  virtual std::string ColumnType(int) const { return {}; }
   // Ends the current result (the rest is not read) so the statement can be
   // bound and run again.
   virtual void Reset() = 0;
@@ -46,10 +55,25 @@ class Connection {
   virtual Status Execute(std::string_view sql) = 0;
   // Prepares a statement with "?" placeholders.
   virtual Status Prepare(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
-  // Streams the rows of a statement text as sent, one row at a time.
+  // Streams the rows of a statement text, one row at a time. The rows are
+  // those of the text as sent; the drivers prepare each shape of text once
+  // and bind its literals (platform/sql/statement_shape.h).
   virtual Status Query(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;
+  // True once the link to the server is known to be lost (a server that
+  // restarted or went away): nothing sent on it can succeed any more.
+  virtual bool Broken() const { return false; }
+
+  // Sends statement texts ahead, all at once, to run in this order before
+  // anything else on this connection: out[i] then reads the rows of
+  // texts[i] as Query's statement would. The statements must be read in
+  // order, each finished (read to its end, Reset or destroyed) before the
+  // next is stepped. False, with nothing sent, where the driver sends one
+  // statement at a time.
+  virtual bool SendAll(const std::vector<std::string>&, std::vector<std::unique_ptr<Statement>>&) {
+    return false;
+  }
 };
 
 // Creates every dictionary table (columns in field order, one index per

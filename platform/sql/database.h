@@ -21,6 +21,11 @@ unsigned long DatabaseGeneration();
 
 // Writes one statement, as sent, as a whole line of the trace (if any).
 void TraceStatement(std::string_view utf8);
+// The trace of every read (TraceReadsTo): whether it is on, one whole line
+// of it, and a text escaped for it.
+bool TracingReads();
+void TraceRead(std::string_view line);
+std::string EscapeForTrace(std::string_view text);
 
 // Opens a connection; a SQLite file is created only when `create` is true.
 Status OpenConnection(std::string_view url, bool create, std::unique_ptr<class Connection>& out);

@@ -1,16 +1,23 @@
 // The PostgreSQL driver (libpq). Every statement streams in single-row
 // mode: one row is held at a time, so a connection carries one open row
 // sequence; the dictionary reads short results whole and gives each longer
-// open sequence its own connection.
+// open sequence its own connection. A statement text is run through the
+// prepared statement of its shape, its literals sent as parameters typed as
+// the server types them in a text, so parsing and planning happen once per
+// shape and connection. Statements sent ahead (SendAll) go in pipeline mode
+// with one sync and are read in order, each in single-row mode.
 #include <libpq-fe.h>
 
 #include <atomic>
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sql/connection.h"
+#include "platform/sql/database.h"
 #include "platform/sql/drivers.h"
+#include "platform/sql/statement_shape.h"
 #include "platform/sql/url_parts.h"
 
 namespace eoc::platform {
@@ -52,17 +59,60 @@ std::string NumberPlaceholders(std::string_view sql, int& count) {
   return out;
 }
 
+// Statements sent together in pipeline mode, with one sync after them; their
+// results are read in order.
+struct PgBatch {
+  PGconn* conn;
+  std::size_t left;   // statements whose result is not finished yet
+  bool over = false;  // the sync is read and pipeline mode left
+
+  void Finished() {
+    if (--left == 0) End();
+  }
+  // Reads away whatever is still pending (after a refused statement the
+  // server skips the rest up to the sync) and leaves pipeline mode.
+  void End() {
+    if (over) return;
+    over = true;
+    int nulls = 0;  // two in a row: nothing more is coming
+    while (PQstatus(conn) == CONNECTION_OK && nulls < 2) {
+      PGresult* r = PQgetResult(conn);
+      if (r == nullptr) {
+        ++nulls;
+        continue;
+      }
+      nulls = 0;
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync) break;
+    }
+    PQexitPipelineMode(conn);
+  }
+};
+
 class PgStatement final : public Statement {
  public:
   // A prepared statement (name set) or a plain query text.
   PgStatement(PGconn* conn, std::string name, std::string sql, int params)
       : conn_(conn), name_(std::move(name)), sql_(std::move(sql)), values_(params) {}
+  // The prepared statement of a shape (kept by the connection) run with the
+  // literals of `text`; should the server refuse it before any row, `text`
+  // itself is sent, so the refusal reads exactly as the text's would.
+  PgStatement(PGconn* conn, const std::string& shape_name, const StatementShape& shape,
+              std::string_view text)
+      : conn_(conn), name_(shape_name), sql_(text), keeps_name_(false) {
+    for (const Literal& l : shape.literals) values_.emplace_back(l.value);
+  }
   ~PgStatement() override {
     Reset();
-    if (!name_.empty()) {
+    if (!name_.empty() && keeps_name_) {
       PGresult* r = PQexec(conn_, ("DEALLOCATE " + name_).c_str());
       PQclear(r);
     }
+  }
+
+  std::string ColumnType(int col) const override {
+    return row_ && col >= 0 && col < PQnfields(row_) ? std::to_string(PQftype(row_, col)) : "";
   }
 
   void BindText(int i, std::string_view v) override { Set(i, std::string(v)); }
@@ -78,29 +128,61 @@ class PgStatement final : public Statement {
 
   bool Step() override {
     ClearRow();
+    if (batch_ && !read_) {
+      read_ = true;
+      // The pipeline ended before this statement's turn (one before it was
+      // refused): it was not run, and goes again now.
+      if (batch_->over) return SendAgain();
+      PQsetSingleRowMode(conn_);
+    }
     if (!started_ && !Send()) return false;
     if (done_) return false;
     PGresult* r = PQgetResult(conn_);
     if (r == nullptr) {
       done_ = true;
+      FinishInBatch();
       return false;
     }
     switch (PQresultStatus(r)) {
       case PGRES_SINGLE_TUPLE:
         row_ = r;
+        any_row_ = true;
         return true;
       case PGRES_TUPLES_OK:
       case PGRES_COMMAND_OK:
       case PGRES_EMPTY_QUERY:
         break;
+      case PGRES_PIPELINE_ABORTED:
+        PQclear(r);
+        EndBatch();
+        return SendAgain();
       default:
+        if (!keeps_name_ && !name_.empty() && !any_row_) {
+          PQclear(r);
+          Drain(false);
+          EndBatch();
+          return SendTextInstead();
+        }
         status_ = Status::Error(ErrorOf(r));
-        break;
+        PQclear(r);
+        Drain(false);
+        done_ = true;
+        EndBatch();
+        return false;
     }
     PQclear(r);
     Drain(false);
     done_ = true;
+    FinishInBatch();
     return false;
+  }
+
+  // Sends the statement as one of `batch` (pipeline mode is on); its rows
+  // are read when its turn comes.
+  bool SendInBatch(std::shared_ptr<PgBatch> batch) {
+    batch_ = std::move(batch);
+    started_ = true;
+    return SendQuery();
   }
 
   const Status& status() const override { return status_; }
@@ -112,19 +194,69 @@ class PgStatement final : public Statement {
                             static_cast<std::size_t>(PQgetlength(row_, 0, col)));
   }
 
+  std::string_view ColumnName(int col) const override {
+    const char* name = row_ ? PQfname(row_, col) : nullptr;
+    return name ? std::string_view(name) : std::string_view();
+  }
+
   void Reset() override {
     ClearRow();
-    if (started_ && !done_) Drain(true);
-    started_ = done_ = false;
+    if (started_ && !done_) {
+      if (!batch_) {
+        Drain(true);
+      } else if (!batch_->over) {
+        // Read away in order; a cancel could reach a statement after it.
+        if (!read_) PQsetSingleRowMode(conn_);
+        Drain(false);
+      }
+    }
+    FinishInBatch();
+    started_ = done_ = any_row_ = read_ = false;
     status_ = Status::Ok();
   }
 
  private:
+  void FinishInBatch() {
+    if (!batch_) return;
+    std::shared_ptr<PgBatch> b = std::move(batch_);
+    if (!b->over) b->Finished();
+  }
+  // After a refusal the server skips the rest of the pipeline: it is read
+  // away here, and the statements after this one go again in their turn.
+  void EndBatch() {
+    if (!batch_) return;
+    batch_->End();
+    batch_.reset();
+  }
+  // Sends the statement again on its own, as the trace then says.
+  bool SendAgain() {
+    batch_.reset();
+    started_ = false;
+    TraceStatement(sql_);
+    return Step();
+  }
+
+  // The shape's statement was refused: the text goes as it is and its
+  // result is read instead.
+  bool SendTextInstead() {
+    name_.clear();
+    values_.clear();
+    started_ = false;
+    return Step();
+  }
+
   void Set(int i, std::string v) {
     if (i >= 1 && i <= static_cast<int>(values_.size())) values_[i - 1] = std::move(v);
   }
 
   bool Send() {
+    started_ = true;
+    if (!SendQuery()) return false;
+    PQsetSingleRowMode(conn_);
+    return true;
+  }
+
+  bool SendQuery() {
     std::vector<const char*> params;
     for (const auto& v : values_) params.push_back(v ? v->c_str() : nullptr);
     const int n = static_cast<int>(params.size());
@@ -133,13 +265,11 @@ class PgStatement final : public Statement {
                                            nullptr, nullptr, 0)
                        : PQsendQueryPrepared(conn_, name_.c_str(), n, params.data(), nullptr,
                                              nullptr, 0);
-    started_ = true;
     if (!ok) {
       status_ = Status::Error(ErrorOf(conn_));
       done_ = true;
       return false;
     }
-    PQsetSingleRowMode(conn_);
     return true;
   }
 
@@ -171,6 +301,10 @@ class PgStatement final : public Statement {
   PGresult* row_ = nullptr;
   bool started_ = false;
   bool done_ = false;
+  bool any_row_ = false;
+  bool keeps_name_ = true;  // false: the name is a shape's, owned by the connection
+  std::shared_ptr<PgBatch> batch_;  // set while its result waits in a pipeline
+  bool read_ = false;               // its result sent ahead is being read
   Status status_;
 };
 
@@ -206,15 +340,82 @@ class PgConnection final : public Connection {
   }
 
   Status Query(std::string_view sql, std::unique_ptr<Statement>& out) override {
+    // Inside a transaction a refused statement would end it, and the text
+    // sent after it could no longer run: there the text goes as it is.
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE && SplitStatement(sql, shape_)) {
+      if (const std::string* name = Shape()) {
+        out = std::make_unique<PgStatement>(conn_, *name, shape_, sql);
+        return Status::Ok();
+      }
+    }
     out = std::make_unique<PgStatement>(conn_, std::string(), std::string(sql), 0);
     return Status::Ok();
   }
 
   Status Begin() override { return Execute("BEGIN"); }
   Status Commit() override { return Execute("COMMIT"); }
+  bool Broken() const override { return PQstatus(conn_) == CONNECTION_BAD; }
+
+  bool SendAll(const std::vector<std::string>& texts,
+               std::vector<std::unique_ptr<Statement>>& out) override {
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
+      return false;
+    // New shapes are prepared first: a prepare waits for its answer, which
+    // pipeline mode does not allow.
+    std::vector<std::unique_ptr<PgStatement>> made;
+    for (const std::string& text : texts) {
+      const std::string* name = SplitStatement(text, shape_) ? Shape() : nullptr;
+      if (name) {
+        made.push_back(std::make_unique<PgStatement>(conn_, *name, shape_, text));
+      } else {
+        made.push_back(std::make_unique<PgStatement>(conn_, std::string(), text, 0));
+      }
+    }
+    if (!PQenterPipelineMode(conn_)) return false;
+    auto batch = std::make_shared<PgBatch>(PgBatch{conn_, made.size()});
+    bool sent = true;
+    for (auto& st : made) sent = sent && st->SendInBatch(batch);
+    // A send that failed ends the pipeline at once; every statement then
+    // goes again in its turn and reports the connection's failure.
+    if (!sent || !PQpipelineSync(conn_)) batch->End();
+    for (auto& st : made) out.push_back(std::move(st));
+    return true;
+  }
 
  private:
+  // The name of shape_'s prepared statement, prepared on first use; null
+  // when it does not prepare (its texts go as they are) or the cache is full.
+  const std::string* Shape() {
+    // The parameters' types are part of the statement: `T = 5` and `T = '5'`
+    // are not one shape.
+    std::vector<Oid> types;
+    key_ = shape_.text;
+    for (const Literal& l : shape_.literals) {
+      types.push_back(PostgresTypeOf(l));
+      key_ += '\0' + std::to_string(types.back());
+    }
+    auto it = shapes_.find(key_);
+    if (it != shapes_.end()) return it->second.empty() ? nullptr : &it->second;
+    if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
+    int params = 0;
+    const std::string text = NumberPlaceholders(shape_.text, params);
+    std::string name = "eoc_shape_" + std::to_string(shapes_.size() + 1);
+    PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), params, types.data());
+    const bool answered = r != nullptr;
+    const ExecStatusType st = PQresultStatus(r);
+    PQclear(r);
+    // A shape the server refuses is remembered as such; a broken connection
+    // is left for the text to report.
+    if (st != PGRES_COMMAND_OK && (!answered || PQstatus(conn_) != CONNECTION_OK)) return nullptr;
+    if (st != PGRES_COMMAND_OK) name.clear();
+    auto& kept = shapes_.emplace(key_, std::move(name)).first->second;
+    return kept.empty() ? nullptr : &kept;
+  }
+
   PGconn* conn_;
+  StatementShape shape_;  // of the last text, reused to spare allocations
+  std::string key_;       // shape_ and its parameters' types
+  std::unordered_map<std::string, std::string> shapes_;  // key -> name; "" refused
 };
 
 }  // namespace

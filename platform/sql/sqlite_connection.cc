@@ -1,23 +1,61 @@
 // The SQLite driver: one sqlite3 handle per connection; every statement
 // streams its rows with sqlite3_step, and several statements may be open on
-// one connection at once.
+// one connection at once. A statement text is run through the prepared
+// statement of its shape, its literals bound, so that parsing and planning
+// happen once per shape and connection.
 #include <sqlite3.h>
 
 #include <charconv>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sql/connection.h"
 #include "platform/sql/drivers.h"
+#include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// The prepared statement of one shape, kept by its connection and lent to
+// one result at a time. A shape that does not prepare keeps no statement:
+// its texts are prepared as they are.
+struct PreparedShape {
+  sqlite3_stmt* stmt = nullptr;
+  bool lent = false;
+  ~PreparedShape() { sqlite3_finalize(stmt); }
+};
+
 class SqliteStatement final : public Statement {
  public:
   explicit SqliteStatement(sqlite3_stmt* s) : stmt_(s), cells_(sqlite3_column_count(s)) {}
-  ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+  // Runs the lent statement of a shape, its literals bound; hands it back
+  // reset when done.
+  explicit SqliteStatement(std::shared_ptr<PreparedShape> shape)
+      : SqliteStatement(shape->stmt) {
+    shape_ = std::move(shape);
+    shape_->lent = true;
+  }
+  ~SqliteStatement() override {
+    if (!shape_) {
+      sqlite3_finalize(stmt_);
+      return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    shape_->lent = false;
+  }
+
+  std::string ColumnType(int col) const override {
+    switch (sqlite3_column_type(stmt_, col)) {
+      case SQLITE_INTEGER: return "integer";
+      case SQLITE_FLOAT: return "real";
+      case SQLITE_TEXT: return "text";
+      case SQLITE_BLOB: return "blob";
+      default: return "null";
+    }
+  }
 
   void BindText(int i, std::string_view v) override {
     sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
@@ -52,6 +90,11 @@ class SqliteStatement final : public Statement {
     return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
   }
 
+  std::string_view ColumnName(int col) const override {
+    const char* name = sqlite3_column_name(stmt_, col);
+    return name ? std::string_view(name) : std::string_view();
+  }
+
   void Reset() override {
     sqlite3_reset(stmt_);
     done_ = false;
@@ -60,6 +103,7 @@ class SqliteStatement final : public Statement {
 
  private:
   sqlite3_stmt* stmt_;
+  std::shared_ptr<PreparedShape> shape_;  // set when stmt_ is a shape's, lent
   mutable std::vector<std::string> cells_;
   bool done_ = false;
   Status status_;
@@ -68,7 +112,10 @@ class SqliteStatement final : public Statement {
 class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
-  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+  ~SqliteConnection() override {
+    shapes_.clear();  // a shape still lent is finalized by its result
+    sqlite3_close_v2(db_);
+  }
 
   Dialect dialect() const override { return Dialect::kSqlite; }
 
@@ -95,13 +142,67 @@ class SqliteConnection final : public Connection {
   }
 
   Status Query(std::string_view sql, std::unique_ptr<Statement>& out) override {
+    if (SplitStatement(sql, shape_)) {
+      if (std::shared_ptr<PreparedShape> p = Shape(); p && p->stmt && !p->lent && Bind(p->stmt)) {
+        out = std::make_unique<SqliteStatement>(std::move(p));
+        return Status::Ok();
+      }
+    }
     return Prepare(sql, out);
   }
   Status Begin() override { return Execute("BEGIN"); }
   Status Commit() override { return Execute("COMMIT"); }
 
  private:
+  // The prepared statement of shape_.text, prepared on first use; null when
+  // the cache is full.
+  std::shared_ptr<PreparedShape> Shape() {
+    // A text and an integer bind differently, so the kinds of the literals
+    // are part of the shape.
+    key_ = shape_.text;
+    key_ += '\0';
+    for (const Literal& l : shape_.literals) key_ += l.kind == Literal::Kind::kText ? 't' : 'n';
+    auto it = shapes_.find(key_);
+    if (it != shapes_.end()) return it->second;
+    if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
+    auto p = std::make_shared<PreparedShape>();
+    const int rc = sqlite3_prepare_v2(db_, shape_.text.c_str(), static_cast<int>(shape_.text.size()),
+                                      &p->stmt, nullptr);
+    // Only a shape that cannot be a statement is remembered as such; a busy
+    // or short-of-memory moment is tried again next time.
+    if (rc != SQLITE_OK && rc != SQLITE_ERROR) return nullptr;
+    if (rc != SQLITE_OK) {
+      sqlite3_finalize(p->stmt);
+      p->stmt = nullptr;
+    }
+    return shapes_.emplace(key_, std::move(p)).first->second;
+  }
+
+  // Binds the literals as SQLite would read them in the text: a quoted text
+  // as text, an integer as an integer. A number SQLite reads as a real is
+  // not bound (its text goes as it is), so no digit can read otherwise.
+  bool Bind(sqlite3_stmt* stmt) {
+    int i = 0;
+    for (const Literal& l : shape_.literals) {
+      ++i;
+      long long v = 0;
+      if (l.kind == Literal::Kind::kText) {
+        // Never a null pointer: that would bind NULL, not an empty text.
+        sqlite3_bind_text(stmt, i, l.value.c_str(), static_cast<int>(l.value.size()), SQLITE_TRANSIENT);
+      } else if (AsInt64(l, v)) {
+        sqlite3_bind_int64(stmt, i, v);
+      } else {
+        sqlite3_clear_bindings(stmt);
+        return false;
+      }
+    }
+    return true;
+  }
+
   sqlite3* db_;
+  StatementShape shape_;  // of the last text, reused to spare allocations
+  std::string key_;       // shape_ and the kinds of its literals
+  std::unordered_map<std::string, std::shared_ptr<PreparedShape>> shapes_;
 };
 
 }  // namespace

@@ -1,8 +1,68 @@
 #include "platform/ui/device_answer.h"
 
+#include <unistd.h>
+
+#include <QPrinterInfo>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
 #include "eoc01/host/output.h"
+#include "platform/files/host_path.h"
+#include "platform/metafile/windows1252.h"
+#include "platform/printer/print_support.h"
 
 namespace eoc::platform {
+namespace {
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Latin(const QString& s) { return s.toLatin1().toStdString(); }
+
+Status CheckPrinter(const std::string& printer, bool printing) {
+  std::lock_guard<std::mutex> lock(PrintSupportMutex());
+  EnsureGuiApplication();
+  if (printer.empty()) {
+    if (!printing || !QPrinterInfo::defaultPrinterName().isEmpty()) return Status::Ok();
+    return Status::Error("no hay impresora predeterminada: elija una impresora");
+  }
+  if (!QPrinterInfo::printerInfo(FromWindows1252(printer)).isNull()) return Status::Ok();
+  const QStringList known = QPrinterInfo::availablePrinterNames();
+  return Status::Error("la impresora " + printer + " no existe (impresoras: " +
+                       (known.isEmpty() ? std::string("ninguna") : Latin(known.join(", "))) + ")");
+}
+
+// The folder of the output files: it must be there and take new files.
+// `file_base` is host text: the file system sees its UTF-8 form, the
+// message names it as the host wrote it.
+Status CheckFolder(const std::string& file_base) {
+  namespace fs = std::filesystem;
+  const fs::path host_parent = fs::path(file_base).parent_path();
+  const std::string folder = host_parent.empty() ? std::string(".") : host_parent.string();
+  const fs::path parent = fs::path(SystemPath(file_base)).parent_path();
+  const std::string path = parent.empty() ? std::string(".") : parent.string();
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return Status::Error("la carpeta de salida " + folder + " no existe");
+  if (!fs::is_directory(path, ec)) {
+    return Status::Error("la carpeta de salida " + folder + " no es una carpeta");
+  }
+  if (::access(path.c_str(), W_OK | X_OK) != 0) {
+    return Status::Error("no se puede escribir en la carpeta de salida " + folder + ": " +
+                         std::strerror(errno));
+  }
+  return Status::Ok();
+}
+
+}  // namespace
 
 void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf) {
   zaf.DESTINO = answer.destination;
@@ -16,6 +76,25 @@ void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf) {
   zaf.FONTSTYLE = answer.font_style;
   zaf.LANDSCAPE = answer.landscape ? 1 : 0;
   if (!answer.printer.empty()) host::SetPrinterProperty(host::kPrinterDevice, answer.printer);
+}
+
+Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing) {
+  // Destination words as the run compares them: "Disco" exactly,
+  // "MetaFile" in any case.
+  const std::string_view dest = host::TrimRight(answer.destination);
+  const bool disco = dest == "Disco";
+  const bool metafile = SameWord(dest, "MetaFile");
+  if (disco && !SameWord(host::TrimRight(answer.generic_printer), kGenericPdf)) {
+    return Status::Error("la impresora gen\xE9rica " + answer.generic_printer +
+                         " no existe: Disco escribe el archivo PDF por s\xED mismo (impresora "
+                         "gen\xE9rica PDF)");
+  }
+  if (disco || metafile) {
+    if (Status s = CheckFolder(std::string(host::TrimRight(answer.file_base))); !s.ok()) return s;
+  }
+  // "Disco" prints into its file; every other destination prints on the
+  // printer when asked.
+  return CheckPrinter(answer.printer, printing && !disco);
 }
 
 }  // namespace eoc::platform

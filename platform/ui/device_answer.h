@@ -1,8 +1,10 @@
 // Filling the print-setup globals from a device choice, shared by the
-// unattended back end and the Qt device dialog.
+// unattended back end and the Qt device dialog, and the checks a choice must
+// pass before a run starts.
 #pragma once
 
 #include "eoc01/host/globals.h"
+#include "platform/status.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::platform {
@@ -10,5 +12,16 @@ namespace eoc::platform {
 // Stores the answer into the ZAF globals (fixed texts padded) and, when it
 // names a printer, makes that the calling thread's printer device.
 void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf);
+
+// The generic printer "Disco" prints through: the platform's own PDF
+// writer, the only one there is.
+inline constexpr const char* kGenericPdf = "PDF";
+
+// What would make the run fail only at its end, told now, one reason (in
+// Windows-1252, like the host's texts): a printer CUPS does not know (or no
+// printer at all when `printing` and none is named), a generic printer other
+// than "PDF" for "Disco", an output folder that does not exist or cannot be
+// written for "Disco" and "MetaFile".
+Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing);
 
 }  // namespace eoc::platform

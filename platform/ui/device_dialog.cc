@@ -5,14 +5,21 @@
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFormLayout>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
+#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "eoc01/host/layout.h"
 #include "platform/printer/print_support.h"
+#include "platform/ui/device_answer.h"
 #include "platform/ui/qt_text.h"
 
 namespace eoc::platform {
@@ -39,12 +46,15 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   destination_->setCurrentIndex(dest < 0 ? 0 : dest);
 
   printer_ = Named(new QComboBox(this), "impresora");
+  paper_ = Named(new QLabel(this), "papel");
   {
     std::lock_guard<std::mutex> lock(PrintSupportMutex());
     printer_->addItems(QPrinterInfo::availablePrinterNames());
     const int def = printer_->findText(QPrinterInfo::defaultPrinterName());
     if (def >= 0) printer_->setCurrentIndex(def);
   }
+  ShowPaper();
+  connect(printer_, &QComboBox::currentTextChanged, this, [this] { ShowPaper(); });
 
   generic_printer_ = Named(new QLineEdit(this), "generica");
   generic_printer_->setText(current.GENPRINT.empty() ? QStringLiteral("PDF")
@@ -57,6 +67,15 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   file_base_ = Named(new QLineEdit(this), "archivo");
   file_base_->setMaxLength(static_cast<int>(current.TMPFILE.kSize));
   file_base_->setText(QtText(current.TMPFILE.trimmed()));
+  auto* browse = Named(new QPushButton(QStringLiteral("Examinar…"), this), "examinar");
+  connect(browse, &QPushButton::clicked, this, [this] {
+    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Archivo de salida"),
+                                                        file_base_->text());
+    if (!chosen.isEmpty()) file_base_->setText(chosen);
+  });
+  auto* file_row = new QHBoxLayout;
+  file_row->addWidget(file_base_, 1);
+  file_row->addWidget(browse);
 
   font_ = Named(new QCheckBox(QStringLiteral("Una fuente para todo el reporte"), this), "fuente");
   font_->setChecked(current.SLCFONT != 0);
@@ -81,16 +100,22 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Destino"), destination_);
   form->addRow(QStringLiteral("Impresora"), printer_);
-  form->addRow(QStringLiteral("Impresora generica"), generic_printer_);
+  form->addRow(QStringLiteral("Papel"), paper_);
+  form->addRow(QStringLiteral("Impresora genérica"), generic_printer_);
   form->addRow(QStringLiteral("Copias"), copies_);
-  form->addRow(QStringLiteral("Archivo de salida"), file_base_);
+  form->addRow(QStringLiteral("Archivo de salida"), file_row);
   form->addRow(font_);
   form->addRow(QStringLiteral("Tipo de letra"), typeface_);
-  form->addRow(QStringLiteral("Tamano"), size_);
+  form->addRow(QStringLiteral("Tamaño"), size_);
   form->addRow(bold_);
   form->addRow(italic_);
   form->addRow(underline_);
-  form->addRow(QStringLiteral("Orientacion"), landscape_);
+  form->addRow(QStringLiteral("Orientación"), landscape_);
+  // The font fields count only for one font for the whole report.
+  for (QWidget* w : std::initializer_list<QWidget*>{typeface_, size_, bold_, italic_, underline_}) {
+    w->setEnabled(font_->isChecked());
+    connect(font_, &QCheckBox::toggled, w, &QWidget::setEnabled);
+  }
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
@@ -101,6 +126,31 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
+}
+
+void DeviceDialog::accept() {
+  // A printer chosen for printer output must be there; the other
+  // destinations print on the device in use, which the run reports.
+  const Status s = CheckDeviceAnswer(Answer(), destination_->currentIndex() == 0);
+  if (!s.ok()) {
+    QMessageBox::warning(this, windowTitle(), QtText(s.message()));
+    return;
+  }
+  QDialog::accept();
+}
+
+void DeviceDialog::ShowPaper() {
+  const QString name = printer_->currentText();
+  if (name.isEmpty()) {
+    paper_->setText(QStringLiteral("sin impresora"));
+    return;
+  }
+  QPageSize paper;
+  {
+    std::lock_guard<std::mutex> lock(PrintSupportMutex());
+    paper = QPrinterInfo::printerInfo(name).defaultPageSize();
+  }
+  paper_->setText(paper.isValid() ? paper.name() : QStringLiteral("desconocido"));
 }
 
 DeviceAnswer DeviceDialog::Answer() const {

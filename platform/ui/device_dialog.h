@@ -1,7 +1,10 @@
-// The output-device dialog: destination, printer, copies, print file base,
-// one font for the whole report, orientation. Its widgets carry object
-// names (destino, impresora, generica, copias, archivo, fuente, tipografia,
-// tamano, negrita, cursiva, subrayado, horizontal) for keyboard-free use.
+// The output-device dialog: destination, printer (with its default paper),
+// copies, print file base (typed or browsed), one font for the whole report
+// (its fields enabled only while it is chosen), orientation. Its widgets
+// carry object names (destino, impresora, papel, generica, copias, archivo,
+// examinar, fuente, tipografia, tamano, negrita, cursiva, subrayado,
+// horizontal) for keyboard-free use. Tab moves between the fields, Return
+// accepts, Esc cancels.
 #pragma once
 
 #include <QDialog>
@@ -11,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QFontComboBox;
 class QLineEdit;
 class QSpinBox;
@@ -26,9 +30,16 @@ class DeviceDialog : public QDialog {
   // The choice as the widgets show it.
   DeviceAnswer Answer() const;
 
+  // Accepts only a choice that passes CheckDeviceAnswer; otherwise says why
+  // and stays open.
+  void accept() override;
+
  private:
+  void ShowPaper();
+
   QComboBox* destination_;
   QComboBox* printer_;
+  QLabel* paper_;
   QLineEdit* generic_printer_;
   QSpinBox* copies_;
   QLineEdit* file_base_;

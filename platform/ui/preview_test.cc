@@ -111,8 +111,12 @@ TEST_F(PreviewTest, ZoomStepsAndFits) {
   PreviewWindow w(pages_);
   ShowActive(w);
   const QSize room = w.ViewportSize();
-  QSize page = w.PageImage().size();
+  // It opens at page width, legible; Ctrl+0 shows the whole page.
+  ASSERT_EQ(w.FitMode(), PreviewWindow::Fit::kWidth);
+  EXPECT_GE(w.PageImage().width(), room.width() - 40);
+  QTest::keyClick(&w, Qt::Key_0, Qt::ControlModifier);
   ASSERT_EQ(w.FitMode(), PreviewWindow::Fit::kPage);
+  QSize page = w.PageImage().size();
   EXPECT_LE(page.width(), room.width());
   EXPECT_LE(page.height(), room.height());
   EXPECT_GE(page.height(), room.height() - 10) << "a letter page fills the height";
@@ -124,7 +128,8 @@ TEST_F(PreviewTest, ZoomStepsAndFits) {
   QTest::keyClick(&w, Qt::Key_Minus);
   EXPECT_NEAR(w.PageImage().height(), page.height() / 1.25, 2);
 
-  w.SetFit(PreviewWindow::Fit::kWidth);
+  QTest::keyClick(&w, Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(w.FitMode(), PreviewWindow::Fit::kWidth);
   page = w.PageImage().size();
   EXPECT_LE(page.width(), room.width());
   EXPECT_GE(page.width(), room.width() - 40) << "the width fills the room";

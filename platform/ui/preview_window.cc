@@ -66,9 +66,13 @@ class ThumbnailModel : public QAbstractListModel {
   mutable std::map<int, QPixmap> cache_;
 };
 
+// An action of the window, its keys told in its tool tip.
 QAction* AddAction(QWidget* owner, QToolBar* bar, const QString& text, QList<QKeySequence> keys) {
   auto* action = new QAction(text, owner);
   action->setShortcuts(keys);
+  QStringList names;
+  for (const QKeySequence& k : keys) names << k.toString(QKeySequence::NativeText);
+  action->setToolTip(names.isEmpty() ? text : text + " (" + names.join(", ") + ")");
   action->setShortcutContext(Qt::WindowShortcut);
   owner->addAction(action);
   if (bar) bar->addAction(action);
@@ -85,15 +89,15 @@ PreviewWindow::PreviewWindow(std::vector<std::string> pages, QWidget* parent)
 
   auto* bar = new QToolBar(this);
   auto* print = AddAction(this, bar, QStringLiteral("Imprimir"), {QKeySequence(Qt::CTRL | Qt::Key_P)});
-  auto* close = AddAction(this, bar, QStringLiteral("Cerrar"), {});
+  auto* close = AddAction(this, bar, QStringLiteral("Cerrar"), {QKeySequence(Qt::Key_Escape)});
   bar->addSeparator();
   auto* first = AddAction(this, bar, QStringLiteral("Primera"), {QKeySequence(Qt::Key_Home)});
   auto* previous = AddAction(this, bar, QStringLiteral("Anterior"), {QKeySequence(Qt::Key_PageUp)});
   auto* next = AddAction(this, bar, QStringLiteral("Siguiente"), {QKeySequence(Qt::Key_PageDown)});
-  auto* last = AddAction(this, bar, QStringLiteral("Ultima"), {QKeySequence(Qt::Key_End)});
+  auto* last = AddAction(this, bar, QStringLiteral("Última"), {QKeySequence(Qt::Key_End)});
   bar->addSeparator();
-  auto* fit_page = AddAction(this, bar, QStringLiteral("Pagina completa"), {});
-  auto* fit_width = AddAction(this, bar, QStringLiteral("Ancho de pagina"), {});
+  auto* fit_page = AddAction(this, bar, QStringLiteral("Página completa"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  auto* fit_width = AddAction(this, bar, QStringLiteral("Ancho de página"), {QKeySequence(Qt::CTRL | Qt::Key_1)});
   auto* zoom_in = AddAction(this, bar, QStringLiteral("Acercar"),
                             {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
   auto* zoom_out = AddAction(this, bar, QStringLiteral("Alejar"), {QKeySequence(Qt::Key_Minus)});
@@ -102,6 +106,8 @@ PreviewWindow::PreviewWindow(std::vector<std::string> pages, QWidget* parent)
   bar->addWidget(page_label_);
   print->setObjectName("imprimir");
   close->setObjectName("cerrar");
+  fit_page->setObjectName("pagina_completa");
+  fit_width->setObjectName("ancho_de_pagina");
 
   connect(print, &QAction::triggered, this, &QDialog::accept);
   connect(close, &QAction::triggered, this, &QDialog::reject);
@@ -154,12 +160,12 @@ QSizeF PreviewWindow::PageInches(int index) const {
 
 void PreviewWindow::ShowPage(int index) {
   if (pages_.empty()) {
-    page_label_->setText(QStringLiteral("Sin paginas"));
+    page_label_->setText(QStringLiteral("Sin páginas"));
     return;
   }
   current_ = std::clamp(index, 0, PageCount() - 1);
   thumbnails_->setCurrentIndex(thumbnails_->model()->index(current_, 0));
-  page_label_->setText(QStringLiteral("Pagina %1 de %2").arg(current_ + 1).arg(PageCount()));
+  page_label_->setText(QStringLiteral("Página %1 de %2").arg(current_ + 1).arg(PageCount()));
   Redraw();
 }
 

@@ -2,8 +2,9 @@
 // zoom and keyboard. Accepting it (print button, Ctrl+P) means "print these
 // pages"; closing it (close button, Esc) means "do not print".
 //
-// Keys: PgUp/PgDn previous/next page, Home/End first/last, + and - zoom,
-// Ctrl+P print, Esc close.
+// It opens at page width, where the text is legible. Keys (told in the
+// tool tips): PgUp/PgDn previous/next page, Home/End first/last, + and -
+// zoom, Ctrl+1 page width, Ctrl+0 whole page, Ctrl+P print, Esc close.
 #pragma once
 
 #include <QDialog>
@@ -49,7 +50,7 @@ class PreviewWindow : public QDialog {
   const std::vector<std::string> pages_;
   int current_ = 0;
   double zoom_ = 1.0;
-  Fit fit_ = Fit::kPage;
+  Fit fit_ = Fit::kWidth;
   QScrollArea* scroll_;
   QLabel* page_view_;
   QLabel* page_label_;

@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
+#include <QPointer>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPushButton>
+#include <QTranslator>
 #include <cstdio>
+#include <mutex>
 
 #include "eoc01/host/output.h"
 #include "platform/dictionary/cp1252.h"
@@ -56,15 +61,21 @@ class QtUi : public UiBackend {
   std::string Clipboard() override { return HostText(QGuiApplication::clipboard()->text()); }
 
   // Shown without waiting; also written to standard error for the record.
+  // Notices that come while one is on the screen join it, so a cause that
+  // repeats page after page opens one box, not one per page.
   void Notice(std::string_view text) override {
     // The terminal reads UTF-8; the module's texts are Windows-1252.
     const std::string line = Utf8From1252(text);
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Aviso"), QtText(text),
-                                QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    if (notices_) {
+      notices_->setText(notices_->text() + QStringLiteral("\n") + QtText(text));
+      return;
+    }
+    notices_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Aviso"), QtText(text),
+                               QMessageBox::Ok);
+    notices_->setAttribute(Qt::WA_DeleteOnClose);
+    notices_->setModal(false);
+    notices_->show();
   }
 
   bool ChooseDevice(host::ZafGlobals& zaf) override {
@@ -86,10 +97,32 @@ class QtUi : public UiBackend {
   }
 
   void Pump() override { QCoreApplication::processEvents(); }
+
+ private:
+  QPointer<QMessageBox> notices_;  // the notice box on the screen, if any
 };
+
+// Qt's own texts (standard buttons, file dialog) in Spanish, like ours, from
+// Qt's Spanish translations where they are installed.
+void LoadQtSpanish() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!QCoreApplication::instance()) return;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(translator);
+    } else {
+      delete translator;
+    }
+  });
+}
 
 }  // namespace
 
-std::unique_ptr<UiBackend> MakeQtUi() { return std::make_unique<QtUi>(); }
+std::unique_ptr<UiBackend> MakeQtUi() {
+  LoadQtSpanish();
+  return std::make_unique<QtUi>();
+}
 
 }  // namespace eoc::platform

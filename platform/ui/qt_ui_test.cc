@@ -8,6 +8,7 @@
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,15 +40,25 @@ class QtUiTest : public ::testing::Test {
   void TearDown() override { InstallUi(nullptr); }
 };
 
+template <class W>
+W* Child(QWidget* dialog, const char* name) {
+  W* w = dialog->findChild<W*>(QString::fromLatin1(name));
+  EXPECT_NE(w, nullptr) << name;
+  return w;
+}
+
+
 TEST_F(QtUiTest, MessageShowsTextCaptionIconAndOneButton) {
   QString text, caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
+  QString button;
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     text = box->text();
     caption = box->windowTitle();
     icon = box->icon();
     buttons = static_cast<int>(box->buttons().size());
+    button = box->buttons().front()->text();
     box->buttons().front()->click();
   });
   host::Message("No hay Registros disponibles para Imprimir", "Revise", host::kIconAsterisk);
@@ -55,6 +66,27 @@ TEST_F(QtUiTest, MessageShowsTextCaptionIconAndOneButton) {
   EXPECT_EQ(caption, "Revise");
   EXPECT_EQ(icon, QMessageBox::Information);
   EXPECT_EQ(buttons, 1);
+  // Qt's own button, in Spanish from Qt's translations.
+  EXPECT_EQ(button.remove('&'), "Aceptar");
+}
+
+// The font fields count only while one font for the whole report is
+// chosen; the chosen printer shows its paper.
+TEST_F(QtUiTest, DeviceDialogFontFieldsFollowTheirCheckAndPrinterShowsItsPaper) {
+  host::ZafGlobals current{};
+  DeviceDialog d(current);
+  auto* font = Child<QCheckBox>(&d, "fuente");
+  const char* kFields[] = {"tipografia", "tamano", "negrita", "cursiva", "subrayado"};
+  for (const bool on : {false, true, false}) {
+    font->setChecked(on);
+    for (const char* f : kFields) EXPECT_EQ(Child<QWidget>(&d, f)->isEnabled(), on) << f;
+  }
+  EXPECT_NE(Child<QPushButton>(&d, "examinar"), nullptr);
+  const QString paper = Child<QLabel>(&d, "papel")->text();
+  EXPECT_FALSE(paper.isEmpty());
+  if (Child<QComboBox>(&d, "impresora")->count() == 0) {
+    EXPECT_EQ(paper, "sin impresora");
+  }
 }
 
 TEST_F(QtUiTest, StopPromptEndsOrGoesOnAsTheUserAnswers) {
@@ -97,6 +129,14 @@ TEST_F(QtUiTest, NoticeShowsWithoutWaiting) {
     if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown = box;
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->text(), QString::fromUtf8("no se pudo copiar la página 2"));
+  // Further notices join the box on the screen: one box, not one per page.
+  host::Notice("no se pudo copiar la p\xE1gina 3");
+  int boxes = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) ++boxes;
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(shown->text(),
+            QString::fromUtf8("no se pudo copiar la página 2\nno se pudo copiar la página 3"));
   shown->close();
 }
 
@@ -106,12 +146,6 @@ TEST_F(QtUiTest, ClipboardHoldsTheHostText) {
   EXPECT_EQ(Ui().Clipboard(), "SELECT * FROM ART WHERE DESCRIPCION='A\xF1" "adir \x80'");
 }
 
-template <class W>
-W* Child(QWidget* dialog, const char* name) {
-  W* w = dialog->findChild<W*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
 
 TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
   ZAF = {};
@@ -155,6 +189,48 @@ TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
   EXPECT_EQ(copies, 2);
   EXPECT_TRUE(ZAF.PROCESO.empty());
   EXPECT_EQ(ZAF.DESTINO.trimmed(), "Disco");
+}
+
+// A choice that would fail only at the end of the run is refused at OK,
+// with one box that says why; the dialog stays open for another choice.
+TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
+  ZAF = {};
+  ZAF.PROCESO = "EOC00";
+  struct Case {
+    const char* name;
+    const char* destination;
+    const char* generic;
+    const char* file;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"missing output folder", "MetaFile", "PDF", "/tmp/eoc-no-existe-7/OC", "/tmp/eoc-no-existe-7 no existe"},
+      {"unknown generic printer", "Disco", "Otra", "/tmp/OC", "gen\xC3\xA9rica Otra no existe"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QString told;
+    bool stayed_open = false;
+    WhenModal<DeviceDialog>([&](DeviceDialog* d) {
+      Child<QComboBox>(d, "destino")->setCurrentText(c.destination);
+      Child<QLineEdit>(d, "generica")->setText(c.generic);
+      Child<QLineEdit>(d, "archivo")->setText(c.file);
+      WhenModal<QMessageBox>([&, d](QMessageBox* box) {
+        told = box->text();
+        box->accept();
+        QTimer::singleShot(0, d, [&, d] {
+          stayed_open = d->isVisible();
+          d->reject();
+        });
+      });
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    host::O_GETDEV();
+    EXPECT_NE(told.toStdString().find(c.why), std::string::npos) << told.toStdString();
+    EXPECT_TRUE(stayed_open);
+    EXPECT_TRUE(ZAF.PROCESO.empty()) << "nothing chosen";
+    ZAF.PROCESO = "EOC00";
+  }
 }
 
 constexpr host::ControlDecl kProgressControls[] = {

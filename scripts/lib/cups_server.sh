@@ -3,8 +3,9 @@
 # Every file of the scheduler (configuration, queues, PPDs, spool, state,
 # logs) lives in that directory; the machine's /etc/cups is never written.
 # Exports CUPS_SERVER (the scheduler's socket), EOC_TEST_CUPS_QUEUE (the
-# queue's name) and EOC_TEST_CUPS_OUT (where cups-pdf writes the jobs of the
-# user running the tests).
+# queue's name, its default paper US Letter), EOC_TEST_CUPS_QUEUE_A4 (a
+# second PDF queue whose default paper is A4) and EOC_TEST_CUPS_OUT (where
+# cups-pdf writes the jobs of the user running the tests).
 
 cups_start() {
   CUPS_DIR=$(mktemp -d /tmp/eoc-cups.XXXXXX)
@@ -74,6 +75,12 @@ CONF
   # when it fails.
   lpadmin -p "$EOC_TEST_CUPS_QUEUE" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
     2>"$CUPS_DIR/log/lpadmin.err" || {
+    cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; cups_stop; return 1; }
+  # The same driver with each default paper, for the paper the jobs ask for.
+  export EOC_TEST_CUPS_QUEUE_A4=EOC_PDF_A4
+  lpadmin -p "$EOC_TEST_CUPS_QUEUE_A4" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd \
+    -o PageSize=A4 2>>"$CUPS_DIR/log/lpadmin.err" &&
+    lpadmin -p "$EOC_TEST_CUPS_QUEUE" -o PageSize=Letter 2>>"$CUPS_DIR/log/lpadmin.err" || {
     cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; cups_stop; return 1; }
   export EOC_TEST_CUPS_OUT="${HOME:-/root}/PDF"
   echo "CUPS test scheduler on $CUPS_SERVER, queue $EOC_TEST_CUPS_QUEUE"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dictionary/cp1252.h"
 #include "platform/metafile/render.h"
 #include "tools/render/render_options.h"
 
@@ -22,6 +23,12 @@ namespace {
 
 using eoc::platform::Status;
 using eoc::tools::RenderOptions;
+
+// Messages are Windows-1252, like the platform's; the path is UTF-8.
+Status CannotWrite(const std::string& path) {
+  bool lossy = false;
+  return Status::Error("no se pudo escribir " + eoc::platform::Utf8To1252(path, lossy));
+}
 
 Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
   QSizeF inches;
@@ -38,7 +45,9 @@ Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
   }
   const std::string out =
       (std::filesystem::path(dir) / std::filesystem::path(in).stem()).string() + ".png";
-  if (!image.save(QString::fromStdString(out), "PNG")) return Status::Error("cannot write " + out);
+  if (!image.save(QString::fromStdString(out), "PNG")) {
+    return CannotWrite(out);
+  }
   std::printf("%s\n", out.c_str());
   return Status::Ok();
 }
@@ -54,7 +63,7 @@ Status RenderPdf(const std::vector<std::string>& inputs, const std::string& out,
     const QPageLayout layout(QPageSize(inches, QPageSize::Inch), QPageLayout::Portrait, QMarginsF());
     if (i == 0) {
       pdf.setPageLayout(layout);
-      if (!painter.begin(&pdf)) return Status::Error("cannot write " + out);
+      if (!painter.begin(&pdf)) return CannotWrite(out);
     } else {
       pdf.setPageLayout(layout);
       pdf.newPage();
@@ -62,9 +71,26 @@ Status RenderPdf(const std::vector<std::string>& inputs, const std::string& out,
     const QRectF target(0, 0, inches.width() * dpi, inches.height() * dpi);
     if (Status s = eoc::platform::RenderPage(painter, inputs[i], target); !s.ok()) return s;
   }
-  if (!painter.end()) return Status::Error("cannot write " + out);
+  if (!painter.end()) return CannotWrite(out);
   std::printf("%s\n", out.c_str());
   return Status::Ok();
+}
+
+constexpr const char* kUsage =
+    "uso: eoc-render PÁGINA.wmf... --png CARPETA | --pdf ARCHIVO.pdf [--dpi N]\n"
+    "     eoc-render --help   (ayuda)\n";
+
+void Help() {
+  std::printf(
+      "eoc-render %s: dibuja las imágenes de página (.wmf) del reporte en PNG o en un PDF,\n"
+      "con el mismo dibujo que la vista previa y la impresora.\n\n%s\n"
+      "Opciones:\n"
+      "  --png CARPETA       un PNG por página, con el nombre de la imagen (%d ppp)\n"
+      "  --pdf ARCHIVO.pdf   todas las páginas en un PDF (%d ppp)\n"
+      "  --dpi N             resolución, de 10 a 2400 puntos por pulgada\n"
+      "  --version           la versión\n\n"
+      "Estado de salida: 0 terminado, 1 error (una línea en la salida de errores).\n",
+      EOC_VERSION, kUsage, eoc::tools::kDefaultPngDpi, eoc::tools::kDefaultPdfDpi);
 }
 
 }  // namespace
@@ -74,9 +100,16 @@ int main(int argc, char** argv) {
   RenderOptions options;
   std::string error;
   if (!eoc::tools::ParseRenderOptions(args, options, error)) {
-    std::fprintf(stderr, "eoc-render: %s\nusage: eoc-render IN.wmf... --png OUT_DIR | --pdf OUT.pdf [--dpi N]\n",
-                 error.c_str());
-    return 2;
+    std::fprintf(stderr, "eoc-render: %s\n%s", error.c_str(), kUsage);
+    return 1;
+  }
+  if (options.help) {
+    Help();
+    return 0;
+  }
+  if (options.version) {
+    std::printf("eoc-render %s\n", EOC_VERSION);
+    return 0;
   }
   // Fonts need a GUI application but no screen: without a display, use the
   // offscreen platform.
@@ -99,7 +132,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!s.ok()) {
-    std::fprintf(stderr, "eoc-render: %s\n", s.message().c_str());
+    // The platform's messages are Windows-1252, like the host's texts.
+    std::fprintf(stderr, "eoc-render: %s\n", eoc::platform::Utf8From1252(s.message()).c_str());
     if (!options.pdf.empty()) std::remove(options.pdf.c_str());  // no half-written PDF
     return 1;
   }

@@ -62,6 +62,8 @@ TEST(RenderOptions, CommandLines) {
       {"dpi too small", {"a.wmf", "--pdf", "o.pdf", "--dpi", "2"}, false, 0},
       {"value missing", {"a.wmf", "--pdf"}, false, 0},
       {"unknown option", {"a.wmf", "--pdf", "o.pdf", "--fast"}, false, 0},
+      {"help alone", {"--help"}, true, 0},
+      {"version alone", {"--version"}, true, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

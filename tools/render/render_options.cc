@@ -10,7 +10,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     const std::string& a = args[i];
     if (a == "--png" || a == "--pdf" || a == "--dpi") {
       if (i + 1 >= args.size()) {
-        error = a + " needs a value";
+        error = "falta el valor de " + a;
         return false;
       }
       const std::string& v = args[++i];
@@ -22,24 +22,29 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         int dpi = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), dpi);
         if (ec != std::errc() || end != v.data() + v.size() || dpi < 10 || dpi > 2400) {
-          error = "--dpi needs a number from 10 to 2400";
+          error = "valor no válido para --dpi: \"" + v + "\" (se espera un número de 10 a 2400)";
           return false;
         }
         options.dpi = dpi;
       }
+    } else if (a == "--help" || a == "-h") {
+      options.help = true;
+    } else if (a == "--version" || a == "-V") {
+      options.version = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + a;
+      error = "opción desconocida: " + a + " (vea --help)";
       return false;
     } else {
       options.inputs.push_back(a);
     }
   }
+  if (options.help || options.version) return true;
   if (options.inputs.empty()) {
-    error = "no page images given";
+    error = "faltan las imágenes de página (.wmf)";
     return false;
   }
   if (options.png_dir.empty() == options.pdf.empty()) {
-    error = "give exactly one of --png OUT_DIR and --pdf OUT.pdf";
+    error = "dé una sola de --png CARPETA y --pdf ARCHIVO.pdf";
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 // Command line of eoc-render:
-//   eoc-render IN.wmf... --png OUT_DIR | --pdf OUT.pdf [--dpi N]
+//   eoc-render PÁGINA.wmf... --png CARPETA | --pdf ARCHIVO.pdf [--dpi N]
+//   eoc-render --help | --version
 #pragma once
 
 #include <string>
@@ -12,6 +13,8 @@ struct RenderOptions {
   std::string png_dir;  // one PNG per page, named after the page image
   std::string pdf;      // all pages into one PDF
   int dpi = 0;          // 0: the default of the output
+  bool help = false;    // --help: the help on standard output, nothing else
+  bool version = false; // --version
 };
 
 // Parses `args` (without the program name); on failure returns false and

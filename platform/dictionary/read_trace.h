@@ -1,0 +1,13 @@
+// Keyed reads in the trace of every read (platform::TraceReadsTo).
+#pragma once
+
+#include "eoc01/host/records.h"
+
+namespace eoc::platform {
+
+// Writes the keyed read of `key` with the key values of `record` as one line
+// of the trace; nothing when that trace is off.
+void TraceKeyedRead(const host::TableDecl& table, const host::KeyDecl& key,
+                    const unsigned char* record);
+
+}  // namespace eoc::platform

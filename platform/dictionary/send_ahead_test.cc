@@ -1,0 +1,132 @@
+// Statements sent ahead: noted by the run before it runs them, sent at once
+// (PostgreSQL pipeline mode) when the first of them runs. Every run must
+// see exactly what it sees without the notes; the trace lists what the
+// server got, in order.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "eoc01/host/tables.h"
+#include "platform/testing/testing.h"
+
+namespace eoc::host {
+namespace {
+
+constexpr const char* kCity1 = "SELECT * FROM CIU  WHERE  CODIGO =  '05001'";
+constexpr const char* kCity2 = "SELECT * FROM CIU  WHERE  CODIGO =  '11001'";
+constexpr const char* kAnnex = "SELECT * FROM ANX  WHERE  ANEXO =  'A2'";
+constexpr const char* kRefused = "SELECT * FROM CIU  WHERE  NO_HAY =  'x'";
+// Prepares as a shape, but its value fails when the statement runs.
+constexpr const char* kBadValue = "SELECT * FROM CIU  WHERE  CODIGO = '1' OR CAST('abc' AS INTEGER) = 1";
+constexpr const char* kAllCities = "SELECT * FROM CIU ORDER BY CODIGO";
+
+class SendAheadTest : public test::OnEachDatabase {
+ protected:
+  void SetUp() override {
+    OnEachDatabase::SetUp();
+    std::string cities = "INSERT INTO CIU (CODIGO, NOMBRE) VALUES ('05001', 'Medell\xC3\xADn'), ('11001', 'Bogot\xC3\xA1')";
+    for (int i = 0; i < 100; ++i) cities += ", ('9" + std::to_string(1000 + i) + "', 'C" + std::to_string(i) + "')";
+    db().Exec(cities);
+    db().Exec("INSERT INTO ANX (ANEXO, TEXTO) VALUES ('A1', 'Contado'), ('A2', 'Cr\xC3\xA9" "dito')");
+  }
+  bool Pg() const { return std::string(GetParam()) == "postgres"; }
+
+  Table& TableOf(const char* sql) {
+    Tables& t = ThreadTables();
+    return std::string_view(sql).find("ANX") != std::string_view::npos ? static_cast<Table&>(t.ANX)
+                                                                        : static_cast<Table&>(t.CIU);
+  }
+  // What a run of `sql` sees: its rows' first texts, or its error texts.
+  std::string Run(const char* sql) {
+    Table& t = TableOf(sql);
+    t.RunStatement(sql);
+    if (*ErrorText()) return std::string("refused: ") + ErrorText() + " | " + BackEndError();
+    std::string rows;
+    while (t.access().Next() == 0) rows += std::string(reinterpret_cast<const char*>(t.buffer())) + ";";
+    return rows;
+  }
+  // Runs `runs` after noting `noted`, with the statement trace on.
+  std::vector<std::string> RunTraced(const std::vector<const char*>& noted,
+                                     const std::vector<const char*>& runs, std::string& trace) {
+    test::TempDir dir;
+    const std::string path = dir.File("trace.sql");
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    platform::TraceStatementsTo(f);
+    for (const char* sql : noted) TableOf(sql).SendAhead(sql);
+    std::vector<std::string> seen;
+    for (const char* sql : runs) seen.push_back(Run(sql));
+    platform::TraceStatementsTo(nullptr);
+    std::fclose(f);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    trace = text.str();
+    return seen;
+  }
+};
+
+TEST_P(SendAheadTest, RunsSeeWhatTheySeeWithoutTheNotes) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> noted;
+    std::vector<const char*> runs;
+    std::vector<const char*> trace_pg;      // what the server got, in order
+    std::vector<const char*> trace_sqlite;  // statements as they run
+  } const kCases[] = {
+      {"in turn", {kCity1, kAnnex, kCity2}, {kCity1, kAnnex, kCity2},
+       {kCity1, kAnnex, kCity2}, {kCity1, kAnnex, kCity2}},
+      {"refused in the middle: the rest goes again in its turn", {kCity1, kRefused, kCity2},
+       {kCity1, kRefused, kCity2}, {kCity1, kRefused, kCity2, kCity2}, {kCity1, kRefused, kCity2}},
+      {"value refused when run", {kCity1, kBadValue, kAnnex}, {kCity1, kBadValue, kAnnex},
+       {kCity1, kBadValue, kAnnex, kAnnex}, {kCity1, kBadValue, kAnnex}},
+      {"another statement drops the rest", {kCity1, kAnnex}, {kCity1, kCity2, kAnnex},
+       {kCity1, kAnnex, kCity2, kAnnex}, {kCity1, kCity2, kAnnex}},
+      {"first run not noted: nothing is sent ahead", {kAnnex, kCity2}, {kCity1, kAnnex, kCity2},
+       {kCity1, kAnnex, kCity2}, {kCity1, kAnnex, kCity2}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string plain_trace, trace;
+    const std::vector<std::string> plain = RunTraced({}, c.runs, plain_trace);
+    EXPECT_EQ(RunTraced(c.noted, c.runs, trace), plain);
+    std::string expected;
+    for (const char* sql : Pg() ? c.trace_pg : c.trace_sqlite) expected += std::string(sql) + "\n";
+    EXPECT_EQ(trace, expected);
+    // And the connections are free again for what follows.
+    EXPECT_EQ(Run(kCity1), "05001;");
+    EXPECT_EQ(Run(kAnnex), "A2;");
+  }
+}
+
+// A result longer than what is read whole stays open on its connection;
+// the statement noted after it runs on its own, and both read to the end.
+TEST_P(SendAheadTest, LongResultStaysOpenWhileTheNextRuns) {
+  test::TempDir dir;
+  const std::string path = dir.File("trace.sql");
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  platform::TraceStatementsTo(f);
+  Tables& t = ThreadTables();
+  t.CIU.SendAhead(kAllCities);
+  t.ANX.SendAhead(kAnnex);
+  t.CIU.RunStatement(kAllCities);
+  ASSERT_STREQ(ErrorText(), "");
+  int cities = 0;
+  for (; cities < 3 && t.CIU.access().Next() == 0; ++cities) {}
+  EXPECT_EQ(Run(kAnnex), "A2;");
+  while (t.CIU.access().Next() == 0) ++cities;
+  EXPECT_EQ(cities, 102);
+  platform::TraceStatementsTo(nullptr);
+  std::fclose(f);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string once = std::string(kAllCities) + "\n" + kAnnex + "\n";
+  EXPECT_EQ(text.str(), Pg() ? once + kAnnex + "\n" : once);
+  EXPECT_EQ(Run(kCity1), "05001;");
+}
+
+EOC_ON_EACH_DATABASE(SendAheadTest);
+
+}  // namespace
+}  // namespace eoc::host
