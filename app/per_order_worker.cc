@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "platform/dictionary/cp1252.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
+#include "platform/runtime/end_request.h"
 #include "platform/ui/device_answer.h"
 
 namespace eoc::app {
@@ -213,7 +215,9 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
   QApplication app(qt_argc, qt_argv);
   std::set<std::string> told;
   std::int32_t job = 0;
-  while (ReadJob(jobs, job)) {
+  // A worker asked to end (its run ended through its release) takes no
+  // more documents.
+  while (!platform::EndRequested() && ReadJob(jobs, job)) {
     WriteAll(results, "S\t" + std::to_string(job) + "\n");
     const DocumentResult r = RunDocument(s, job, told);
     std::string reported;
@@ -325,7 +329,16 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
 
   progress(0);  // every worker is started
   int running = static_cast<int>(workers.size());
+  bool ending = false;
   while (running > 0) {
+    // Asked to end: the workers are told by the same signal and get no more
+    // documents; what they had ends through its release.
+    if (const int signal_number = platform::EndSignal(); signal_number != 0 && !ending) {
+      ending = true;
+      for (const Worker& w : workers) ::kill(w.pid, signal_number);
+      if (to_send < count) ::close(job_pipe[1]);
+      to_send = count;
+    }
     std::vector<pollfd> fds;
     for (const Worker& w : workers) fds.push_back({w.fd, POLLIN, 0});
     if (to_send < count) fds.push_back({job_pipe[1], POLLOUT, 0});

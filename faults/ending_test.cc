@@ -124,6 +124,10 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
        [](const fs::path&, const fs::path& out, const std::string&) {
          return !Entries(out).empty();
        }},
+      {"while documents per order are made", SIGTERM, "per-order",
+       [](const fs::path&, const fs::path& out, const std::string&) {
+         return Entries(out).size() >= 20;
+       }},
       {"while a printer job is made", SIGINT, "printer",
        [](const fs::path& tmp, const fs::path&, const std::string&) {
          for (const std::string& n : Entries(tmp))
@@ -139,9 +143,10 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
     for (const auto& e : fs::directory_iterator(out_.path())) fs::remove_all(e.path());
     const std::string base = out_.File(dest == "Disco" ? "oc.pdf" : "OC");
     const std::string trace = side_.File("trace.sql");
-    std::vector<std::string> extra = {"--trace-sql", trace, "--preview",
-                                      dest == "MetaFile" ? "skip" : "print"};
+    std::vector<std::string> extra = {"--preview", dest == "MetaFile" ? "skip" : "print"};
+    if (dest != "per-order") extra.insert(extra.end(), {"--trace-sql", trace});
     if (dest == "printer") extra.insert(extra.end(), {"--printer", queue});
+    else if (dest == "per-order") extra.insert(extra.end(), {"--per-order", out_.path().string(), "--jobs", "2"});
     else extra.insert(extra.end(), {"--file", base});
     bench::ChildOptions o = InTemp();
     int pid = 0;
@@ -153,13 +158,21 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
       sent = true;
       return false;
     };
-    const bench::ChildResult r = RunEoc(Args(dest, extra), o);
+    const bench::ChildResult r = RunEoc(Args(dest == "per-order" ? "Disco" : dest, extra), o);
     ASSERT_TRUE(sent) << "the run ended before the phase was seen: " << r.Describe() << r.err;
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     EXPECT_EQ(r.signal, c.signal_number) << r.Describe() << "\n" << r.err;
     ExpectTempEmpty();
     if (dest == "MetaFile") {
       for (const std::string& p : CheckOutput(base).problems) ADD_FAILURE() << p;
+    } else if (dest == "per-order") {
+      // Whole documents and the manifest; no worker's scratch folder.
+      for (const std::string& n : Entries(out_.path())) {
+        if (StartsWith(n, "manifest.")) continue;
+        const std::string pdf = Slurp(out_.File(n));
+        EXPECT_TRUE(n.ends_with(".pdf") && StartsWith(pdf, "%PDF") &&
+                    pdf.find("%%EOF") != std::string::npos) << n;
+      }
     } else {
       // Nothing, or the whole print file under its own name.
       for (const std::string& n : Entries(out_.path())) {
