@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 using child::Eoc;
 using child::RunEoc;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The order keys the summary lists as reported printed.
 std::multiset<std::string> Reported(const std::string& out) {
   std::multiset<std::string> keys;
@@ -125,7 +118,7 @@ TEST_F(EocTest, PrintReportsTheSelectedOrdersAndWritesPagesAndIndex) {
 
     // The index lists every page copy, each of which exists and is named
     // in the output.
-    const std::string index = Slurp(Base() + ".wsy");
+    const std::string index = test::ReadFile(Base() + ".wsy");
     const int copies = Lines(index) - 1;
     ASSERT_GT(copies, 0) << r.out;
     for (int i = 1; i <= copies; ++i) {
@@ -147,7 +140,7 @@ TEST_F(EocTest, CommandLineTextsReachTheStatementsAsWindows1252) {
   const std::string trace = dir_.File("trace.sql");
   const auto r = RunEoc(Print({"--trace-sql", trace}, "0ñ"));
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const std::string sent = Slurp(trace);
+  const std::string sent = test::ReadFile(trace);
   EXPECT_NE(sent.find("OCP.COMPANIA =  '0ñ'"), std::string::npos) << sent;
   EXPECT_EQ(sent.find("Ã"), std::string::npos) << sent;
 }

@@ -141,13 +141,7 @@ void StartLooking() {
 }
 
 std::string PdfInfo(const fs::path& pdf) {
-  std::string out;
-  if (std::FILE* p = popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r")) {
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
+  return test::CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null");
 }
 
 using Listing = std::map<fs::path, fs::file_time_type>;

@@ -26,19 +26,10 @@ namespace fs = std::filesystem;
 
 using child::RunEoc;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buf;
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
-  return out;
-}
-
 // The pages' text with the time of day that every run stamps (after
 // "Hora : ", as "hh.mm.ss") masked.
 std::string PdfText(const std::string& pdf) {
-  std::string text = Output("pdftotext -layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");
+  std::string text = test::CommandOutput("pdftotext -layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");
   const std::string label = "Hora : ";
   for (auto at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
     text.replace(at + label.size(), 8, "hh.mm.ss");
@@ -47,7 +38,7 @@ std::string PdfText(const std::string& pdf) {
 }
 
 int PdfPages(const std::string& pdf) {
-  const std::string info = Output("pdfinfo '" + pdf + "' 2>/dev/null");
+  const std::string info = test::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null");
   const auto at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
@@ -295,7 +286,7 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
                {whole, "OC-0000001, OC-0000002"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string meta = Output("pdfinfo -meta '" + c.file + "' 2>/dev/null");
+    const std::string meta = test::CommandOutput("pdfinfo -meta '" + c.file + "' 2>/dev/null");
     EXPECT_NE(meta.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos) << meta;
     EXPECT_NE(meta.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
     EXPECT_NE(meta.find(">ORDEN DE COMPRA</rdf:li></rdf:Alt></dc:title>"), std::string::npos);
@@ -305,7 +296,7 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
     ASSERT_NE(date, std::string::npos);
     EXPECT_EQ(meta.substr(date + 16 + 4, 1) + meta.substr(date + 16 + 10, 1), "-T") << meta.substr(date, 40);
     // Every font is embedded (the "emb" column of pdffonts).
-    std::istringstream fonts(Output("pdffonts '" + c.file + "' 2>/dev/null"));
+    std::istringstream fonts(test::CommandOutput("pdffonts '" + c.file + "' 2>/dev/null"));
     int listed = 0;
     std::string line;
     std::getline(fonts, line);
@@ -320,7 +311,7 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
     EXPECT_GT(listed, 0);
   }
   // Without --pdf-a the print file has no metadata stream.
-  EXPECT_NE(Output("pdfinfo '" + plain + "'").find("Metadata Stream: no"), std::string::npos);
+  EXPECT_NE(test::CommandOutput("pdfinfo '" + plain + "'").find("Metadata Stream: no"), std::string::npos);
   EXPECT_EQ(PdfText(plain), PdfText(whole));
 }
 

@@ -20,6 +20,7 @@
 
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
+#include "platform/testing/testing.h"
 
 namespace eoc::faults {
 namespace {
@@ -43,11 +44,6 @@ long FilesBelow(const fs::path& dir) {
 }
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A process id that no process holds: a child that has ended and been
 // reaped.
@@ -110,7 +106,7 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
   const SignalCase kCases[] = {
       {"while the orders are counted and selected", SIGTERM, "MetaFile",
        [](const fs::path&, const fs::path&, const std::string& trace) {
-         return Slurp(trace).find("OCP") != std::string::npos;
+         return test::ReadFile(trace).find("OCP") != std::string::npos;
        }},
       {"while pages are laid out", SIGINT, "MetaFile",
        [&](const fs::path& tmp, const fs::path&, const std::string&) {
@@ -169,7 +165,7 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
       // Whole documents and the manifest; no worker's scratch folder.
       for (const std::string& n : Entries(out_.path())) {
         if (StartsWith(n, "manifest.")) continue;
-        const std::string pdf = Slurp(out_.File(n));
+        const std::string pdf = test::ReadFile(out_.File(n));
         EXPECT_TRUE(n.ends_with(".pdf") && StartsWith(pdf, "%PDF") &&
                     pdf.find("%%EOF") != std::string::npos) << n;
       }
@@ -177,7 +173,7 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
       // Nothing, or the whole print file under its own name.
       for (const std::string& n : Entries(out_.path())) {
         EXPECT_EQ(n, "oc.pdf");
-        const std::string pdf = Slurp(base);
+        const std::string pdf = test::ReadFile(base);
         EXPECT_TRUE(StartsWith(pdf, "%PDF") && pdf.find("%%EOF") != std::string::npos);
       }
     }

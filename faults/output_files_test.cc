@@ -27,6 +27,7 @@
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
 #include "platform/metafile/page.h"
+#include "platform/testing/testing.h"
 
 namespace eoc::faults {
 namespace {
@@ -38,13 +39,6 @@ std::vector<std::string> Args(const std::string& url, const std::string& dest, c
           "--preview", "print", "--on-error", "end", "--ui", "unattended"};
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 bool IsRegular(const std::string& path) {
@@ -52,18 +46,9 @@ bool IsRegular(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string Output(const std::string& command) {
-  std::string text;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    ::pclose(p);
-  }
-  return text;
-}
-std::string PdfText(const std::string& path) { return Output("pdftotext -q '" + path + "' - 2>/dev/null"); }
+std::string PdfText(const std::string& path) { return test::CommandOutput("pdftotext -q '" + path + "' - 2>/dev/null"); }
 int PdfPages(const std::string& path) {
-  const std::string info = Output("pdfinfo '" + path + "' 2>/dev/null");
+  const std::string info = test::CommandOutput("pdfinfo '" + path + "' 2>/dev/null");
   const std::size_t at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
@@ -95,7 +80,7 @@ class OutputFiles : public ::testing::Test {
     ::chmod(victim_.c_str(), 0600);
   }
   std::string Shared(const std::string& leaf) const { return shared_ + "/" + leaf; }
-  void ExpectVictimUntouched() { EXPECT_EQ(ReadAll(victim_), "only root may change this\n"); }
+  void ExpectVictimUntouched() { EXPECT_EQ(test::ReadFile(victim_), "only root may change this\n"); }
 
   DemoDatabase demo_{"sqlite", 12};
   test::TempDir work_;
@@ -124,10 +109,10 @@ TEST_F(OutputFiles, PlantedLinksAtEveryNameAreReplacedNeverFollowed) {
     EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
     ExpectVictimUntouched();
     EXPECT_TRUE(IsRegular(Shared("trace.sql")));
-    EXPECT_NE(ReadAll(Shared("trace.sql")).find("SELECT"), std::string::npos);
+    EXPECT_NE(test::ReadFile(Shared("trace.sql")).find("SELECT"), std::string::npos);
     if (std::string(dest) == "Disco") {
       EXPECT_TRUE(IsRegular(base));
-      EXPECT_EQ(ReadAll(base).rfind("%PDF", 0), 0u);
+      EXPECT_EQ(test::ReadFile(base).rfind("%PDF", 0), 0u);
     } else {
       const OutputCheck c = CheckOutput(base);
       EXPECT_TRUE(c.index_exists);
@@ -199,7 +184,7 @@ TEST_F(OutputFiles, OutputsThatCannotBeOursAreRefusedBeforeAnythingIsWritten) {
       {"--file a folder", "Disco", {"--file", shared_ + "/"}, "--file"},
       {"--file with a newline", "Disco", {"--file", base + "\nX"}, "--file"},
   };
-  const std::string db_bytes = ReadAll(db);
+  const std::string db_bytes = test::ReadFile(db);
   for (const RefusedCase& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = Args(demo_.url(), c.dest, base);
@@ -212,7 +197,7 @@ TEST_F(OutputFiles, OutputsThatCannotBeOursAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(r.exit_code, 1) << r.Describe() << "\n" << r.err;
     EXPECT_TRUE(Contains(r.err, c.told)) << r.err;
     EXPECT_FALSE(Contains(r.out, "GLOBALRESPONSE")) << "the run started: " << r.out;
-    EXPECT_EQ(ReadAll(db), db_bytes);
+    EXPECT_EQ(test::ReadFile(db), db_bytes);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_symlink(Shared("null")));
     EXPECT_FALSE(fs::exists(base));
@@ -234,7 +219,7 @@ TEST_F(OutputFiles, AReplacedFileKeepsItsPermissions) {
     struct stat st;
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_NE(ReadAll(f), "older");
+    EXPECT_NE(test::ReadFile(f), "older");
   }
 }
 
@@ -390,7 +375,7 @@ TEST_F(OutputFiles, SummaryListsExactlyTheFilesThisRunWrote) {
 // The child eoc process of this test (for a kill at a moment of our choice).
 pid_t ChildEoc() {
   for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string stat = ReadAll(e.path().string() + "/stat");
+    const std::string stat = test::ReadFile(e.path().string() + "/stat");
     const std::size_t paren = stat.rfind(')');
     if (paren == std::string::npos || stat.find("(eoc)") == std::string::npos) continue;
     char state;

@@ -9,6 +9,7 @@
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
 #include "platform/host.h"
+#include "platform/testing/testing.h"
 
 namespace eoc::faults {
 namespace {
@@ -26,13 +27,6 @@ std::string Unreachable(const std::string& url) {
   const std::size_t colon = url.rfind(':');
   const std::size_t slash = url.find('/', colon);
   return url.substr(0, colon) + ":1" + url.substr(slash);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 struct Case {
@@ -79,7 +73,7 @@ TEST(Passwords, NeverInOutputOrMessages) {
     }
     EXPECT_EQ(r.out.find(kPassword), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find(kPassword), std::string::npos) << r.err;
-    EXPECT_EQ(Slurp(out.File("trace.sql")).find(kPassword), std::string::npos);
+    EXPECT_EQ(test::ReadFile(out.File("trace.sql")).find(kPassword), std::string::npos);
   }
 }
 

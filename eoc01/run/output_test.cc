@@ -15,6 +15,7 @@
 #include "eoc01/run/line_file.h"
 #include "eoc01/run/run_fixture.h"
 #include "platform/printer/print.h"
+#include "platform/testing/testing.h"
 
 namespace eoc01 {
 namespace {
@@ -24,13 +25,6 @@ namespace fs = std::filesystem;
 
 const char kFirstLine[] =
     "#REPORT,AT(10,10,8458,13969),PAPER(256,8500,14000)#DETAIL,AT(10,10,8458,6969)";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void Write(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
@@ -73,6 +67,20 @@ class ExportPagesTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStderr();
   }
 
+  // Exports with a file-size limit of 1000 bytes, so larger pages fail to copy.
+  std::string ExportUnderFileSizeLimit(eoc01::Run& run) {
+    struct rlimit old;
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    const sighandler_t old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string told = Export(run);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, old_handler);
+    return told;
+  }
+
   eoc::test::TempDir dir_;
   std::string base_;
 };
@@ -85,10 +93,10 @@ TEST_F(ExportPagesTest, CopiesNonEmptyPagesWithConsecutiveNumbersAndListsThem) {
   AddPage(run, "4", nullptr);
   EXPECT_EQ(Export(run), "");
   EXPECT_EQ(run.page_copies(), 2);
-  EXPECT_EQ(Slurp(Copy(1)), "page one");
-  EXPECT_EQ(Slurp(Copy(2)), "page three");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(1)), "page one");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(2)), "page three");
   EXPECT_FALSE(fs::exists(Copy(3)));
-  EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({Copy(1), Copy(2)}));
+  EXPECT_EQ(eoc::test::ReadFile(base_ + ".wsy"), IndexOf({Copy(1), Copy(2)}));
 }
 
 TEST_F(ExportPagesTest, WithoutCopiesAnOldIndexIsLeftAlone) {
@@ -105,7 +113,7 @@ TEST_F(ExportPagesTest, WithoutCopiesAnOldIndexIsLeftAlone) {
     for (const char* p : c.pages) AddPage(run, std::to_string(++n), p);
     Export(run);
     EXPECT_EQ(run.page_copies(), 0);
-    EXPECT_EQ(Slurp(base_ + ".wsy"), "old index\r\n");
+    EXPECT_EQ(eoc::test::ReadFile(base_ + ".wsy"), "old index\r\n");
     EXPECT_FALSE(fs::exists(Copy(1)));
   }
 }
@@ -117,10 +125,10 @@ TEST_F(ExportPagesTest, ANewRunReplacesTheIndexAndLeavesLaterOldCopies) {
   for (int i = 1; i <= 3; ++i)
     AddPage(run, std::to_string(i), ("new " + std::to_string(i)).c_str());
   Export(run);
-  EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({Copy(1), Copy(2), Copy(3)}));
-  EXPECT_EQ(Slurp(Copy(3)), "new 3");
-  EXPECT_EQ(Slurp(Copy(4)), "old 4");
-  EXPECT_EQ(Slurp(Copy(5)), "old 5");
+  EXPECT_EQ(eoc::test::ReadFile(base_ + ".wsy"), IndexOf({Copy(1), Copy(2), Copy(3)}));
+  EXPECT_EQ(eoc::test::ReadFile(Copy(3)), "new 3");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(4)), "old 4");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(5)), "old 5");
 }
 
 TEST_F(ExportPagesTest, TrailingBlanksOfTheBaseNameAreNotPartOfTheNames) {
@@ -128,8 +136,8 @@ TEST_F(ExportPagesTest, TrailingBlanksOfTheBaseNameAreNotPartOfTheNames) {
   eoc01::Run run;
   AddPage(run, "1", "x");
   Export(run);
-  EXPECT_EQ(Slurp(base_ + "001.wmf"), "x");
-  EXPECT_EQ(Slurp(base_ + ".wsy"), IndexOf({base_ + "001.wmf"}));
+  EXPECT_EQ(eoc::test::ReadFile(base_ + "001.wmf"), "x");
+  EXPECT_EQ(eoc::test::ReadFile(base_ + ".wsy"), IndexOf({base_ + "001.wmf"}));
 }
 
 TEST_F(ExportPagesTest, PastNineHundredNinetyNineTheNumberTakesMoreDigits) {
@@ -138,7 +146,7 @@ TEST_F(ExportPagesTest, PastNineHundredNinetyNineTheNumberTakesMoreDigits) {
   Export(run);
   EXPECT_TRUE(fs::exists(base_ + "999.wmf"));
   EXPECT_TRUE(fs::exists(base_ + "1000.wmf"));
-  const std::string index = Slurp(base_ + ".wsy");
+  const std::string index = eoc::test::ReadFile(base_ + ".wsy");
   EXPECT_NE(index.find("\r\n" + base_ + "1000.wmf\r\n"), std::string::npos);
 }
 
@@ -152,21 +160,13 @@ TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
   AddPage(run, "1", std::string(4096, 'x').c_str());
   AddPage(run, "2", "second");
   AddPage(run, "3", "third");
-  struct rlimit old;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  const sighandler_t old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string told = Export(run);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, old_handler);
+  const std::string told = ExportUnderFileSizeLimit(run);
   EXPECT_NE(told.find("No se pudo copiar la p\u00e1gina 1 (" + dir_.File("pages_1") + ") a " + Copy(1) + ": "),
             std::string::npos)
       << told;
   EXPECT_EQ(run.page_copies(), 2);
-  EXPECT_EQ(Slurp(Copy(1)), "second");
-  EXPECT_EQ(Slurp(Copy(2)), "third");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(1)), "second");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(2)), "third");
   EXPECT_FALSE(fs::exists(base_ + ".wsy"));
   EXPECT_NE(told.find("\u00edndice de p\u00e1ginas " + base_ + ".wsy"), std::string::npos) << told;
   EXPECT_NE(told.find("el \u00edndice anterior se elimin\u00f3"), std::string::npos) << told;
@@ -177,15 +177,7 @@ TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
 TEST_F(ExportPagesTest, CopiesFailingForOneCauseAreToldOnce) {
   eoc01::Run run;
   for (const char* n : {"1", "2", "3", "4"}) AddPage(run, n, std::string(4096, 'x').c_str());
-  struct rlimit old;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  const sighandler_t old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string told = Export(run);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, old_handler);
+  const std::string told = ExportUnderFileSizeLimit(run);
   const std::string kCopy = "No se pudo copiar";
   EXPECT_EQ(told.find(kCopy), told.rfind(kCopy)) << told;
   EXPECT_NE(told.find("(y 3 p\u00e1ginas m\u00e1s)"), std::string::npos) << told;
@@ -201,7 +193,7 @@ TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {
   EXPECT_NE(told.find("No se pudo escribir el \u00edndice de p\u00e1ginas " + base_ + ".wsy: "),
             std::string::npos)
       << told;
-  EXPECT_EQ(Slurp(Copy(1)), "one");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(1)), "one");
 }
 
 class DestinationTest : public test::OrdersOnEachDatabase {
@@ -269,7 +261,7 @@ TEST_P(DestinationTest, DiscoPrintsIntoThePrintFileWhenTheUserAsks) {
   const test::Outcome out = test::RunOnce(answers);
   EXPECT_EQ(out.response, 1);
   ASSERT_TRUE(fs::exists(base)) << out.messages;
-  EXPECT_EQ(Slurp(base).substr(0, 5), "%PDF-");
+  EXPECT_EQ(eoc::test::ReadFile(base).substr(0, 5), "%PDF-");
   EXPECT_FALSE(eoc::platform::ThreadPrinter().to_file);
 }
 

@@ -9,20 +9,12 @@
 #include <sstream>
 
 #include "platform/host.h"
+#include "platform/testing/testing.h"
 
 namespace eoc::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 mode_t ModeOf(const fs::path& p) {
   struct stat st;
@@ -52,25 +44,25 @@ class AtomicFileTest : public ::testing::Test {
 
 TEST_F(AtomicFileTest, NameHoldsTheOldFileUntilCommitAndNothingIsLeftOver) {
   const fs::path target = dir_ / "oc.pdf";
-  WriteAll(target, "old");
+  test::WriteFile(target, "old");
   {
     AtomicFile f;
     ASSERT_TRUE(f.Begin(target.string()).ok());
     ASSERT_TRUE(f.Write("new and longer").ok());
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(test::ReadFile(target), "old");
     ASSERT_TRUE(f.Commit().ok());
   }
-  EXPECT_EQ(ReadAll(target), "new and longer");
+  EXPECT_EQ(test::ReadFile(target), "new and longer");
   EXPECT_TRUE(RunWrote(target.string()));
   {
     AtomicFile dropped;
     ASSERT_TRUE(dropped.Begin(target.string()).ok());
     ASSERT_TRUE(dropped.Write("never").ok());
   }
-  EXPECT_EQ(ReadAll(target), "new and longer");
+  EXPECT_EQ(test::ReadFile(target), "new and longer");
   EXPECT_EQ(Entries(), 1) << "no temporary file left behind";
   // Another writer's file renamed over ours: no longer what this run wrote.
-  WriteAll(dir_ / "other", "other run");
+  test::WriteFile(dir_ / "other", "other run");
   fs::rename(dir_ / "other", target);
   EXPECT_FALSE(RunWrote(target.string()));
 }
@@ -79,7 +71,7 @@ TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {
   const mode_t old_mask = ::umask(027);
   ASSERT_TRUE(WriteThrough(dir_ / "new", "x").ok());
   EXPECT_EQ(ModeOf(dir_ / "new"), 0640u);
-  WriteAll(dir_ / "private", "secret");
+  test::WriteFile(dir_ / "private", "secret");
   ::chmod((dir_ / "private").c_str(), 0600);
   ASSERT_TRUE(WriteThrough(dir_ / "private", "still secret").ok());
   EXPECT_EQ(ModeOf(dir_ / "private"), 0600u);
@@ -89,12 +81,12 @@ TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {
 // A link planted at the final name is replaced by our file; what it points
 // at is never written.
 TEST_F(AtomicFileTest, PlantedLinkIsReplacedNotFollowed) {
-  WriteAll(dir_ / "victim", "precious");
+  test::WriteFile(dir_ / "victim", "precious");
   fs::create_symlink(dir_ / "victim", dir_ / "oc.pdf");
   ASSERT_TRUE(WriteThrough(dir_ / "oc.pdf", "pdf").ok());
-  EXPECT_EQ(ReadAll(dir_ / "victim"), "precious");
+  EXPECT_EQ(test::ReadFile(dir_ / "victim"), "precious");
   EXPECT_FALSE(fs::is_symlink(dir_ / "oc.pdf"));
-  EXPECT_EQ(ReadAll(dir_ / "oc.pdf"), "pdf");
+  EXPECT_EQ(test::ReadFile(dir_ / "oc.pdf"), "pdf");
 }
 
 TEST_F(AtomicFileTest, NamesThatAreNotRegularFilesAreRefused) {
@@ -102,7 +94,7 @@ TEST_F(AtomicFileTest, NamesThatAreNotRegularFilesAreRefused) {
   fs::create_directory(dir_ / "folder");
   fs::create_symlink("/dev/null", dir_ / "null");
   fs::create_symlink(dir_ / "folder", dir_ / "to-folder");
-  WriteAll(dir_ / "db.sqlite", "database");
+  test::WriteFile(dir_ / "db.sqlite", "database");
   GuardFromOutput((dir_ / "db.sqlite").string());
   fs::create_symlink(dir_ / "db.sqlite", dir_ / "to-db");
   struct Case {
@@ -129,7 +121,7 @@ TEST_F(AtomicFileTest, NamesThatAreNotRegularFilesAreRefused) {
   EXPECT_EQ(Entries(), before);
   EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "null"));
-  EXPECT_EQ(ReadAll(dir_ / "db.sqlite"), "database");
+  EXPECT_EQ(test::ReadFile(dir_ / "db.sqlite"), "database");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "eoc01/host/output.h"
+#include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,17 +15,6 @@ namespace eoc::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
 
 class LineFileTest : public ::testing::Test {
  protected:
@@ -49,8 +39,8 @@ class LineFileTest : public ::testing::Test {
 };
 
 TEST_F(LineFileTest, OpenAndSizeFollowTheNameAtEachOperation) {
-  WriteAll(dir_ / "a.wmf", "12345");
-  WriteAll(dir_ / "empty.wmf", "");
+  test::WriteFile(dir_ / "a.wmf", "12345");
+  test::WriteFile(dir_ / "empty.wmf", "");
   struct Case {
     const char* name;
     const char* leaf;
@@ -83,7 +73,7 @@ TEST_F(LineFileTest, OpenAndSizeFollowTheNameAtEachOperation) {
 // Another thread's line file on the same file meets the sharing of the
 // first open; closing releases it.
 TEST_F(LineFileTest, SharingModesKeepOtherOpensOut) {
-  WriteAll(dir_ / "p.wmf", "x");
+  test::WriteFile(dir_ / "p.wmf", "x");
   struct Case {
     const char* name;
     int held;
@@ -126,18 +116,18 @@ TEST_F(LineFileTest, SharingModesKeepOtherOpensOut) {
 TEST_F(LineFileTest, CopyReplacesTheTargetByteForByte) {
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>(i * 7));
-  WriteAll(dir_ / "page.wmf", bytes);
-  WriteAll(dir_ / "OC1001.wmf", "an older, longer copy that must disappear entirely");
+  test::WriteFile(dir_ / "page.wmf", bytes);
+  test::WriteFile(dir_ / "OC1001.wmf", "an older, longer copy that must disappear entirely");
   Address("page.wmf");
   file_->Copy((dir_ / "OC1001.wmf").string() + "   ");
   ASSERT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
-  EXPECT_EQ(ReadAll(dir_ / "OC1001.wmf"), bytes);
+  EXPECT_EQ(test::ReadFile(dir_ / "OC1001.wmf"), bytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
       << "no temporary file left behind";
 }
 
 TEST_F(LineFileTest, FailedCopyReportsAndLeavesNothing) {
-  WriteAll(dir_ / "page.wmf", "abc");
+  test::WriteFile(dir_ / "page.wmf", "abc");
   struct Case {
     const char* name;
     const char* source;
@@ -163,18 +153,18 @@ TEST_F(LineFileTest, FailedCopyReportsAndLeavesNothing) {
 // the new one replaces it, never appended to.
 TEST_F(LineFileTest, CreatedFileReplacesTheNameWhenClosed) {
   const std::string path = Address("OC1.wsy");
-  WriteAll(path, "old line\r\nold line 2\r\n");
+  test::WriteFile(path, "old line\r\nold line 2\r\n");
   file_->Create();
   EXPECT_EQ(file_->ErrorCode(), 0);
   for (const char* line : {"#REPORT,AT(10,10)", "OC1001.wmf", ""}) {
     file_->STRING.Set(line);
     file_->Append();
     EXPECT_EQ(file_->ErrorCode(), 0);
-    EXPECT_EQ(ReadAll(path), "old line\r\nold line 2\r\n");
+    EXPECT_EQ(test::ReadFile(path), "old line\r\nold line 2\r\n");
   }
   file_->Close();
   EXPECT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
-  EXPECT_EQ(ReadAll(path), "#REPORT,AT(10,10)\r\nOC1001.wmf\r\n\r\n");
+  EXPECT_EQ(test::ReadFile(path), "#REPORT,AT(10,10)\r\nOC1001.wmf\r\n\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
       << "no temporary file left behind";
 }
@@ -202,15 +192,15 @@ TEST_F(LineFileTest, OnlyRegularFilesAreOpenedOrReplaced) {
 
 // Host text is Windows-1252; the name on disk is the file system's UTF-8.
 TEST_F(LineFileTest, NamesAreUtf8OnDisk) {
-  WriteAll(dir_ / "p\xC3\xA1gina.wmf", "abc");
+  test::WriteFile(dir_ / "p\xC3\xA1gina.wmf", "abc");
   name_.Set((dir_ / "p\xE1gina.wmf").string());
   file_->Copy((dir_ / "compa\xF1\xED" "a001.wmf").string());
   ASSERT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
-  EXPECT_EQ(ReadAll(dir_ / "compa\xC3\xB1\xC3\xAD" "a001.wmf"), "abc");
+  EXPECT_EQ(test::ReadFile(dir_ / "compa\xC3\xB1\xC3\xAD" "a001.wmf"), "abc");
 }
 
 TEST_F(LineFileTest, OperationsThatCannotWorkSetAnError) {
-  WriteAll(dir_ / "f.txt", "");
+  test::WriteFile(dir_ / "f.txt", "");
   struct Case {
     const char* name;
     const char* leaf;
@@ -232,12 +222,12 @@ TEST_F(LineFileTest, OperationsThatCannotWorkSetAnError) {
     file_->Close();
     EXPECT_EQ(file_->ErrorCode(), 0) << "reset by the next operation";
   }
-  EXPECT_EQ(ReadAll(dir_ / "f.txt"), "") << "nothing was written";
+  EXPECT_EQ(test::ReadFile(dir_ / "f.txt"), "") << "nothing was written";
 }
 
 TEST(FileExistsTest, TrailingBlanksAreNotPartOfThePath) {
   const fs::path p = fs::temp_directory_path() / ("eoc-exists-" + std::to_string(getpid()));
-  WriteAll(p, "x");
+  test::WriteFile(p, "x");
   EXPECT_TRUE(FileExists(p.string()));
   EXPECT_TRUE(FileExists(p.string() + "    "));
   EXPECT_FALSE(FileExists(p.string() + "x"));

@@ -24,23 +24,15 @@
 #include "platform/dictionary/cp1252.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/paper_fit.h"
+#include "platform/testing/testing.h"
 
 namespace eoc::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buf;
-  while (std::size_t n = std::fread(buf.data(), 1, buf.size(), pipe.get())) out.append(buf.data(), n);
-  return out;
-}
-
-std::string PdfText(const std::string& pdf) { return Output("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null"); }
-std::string PdfInfo(const std::string& pdf) { return Output("pdfinfo '" + pdf + "' 2>/dev/null"); }
+std::string PdfText(const std::string& pdf) { return test::CommandOutput("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null"); }
+std::string PdfInfo(const std::string& pdf) { return test::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null"); }
 
 class PrintTest : public ::testing::Test {
  protected:
@@ -216,7 +208,7 @@ TEST_F(CupsTest, PagesReachTheNamedQueue) {
 // without a text layer that reads back, so only the boxes are compared.
 std::vector<QPointF> WordCorners(const std::string& pdf) {
   std::vector<QPointF> corners;
-  const std::string html = Output("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+  const std::string html = test::CommandOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
   for (auto at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
     auto number = [&](const char* name) {
       const auto p = html.find(name, at);
@@ -338,7 +330,7 @@ TEST_F(CupsTest, UnknownQueueIsRefusedAndTheDefaultIsReported) {
   EXPECT_NE(s.message().find(queue_ + "-otra"), std::string::npos);
   // With no device set, the device property reads the scheduler's default.
   host::SetPrinterProperty(host::kPrinterDevice, "");
-  const std::string def = Output("lpstat -d 2>/dev/null");
+  const std::string def = test::CommandOutput("lpstat -d 2>/dev/null");
   const std::string reads = host::PrinterProperty(host::kPrinterDevice);
   if (reads.empty()) {
     EXPECT_EQ(def.find(": "), std::string::npos) << def;

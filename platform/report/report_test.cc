@@ -27,6 +27,7 @@
 #include "platform/printer/print.h"
 #include "platform/printer/print_support.h"
 #include "platform/report/font_metrics.h"
+#include "platform/testing/testing.h"
 
 namespace eoc::host {
 namespace {
@@ -77,14 +78,9 @@ class ReportTest : public ::testing::Test {
 };
 
 std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) out = "FAILED: " + out;
-  }
-  return out;
+  bool ok = false;
+  const std::string out = test::CommandOutput(command, &ok);
+  return ok ? out : "FAILED: " + out;
 }
 
 TEST_F(ReportTest, FinishedPagesAreMetafilesInThePageList) {

@@ -1,5 +1,9 @@
 #include "platform/testing/testing.h"
 
+#include <cstdio>
+#include <sstream>
+#include <fstream>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +13,33 @@
 #include "platform/host.h"
 
 namespace eoc::test {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  // Streaming the buffer (rather than iterating it) turns a read error, as
+  // of a folder, into an empty text instead of an exception.
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string CommandOutput(const std::string& command, bool* ok) {
+  std::string out;
+  std::FILE* p = ::popen(command.c_str(), "r");
+  if (!p) {
+    if (ok) *ok = false;
+    return out;
+  }
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int status = ::pclose(p);
+  if (ok) *ok = status == 0;
+  return out;
+}
 namespace {
 
 std::string UniqueSuffix() {

@@ -25,6 +25,16 @@
 
 namespace eoc::test {
 
+// What a shell command writes on standard output (a third-party reader of
+// our files: pdftotext, pdfinfo, ...). `ok`, when given, tells whether it
+// exited 0.
+std::string CommandOutput(const std::string& command, bool* ok = nullptr);
+
+// The whole file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+// Makes the file hold exactly `bytes`.
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+
 // A new empty directory, removed with everything in it at the end.
 class TempDir {
  public:
