@@ -145,6 +145,23 @@ TEST_F(EocTest, CommandLineTextsReachTheStatementsAsWindows1252) {
   EXPECT_EQ(sent.find("Ã"), std::string::npos) << sent;
 }
 
+// The read trace holds every statement of the statement trace, in its
+// order, with the keyed reads and their values between them.
+TEST_F(EocTest, ReadTraceListsTheStatementsAndTheKeyedReads) {
+  const std::string statements = dir_.File("trace.sql"), reads = dir_.File("reads.tsv");
+  const auto r = RunEoc(Print({"--trace-sql", statements, "--trace-reads", reads}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::istringstream sent(test::ReadFile(statements)), read(test::ReadFile(reads));
+  std::string line, from_reads;
+  long keyed = 0;
+  while (std::getline(read, line)) {
+    if (line.starts_with("S\t")) from_reads += line.substr(2) + "\n";
+    if (line.starts_with("K\tSELECT")) ++keyed;
+  }
+  EXPECT_EQ(from_reads, test::ReadFile(statements));
+  EXPECT_GT(keyed, 0);
+}
+
 TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
   struct Case {
     const char* name;

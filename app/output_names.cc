@@ -91,6 +91,7 @@ platform::Status CheckOutputNames(const PrintRequest& r, const std::string& modu
     outputs.push_back({"--file", base, true});
   }
   if (!r.trace_file.empty()) outputs.push_back({"--trace-sql", r.trace_file});
+  if (!r.reads_file.empty()) outputs.push_back({"--trace-reads", r.reads_file});
 
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Named& out = outputs[i];

@@ -80,6 +80,9 @@ std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui,
 
 class TraceFile {
  public:
+  // `send_to` is the platform's switch for this trace (statements, or every
+  // read with its values).
+  explicit TraceFile(void (*send_to)(std::FILE*)) : send_to_(send_to) {}
   platform::Status Open(const std::string& path) {
     if (path.empty()) return platform::Status::Ok();
     platform::AtomicFile file;
@@ -95,12 +98,12 @@ class TraceFile {
       stream_ = nullptr;
       return platform::Status::Error("no se pudo crear el archivo de trazas " + s.message());
     }
-    platform::TraceStatementsTo(stream_);
+    send_to_(stream_);
     return platform::Status::Ok();
   }
   platform::Status Close() {
     if (!stream_) return platform::Status::Ok();
-    platform::TraceStatementsTo(nullptr);
+    send_to_(nullptr);
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
@@ -110,6 +113,7 @@ class TraceFile {
   ~TraceFile() { Close(); }
 
  private:
+  void (*send_to_)(std::FILE*);
   std::FILE* stream_ = nullptr;
 };
 
@@ -227,8 +231,9 @@ int PrintCommand(std::span<const std::string> args) {
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) platform::FillZaf(r.answers.device, host::ZAF);
 
-  TraceFile trace;
+  TraceFile trace(platform::TraceStatementsTo), reads(platform::TraceReadsTo);
   if (auto s = trace.Open(r.trace_file); !s.ok()) return Fail(s.message());
+  if (auto s = reads.Open(r.reads_file); !s.ok()) return Fail(s.message());
 
   // Page images of runs killed outright (SIGKILL, a crash) are not left
   // for ever.
@@ -245,7 +250,8 @@ int PrintCommand(std::span<const std::string> args) {
     });
     EOC01();
   }
-  const platform::Status traced = trace.Close();
+  platform::Status traced = trace.Close();
+  if (platform::Status s = reads.Close(); traced.ok()) traced = s;
 
   const int response = host::GLOBALRESPONSE;
   if (platform::EndRequested()) {

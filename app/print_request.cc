@@ -36,6 +36,8 @@ constexpr OptionSpec kSpecs[] = {
     {"--ui", "auto|qt|offscreen|unattended", false,
      "interfaz: ventanas, Qt sin pantalla, o respuestas de las opciones"},
     {"--trace-sql", "ARCHIVO", false, "escribe cada instrucción enviada, una por línea"},
+    {"--trace-reads", "ARCHIVO", false,
+     "escribe cada lectura de la base de datos, instrucciones y lecturas por clave con sus valores"},
     {"--module", "RUTA", false, "módulo a cargar (por omisión ../lib/libeoc01.so junto al programa)"},
     {"--empresa", "TEXTO", false,
      "nombre de la empresa (GLO.EMPRESA; su control está oculto en la página)"},
@@ -292,13 +294,16 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
     if (r.per_order_dir.empty()) return Status::Error("valor no válido para --per-order: carpeta vacía");
     if (dest != 1 && dest != 2) return Status::Error("--per-order va con --dest Disco o --dest MetaFile");
     if (o.Has("--file")) return Status::Error("--per-order nombra sus archivos: sin --file");
-    if (o.Has("--trace-sql")) return Status::Error("--per-order no admite --trace-sql");
+    if (o.Has("--trace-sql") || o.Has("--trace-reads")) {
+      return Status::Error("--per-order no admite --trace-sql ni --trace-reads");
+    }
     if (o.Has("--cancel")) return Status::Error("--per-order no admite --cancel");
     if (o.Has("--preview") && r.preview == PreviewChoice::kSkip) {
       return Status::Error("--per-order imprime cada documento: no admite --preview skip");
     }
   }
   r.trace_file = o.Get("--trace-sql");
+  r.reads_file = o.Get("--trace-reads");
   r.module_path = o.Get("--module");
   r.json = o.Has("--json");
   r.has_empresa = o.Has("--empresa");
