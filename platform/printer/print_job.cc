@@ -1,0 +1,117 @@
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QSizeF>
+#include <mutex>
+
+#include "platform/files/host_path.h"
+#include "platform/host.h"
+#include "platform/metafile/render.h"
+#include "platform/printer/archival_pdf.h"
+#include "platform/printer/paper_fit.h"
+#include "platform/printer/print_job_p.h"
+
+namespace eoc::platform {
+namespace {
+
+// Paper of the page: the standard size it is (US Letter for the report),
+// turned to landscape when wider than high, so a printer feeds the usual
+// sheet the other way round and CUPS is asked for that paper by name.
+QPageLayout LayoutFor(const QSizeF& inches) {
+  const bool landscape = inches.width() > inches.height();
+  const QSizeF portrait = landscape ? inches.transposed() : inches;
+  return QPageLayout(QPageSize(portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+// Whether the device now feeds the paper asked for.
+bool TookLayout(QPagedPaintDevice& device, const QPageLayout& wanted) {
+  if (!device.setPageLayout(wanted)) return false;
+  const QPageLayout now = device.pageLayout();
+  return now.pageSize().isEquivalentTo(wanted.pageSize()) && now.orientation() == wanted.orientation();
+}
+
+std::mutex g_job_mu;
+PrintedJob g_last_job;  // guarded by g_job_mu
+bool g_has_job = false; // guarded by g_job_mu
+
+}  // namespace
+
+const QString& JobTitle() {
+  static const QString title = QStringLiteral("ORDEN DE COMPRA");
+  return title;
+}
+
+Status PrintFile::Begin(const PrinterSettings& settings) {
+  const std::string path = SystemPath(settings.file_name);
+  if (path.empty()) return Status::Error("falta el nombre del archivo de impresion");
+  unwritable_ = "no se puede escribir el archivo de impresion " + path;
+  if (Status s = file_.Begin(path); !s.ok()) return Status::Error(unwritable_ + ": " + s.message());
+  if (!out_.open(file_.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+    return Status::Error(unwritable_);
+  pdf_ = std::make_unique<QPdfWriter>(&out_);
+  pdf_->setTitle(JobTitle());
+  pdf_->setCreator("eoc");
+  if (settings.archival.enabled) MakeArchival(*pdf_, JobTitle(), settings.archival);
+  player_ = std::make_unique<PagePlayer>(*pdf_, unwritable_);
+  return Status::Ok();
+}
+
+Status PrintFile::Commit() {
+  player_.reset();
+  pdf_.reset();
+  out_.close();
+  if (out_.error() != QFileDevice::NoError) return Status::Error(unwritable_);
+  return file_.Commit();
+}
+
+Status PagePlayer::Play(const std::string& page_file) {
+  QSizeF inches;
+  Status s = PageSizeInches(page_file, inches);
+  if (!s.ok()) return s;
+  const bool took = TookLayout(device_, LayoutFor(inches));
+  if (first_) {
+    if (!painter_.begin(&device_)) return Status::Error(cannot_start_);
+    first_ = false;
+  } else if (!device_.newPage()) {
+    return Status::Error("no se pudo empezar una pagina nueva");
+  }
+  // On a sheet other than the page's paper, the page keeps its proportions:
+  // one scale for both axes, centred.
+  const int dpi = device_.logicalDpiX();
+  const QSizeF sheet = device_.pageLayout().fullRectPixels(dpi).size();
+  const QRectF target = took ? QRectF(QPointF(0, 0), sheet) : FitPageOnSheet(inches * dpi, sheet);
+  if (!took && fitted_sheet_.isEmpty()) fitted_sheet_ = device_.pageLayout().pageSize().name();
+  return RenderPage(painter_, page_file, target);
+}
+
+Status PagePlayer::End() {
+  if (!painter_.end()) return Status::Error("no se pudo terminar la impresion");
+  return Status::Ok();
+}
+
+Status PlayJob(PagePlayer& player, const std::vector<std::string>& pages, int copies) {
+  CountPrintJob(static_cast<long>(pages.size()) * copies);
+  for (int copy = 0; copy < copies; ++copy) {
+    for (const std::string& page : pages) {
+      if (Status s = player.Play(page); !s.ok()) return s;
+      CountPagePrinted();
+    }
+  }
+  return player.End();
+}
+
+void NotePrintedJob(const PrintedJob& job) {
+  std::lock_guard<std::mutex> lock(g_job_mu);
+  g_last_job = job;
+  g_has_job = true;
+}
+
+bool LastPrintedJob(PrintedJob& out) {
+  std::lock_guard<std::mutex> lock(g_job_mu);
+  out = g_last_job;
+  return g_has_job;
+}
+
+}  // namespace eoc::platform
