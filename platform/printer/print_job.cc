@@ -3,6 +3,9 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QSizeF>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/files/host_path.h"
@@ -43,13 +46,33 @@ const QString& JobTitle() {
   return title;
 }
 
-Status PrintFile::Begin(const PrinterSettings& settings) {
+Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::string& unwritable) {
   const std::string path = SystemPath(settings.file_name);
   if (path.empty()) return Status::Error("falta el nombre del archivo de impresion");
-  unwritable_ = "no se puede escribir el archivo de impresion " + path;
-  if (Status s = file_.Begin(path); !s.ok()) return Status::Error(unwritable_ + ": " + s.message());
-  if (!out_.open(file_.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-    return Status::Error(unwritable_);
+  unwritable = "no se puede escribir el archivo de impresion " + path;
+  if (Status s = file.Begin(path); !s.ok()) return Status::Error(unwritable + ": " + s.message());
+  return Status::Ok();
+}
+
+Status PrintFile::Begin(const PrinterSettings& settings) {
+  if (Status s = BeginPrintFile(settings, file_, unwritable_); !s.ok()) return s;
+  return Open(file_.fd(), settings);
+}
+
+Status PrintFile::BeginPart(const PrinterSettings& settings) {
+  unwritable_ = "no se puede escribir el archivo de impresion " + SystemPath(settings.file_name) +
+                ": no se pudo crear un archivo temporal";
+  part_.file = std::tmpfile();  // unnamed: no one else can open it
+  if (!part_.file) return Status::Error(unwritable_ + " (" + std::strerror(errno) + ")");
+  return Open(fileno(part_.file), settings);
+}
+
+PrintFile::Part::~Part() {
+  if (file) std::fclose(file);
+}
+
+Status PrintFile::Open(int fd, const PrinterSettings& settings) {
+  if (!out_.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return Status::Error(unwritable_);
   pdf_ = std::make_unique<QPdfWriter>(&out_);
   pdf_->setTitle(JobTitle());
   pdf_->setCreator("eoc");
@@ -58,12 +81,24 @@ Status PrintFile::Begin(const PrinterSettings& settings) {
   return Status::Ok();
 }
 
-Status PrintFile::Commit() {
+Status PrintFile::Close() {
+  if (!pdf_) return Status::Ok();
   player_.reset();
   pdf_.reset();
   out_.close();
   if (out_.error() != QFileDevice::NoError) return Status::Error(unwritable_);
+  return Status::Ok();
+}
+
+Status PrintFile::Commit() {
+  if (Status s = Close(); !s.ok()) return s;
   return file_.Commit();
+}
+
+Status PrintFile::FinishPart(int& fd) {
+  if (Status s = Close(); !s.ok()) return s;
+  fd = fileno(part_.file);
+  return Status::Ok();
 }
 
 Status PagePlayer::Play(const std::string& page_file) {

@@ -55,6 +55,10 @@ class PagePlayer {
 // active, so that the caller may abort the job.
 Status PlayJob(PagePlayer& player, const std::vector<std::string>& pages, int copies);
 
+// Begins `file` at the print file of `settings`; `unwritable` is then the
+// start of every message about it.
+Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::string& unwritable);
+
 // A print file being made: a PDF written under a fresh temporary name
 // beside its name and renamed over it by Commit when complete; Qt only
 // writes into the descriptor opened here. Dropped uncommitted, it leaves no
@@ -68,15 +72,31 @@ class PrintFile {
   // The file of `settings`, with the document information (title,
   // creator) and, when asked, the archival form.
   Status Begin(const PrinterSettings& settings);
+  // Instead, a part of it: a PDF of some of its pages in a temporary file
+  // without a name, removed when this object goes (see JoinPdfParts).
+  Status BeginPart(const PrinterSettings& settings);
   // Plays the pages; valid after Begin succeeded.
   PagePlayer& player() { return *player_; }
+  // Lets go of Qt's writer, ending the document if the player did not (on
+  // the thread that played the pages: Qt's fonts belong to it).
+  Status Close();
   // After the player ended the document: renames the file into place.
   Status Commit();
+  // After the player ended the part: its descriptor, open while this
+  // object lives.
+  Status FinishPart(int& fd);
 
  private:
+  Status Open(int fd, const PrinterSettings& settings);
+
+  struct Part {
+    ~Part();
+    FILE* file = nullptr;
+  };
   // Destroyed in reverse: the painter ends before the writer goes, the
   // writer before Qt's file, and that before the temporary file is removed.
   AtomicFile file_;
+  Part part_;
   QFile out_;
   std::unique_ptr<QPdfWriter> pdf_;
   std::unique_ptr<PagePlayer> player_;

@@ -134,7 +134,8 @@ TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
 }
 
 // The same pages make the same text either way, in every copy and in the
-// archival form.
+// archival form (the streamed plain file is joined from parts made at the
+// same time, the archival one made whole).
 TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
   std::vector<std::string> pages;
   for (int i = 1; i <= 70; ++i)  // more than wait ahead of the file
@@ -150,6 +151,9 @@ TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
       settings.archival = {archival, "4711", "Compañía"};
       ASSERT_TRUE(PrintFileOf(way, pages, settings).ok());
       text[way == Way::kStreamed] = PdfText(settings.file_name);
+      // Read without a complaint (a joined file's cross references hold).
+      EXPECT_EQ(Output("pdfinfo '" + settings.file_name + "' 2>&1 >/dev/null"), "");
+      EXPECT_NE(PdfInfo(settings.file_name).find("Pages:           140"), std::string::npos);
       const std::string meta = Output("pdfinfo -meta '" + settings.file_name + "' 2>/dev/null");
       EXPECT_EQ(meta.find("<pdfaid:part>1</pdfaid:part>") != std::string::npos, archival) << meta;
     }

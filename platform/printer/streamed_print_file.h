@@ -1,17 +1,22 @@
 // A print file made while the report is still being laid out: each page
-// image, once written, is played into the PDF on a thread of the print
+// image, once written, is played into the PDF on threads of the print
 // file's own, so that the file is ready soon after the last page. Used when
 // the pages are known to be printed into a file before the preview (its
 // answer comes from the options).
+//
+// Qt's PDF writer makes one page after the other, so the pages are shared
+// out in runs of a few pages among up to four part files (unnamed temporary
+// files) made at the same time, joined into the print file at the end
+// (pdf_join.h). The archival form is made as one file, as Qt writes it.
 #pragma once
 
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/printer/pdf_join.h"
 #include "platform/printer/print.h"
 #include "platform/status.h"
 
@@ -40,17 +45,25 @@ class StreamedPrintFile {
   Status Finish(const std::vector<std::string>& pages);
 
  private:
-  void Write();
+  struct Writer;
+  void Write(Writer& writer);
+  void Stop();
+  Status Join();
 
   const PrinterSettings settings_;
+  const int parts_;  // 1: the print file itself, written directly
   std::mutex mu_;
   std::condition_variable changed_;
-  std::deque<std::string> waiting_;     // guarded by mu_
-  bool finishing_ = false;              // guarded by mu_: no page follows
-  bool dropped_ = false;                // guarded by mu_: stop, keep nothing
-  std::vector<std::string> all_pages_;  // guarded by mu_; set when finishing
-  Status result_;                       // written by the thread, read after join
-  std::thread thread_;                  // last: starts when the rest is ready
+  bool finishing_ = false;  // guarded by mu_: no page follows
+  bool dropped_ = false;    // guarded by mu_: stop, keep nothing
+  // The run's thread alone:
+  long added_ = 0;
+  std::vector<JoinedPage> order_;
+  std::vector<std::unique_ptr<Writer>> writers_;
+  // Progress: pages played so far, told once the job's size is known.
+  std::mutex count_mu_;
+  long played_ = 0;     // guarded by count_mu_
+  bool told_ = false;   // guarded by count_mu_
 };
 
 }  // namespace eoc::platform
