@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,57 +25,77 @@ bool ReadAt(int fd, long offset, std::size_t size, std::string& out) {
   return true;
 }
 
-// One part: where each of its objects starts and ends.
+// One part: where each of its objects starts, in the order of the file.
 struct Part {
   int fd = -1;
-  long size = 0;                  // objects 0 .. size-1
-  std::vector<long> start, end;   // by object number
-  std::vector<long> kids;         // its pages' object numbers, in order
-  long renumber = 0;              // added to its object numbers >= kFirstShared
+  long size = 0;                                // objects 0 .. size-1
+  // Offset and number of each object, the table's offset last. Qt's
+  // offsets are ints, so 32 bits hold them.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> objects;
+  long info_start = 0, info_end = 0;            // the document information
+  std::vector<long> kids;                       // its pages' object numbers, in order
+  long renumber = 0;                            // added to its object numbers >= kFirstShared
 };
 
+// The number of objects the trailer of `fd` gives; 0 when it cannot be read.
+long TrailerSize(int fd) {
+  const off_t length = ::lseek(fd, 0, SEEK_END);
+  std::string tail;
+  const long tail_at = std::max<long>(0, static_cast<long>(length) - 256);
+  if (length <= 0 || !ReadAt(fd, tail_at, static_cast<std::size_t>(length - tail_at), tail)) return 0;
+  const std::size_t size = tail.rfind("/Size ");
+  return size == std::string::npos ? 0 : std::strtol(tail.c_str() + size + 6, nullptr, 10);
+}
+
+// The cross-reference table of `fd`, and the page tree's list of pages.
 bool ReadPart(int fd, Part& p) {
   p.fd = fd;
   const off_t length = ::lseek(fd, 0, SEEK_END);
   if (length < 64) return false;
-  std::string tail;
+  std::string text;
   const long tail_at = std::max<long>(0, static_cast<long>(length) - 256);
-  if (!ReadAt(fd, tail_at, static_cast<std::size_t>(length - tail_at), tail)) return false;
-  const std::size_t sx = tail.rfind("startxref");
+  if (!ReadAt(fd, tail_at, static_cast<std::size_t>(length - tail_at), text)) return false;
+  const std::size_t sx = text.rfind("startxref");
   if (sx == std::string::npos) return false;
-  const long xref = std::strtol(tail.c_str() + sx + 9, nullptr, 10);
-  std::string table;
-  if (xref <= 0 || xref >= length || !ReadAt(fd, xref, static_cast<std::size_t>(length - xref), table)) return false;
+  const long xref = std::strtol(text.c_str() + sx + 9, nullptr, 10);
+  if (xref <= 0 || xref >= length || length > 0x7fffffff || !ReadAt(fd, xref, 64, text)) return false;
   long first = -1;
-  if (std::sscanf(table.c_str(), "xref\n%ld %ld", &first, &p.size) != 2 || first != 0 || p.size <= kFirstShared)
+  if (std::sscanf(text.c_str(), "xref\n%ld %ld", &first, &p.size) != 2 || first != 0 || p.size <= kFirstShared)
     return false;
-  std::size_t at = table.find('\n', table.find('\n') + 1) + 1;  // after "xref\n0 N\n"
-  if (at + static_cast<std::size_t>(p.size) * 20 > table.size()) return false;
-  p.start.assign(static_cast<std::size_t>(p.size), 0);
-  p.end.assign(static_cast<std::size_t>(p.size), 0);
-  std::vector<std::pair<long, long>> by_offset;  // offset, object
-  for (long n = 0; n < p.size; ++n, at += 20) {
-    if (n == 0) continue;
-    if (table[at + 17] != 'n') continue;  // a number never used
-    p.start[static_cast<std::size_t>(n)] = std::strtol(table.c_str() + at, nullptr, 10);
-    by_offset.emplace_back(p.start[static_cast<std::size_t>(n)], n);
+  // The table's entries, 20 bytes each, a block at a time.
+  long at = xref + static_cast<long>(text.find('\n', text.find('\n') + 1) + 1);  // after "xref\n0 N\n"
+  p.objects.clear();
+  p.objects.reserve(static_cast<std::size_t>(p.size));
+  constexpr long kBlock = 4096;
+  for (long n = 0; n < p.size; n += kBlock) {
+    const long count = std::min(kBlock, p.size - n);
+    if (!ReadAt(fd, at + n * 20, static_cast<std::size_t>(count) * 20, text)) return false;
+    for (long i = 0; i < count; ++i) {
+      const char* entry = text.c_str() + i * 20;
+      if (n + i == 0 || entry[17] != 'n') continue;  // a number never used
+      p.objects.emplace_back(static_cast<std::uint32_t>(std::strtol(entry, nullptr, 10)),
+                             static_cast<std::uint32_t>(n + i));
+    }
   }
-  std::sort(by_offset.begin(), by_offset.end());
-  if (p.start[kInfo] == 0 || p.start[kPageTree] == 0) return false;
-  for (std::size_t i = 0; i < by_offset.size(); ++i)
-    p.end[static_cast<std::size_t>(by_offset[i].second)] = i + 1 < by_offset.size() ? by_offset[i + 1].first : xref;
-  std::string tree;
-  if (!ReadAt(fd, p.start[kPageTree], static_cast<std::size_t>(p.end[kPageTree] - p.start[kPageTree]), tree))
-    return false;
-  std::size_t k = tree.find("/Kids");
+  p.objects.emplace_back(static_cast<std::uint32_t>(xref), 0);
+  std::sort(p.objects.begin(), p.objects.end());
+  if (p.objects.back().first != xref) return false;
+  long tree_start = 0, tree_end = 0;
+  for (std::size_t i = 0; i + 1 < p.objects.size(); ++i) {
+    if (p.objects[i].second == kInfo) p.info_start = p.objects[i].first, p.info_end = p.objects[i + 1].first;
+    if (p.objects[i].second == kPageTree) tree_start = p.objects[i].first, tree_end = p.objects[i + 1].first;
+  }
+  if (p.info_end == 0 || tree_end == 0) return false;
+  if (!ReadAt(fd, tree_start, static_cast<std::size_t>(tree_end - tree_start), text)) return false;
+  std::size_t k = text.find("/Kids");
   if (k == std::string::npos) return false;
-  const std::size_t close = tree.find(']', k);
-  for (k = tree.find('[', k) + 1; k < close;) {
+  const std::size_t close = text.find(']', k);
+  for (k = text.find('[', k) + 1; k < close;) {
     char* after = nullptr;
-    const long kid = std::strtol(tree.c_str() + k, &after, 10);
-    if (after == tree.c_str() + k) break;
+    const long kid = std::strtol(text.c_str() + k, &after, 10);
+    if (after == text.c_str() + k) break;
     p.kids.push_back(kid);
-    k = tree.find('R', static_cast<std::size_t>(after - tree.c_str())) + 1;
+    k = text.find('R', static_cast<std::size_t>(after - text.c_str())) + 1;
   }
   return true;
 }
@@ -113,13 +134,16 @@ void RetagFontSubset(std::string& object, long& subsets) {
   for (std::size_t i = 6; i-- > 0; n /= 26) object[tag + i] = static_cast<char>('A' + n % 26);
 }
 
+// The joined file is written in pieces of about this size.
+constexpr std::size_t kFlushAt = 128 << 10;
+
 class Output {
  public:
   Output(AtomicFile& file) : file_(file) {}
   long offset() const { return written_ + static_cast<long>(buffer_.size()); }
   std::string& buffer() { return buffer_; }
   bool Flush(bool always = false) {
-    if (!always && buffer_.size() < (1 << 20)) return true;
+    if (!always && buffer_.size() < kFlushAt) return true;
     written_ += static_cast<long>(buffer_.size());
     const bool ok = file_.Write(buffer_).ok();
     buffer_.clear();
@@ -137,45 +161,45 @@ class Output {
 Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& pages, AtomicFile& file,
                     const std::string& unwritable) {
   const Status unreadable = Status::Error(unwritable + ": no se pudo leer una parte del PDF");
+  // One part's table at a time: of each part only its pages stay.
   std::vector<Part> parts(fds.size());
-  long total = kFirstShared;
-  for (std::size_t i = 0; i < fds.size(); ++i) {
-    if (!ReadPart(fds[i], parts[i])) return unreadable;
-    parts[i].renumber = total - kFirstShared;
-    total += parts[i].size - kFirstShared;
-  }
-  std::vector<long> offsets(static_cast<std::size_t>(total), 0);
+  // By object number in the joined file; a print file that Qt writes stays
+  // below 2 GiB.
+  std::vector<std::uint32_t> offsets(kFirstShared, 0);
+  std::size_t objects = kFirstShared;
+  for (const int fd : fds) objects += static_cast<std::size_t>(std::max(0L, TrailerSize(fd) - kFirstShared));
+  offsets.reserve(objects);
   Output out(file);
   out.buffer() = "%PDF-1.4\n%\xC3\xA2\xC3\xA3\n";
-  std::string object;
-  const Part& first = parts.front();
-  if (!ReadAt(first.fd, first.start[kInfo], static_cast<std::size_t>(first.end[kInfo] - first.start[kInfo]), object))
-    return unreadable;
-  offsets[kInfo] = out.offset();
-  out.buffer() += object;
-  offsets[kCatalog] = out.offset();
-  out.buffer() += "2 0 obj\n<<\n/Type /Catalog\n/Pages 3 0 R\n>>\nendobj\n";
-  offsets[kPageTree] = out.offset();
-  out.buffer() += "3 0 obj\n<<\n/Type /Pages\n/Kids \n[\n";
-  for (const JoinedPage& page : pages) {
-    const Part& p = parts[static_cast<std::size_t>(page.part)];
-    if (page.index >= static_cast<int>(p.kids.size())) return unreadable;
-    out.buffer() += std::to_string(Renumbered(p, p.kids[static_cast<std::size_t>(page.index)])) + " 0 R\n";
-  }
-  out.buffer() += "]\n/Count " + std::to_string(pages.size()) + "\n/ProcSet [/PDF /Text /ImageB /ImageC]\n>>\nendobj\n";
-  std::string dictionary;
+  std::string object, dictionary;
   long subsets = 0;
-  for (const Part& p : parts) {
-    for (long n = kFirstShared; n < p.size; ++n) {
-      const std::size_t at = static_cast<std::size_t>(n);
-      if (p.start[at] == 0) continue;
-      if (!ReadAt(p.fd, p.start[at], static_cast<std::size_t>(p.end[at] - p.start[at]), object)) return unreadable;
+  long total = kFirstShared;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    Part& p = parts[i];
+    if (!ReadPart(fds[i], p)) return unreadable;
+    p.renumber = total - kFirstShared;
+    total += p.size - kFirstShared;
+    offsets.resize(static_cast<std::size_t>(total), 0);
+    if (i == 0) {
+      if (!ReadAt(p.fd, p.info_start, static_cast<std::size_t>(p.info_end - p.info_start), object))
+        return unreadable;
+      offsets[kInfo] = static_cast<std::uint32_t>(out.offset());
+      out.buffer() += object;
+      offsets[kCatalog] = static_cast<std::uint32_t>(out.offset());
+      out.buffer() += "2 0 obj\n<<\n/Type /Catalog\n/Pages 3 0 R\n>>\nendobj\n";
+    }
+    for (std::size_t o = 0; o + 1 < p.objects.size(); ++o) {
+      const long n = static_cast<long>(p.objects[o].second);
+      if (n < kFirstShared) continue;
+      const long start = static_cast<long>(p.objects[o].first);
+      if (!ReadAt(p.fd, start, static_cast<std::size_t>(p.objects[o + 1].first - start), object)) return unreadable;
       // "N 0 obj" and the dictionary before any stream data are renumbered.
       const std::size_t header = object.find(" 0 obj");
       std::size_t data = object.find(">>\nstream\n");
       data = data == std::string::npos ? object.size() : data;
       if (header == std::string::npos || header > data) return unreadable;
-      offsets[static_cast<std::size_t>(Renumbered(p, n))] = out.offset();
+      if (out.offset() > 0x7fffffff) return Status::Error(unwritable + ": el PDF pasa de 2 GiB");
+      offsets[static_cast<std::size_t>(Renumbered(p, n))] = static_cast<std::uint32_t>(out.offset());
       dictionary = std::to_string(Renumbered(p, n));
       AppendRenumbered(dictionary, p, std::string_view(object).substr(header, data - header));
       RetagFontSubset(dictionary, subsets);
@@ -183,14 +207,26 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
       out.buffer().append(object, data, std::string::npos);
       if (!out.Flush()) return Status::Error(unwritable);
     }
+    p.objects = {};
   }
+  offsets[kPageTree] = static_cast<std::uint32_t>(out.offset());
+  out.buffer() += "3 0 obj\n<<\n/Type /Pages\n/Kids \n[\n";
+  for (const JoinedPage& page : pages) {
+    const Part& p = parts[static_cast<std::size_t>(page.part)];
+    if (page.index >= static_cast<int>(p.kids.size())) return unreadable;
+    out.buffer() += std::to_string(Renumbered(p, p.kids[static_cast<std::size_t>(page.index)])) + " 0 R\n";
+    if (!out.Flush()) return Status::Error(unwritable);
+  }
+  out.buffer() += "]\n/Count " + std::to_string(pages.size()) + "\n/ProcSet [/PDF /Text /ImageB /ImageC]\n>>\nendobj\n";
   const long xref = out.offset();
   out.buffer() += "xref\n0 " + std::to_string(total) + "\n0000000000 65535 f \n";
   char entry[32];
   for (long n = 1; n < total; ++n) {
-    const long offset = offsets[static_cast<std::size_t>(n)];
-    std::snprintf(entry, sizeof entry, offset ? "%010ld 00000 n \n" : "%010ld 65535 f \n", offset);
+    const long offset = static_cast<long>(offsets[static_cast<std::size_t>(n)]);
+    if (offset) std::snprintf(entry, sizeof entry, "%010ld 00000 n \n", offset);
+    else std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
     out.buffer() += entry;
+    if (!out.Flush()) return Status::Error(unwritable);
   }
   out.buffer() += "trailer\n<<\n/Size " + std::to_string(total) + " \n/Info 1 0 R\n/Root 2 0 R\n>>\nstartxref\n" +
                   std::to_string(xref) + " \n%%EOF\n";

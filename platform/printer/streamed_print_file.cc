@@ -121,7 +121,9 @@ Status StreamedPrintFile::Join() {
 // Plays the pages as they come; after a failure the pages still coming are
 // taken and dropped, so that the run never waits on a file that failed.
 // Each writer has its own Qt PDF writer and painter, and touches no printer:
-// the writers work at the same time, without the print-support lock.
+// the writers play their pages at the same time. A document's beginning and
+// end (where Qt reads the clock and the time zone, and embeds the fonts)
+// take the print-support lock, as every other print job does.
 void StreamedPrintFile::Write(Writer& w) {
   Status s = parts_ == 1 ? w.file.Begin(settings_) : w.file.BeginPart(settings_);
   for (;;) {
@@ -136,7 +138,12 @@ void StreamedPrintFile::Write(Writer& w) {
     }
     changed_.notify_all();
     if (!s.ok()) continue;
-    s = w.file.player().Play(page);
+    if (w.file.player().started()) {
+      s = w.file.player().Play(page);
+    } else {
+      std::lock_guard<std::mutex> job(PrintSupportMutex());
+      s = w.file.player().Play(page);
+    }
     std::lock_guard<std::mutex> lock(count_mu_);
     ++played_;
     if (told_) CountPagePrinted();
@@ -146,6 +153,7 @@ void StreamedPrintFile::Write(Writer& w) {
     std::lock_guard<std::mutex> lock(mu_);
     dropped = dropped_;
   }
+  std::lock_guard<std::mutex> job(PrintSupportMutex());
   if (s.ok() && !dropped) s = w.file.player().End();
   const Status closed = w.file.Close();
   w.result = s.ok() ? closed : s;

@@ -38,8 +38,9 @@ class StreamedPrintFile {
   // Hands over the next page image (a complete file). Waits while the PDF
   // is many pages behind, so that the pages waiting cost no memory.
   void Add(const std::string& page_file);
-  // `pages` are all the pages added, in order: the first copy is complete
-  // when they are played, and any further copy plays them again. Waits for
+  // The first copy is complete when the pages added are played; a further
+  // copy plays `pages` again, all the pages added, in order (not needed for
+  // one copy). Waits for
   // the file and renames it into place; as PrintPages, the job is recorded
   // for LastPrintedJob and a failure leaves no file.
   Status Finish(const std::vector<std::string>& pages);

@@ -81,7 +81,10 @@ class EngineReport final : public Report, private platform::PageSink {
     // The print file made alongside the layout is the job, unless the
     // printer settings changed since it started.
     if (streamed_ && !SameTarget(streamed_->settings(), platform::ThreadPrinter())) streamed_.reset();
-    const platform::Status s = streamed_ ? streamed_->Finish(files_.files())
+    // The names of the pages are made again only for a further copy.
+    const platform::Status s = streamed_ ? streamed_->Finish(streamed_->settings().copies > 1
+                                                                 ? files_.files()
+                                                                 : std::vector<std::string>{})
                                          : platform::PrintPages(files_.files(), platform::ThreadPrinter());
     streamed_.reset();
     if (!s.ok()) {
