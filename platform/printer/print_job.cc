@@ -3,8 +3,12 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QSizeF>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -62,13 +66,22 @@ Status PrintFile::Begin(const PrinterSettings& settings) {
 Status PrintFile::BeginPart(const PrinterSettings& settings) {
   unwritable_ = "no se puede escribir el archivo de impresion " + SystemPath(settings.file_name) +
                 ": no se pudo crear un archivo temporal";
-  part_.file = std::tmpfile();  // unnamed: no one else can open it
-  if (!part_.file) return Status::Error(unwritable_ + " (" + std::strerror(errno) + ")");
-  return Open(fileno(part_.file), settings);
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  // Unnamed from the start where the file system allows it; otherwise a
+  // fresh name removed at once. Either way no one else can open it.
+  part_.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (part_.fd < 0) {
+    std::string name = folder + "/.eoc-part-XXXXXX";
+    part_.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (part_.fd >= 0) ::unlink(name.c_str());
+  }
+  if (part_.fd < 0) return Status::Error(unwritable_ + " en " + folder + " (" + std::strerror(errno) + ")");
+  return Open(part_.fd, settings);
 }
 
 PrintFile::Part::~Part() {
-  if (file) std::fclose(file);
+  if (fd >= 0) ::close(fd);
 }
 
 Status PrintFile::Open(int fd, const PrinterSettings& settings) {
@@ -97,7 +110,7 @@ Status PrintFile::Commit() {
 
 Status PrintFile::FinishPart(int& fd) {
   if (Status s = Close(); !s.ok()) return s;
-  fd = fileno(part_.file);
+  fd = part_.fd;
   return Status::Ok();
 }
 

@@ -73,7 +73,8 @@ class PrintFile {
   // creator) and, when asked, the archival form.
   Status Begin(const PrinterSettings& settings);
   // Instead, a part of it: a PDF of some of its pages in a temporary file
-  // without a name, removed when this object goes (see JoinPdfParts).
+  // without a name (under TMPDIR, else /tmp), gone when this object goes
+  // (see JoinPdfParts).
   Status BeginPart(const PrinterSettings& settings);
   // Plays the pages; valid after Begin succeeded.
   PagePlayer& player() { return *player_; }
@@ -91,7 +92,7 @@ class PrintFile {
 
   struct Part {
     ~Part();
-    FILE* file = nullptr;
+    int fd = -1;
   };
   // Destroyed in reverse: the painter ends before the writer goes, the
   // writer before Qt's file, and that before the temporary file is removed.
