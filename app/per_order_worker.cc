@@ -62,6 +62,7 @@ class DocumentUi : public platform::UiBackend {
     return true;
   }
   bool Preview(const platform::PageNames&) override { return print_; }
+  bool PrintsAfterPreview() override { return print_; }
   std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl&) override {
     return std::make_unique<NoWindow>();
   }

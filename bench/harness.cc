@@ -41,6 +41,7 @@ class BenchUi : public platform::UiBackend {
     }
     return print_;
   }
+  bool PrintsAfterPreview() override { return print_; }
   std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {
     return inner_->OpenWindow(layout);
   }

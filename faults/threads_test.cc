@@ -3,14 +3,22 @@
 // exactly the pages of a run alone (page texts read back from the page
 // images; the time of day masked). Run under ThreadSanitizer by
 // scripts/tsan.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/harness.h"
 #include "gtest/gtest.h"
 #include "platform/host.h"
+#include "platform/printer/print.h"
+#include "platform/ui/backend.h"
 #include "platform/testing/testing.h"
 #include "tools/demo/generator.h"
+
+extern "C" void EOC01();
 
 namespace eoc::faults {
 namespace {
@@ -53,6 +61,83 @@ TEST_P(ConcurrentRuns, EveryRunPrintsThePagesOfARunAlone) {
       EXPECT_EQ(r.page_texts[p], alone.page_texts[p]) << "page " << p + 1;
     }
   }
+}
+
+std::string PdfText(const std::string& pdf) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -enc Latin1 '" + pdf + "' -").c_str(), "r"), pclose);
+  if (!pipe) return out;
+  char buf[4096];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+  return out;
+}
+
+// Unattended answers with destination "Disco" and print after the preview;
+// the preview, while the page images still exist, prints them whole into a
+// second file, as a run did before its print file was made alongside.
+class WholeCopyUi : public platform::UiBackend {
+ public:
+  WholeCopyUi(const std::string& file, const std::string& whole_copy) : whole_copy_(whole_copy) {
+    platform::UnattendedAnswers answers;
+    answers.device.destination = "Disco";
+    answers.device.file_base = file;
+    answers.print_after_preview = true;
+    inner_ = platform::MakeUnattendedUi(answers);
+  }
+  void Message(std::string_view text, std::string_view caption, int icon) override {
+    inner_->Message(text, caption, icon);
+  }
+  bool StopPrompt(std::string_view text) override { return inner_->StopPrompt(text); }
+  void SetClipboard(std::string_view text) override { inner_->SetClipboard(text); }
+  std::string Clipboard() override { return inner_->Clipboard(); }
+  void Notice(std::string_view text) override { inner_->Notice(text); }
+  bool ChooseDevice(host::ZafGlobals& zaf) override { return inner_->ChooseDevice(zaf); }
+  bool Preview(const platform::PageNames& pages) override {
+    platform::PrinterSettings whole = platform::ThreadPrinter();
+    whole.file_name = whole_copy_;
+    pages_ = pages.size();
+    printed_ = platform::PrintPages(pages.All(), whole).ok();
+    return true;
+  }
+  bool PrintsAfterPreview() override { return true; }
+  std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {
+    return inner_->OpenWindow(layout);
+  }
+  int pages_ = 0;
+  bool printed_ = false;
+
+ private:
+  const std::string whole_copy_;
+  std::unique_ptr<platform::UiBackend> inner_;
+};
+
+// A run whose pages go into a print file without asking makes the file on a
+// thread of its own while the layout goes on: it has the text of the file
+// made from the finished pages.
+TEST_P(ConcurrentRuns, PrintFileMadeAlongsideTheLayoutIsTheWholeFile) {
+  demo::DemoOptions options;
+  options.orders = 40;
+  options.seed = 5;
+  ASSERT_TRUE(demo::FillDemoDatabase(db().connection(), options).ok());
+  test::TempDir out;
+  bench::RunSetup setup;
+  bench::PrepareRuns(setup);
+  auto owned = std::make_unique<WholeCopyUi>(out.File("OC.pdf"), out.File("whole.pdf"));
+  const WholeCopyUi& ui = *owned;
+  platform::InstallUi(std::move(owned));
+
+  std::thread run([] {
+    EOC01();
+    platform::CloseThreadDatabase();
+  });
+  run.join();
+  EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  ASSERT_TRUE(ui.printed_);
+  ASSERT_GT(ui.pages_, 1);
+  const std::string streamed = PdfText(out.File("OC.pdf"));
+  EXPECT_EQ(static_cast<int>(std::count(streamed.begin(), streamed.end(), '\f')), ui.pages_);
+  EXPECT_EQ(streamed, PdfText(out.File("whole.pdf")));
+  platform::InstallUi(nullptr);
 }
 
 EOC_ON_EACH_DATABASE(ConcurrentRuns);

@@ -104,7 +104,9 @@ AtomicFile::~AtomicFile() { Discard(); }
 
 Status AtomicFile::Begin(const std::string& final_path) {
   Discard();
-  if (Status s = CheckOutputName(final_path); !s.ok()) return s;
+  if (kind_ == kOutput) {
+    if (Status s = CheckOutputName(final_path); !s.ok()) return s;
+  }
   final_ = final_path;
   const std::string folder = FolderOf(final_path);
   const std::size_t slash = final_path.rfind('/');
@@ -116,6 +118,7 @@ Status AtomicFile::Begin(const std::string& final_path) {
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       open_ = true;
+      if (kind_ == kWorkFile) return Status::Ok();
       struct stat ours;
       if (::fstat(fd_, &ours) != 0) return FailBegin();
       dev_ = ours.st_dev;
@@ -163,7 +166,8 @@ Status AtomicFile::FailBegin() {
 
 Status AtomicFile::Commit() {
   if (!open_) return SystemError(final_, EBADF);
-  Status s = CheckOutputName(final_);  // the name may have changed meanwhile
+  // The name may have changed meanwhile.
+  Status s = kind_ == kOutput ? CheckOutputName(final_) : Status::Ok();
   if (fd_ >= 0 && ::close(fd_) != 0 && s.ok()) s = SystemError(final_, errno);
   fd_ = -1;
   if (s.ok() && ::rename(temp_.c_str(), final_.c_str()) != 0) s = SystemError(final_, errno);

@@ -29,7 +29,11 @@ void GuardFromOutput(const std::string& path);
 class AtomicFile {
  public:
   // An output is recorded as written by the run when committed (RunWrote);
-  // a work file (a page image in the run's own folder) is not.
+  // a work file (a page image in the run's own folder) is not. A work file's
+  // folder is one the run made for itself, readable by its user alone, so
+  // nothing but the run's own files can be at its name: the name is not
+  // checked, and there are no permissions to carry over. One system call
+  // less or more counts there, with a file per page.
   enum Kind { kOutput, kWorkFile };
   explicit AtomicFile(Kind kind = kOutput) : kind_(kind) {}
   AtomicFile(const AtomicFile&) = delete;

@@ -4,134 +4,40 @@
 // a time.
 #include <cups/cups.h>
 
-#include <QFile>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSizeF>
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 
-#include "platform/files/atomic_file.h"
-#include "platform/files/host_path.h"
 #include "platform/host.h"
-#include "platform/metafile/render.h"
 #include "platform/metafile/windows1252.h"
-#include "platform/printer/archival_pdf.h"
-#include "platform/printer/paper_fit.h"
+#include "platform/printer/print_job_p.h"
 #include "platform/printer/print_support.h"
 #include "platform/ui/backend.h"
 #include "platform/printer/print.h"
-#include "platform/runtime/end_request.h"
 
 namespace eoc::platform {
 namespace {
 
-// Paper of the page: the standard size it is (US Letter for the report),
-// turned to landscape when wider than high, so a printer feeds the usual
-// sheet the other way round and CUPS is asked for that paper by name.
-QPageLayout LayoutFor(const QSizeF& inches) {
-  const bool landscape = inches.width() > inches.height();
-  const QSizeF portrait = landscape ? inches.transposed() : inches;
-  return QPageLayout(QPageSize(portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
-                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
-
-// Whether the device now feeds the paper asked for.
-bool TookLayout(QPagedPaintDevice& device, const QPageLayout& wanted) {
-  if (!device.setPageLayout(wanted)) return false;
-  const QPageLayout now = device.pageLayout();
-  return now.pageSize().isEquivalentTo(wanted.pageSize()) && now.orientation() == wanted.orientation();
-}
-
-// The sheet a job's pages were fitted onto, when the device would not take
-// their paper; empty when every page went on its own paper.
-struct SheetFit {
-  QString sheet;  // the paper's name, as the device calls it
-};
-
-// `cannot_start` is the message when the printer refuses to begin (an
-// unwritable print file, a queue that takes no job).
-Status PlayPagesOnce(QPagedPaintDevice& printer, QPainter& painter, const std::vector<std::string>& pages,
-                     int copies, const std::string& cannot_start, SheetFit* fit = nullptr) {
-  bool first = true;
-  CountPrintJob(static_cast<long>(pages.size()) * copies);
-  for (int copy = 0; copy < copies; ++copy) {
-    for (const std::string& page : pages) {
-      // A process asked to end prints no more: the job is aborted and the
-      // print file removed, like any job that fails part-way.
-      if (EndRequested()) return Status::Error("se pidio terminar la ejecucion");
-      QSizeF inches;
-      Status s = PageSizeInches(page, inches);
-      if (!s.ok()) return s;
-      const bool took = TookLayout(printer, LayoutFor(inches));
-      if (first) {
-        if (!painter.begin(&printer)) return Status::Error(cannot_start);
-        first = false;
-      } else if (!printer.newPage()) {
-        return Status::Error("no se pudo empezar una pagina nueva");
-      }
-      // On a sheet other than the page's paper, the page keeps its
-      // proportions: one scale for both axes, centred.
-      const int dpi = printer.logicalDpiX();
-      const QSizeF sheet = printer.pageLayout().fullRectPixels(dpi).size();
-      const QRectF target = took ? QRectF(QPointF(0, 0), sheet) : FitPageOnSheet(inches * dpi, sheet);
-      if (!took && fit && fit->sheet.isEmpty()) fit->sheet = printer.pageLayout().pageSize().name();
-      s = RenderPage(painter, page, target);
-      if (!s.ok()) return s;
-      CountPagePrinted();
-    }
-  }
-  if (!painter.end()) return Status::Error("no se pudo terminar la impresion");
-  return Status::Ok();
-}
-
-// The name of every print job and print file: what the pages are.
-const QString kJobTitle = QStringLiteral("ORDEN DE COMPRA");
-
 // A job that fails part-way is aborted, so nothing half-printed goes out.
 Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int copies,
-                 const std::string& cannot_start, SheetFit& fit) {
-  QPainter painter;
-  Status s = PlayPagesOnce(printer, painter, pages, copies, cannot_start, &fit);
-  if (!s.ok() && painter.isActive()) {
+                 const std::string& cannot_start, QString& fitted_sheet) {
+  PagePlayer player(printer, cannot_start);
+  const Status s = PlayJob(player, pages, copies);
+  if (!s.ok() && player.started()) {
     printer.abort();
-    painter.end();
+    (void)player.End();
   }
+  fitted_sheet = player.fitted_sheet();
   return s;
 }
 
-// The print file is written under a fresh temporary name beside it and
-// renamed over its name when the PDF is complete; Qt only writes into the
-// descriptor opened here.
 Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings& settings) {
-  const std::string path = SystemPath(settings.file_name);
-  if (path.empty()) return Status::Error("falta el nombre del archivo de impresion");
-  const std::string unwritable = "no se puede escribir el archivo de impresion " + path;
-  AtomicFile file;
-  if (Status s = file.Begin(path); !s.ok()) return Status::Error(unwritable + ": " + s.message());
-  Status s;
-  {
-    QFile out;
-    if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-      s = Status::Error(unwritable);
-    } else {
-      QPdfWriter pdf(&out);
-      pdf.setTitle(kJobTitle);
-      pdf.setCreator("eoc");
-      if (settings.archival.enabled) MakeArchival(pdf, kJobTitle, settings.archival);
-      QPainter painter;
-      // A PDF holds one copy of each page; more copies are more pages.
-      s = PlayPagesOnce(pdf, painter, pages, settings.copies < 1 ? 1 : settings.copies, unwritable);
-      if (painter.isActive()) painter.end();
-      out.close();
-      if (s.ok() && out.error() != QFileDevice::NoError) s = Status::Error(unwritable);
-    }
-  }
+  PrintFile file;
+  Status s = file.Begin(settings);
+  // A PDF holds one copy of each page; more copies are more pages.
+  if (s.ok()) s = PlayJob(file.player(), pages, settings.copies < 1 ? 1 : settings.copies);
   if (s.ok()) s = file.Commit();
   return s;
 }
@@ -177,30 +83,26 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
     return Status::Error("la impresora " + name.toLatin1().toStdString() + " no existe");
   QPrinter printer(info, QPrinter::HighResolution);
   printer.setFullPage(true);
-  printer.setDocName(kJobTitle);
+  printer.setDocName(JobTitle());
   printer.setCopyCount(settings.copies < 1 ? 1 : settings.copies);
   // Where the queue cannot repeat a job, the pages are sent that many times.
   const int repeats = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
   Status s = QueueAcceptsJobs(name);
-  SheetFit fit;
-  if (s.ok()) s = PlayPages(printer, pages, repeats, "no acepta el trabajo", fit);
+  QString fitted_sheet;
+  if (s.ok()) s = PlayPages(printer, pages, repeats, "no acepta el trabajo", fitted_sheet);
   if (s.ok()) s = SubmissionAnswer();
   if (!s.ok()) return Status::Error("impresora " + name.toLatin1().toStdString() + ": " + s.message());
   job.queue = name.toStdString();
-  if (!fit.sheet.isEmpty()) {
+  if (!fitted_sheet.isEmpty()) {
     // Said once per job, not once per page.
     job.fitted = true;
     Ui().Notice("La impresora " + name.toLatin1().toStdString() +
                 " no tom\xF3 el papel de las p\xE1ginas: se imprimieron reducidas sin deformarse en " +
-                fit.sheet.toLatin1().toStdString());
+                fitted_sheet.toLatin1().toStdString());
   }
   job.job_id = NewestJobId(name.section(QLatin1Char('/'), 0, 0).toLocal8Bit());
   return s;
 }
-
-std::mutex g_job_mu;
-PrintedJob g_last_job;  // guarded by g_job_mu
-bool g_has_job = false; // guarded by g_job_mu
 
 }  // namespace
 
@@ -218,16 +120,8 @@ Status PrintPages(const std::vector<std::string>& page_files, const PrinterSetti
   if (!s.ok()) return s;
   if (settings.to_file) job.file = settings.file_name;
   job.pages = static_cast<int>(page_files.size()) * (settings.copies < 1 ? 1 : settings.copies);
-  std::lock_guard<std::mutex> job_lock(g_job_mu);
-  g_last_job = job;
-  g_has_job = true;
+  NotePrintedJob(job);
   return s;
-}
-
-bool LastPrintedJob(PrintedJob& out) {
-  std::lock_guard<std::mutex> lock(g_job_mu);
-  out = g_last_job;
-  return g_has_job;
 }
 
 }  // namespace eoc::platform

@@ -24,6 +24,7 @@
 #include "platform/dictionary/cp1252.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/paper_fit.h"
+#include "platform/printer/streamed_print_file.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {
@@ -33,6 +34,27 @@ namespace fs = std::filesystem;
 
 std::string PdfText(const std::string& pdf) { return test::CommandOutput("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null"); }
 std::string PdfInfo(const std::string& pdf) { return test::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null"); }
+
+// A print file is made from the finished pages (PrintPages) or while they
+// are laid out, page by page (StreamedPrintFile); both make the same file.
+enum class Way { kWhole, kStreamed };
+const Way kWays[] = {Way::kWhole, Way::kStreamed};
+const char* Name(Way way) { return way == Way::kWhole ? "whole" : "streamed"; }
+
+Status PrintFileOf(Way way, const std::vector<std::string>& pages, const PrinterSettings& settings) {
+  if (way == Way::kWhole) return PrintPages(pages, settings);
+  StreamedPrintFile file(settings);
+  for (const std::string& page : pages) file.Add(page);
+  return file.Finish(pages);
+}
+
+// The names in `dir`, sorted.
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class PrintTest : public ::testing::Test {
  protected:
@@ -77,22 +99,76 @@ TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
       {"landscape page", wide, 1, "OC1.pdf", "Pages:           1", "792 x 612 pts", {"Horizontal"}},
       {"accented file name", wide, 1, "Se\xF1or.pdf", "Pages:           1", "792 x 612 pts", {"Horizontal"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string file = dir_.string() + "/" + Utf8From1252(c.leaf);
-    std::ofstream(file) << "an older print file";
+  for (const Way way : kWays) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(Name(way)) + ": " + c.name);
+      const std::string file = dir_.string() + "/" + Utf8From1252(c.leaf);
+      std::ofstream(file) << "an older print file";
+      const std::vector<std::string> before = Names(dir_);
+      PrinterSettings settings;
+      settings.to_file = true;
+      settings.file_name = dir_.string() + "/" + c.leaf;
+      settings.copies = c.copies;
+      const Status s = PrintFileOf(way, c.pages, settings);
+      ASSERT_TRUE(s.ok()) << s.message();
+      EXPECT_EQ(Names(dir_), before);  // replaced, nothing left beside it
+      const std::string info = PdfInfo(file);
+      EXPECT_NE(info.find(c.pages_line), std::string::npos) << info;
+      EXPECT_NE(info.find(c.size_line), std::string::npos) << info;
+      const std::string text = PdfText(file);
+      for (const std::string& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << text;
+      PrintedJob job;
+      ASSERT_TRUE(LastPrintedJob(job));
+      EXPECT_EQ(job.file, settings.file_name);
+      EXPECT_EQ(job.pages, static_cast<int>(c.pages.size()) * c.copies);
+    }
+  }
+}
+
+// The same pages make the same text either way, in every copy and in the
+// archival form (the streamed plain file is joined from parts made at the
+// same time, the archival one made whole).
+TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
+  std::vector<std::string> pages;
+  for (int i = 1; i <= 70; ++i)  // more than wait ahead of the file
+    pages.push_back(Page("p" + std::to_string(i) + ".wmf", "ORDEN " + std::to_string(i)));
+  for (const bool archival : {false, true}) {
+    SCOPED_TRACE(archival ? "PDF/A" : "PDF");
+    std::string text[2];
+    for (const Way way : kWays) {
+      PrinterSettings settings;
+      settings.to_file = true;
+      settings.file_name = (dir_ / (std::string(Name(way)) + ".pdf")).string();
+      settings.copies = 2;
+      settings.archival = {archival, "4711", "Compañía"};
+      ASSERT_TRUE(PrintFileOf(way, pages, settings).ok());
+      text[way == Way::kStreamed] = PdfText(settings.file_name);
+      // Read without a complaint (a joined file's cross references hold).
+      EXPECT_EQ(test::CommandOutput("pdfinfo '" + settings.file_name + "' 2>&1 >/dev/null"), "");
+      EXPECT_NE(PdfInfo(settings.file_name).find("Pages:           140"), std::string::npos);
+      const std::string meta = test::CommandOutput("pdfinfo -meta '" + settings.file_name + "' 2>/dev/null");
+      EXPECT_EQ(meta.find("<pdfaid:part>1</pdfaid:part>") != std::string::npos, archival) << meta;
+    }
+    EXPECT_NE(text[0].find("ORDEN 70"), std::string::npos);
+    EXPECT_EQ(text[0], text[1]);
+  }
+}
+
+// A streamed print file the run drops (its pages will not be printed) is
+// never written, however far it got.
+TEST_F(PrintTest, DroppedStreamedPrintFileLeavesNoFile) {
+  const std::vector<std::string> before = Names(dir_);
+  for (const int pages : {0, 1, 100}) {
+    SCOPED_TRACE(pages);
     PrinterSettings settings;
     settings.to_file = true;
-    settings.file_name = dir_.string() + "/" + c.leaf;
-    settings.copies = c.copies;
-    const Status s = PrintPages(c.pages, settings);
-    ASSERT_TRUE(s.ok()) << s.message();
-    EXPECT_FALSE(fs::exists(file + ".part"));
-    const std::string info = PdfInfo(file);
-    EXPECT_NE(info.find(c.pages_line), std::string::npos) << info;
-    EXPECT_NE(info.find(c.size_line), std::string::npos) << info;
-    const std::string text = PdfText(file);
-    for (const std::string& t : c.texts) EXPECT_NE(text.find(t), std::string::npos) << text;
+    settings.file_name = (dir_ / "OC.pdf").string();
+    {
+      StreamedPrintFile file(settings);
+      for (int i = 0; i < pages; ++i) file.Add(Page("p" + std::to_string(i) + ".wmf", "Pagina"));
+    }
+    for (int i = 0; i < pages; ++i) fs::remove(dir_ / ("p" + std::to_string(i) + ".wmf"));
+    EXPECT_EQ(Names(dir_), before);
   }
 }
 
@@ -112,14 +188,18 @@ TEST_F(PrintTest, FailuresSayWhatAndLeaveNoPrintFile) {
       {"page image unreadable", {good, (dir_ / "gone.wmf").string()}, {"", true, file, 1}, "gone.wmf", file},
       {"printer CUPS does not know", {good}, {"Impresora-Inexistente-7", false, "", 1}, "Impresora-Inexistente-7", ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Status s = PrintPages(c.pages, c.settings);
-    ASSERT_FALSE(s.ok());
-    EXPECT_NE(s.message().find(c.names), std::string::npos) << s.message();
-    if (!c.never_written.empty()) {
-      EXPECT_FALSE(fs::exists(c.never_written));
-      EXPECT_FALSE(fs::exists(c.never_written + ".part"));
+  const std::vector<std::string> before = Names(dir_);
+  for (const Way way : kWays) {
+    for (const Case& c : cases) {
+      if (way == Way::kStreamed && !c.settings.to_file) continue;  // print files only
+      SCOPED_TRACE(std::string(Name(way)) + ": " + c.name);
+      const Status s = PrintFileOf(way, c.pages, c.settings);
+      ASSERT_FALSE(s.ok());
+      EXPECT_NE(s.message().find(c.names), std::string::npos) << s.message();
+      if (!c.never_written.empty()) {
+        EXPECT_FALSE(fs::exists(c.never_written));
+      }
+      EXPECT_EQ(Names(dir_), before);
     }
   }
 }

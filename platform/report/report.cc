@@ -3,6 +3,7 @@
 // from their files, and printing of the listed pages when it closes.
 #include "eoc01/host/report.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/files/host_path.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
+#include "platform/printer/streamed_print_file.h"
 #include "platform/report/band_engine.h"
 #include "platform/report/font_metrics.h"
 #include "platform/report/page_files.h"
@@ -72,8 +74,19 @@ class EngineReport final : public Report, private platform::PageSink {
     if (closed_) return;
     closed_ = true;
     // A report missing pages is not printed as if it were whole.
-    if (!engine_.print_previewed() || files_.empty() || write_failed_) return;
-    const platform::Status s = platform::PrintPages(files_.files(), platform::ThreadPrinter());
+    if (!engine_.print_previewed() || files_.empty() || write_failed_) {
+      streamed_.reset();
+      return;
+    }
+    // The print file made alongside the layout is the job, unless the
+    // printer settings changed since it started.
+    if (streamed_ && !SameTarget(streamed_->settings(), platform::ThreadPrinter())) streamed_.reset();
+    // The names of the pages are made again only for a further copy.
+    const platform::Status s = streamed_ ? streamed_->Finish(streamed_->settings().copies > 1
+                                                                 ? files_.files()
+                                                                 : std::vector<std::string>{})
+                                         : platform::PrintPages(files_.files(), platform::ThreadPrinter());
+    streamed_.reset();
     if (!s.ok()) {
       Notice("No se pudo imprimir: " + HostText(s.message()));
       platform::CountOutputFailed();
@@ -99,6 +112,23 @@ class EngineReport final : public Report, private platform::PageSink {
     engine_.SetImage(control, std::move(image));
   }
 
+  static bool SameTarget(const platform::PrinterSettings& a, const platform::PrinterSettings& b) {
+    return a.to_file == b.to_file && a.file_name == b.file_name && a.copies == b.copies &&
+           a.archival.enabled == b.archival.enabled && a.archival.subject == b.archival.subject &&
+           a.archival.author == b.archival.author;
+  }
+
+  // When the pages go into a print file and the preview will answer print,
+  // the file is made while the layout goes on, from the first page.
+  void StreamPage(const std::string& path) {
+    if (!stream_decided_) {
+      stream_decided_ = true;
+      if (platform::ThreadPrinter().to_file && platform::Ui().PrintsAfterPreview())
+        streamed_ = std::make_unique<platform::StreamedPrintFile>(platform::ThreadPrinter());
+    }
+    if (streamed_) streamed_->Add(path);
+  }
+
   void PageFinished(const platform::PageDrawing& page, int page_number) override {
     if (pages_) {
       std::string path;
@@ -108,7 +138,9 @@ class EngineReport final : public Report, private platform::PageSink {
         entry.PRINTPREVIEWIMAGE = path;
         pages_->Add(entry);
         platform::CountPageWritten();
+        if (!write_failed_) StreamPage(path);
       } else {
+        streamed_.reset();  // the pages will not be printed
         for (const std::string& key : engine_.page_keys()) platform::CountPagesLost(key);
         if (!write_failed_) {
           write_failed_ = true;  // said once per report, not once per page
@@ -122,6 +154,9 @@ class EngineReport final : public Report, private platform::PageSink {
 
   platform::BandEngine engine_;
   platform::PageFiles files_;
+  // Destroyed before the page files it reads.
+  std::unique_ptr<platform::StreamedPrintFile> streamed_;
+  bool stream_decided_ = false;
   PageList* pages_ = nullptr;
   bool closed_ = false;
   bool write_failed_ = false;

@@ -55,6 +55,10 @@ class UiBackend {
   virtual bool ChooseDevice(host::ZafGlobals& zaf) = 0;
   // Shows the page images; true when the user asks to print them.
   virtual bool Preview(const PageNames& pages) = 0;
+  // True when the preview's answer is known before it is shown, and it is
+  // to print (the options give it): the print file can then be made while
+  // the pages are laid out.
+  virtual bool PrintsAfterPreview() { return false; }
   virtual std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl& layout) = 0;
   // Lets windows repaint during a long run; called after every page written.
   virtual void Pump() {}

@@ -53,6 +53,7 @@ class UnattendedUi : public UiBackend {
     return true;
   }
   bool Preview(const PageNames&) override { return answers_.print_after_preview; }
+  bool PrintsAfterPreview() override { return answers_.print_after_preview; }
   std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl&) override {
     return std::make_unique<NoWindow>();
   }

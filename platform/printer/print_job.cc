@@ -1,0 +1,169 @@
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QSizeF>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/files/host_path.h"
+#include "platform/host.h"
+#include "platform/metafile/render.h"
+#include "platform/printer/archival_pdf.h"
+#include "platform/printer/paper_fit.h"
+#include "platform/printer/print_job_p.h"
+#include "platform/runtime/end_request.h"
+
+namespace eoc::platform {
+namespace {
+
+// Paper of the page: the standard size it is (US Letter for the report),
+// turned to landscape when wider than high, so a printer feeds the usual
+// sheet the other way round and CUPS is asked for that paper by name.
+QPageLayout LayoutFor(const QSizeF& inches) {
+  const bool landscape = inches.width() > inches.height();
+  const QSizeF portrait = landscape ? inches.transposed() : inches;
+  return QPageLayout(QPageSize(portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+// Whether the device now feeds the paper asked for.
+bool TookLayout(QPagedPaintDevice& device, const QPageLayout& wanted) {
+  if (!device.setPageLayout(wanted)) return false;
+  const QPageLayout now = device.pageLayout();
+  return now.pageSize().isEquivalentTo(wanted.pageSize()) && now.orientation() == wanted.orientation();
+}
+
+std::mutex g_job_mu;
+PrintedJob g_last_job;  // guarded by g_job_mu
+bool g_has_job = false; // guarded by g_job_mu
+
+}  // namespace
+
+const QString& JobTitle() {
+  static const QString title = QStringLiteral("ORDEN DE COMPRA");
+  return title;
+}
+
+Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::string& unwritable) {
+  const std::string path = SystemPath(settings.file_name);
+  if (path.empty()) return Status::Error("falta el nombre del archivo de impresion");
+  unwritable = "no se puede escribir el archivo de impresion " + path;
+  if (Status s = file.Begin(path); !s.ok()) return Status::Error(unwritable + ": " + s.message());
+  return Status::Ok();
+}
+
+Status PrintFile::Begin(const PrinterSettings& settings) {
+  if (Status s = BeginPrintFile(settings, file_, unwritable_); !s.ok()) return s;
+  return Open(file_.fd(), settings);
+}
+
+Status PrintFile::BeginPart(const PrinterSettings& settings) {
+  unwritable_ = "no se puede escribir el archivo de impresion " + SystemPath(settings.file_name) +
+                ": no se pudo crear un archivo temporal";
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  // Unnamed from the start where the file system allows it; otherwise a
+  // fresh name removed at once. Either way no one else can open it.
+  part_.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (part_.fd < 0) {
+    std::string name = folder + "/.eoc-part-XXXXXX";
+    part_.fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (part_.fd >= 0) ::unlink(name.c_str());
+  }
+  if (part_.fd < 0) return Status::Error(unwritable_ + " en " + folder + " (" + std::strerror(errno) + ")");
+  return Open(part_.fd, settings);
+}
+
+PrintFile::Part::~Part() {
+  if (fd >= 0) ::close(fd);
+}
+
+Status PrintFile::Open(int fd, const PrinterSettings& settings) {
+  if (!out_.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return Status::Error(unwritable_);
+  pdf_ = std::make_unique<QPdfWriter>(&out_);
+  pdf_->setTitle(JobTitle());
+  pdf_->setCreator("eoc");
+  if (settings.archival.enabled) MakeArchival(*pdf_, JobTitle(), settings.archival);
+  player_ = std::make_unique<PagePlayer>(*pdf_, unwritable_);
+  return Status::Ok();
+}
+
+Status PrintFile::Close() {
+  if (!pdf_) return Status::Ok();
+  player_.reset();
+  pdf_.reset();
+  out_.close();
+  if (out_.error() != QFileDevice::NoError) return Status::Error(unwritable_);
+  return Status::Ok();
+}
+
+Status PrintFile::Commit() {
+  if (Status s = Close(); !s.ok()) return s;
+  return file_.Commit();
+}
+
+Status PrintFile::FinishPart(int& fd) {
+  if (Status s = Close(); !s.ok()) return s;
+  fd = part_.fd;
+  return Status::Ok();
+}
+
+Status PagePlayer::Play(const std::string& page_file) {
+  QSizeF inches;
+  Status s = PageSizeInches(page_file, inches);
+  if (!s.ok()) return s;
+  const bool took = TookLayout(device_, LayoutFor(inches));
+  if (first_) {
+    if (!painter_.begin(&device_)) return Status::Error(cannot_start_);
+    first_ = false;
+  } else if (!device_.newPage()) {
+    return Status::Error("no se pudo empezar una pagina nueva");
+  }
+  // On a sheet other than the page's paper, the page keeps its proportions:
+  // one scale for both axes, centred.
+  const int dpi = device_.logicalDpiX();
+  const QSizeF sheet = device_.pageLayout().fullRectPixels(dpi).size();
+  const QRectF target = took ? QRectF(QPointF(0, 0), sheet) : FitPageOnSheet(inches * dpi, sheet);
+  if (!took && fitted_sheet_.isEmpty()) fitted_sheet_ = device_.pageLayout().pageSize().name();
+  return RenderPage(painter_, page_file, target);
+}
+
+Status PagePlayer::End() {
+  if (!painter_.end()) return Status::Error("no se pudo terminar la impresion");
+  return Status::Ok();
+}
+
+Status PlayJob(PagePlayer& player, const std::vector<std::string>& pages, int copies) {
+  CountPrintJob(static_cast<long>(pages.size()) * copies);
+  for (int copy = 0; copy < copies; ++copy) {
+    for (const std::string& page : pages) {
+      // A process asked to end prints no more: the job is aborted and the
+      // print file removed, like any job that fails part-way.
+      if (EndRequested()) return Status::Error("se pidio terminar la ejecucion");
+      if (Status s = player.Play(page); !s.ok()) return s;
+      CountPagePrinted();
+    }
+  }
+  return player.End();
+}
+
+void NotePrintedJob(const PrintedJob& job) {
+  std::lock_guard<std::mutex> lock(g_job_mu);
+  g_last_job = job;
+  g_has_job = true;
+}
+
+bool LastPrintedJob(PrintedJob& out) {
+  std::lock_guard<std::mutex> lock(g_job_mu);
+  out = g_last_job;
+  return g_has_job;
+}
+
+}  // namespace eoc::platform

@@ -1,0 +1,111 @@
+// What printing onto a device and making a print file share: the job's
+// title, the print file's set-up, and playing page images one by one.
+#pragma once
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files/atomic_file.h"
+#include "platform/printer/print.h"
+#include "platform/status.h"
+
+class QPagedPaintDevice;
+
+namespace eoc::platform {
+
+// The name of every print job and print file: what the pages are.
+const QString& JobTitle();
+
+// Plays page images one after the other onto `device`, each on its own
+// paper (or, where the device will not take that paper, fitted onto the
+// sheet it feeds). The painter begins with the first page. One thread at a
+// time, under PrintSupportMutex.
+class PagePlayer {
+ public:
+  // `cannot_start` is the message when the device refuses to begin (an
+  // unwritable print file, a queue that takes no job).
+  PagePlayer(QPagedPaintDevice& device, std::string cannot_start)
+      : device_(device), cannot_start_(std::move(cannot_start)) {}
+  PagePlayer(const PagePlayer&) = delete;
+  PagePlayer& operator=(const PagePlayer&) = delete;
+
+  Status Play(const std::string& page_file);
+  // Ends the painter: the document is complete.
+  Status End();
+  bool started() const { return painter_.isActive(); }
+  // The sheet pages were fitted onto; empty when every page went on its own
+  // paper.
+  const QString& fitted_sheet() const { return fitted_sheet_; }
+
+ private:
+  QPagedPaintDevice& device_;
+  const std::string cannot_start_;
+  QPainter painter_;
+  bool first_ = true;
+  QString fitted_sheet_;
+};
+
+// Plays `pages` `copies` times over and ends the painter, the progress
+// counting the job. After a failure before the end the painter is still
+// active, so that the caller may abort the job.
+Status PlayJob(PagePlayer& player, const std::vector<std::string>& pages, int copies);
+
+// Begins `file` at the print file of `settings`; `unwritable` is then the
+// start of every message about it.
+Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::string& unwritable);
+
+// A print file being made: a PDF written under a fresh temporary name
+// beside its name and renamed over it by Commit when complete; Qt only
+// writes into the descriptor opened here. Dropped uncommitted, it leaves no
+// file. One owner.
+class PrintFile {
+ public:
+  PrintFile() = default;
+  PrintFile(const PrintFile&) = delete;
+  PrintFile& operator=(const PrintFile&) = delete;
+
+  // The file of `settings`, with the document information (title,
+  // creator) and, when asked, the archival form.
+  Status Begin(const PrinterSettings& settings);
+  // Instead, a part of it: a PDF of some of its pages in a temporary file
+  // without a name (under TMPDIR, else /tmp), gone when this object goes
+  // (see JoinPdfParts).
+  Status BeginPart(const PrinterSettings& settings);
+  // Plays the pages; valid after Begin succeeded.
+  PagePlayer& player() { return *player_; }
+  // Lets go of Qt's writer, ending the document if the player did not (on
+  // the thread that played the pages: Qt's fonts belong to it).
+  Status Close();
+  // After the player ended the document: renames the file into place.
+  Status Commit();
+  // After the player ended the part: its descriptor, open while this
+  // object lives.
+  Status FinishPart(int& fd);
+
+ private:
+  Status Open(int fd, const PrinterSettings& settings);
+
+  struct Part {
+    ~Part();
+    int fd = -1;
+  };
+  // Destroyed in reverse: the painter ends before the writer goes, the
+  // writer before Qt's file, and that before the temporary file is removed.
+  AtomicFile file_;
+  Part part_;
+  QFile out_;
+  std::unique_ptr<QPdfWriter> pdf_;
+  std::unique_ptr<PagePlayer> player_;
+  std::string unwritable_;
+};
+
+// Records the job PrintPages (or a streamed print file) delivered, for
+// LastPrintedJob.
+void NotePrintedJob(const PrintedJob& job);
+
+}  // namespace eoc::platform
