@@ -67,6 +67,26 @@ TEST_F(AtomicFileTest, NameHoldsTheOldFileUntilCommitAndNothingIsLeftOver) {
   EXPECT_FALSE(RunWrote(target.string()));
 }
 
+// Many outputs, as a long page export writes them, one of them written
+// twice and two replaced by another writer: each name answers for the file
+// it holds now, and only the replaced ones are listed as replaced.
+TEST_F(AtomicFileTest, TheRecordOfManyOutputsAnswersForEachName) {
+  constexpr int kFiles = 300;
+  auto name = [this](int i) { return (dir_ / ("OC" + std::to_string(i) + ".wmf")).string(); };
+  for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(WriteThrough(name(i), "page").ok());
+  ASSERT_TRUE(WriteThrough(name(7), "page again").ok());
+  for (int i : {3, 250}) {
+    test::WriteFile(dir_ / "other", "other run");
+    fs::rename(dir_ / "other", name(i));
+  }
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(RunWrote(name(i)), i != 3 && i != 250) << name(i);
+  EXPECT_FALSE(RunWrote((dir_ / "never.wmf").string()));
+  std::vector<std::string> replaced;
+  for (const std::string& p : ReplacedOutputs())
+    if (p.starts_with(dir_.string())) replaced.push_back(p);
+  EXPECT_EQ(replaced, (std::vector<std::string>{name(250), name(3)}));
+}
+
 TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {
   const mode_t old_mask = ::umask(027);
   ASSERT_TRUE(WriteThrough(dir_ / "new", "x").ok());
