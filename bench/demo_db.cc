@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "platform/host.h"
@@ -44,14 +45,18 @@ platform::Status SqliteDemo(const std::string& data_dir, long orders, std::strin
   url = "sqlite:" + path;
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return platform::Status::Ok();
-  const std::string partial = path + ".part";
-  std::remove(partial.c_str());
+  // Made in a fresh folder of its own beside the cache (with its journal),
+  // then renamed into place: a half-made file never carries the cache's name.
+  std::string scratch = data_dir + "/.demo-XXXXXX";
+  if (!::mkdtemp(scratch.data())) return platform::Status::Error("cannot make a folder in " + data_dir);
+  const std::string partial = scratch + "/demo.sqlite";
   platform::Status s = Generate("sqlite:" + partial, orders);
-  if (!s.ok()) return s;
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    return platform::Status::Error("cannot rename " + partial);
+  if (s.ok() && std::rename(partial.c_str(), path.c_str()) != 0) {
+    s = platform::Status::Error("cannot rename " + partial);
   }
-  return platform::Status::Ok();
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  return s;
 }
 
 platform::Status PostgresDemo(const std::string& server_url, long orders, std::string& url) {
