@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "app/json_text.h"
 #include "platform/files/atomic_file.h"
 
 namespace eoc::app {
@@ -18,24 +19,6 @@ bool AddFile(const std::string& path, QCryptographicHash& hash, long long& size)
   if (!hash.addData(&f)) return false;
   size += f.size();
   return true;
-}
-
-std::string JsonText(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", b);
-      out += esc;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 std::string CsvField(std::string_view s) {

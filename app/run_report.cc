@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/json_text.h"
 #include "eoc01/host/globals.h"
 #include "platform/dictionary/cp1252.h"
 #include "platform/files/host_path.h"
@@ -69,22 +70,6 @@ std::string PrintWords(const RunFacts& facts, bool& printed) {
     return "no se imprimió nada: la impresión falló (vea los avisos)";
   }
   return "no se imprimió nada";
-}
-
-void JsonString(std::FILE* out, std::string_view s) {
-  std::fputc('"', out);
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      std::fputc('\\', out);
-      std::fputc(c, out);
-    } else if (c < 0x20) {
-      std::fprintf(out, "\\u%04x", c);
-    } else {
-      std::fputc(c, out);
-    }
-  }
-  std::fputc('"', out);
 }
 
 // A long list of files shows its first and last few; JSON keeps them all.
@@ -170,14 +155,14 @@ void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines) {
   for (const SummaryLine& l : lines) {
     std::fputs(first ? "" : ",", out);
     first = false;
-    JsonString(out, l.key);
+    std::fputs(JsonText(l.key).c_str(), out);
     std::fputc(':', out);
     switch (l.kind) {
       case Kind::kNumber:
         std::fprintf(out, "%ld", l.number);
         break;
       case Kind::kText:
-        JsonString(out, l.text);
+        std::fputs(JsonText(l.text).c_str(), out);
         break;
       case Kind::kFlag:
         std::fputs(l.flag ? "true" : "false", out);
@@ -186,7 +171,7 @@ void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines) {
         std::fputc('[', out);
         for (std::size_t i = 0; i < l.list.size(); ++i) {
           if (i) std::fputc(',', out);
-          JsonString(out, l.list[i]);
+          std::fputs(JsonText(l.list[i]).c_str(), out);
         }
         std::fputc(']', out);
         break;

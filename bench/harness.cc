@@ -22,18 +22,10 @@ thread_local std::vector<std::string>* t_texts = nullptr;
 // Unattended answers from the setup; the preview counts the pages and, when
 // the run asked for it, reads them back on the run's own thread, then
 // answers as the setup says.
-class BenchUi : public platform::UiBackend {
+class BenchUi final : public platform::ForwardingUi {
  public:
   explicit BenchUi(platform::UnattendedAnswers answers)
-      : print_(answers.print_after_preview), inner_(platform::MakeUnattendedUi(answers)) {}
-  void Message(std::string_view text, std::string_view caption, int icon) override {
-    inner_->Message(text, caption, icon);
-  }
-  bool StopPrompt(std::string_view text) override { return inner_->StopPrompt(text); }
-  void SetClipboard(std::string_view text) override { inner_->SetClipboard(text); }
-  std::string Clipboard() override { return inner_->Clipboard(); }
-  void Notice(std::string_view text) override { inner_->Notice(text); }
-  bool ChooseDevice(host::ZafGlobals& zaf) override { return inner_->ChooseDevice(zaf); }
+      : ForwardingUi(platform::MakeUnattendedUi(answers)), print_(answers.print_after_preview) {}
   bool Preview(const platform::PageNames& pages) override {
     t_pages = pages.size();
     if (t_texts) {
@@ -42,13 +34,9 @@ class BenchUi : public platform::UiBackend {
     return print_;
   }
   bool PrintsAfterPreview() override { return print_; }
-  std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {
-    return inner_->OpenWindow(layout);
-  }
 
  private:
   bool print_;
-  std::unique_ptr<platform::UiBackend> inner_;
 };
 
 }  // namespace

@@ -64,34 +64,16 @@ TEST_P(ConcurrentRuns, EveryRunPrintsThePagesOfARunAlone) {
 }
 
 std::string PdfText(const std::string& pdf) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -enc Latin1 '" + pdf + "' -").c_str(), "r"), pclose);
-  if (!pipe) return out;
-  char buf[4096];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
-  return out;
+  return test::CommandOutput("pdftotext -enc Latin1 '" + pdf + "' -");
 }
 
 // Unattended answers with destination "Disco" and print after the preview;
 // the preview, while the page images still exist, prints them whole into a
 // second file, as a run did before its print file was made alongside.
-class WholeCopyUi : public platform::UiBackend {
+class WholeCopyUi final : public platform::ForwardingUi {
  public:
-  WholeCopyUi(const std::string& file, const std::string& whole_copy) : whole_copy_(whole_copy) {
-    platform::UnattendedAnswers answers;
-    answers.device.destination = "Disco";
-    answers.device.file_base = file;
-    answers.print_after_preview = true;
-    inner_ = platform::MakeUnattendedUi(answers);
-  }
-  void Message(std::string_view text, std::string_view caption, int icon) override {
-    inner_->Message(text, caption, icon);
-  }
-  bool StopPrompt(std::string_view text) override { return inner_->StopPrompt(text); }
-  void SetClipboard(std::string_view text) override { inner_->SetClipboard(text); }
-  std::string Clipboard() override { return inner_->Clipboard(); }
-  void Notice(std::string_view text) override { inner_->Notice(text); }
-  bool ChooseDevice(host::ZafGlobals& zaf) override { return inner_->ChooseDevice(zaf); }
+  WholeCopyUi(const std::string& file, const std::string& whole_copy)
+      : ForwardingUi(platform::MakeUnattendedUi(Answers(file))), whole_copy_(whole_copy) {}
   bool Preview(const platform::PageNames& pages) override {
     platform::PrinterSettings whole = platform::ThreadPrinter();
     whole.file_name = whole_copy_;
@@ -100,15 +82,18 @@ class WholeCopyUi : public platform::UiBackend {
     return true;
   }
   bool PrintsAfterPreview() override { return true; }
-  std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {
-    return inner_->OpenWindow(layout);
-  }
   int pages_ = 0;
   bool printed_ = false;
 
  private:
+  static platform::UnattendedAnswers Answers(const std::string& file) {
+    platform::UnattendedAnswers answers;
+    answers.device.destination = "Disco";
+    answers.device.file_base = file;
+    answers.print_after_preview = true;
+    return answers;
+  }
   const std::string whole_copy_;
-  std::unique_ptr<platform::UiBackend> inner_;
 };
 
 // A run whose pages go into a print file without asking makes the file on a

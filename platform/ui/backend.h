@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "eoc01/host/globals.h"
@@ -62,6 +63,31 @@ class UiBackend {
   virtual std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl& layout) = 0;
   // Lets windows repaint during a long run; called after every page written.
   virtual void Pump() {}
+};
+
+// A back end that passes every question on to another: a back end that
+// answers one or two questions its own way derives from it and overrides
+// just those.
+class ForwardingUi : public UiBackend {
+ public:
+  explicit ForwardingUi(std::unique_ptr<UiBackend> inner) : inner_(std::move(inner)) {}
+  void Message(std::string_view text, std::string_view caption, int icon) override {
+    inner_->Message(text, caption, icon);
+  }
+  bool StopPrompt(std::string_view text) override { return inner_->StopPrompt(text); }
+  void SetClipboard(std::string_view text) override { inner_->SetClipboard(text); }
+  std::string Clipboard() override { return inner_->Clipboard(); }
+  void Notice(std::string_view text) override { inner_->Notice(text); }
+  bool ChooseDevice(host::ZafGlobals& zaf) override { return inner_->ChooseDevice(zaf); }
+  bool Preview(const PageNames& pages) override { return inner_->Preview(pages); }
+  bool PrintsAfterPreview() override { return inner_->PrintsAfterPreview(); }
+  std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl& layout) override {
+    return inner_->OpenWindow(layout);
+  }
+  void Pump() override { inner_->Pump(); }
+
+ private:
+  std::unique_ptr<UiBackend> inner_;
 };
 
 // The device choice the unattended back end gives, as the host program's
