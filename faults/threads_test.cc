@@ -25,13 +25,20 @@ namespace {
 
 constexpr int kThreads = 4;
 
-class ConcurrentRuns : public test::OnEachDatabase {};
+// Each case runs on the same 40 demo orders.
+class ConcurrentRuns : public test::OnEachDatabase {
+ protected:
+  void SetUp() override {
+    test::OnEachDatabase::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    demo::DemoOptions options;
+    options.orders = 40;
+    options.seed = 5;
+    ASSERT_TRUE(demo::FillDemoDatabase(db().connection(), options).ok());
+  }
+};
 
 TEST_P(ConcurrentRuns, EveryRunPrintsThePagesOfARunAlone) {
-  demo::DemoOptions options;
-  options.orders = 40;
-  options.seed = 5;
-  ASSERT_TRUE(demo::FillDemoDatabase(db().connection(), options).ok());
   test::TempDir out;
   bench::RunSetup setup;
   setup.destination = "Archivo";
@@ -100,10 +107,6 @@ class WholeCopyUi final : public platform::ForwardingUi {
 // thread of its own while the layout goes on: it has the text of the file
 // made from the finished pages.
 TEST_P(ConcurrentRuns, PrintFileMadeAlongsideTheLayoutIsTheWholeFile) {
-  demo::DemoOptions options;
-  options.orders = 40;
-  options.seed = 5;
-  ASSERT_TRUE(demo::FillDemoDatabase(db().connection(), options).ok());
   test::TempDir out;
   bench::RunSetup setup;
   bench::PrepareRuns(setup);
