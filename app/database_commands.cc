@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/progress_line.h"
+#include "eoc01/host/records.h"
 #include "platform/host.h"
 #include "platform/sql/connection.h"
 #include "tools/demo/generator.h"
@@ -71,7 +72,7 @@ int InitDbCommand(std::span<const std::string> args) {
   if (Status s = ParseOptions(kInitSpecs, args, o); !s.ok()) return UsageError("init-db", s.message());
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
-  if (Status s = platform::CreateSchema(*db); !s.ok()) {
+  if (Status s = platform::CreateSchema(*db, host::AllTables()); !s.ok()) {
     return Fail(platform::UrlWithoutPassword(o.Get("--db")) + ": " + s.message());
   }
   std::printf("esquema creado en %s\n", platform::UrlWithoutPassword(o.Get("--db")).c_str());
@@ -94,7 +95,9 @@ int DemoDbCommand(std::span<const std::string> args) {
   const long tables = Tables(*db);
   if (tables < 0) return Fail(where + ": no se pudo examinar la base de datos");
   if (tables == 0) {
-    if (Status s = platform::CreateSchema(*db); !s.ok()) return Fail(where + ": " + s.message());
+    if (Status s = platform::CreateSchema(*db, host::AllTables()); !s.ok()) {
+      return Fail(where + ": " + s.message());
+    }
   } else {
     long orders = 0;
     if (!Count(*db, "SELECT COUNT(*) FROM OCP", orders).ok()) {

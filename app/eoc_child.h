@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "testing/child_process.h"
 
 namespace eoc::app::child {
 
@@ -18,12 +18,12 @@ inline std::string BuildDir() {
 
 inline std::string Eoc() { return BuildDir() + "/bin/eoc"; }
 
-inline bench::ChildResult RunEoc(std::vector<std::string> args) {
-  bench::ChildOptions o;
+inline test::ChildResult RunEoc(std::vector<std::string> args) {
+  test::ChildOptions o;
   o.argv = {Eoc()};
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-  return bench::RunChild(o);
+  return test::RunChild(o);
 }
 
 }  // namespace eoc::app::child

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/print_request.h"
 #include "app/eoc_child.h"
-#include "bench/child_process.h"
+#include "app/print_request.h"
 #include "platform/testing/testing.h"
+#include "testing/child_process.h"
 
 namespace eoc::app {
 namespace {
@@ -241,24 +241,24 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
 // serves ends the run in one line; a login name Windows-1252 cannot hold is
 // printed with "?" and said once.
 TEST_F(EocTest, DisplayAndLoginNameFromTheEnvironment) {
-  bench::ChildOptions dead;
+  test::ChildOptions dead;
   dead.argv = {Eoc()};
   for (const std::string& a : Print({})) dead.argv.push_back(a == "unattended" ? "qt" : a);
   dead.unset_env = {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
   dead.extra_env = {"DISPLAY=:7391"};
-  const auto r = bench::RunChild(dead);
+  const auto r = test::RunChild(dead);
   ASSERT_TRUE(r.exited) << r.Describe() << r.err;
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_EQ(Lines(r.err), 1) << r.err;
   EXPECT_NE(r.err.find("DISPLAY=:7391"), std::string::npos) << r.err;
   EXPECT_TRUE(Empty(out_dir()));
 
-  bench::ChildOptions login;
+  test::ChildOptions login;
   login.argv = {Eoc()};
   for (const std::string& a : Print({})) login.argv.push_back(a);
   login.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
   login.extra_env = {"USER=Łukasz"};
-  const auto l = bench::RunChild(login);
+  const auto l = test::RunChild(login);
   EXPECT_EQ(l.exit_code, 0) << l.err;
   const std::size_t said = l.err.find("$USER");
   ASSERT_NE(said, std::string::npos) << l.err;
@@ -383,7 +383,9 @@ TEST_F(EocTest, RefusedRangeCriterionPrintsNothingAndExitsOne) {
 
 // The same demo data on SQLite and PostgreSQL: the same orders reported.
 TEST(EocOnPostgres, SameOrdersAsOnSqlite) {
-  if (test::TestDatabase::PostgresServerUrl().empty()) GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+  if (test::TestDatabase::PostgresServerUrl().empty()) {
+    EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
+  }
   test::TestDatabase pg("postgres");
   test::TempDir dir;
   ASSERT_TRUE(pg.ok()) << pg.error();

@@ -25,12 +25,12 @@
 #include "app/commands.h"
 #include "app/eoc_child.h"
 #include "app/progress_line.h"
-#include "bench/child_process.h"
 #include "platform/host.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/preview_window.h"
 #include "platform/ui/progress_window.h"
+#include "testing/child_process.h"
 
 namespace eoc::app {
 

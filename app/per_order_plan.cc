@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "eoc01/host/records.h"
-#include "platform/dictionary/cp1252.h"
+#include "platform/runtime/windows1252.h"
 #include "platform/sql/connection.h"
 
 namespace eoc::app {
@@ -63,9 +63,7 @@ bool UsableBound(std::string_view utf8, std::string& out1252) {
 // A range bound as GLO.QCL holds it (20 characters) and the module sends it
 // (without trailing blanks), in UTF-8.
 std::string SentBound(const std::string& text1252) {
-  std::string bound = text1252.substr(0, kBoundLimit);
-  while (!bound.empty() && bound.back() == ' ') bound.pop_back();
-  return platform::Utf8From1252(bound);
+  return platform::Utf8From1252(host::TrimRight(std::string_view(text1252).substr(0, kBoundLimit)));
 }
 
 std::string Text1252(const std::string& utf8) {

@@ -16,10 +16,10 @@
 
 #include "app/host_setup.h"
 #include "eoc01/host/globals.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
 #include "platform/runtime/end_request.h"
+#include "platform/runtime/windows1252.h"
 #include "platform/ui/device_answer.h"
 
 namespace eoc::app {

@@ -15,10 +15,10 @@
 #include <filesystem>
 
 #include "app/eoc_child.h"
-#include "bench/child_process.h"
 #include "platform/metafile/page.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/preview_window.h"
+#include "testing/child_process.h"
 
 namespace eoc::app {
 namespace {

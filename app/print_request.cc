@@ -5,7 +5,7 @@
 
 #include "eoc01/host/globals.h"
 #include "eoc01/host/layout.h"
-#include "platform/dictionary/cp1252.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::app {
 namespace {

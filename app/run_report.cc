@@ -4,10 +4,10 @@
 
 #include "app/json_text.h"
 #include "eoc01/host/globals.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/files/host_path.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::app {
 namespace {

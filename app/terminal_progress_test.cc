@@ -18,8 +18,8 @@
 
 #include "app/eoc_child.h"
 #include "app/progress_line.h"
-#include "bench/child_process.h"
 #include "platform/testing/testing.h"
+#include "testing/child_process.h"
 
 namespace eoc::app {
 namespace {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "eoc01/host/records.h"
 #include "platform/host.h"
 #include "platform/sql/connection.h"
 #include "tools/demo/generator.h"
@@ -20,7 +21,7 @@ constexpr int kSeed = 7;
 platform::Status Generate(const std::string& url, long orders) {
   std::unique_ptr<platform::Connection> db;
   platform::Status s = platform::Connection::Open(url, db);
-  if (s.ok()) s = platform::CreateSchema(*db);
+  if (s.ok()) s = platform::CreateSchema(*db, host::AllTables());
   if (!s.ok()) return s;
   demo::DemoOptions options;
   options.orders = orders;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "bench/child_process.h"
+#include "bench/harness.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "bench/band_recorder.h"
 #include "bench/bench.h"
-#include "bench/child_process.h"
 #include "bench/demo_db.h"
 #include "bench/harness.h"
 #include "platform/host.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "bench/child_process.h"
 #include "bench/demo_db.h"
 #include "bench/harness.h"
 

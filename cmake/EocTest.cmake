@@ -6,6 +6,7 @@ function(eoc_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  eoc_target(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EOC_BUILD_DIR=${CMAKE_BINARY_DIR};EOC_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

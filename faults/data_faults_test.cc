@@ -39,7 +39,7 @@ std::vector<std::string> Pages(const std::string& base) {
 
 // Every demo order is selected and printed: the lines of standard output
 // that list them, and the page count.
-std::string Summary(const bench::ChildResult& r) {
+std::string Summary(const test::ChildResult& r) {
   std::string s = r.out;
   return s.substr(0, s.find("Copias"));
 }
@@ -49,7 +49,9 @@ class DataFaults : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     const std::string kind = GetParam();
     const std::string server = test::TestDatabase::PostgresServerUrl();
-    if (kind == "postgres" && server.empty()) GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+    if (kind == "postgres" && server.empty()) {
+      EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
+    }
     Renew();
   }
   void Renew() {
@@ -62,7 +64,7 @@ class DataFaults : public ::testing::TestWithParam<const char*> {
   void Exec(const std::string& sql) { ASSERT_EQ(demo().Exec(sql), "") << sql; }
 
   // A run into a folder of its own.
-  bench::ChildResult Print(test::TempDir& out, const std::string& on_error = "continue") {
+  test::ChildResult Print(test::TempDir& out, const std::string& on_error = "continue") {
     return RunEoc(PrintArgs(demo().url(), out.File("OC"), on_error));
   }
 
@@ -95,8 +97,8 @@ TEST_P(DataFaults, ATableWithItsColumnsInAnotherOrderPrintsTheSame) {
   // a minute is made again.
   for (int attempt = 0; attempt < 2; ++attempt) {
     test::TempDir a, b;
-    const bench::ChildResult before = Print(a);
-    const bench::ChildResult after = RunEoc(PrintArgs(reordered.url(), b.File("OC")));
+    const test::ChildResult before = Print(a);
+    const test::ChildResult after = RunEoc(PrintArgs(reordered.url(), b.File("OC")));
     ASSERT_EQ(before.exit_code, 0) << before.err;
     EXPECT_EQ(after.exit_code, 0) << after.err;
     EXPECT_EQ(Summary(after), Summary(before));
@@ -112,7 +114,7 @@ TEST_P(DataFaults, ATableWithoutADeclaredColumnFailsTheRunNamingIt) {
   for (const char* on_error : {"end", "continue"}) {
     SCOPED_TRACE(on_error);
     test::TempDir out;
-    const bench::ChildResult r = Print(out, on_error);
+    const test::ChildResult r = Print(out, on_error);
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_TRUE(Contains(r.err, "La tabla OCPI no tiene la columna PCIO_UNT")) << r.err;
@@ -125,7 +127,7 @@ TEST_P(DataFaults, AMissingTableFailsTheRunNamingIt) {
     Renew();  // a whole database for every table dropped
     Exec(std::string("DROP TABLE ") + table);
     test::TempDir out;
-    const bench::ChildResult r = Print(out);
+    const test::ChildResult r = Print(out);
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_TRUE(Contains(r.err, table)) << r.err;
@@ -148,7 +150,7 @@ TEST_P(DataFaults, OrdersWhoseKeyCannotBeKeptAreToldByKeyAndFailTheRun) {
     Exec("DROP TABLE COPIED");
   }
   test::TempDir out;
-  const bench::ChildResult r = Print(out);
+  const test::ChildResult r = Print(out);
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_TRUE(Contains(r.err, "CNSOCP «OC-?»")) << r.err;
   EXPECT_TRUE(Contains(r.err, "KKKK... (100017 caracteres)")) << r.err;
@@ -164,7 +166,7 @@ TEST_P(DataFaults, NumbersAndDatesThatAreNoneAreToldOncePerColumn) {
   Exec("UPDATE OCPI SET PCIO_UNT = 'doce'");
   Exec("UPDATE OCP SET F_EMISION = '2024-02-30'");
   test::TempDir out;
-  const bench::ChildResult r = Print(out);
+  const test::ChildResult r = Print(out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   for (const char* column : {"OCPI.PCIO_UNT", "OCP.F_EMISION"}) {
     const std::size_t at = r.err.find(column);
@@ -188,9 +190,9 @@ std::vector<std::string> ListAfter(const std::string& out, const std::string& ti
 // summary names those whose pages were lost, and the run fails.
 TEST_P(DataFaults, OrdersWhosePagesWereLostAreNamedInTheSummary) {
   test::TempDir out;
-  bench::ChildOptions o;
+  test::ChildOptions o;
   o.extra_env = {"TMPDIR=" + out.File("missing")};  // no page image can be made
-  const bench::ChildResult r = RunEoc(PrintArgs(demo().url(), out.File("OC")), o);
+  const test::ChildResult r = RunEoc(PrintArgs(demo().url(), out.File("OC")), o);
   EXPECT_EQ(r.exit_code, 1) << r.err;
   const std::vector<std::string> printed = ListAfter(r.out, "Órdenes reportadas como impresas");
   const std::vector<std::string> lost = ListAfter(r.out, "Órdenes con páginas perdidas");

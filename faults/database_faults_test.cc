@@ -38,7 +38,7 @@ std::vector<std::string> PrintArgs(const std::string& url, const std::string& ba
           "--file", base, "--preview", "skip", "--on-error", on_error, "--ui", "unattended"};
 }
 
-void ExpectEndedByItself(const bench::ChildResult& r) {
+void ExpectEndedByItself(const test::ChildResult& r) {
   EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
   EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
 }
@@ -64,14 +64,14 @@ TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
   for (const StopCase& c : kCases) {
     SCOPED_TRACE(c.name);
     PrivatePostgres pg;
-    if (!pg.error().empty()) GTEST_SKIP() << pg.error();
+    if (!pg.error().empty()) EOC_SKIP_WITHOUT_POSTGRES(pg.error());
     DemoDatabase demo("postgres", 120, pg.url());
     ASSERT_EQ(demo.error(), "");
     test::TempDir out;
     const std::string trace = out.File("trace.sql");
     const std::string base = out.File("OC");
     bool stopped = false;
-    bench::ChildOptions o;
+    test::ChildOptions o;
     // Stop the server once the run is well under way.
     o.while_running = [&] {
       if (LinesIn(trace) < 60) return true;
@@ -80,7 +80,7 @@ TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
     };
     std::vector<std::string> args = PrintArgs(demo.url(), base, c.on_error);
     args.insert(args.end(), {"--trace-sql", trace});
-    const bench::ChildResult r = RunEoc(args, o);
+    const test::ChildResult r = RunEoc(args, o);
     ASSERT_TRUE(stopped) << "the run ended before the server could be stopped:\n" << r.err;
     ExpectEndedByItself(r);
     EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -100,7 +100,7 @@ TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
 // the refusals still fail the run with their count.
 TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   PrivatePostgres pg;
-  if (!pg.error().empty()) GTEST_SKIP() << pg.error();
+  if (!pg.error().empty()) EOC_SKIP_WITHOUT_POSTGRES(pg.error());
   DemoDatabase demo("postgres", 120, pg.url());
   ASSERT_EQ(demo.error(), "");
   test::TempDir out;
@@ -108,7 +108,7 @@ TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   const std::string base = out.File("OC");
   long at_restart = 0;
   bool restarted = false;
-  bench::ChildOptions o;
+  test::ChildOptions o;
   o.while_running = [&] {
     if (LinesIn(trace) < 60) return true;
     at_restart = LinesIn(trace);
@@ -117,7 +117,7 @@ TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   };
   std::vector<std::string> args = PrintArgs(demo.url(), base, "continue");
   args.insert(args.end(), {"--trace-sql", trace});
-  const bench::ChildResult r = RunEoc(args, o);
+  const test::ChildResult r = RunEoc(args, o);
   ASSERT_TRUE(restarted) << "the run ended before the server could be restarted:\n" << r.err;
   ExpectEndedByItself(r);
   EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -142,7 +142,7 @@ TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
 struct PrintedDemo {
   DemoDatabase demo{"sqlite", 12};
   test::TempDir out;
-  bench::ChildResult first;
+  test::ChildResult first;
   PrintedDemo() {
     if (demo.error().empty()) first = RunEoc(PrintArgs(demo.url(), out.File("first"), "end"));
   }
@@ -162,14 +162,14 @@ TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
   test::TempDir out;
   ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
-  bench::ChildOptions o;
+  test::ChildOptions o;
   o.extra_env = {"HOME=" + out.path().string()};
   if (geteuid() == 0) {
     o.before_exec = [] {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
     };
   }
-  const bench::ChildResult r = RunEoc(PrintArgs(d.demo.url(), out.File("OC"), "end"), o);
+  const test::ChildResult r = RunEoc(PrintArgs(d.demo.url(), out.File("OC"), "end"), o);
   chmod(folder.c_str(), 0755);
   ExpectEndedByItself(r);
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -209,7 +209,7 @@ TEST(DatabaseFaults, LockedSqliteFileIsToldAndTheRunEnds) {
     test::TempDir out;
     std::vector<std::string> args = PrintArgs(d.demo.url(), out.File("OC"), c.on_error);
     args.insert(args.end(), c.company.begin(), c.company.end());
-    const bench::ChildResult r = RunEoc(args);
+    const test::ChildResult r = RunEoc(args);
     ExpectEndedByItself(r);
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_TRUE(Contains(r.err, "locked")) << r.err;

@@ -62,7 +62,7 @@ class Ending : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     const std::string kind = GetParam();
     if (kind == "postgres" && test::TestDatabase::PostgresServerUrl().empty())
-      GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+      EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
     std::unique_ptr<DemoDatabase>& demo = demos_[kind];
     if (!demo) demo = std::make_unique<DemoDatabase>(kind, 3000, test::TestDatabase::PostgresServerUrl());
     demo_ = demo.get();
@@ -75,8 +75,8 @@ class Ending : public ::testing::TestWithParam<const char*> {
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
-  bench::ChildOptions InTemp() const {
-    bench::ChildOptions o;
+  test::ChildOptions InTemp() const {
+    test::ChildOptions o;
     o.extra_env = {"TMPDIR=" + tmp_.path().string()};
     o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
     return o;
@@ -144,7 +144,7 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
     if (dest == "printer") extra.insert(extra.end(), {"--printer", queue});
     else if (dest == "per-order") extra.insert(extra.end(), {"--per-order", out_.path().string(), "--jobs", "2"});
     else extra.insert(extra.end(), {"--file", base});
-    bench::ChildOptions o = InTemp();
+    test::ChildOptions o = InTemp();
     int pid = 0;
     bool sent = false;
     o.started = [&](int p) { pid = p; };
@@ -154,7 +154,7 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
       sent = true;
       return false;
     };
-    const bench::ChildResult r = RunEoc(Args(dest == "per-order" ? "Disco" : dest, extra), o);
+    const test::ChildResult r = RunEoc(Args(dest == "per-order" ? "Disco" : dest, extra), o);
     ASSERT_TRUE(sent) << "the run ended before the phase was seen: " << r.Describe() << r.err;
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     EXPECT_EQ(r.signal, c.signal_number) << r.Describe() << "\n" << r.err;
@@ -188,7 +188,7 @@ TEST_P(Ending, EndAtARefusedStatementReleasesTheRunAndSaysWhy) {
   std::vector<std::string> a = {"print", "--db", broken.url(), "--company", "01", "--warehouse",
                                 "01", "--dest", "MetaFile", "--file", base, "--preview", "skip",
                                 "--ui", "unattended", "--on-error", "end"};
-  const bench::ChildResult r = RunEoc(a, InTemp());
+  const test::ChildResult r = RunEoc(a, InTemp());
   EXPECT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.exit_code, 1) << r.err;
   // The last line names the refused statement and the answer that ended it.
@@ -203,7 +203,7 @@ TEST_P(Ending, EndAtARefusedStatementReleasesTheRunAndSaysWhy) {
 
 TEST_P(Ending, FileSizeLimitIsReportedNotAKill) {
   const std::string base = out_.File("OC");
-  bench::ChildOptions o = InTemp();
+  test::ChildOptions o = InTemp();
   o.before_exec = [] {
     // As `ulimit -f` leaves it: the limit, and SIGXFSZ with its default
     // action, which would kill the process at the first write past it.
@@ -211,7 +211,7 @@ TEST_P(Ending, FileSizeLimitIsReportedNotAKill) {
     rlimit l{2048, 2048};
     setrlimit(RLIMIT_FSIZE, &l);
   };
-  const bench::ChildResult r =
+  const test::ChildResult r =
       RunEoc(Args("MetaFile", {"--file", base, "--preview", "skip"}), o);
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -221,12 +221,12 @@ TEST_P(Ending, FileSizeLimitIsReportedNotAKill) {
 }
 
 TEST_P(Ending, OpenFileLimitTooLowIsRefusedBeforeTheRun) {
-  bench::ChildOptions o = InTemp();
+  test::ChildOptions o = InTemp();
   o.before_exec = [] {
     rlimit l{20, 20};
     setrlimit(RLIMIT_NOFILE, &l);
   };
-  const bench::ChildResult r =
+  const test::ChildResult r =
       RunEoc(Args("MetaFile", {"--file", out_.File("OC"), "--preview", "skip"}), o);
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -257,7 +257,7 @@ TEST_P(Ending, PageFoldersOfGoneRunsAreRemovedAtStart) {
   const fs::path link = tmp / ("eoc-pages-" + std::to_string(gone) + "-dddddd");
   fs::create_directory_symlink(elsewhere, link);
 
-  const bench::ChildResult r =
+  const test::ChildResult r =
       RunEoc(Args("MetaFile", {"--file", out_.File("OC"), "--preview", "skip"}), InTemp());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(fs::exists(stale));

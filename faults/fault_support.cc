@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "eoc01/host/records.h"
 #include "platform/host.h"
 #include "platform/metafile/page.h"
 #include "tools/demo/generator.h"
@@ -38,10 +39,10 @@ std::string EocProgram() {
   return std::string(b ? b : ".") + "/bin/eoc";
 }
 
-bench::ChildResult RunEoc(std::vector<std::string> args, bench::ChildOptions options) {
+test::ChildResult RunEoc(std::vector<std::string> args, test::ChildOptions options) {
   options.argv = {EocProgram()};
   options.argv.insert(options.argv.end(), args.begin(), args.end());
-  return bench::RunChild(options);
+  return test::RunChild(options);
 }
 
 bool Contains(const std::string& text, const std::string& needle) {
@@ -77,7 +78,7 @@ DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::stri
     url_ = platform::UrlWithDatabase(pg_server, pg_name_);
   }
   s = platform::Connection::Open(url_, connection_);
-  if (s.ok()) s = platform::CreateSchema(*connection_);
+  if (s.ok()) s = platform::CreateSchema(*connection_, host::AllTables());
   demo::DemoOptions options;
   options.orders = orders;
   options.seed = 11;
@@ -162,11 +163,11 @@ OutputCheck CheckOutput(const std::string& base) {
 
 PrivatePostgres::PrivatePostgres() {
   const std::string script = SourceDir() + "/scripts/lib/pg_server.sh";
-  bench::ChildOptions o;
+  test::ChildOptions o;
   o.argv = {"/bin/bash", "-c",
             ". '" + script + "' && pg_start >/dev/null && trap - EXIT && "
             "echo url=$EOC_TEST_PG_URL dir=$EOC_TEST_PG_DIR"};
-  const bench::ChildResult r = bench::RunChild(o);
+  const test::ChildResult r = test::RunChild(o);
   url_ = Field(r.out, "url");
   dir_ = Field(r.out, "dir");
   if (!r.exited || r.exit_code != 0 || url_.empty() || dir_.empty()) {
@@ -179,11 +180,11 @@ PrivatePostgres::PrivatePostgres() {
 // pg_ctl with `action` as the server's user; true when it succeeded.
 bool PrivatePostgres::Control(const std::string& action) {
   const std::string script = SourceDir() + "/scripts/lib/pg_server.sh";
-  bench::ChildOptions o;
+  test::ChildOptions o;
   o.argv = {"/bin/bash", "-c",
             ". '" + script + "' && pg_as_user \"$pg_bin/pg_ctl -D " + dir_ + "/data -l " + dir_ +
                 "/server.log -m fast -w " + action + "\" >/dev/null"};
-  const bench::ChildResult r = bench::RunChild(o);
+  const test::ChildResult r = test::RunChild(o);
   return r.exited && r.exit_code == 0;
 }
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_process.h"
 #include "platform/sql/connection.h"
 #include "platform/testing/testing.h"
+#include "testing/child_process.h"
 
 namespace eoc::faults {
 
@@ -19,7 +19,7 @@ namespace eoc::faults {
 std::string EocProgram();
 
 // Runs `eoc` with `args`; the rest of `options` as given.
-bench::ChildResult RunEoc(std::vector<std::string> args, bench::ChildOptions options = {});
+test::ChildResult RunEoc(std::vector<std::string> args, test::ChildOptions options = {});
 
 // A new database filled with `orders` demo orders by the demo generator:
 // "sqlite" (a file in a temporary folder) or "postgres" (a new database on

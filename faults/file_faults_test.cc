@@ -41,7 +41,7 @@ class FileFaults : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(demo_.error(), "");
-    const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), first_.File("OC")));
+    const test::ChildResult r = RunEoc(PrintArgs(demo_.url(), first_.File("OC")));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     pages_ = static_cast<long>(CheckOutput(first_.File("OC")).index_lines.size()) - 1;
     ASSERT_GT(pages_, 0);
@@ -67,7 +67,7 @@ TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
     test::TempDir out;
     WriteFile(out.File("plain"), "not a folder");
     const std::string base = out.File(c.base);
-    const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
+    const test::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     // Found at the device choice, before any order: one line that names
@@ -86,14 +86,14 @@ TEST_F(FileFaults, FileSizeLimitCutsWrites) {
   for (long limit : kLimits) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     test::TempDir out;
-    bench::ChildOptions o;
+    test::ChildOptions o;
     o.before_exec = [limit] {
       signal(SIGXFSZ, SIG_IGN);
       rlimit l{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
       setrlimit(RLIMIT_FSIZE, &l);
     };
     const std::string base = out.File("OC");
-    const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base), o);
+    const test::ChildResult r = RunEoc(PrintArgs(demo_.url(), base), o);
     EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     EXPECT_FALSE(r.err.empty()) << "a cut write went unmentioned";
@@ -130,7 +130,7 @@ TEST_F(FileFaults, LogoThatIsNotAnImage) {
     }
     ASSERT_EQ(demo_.Exec("UPDATE VSV SET VALOR = '" + logo + "' WHERE CLAVE = 'RPT:Logo'"), "");
     const std::string base = out.File("OC");
-    const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
+    const test::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
     EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     // Told once for the run, not once per page.
@@ -154,7 +154,7 @@ TEST_F(FileFaults, LargeLogoIsScaledToItsControl) {
   ASSERT_TRUE(big.save(QString::fromStdString(logo), "PNG"));
   ASSERT_EQ(demo_.Exec("UPDATE VSV SET VALOR = '" + logo + "' WHERE CLAVE = 'RPT:Logo'"), "");
   const std::string base = out.File("OC");
-  const bench::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
+  const test::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
   EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
   EXPECT_EQ(Occurrences(r.err, "imagen"), 0) << r.err;
   const OutputCheck check = CheckOutput(base);
@@ -195,9 +195,9 @@ TEST_F(FileFaults, PageImageFolderCannotBeMade) {
       const std::string base = work.File("out/OC");
       std::vector<std::string> args = PrintArgs(demo_.url(), base);
       args[8] = dest;  // the value of --dest
-      bench::ChildOptions o;
+      test::ChildOptions o;
       o.extra_env = {"TMPDIR=" + work.File(c.tmpdir)};
-      const bench::ChildResult r = RunEoc(args, o);
+      const test::ChildResult r = RunEoc(args, o);
       ::chmod(work.File("locked").c_str(), 0755);
       EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
       EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;

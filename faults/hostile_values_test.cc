@@ -64,12 +64,12 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
   void SetUp() override {
     const std::string kind = GetParam();
     if (kind == "postgres" && test::TestDatabase::PostgresServerUrl().empty())
-      GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+      EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
     demo_ = std::make_unique<DemoDatabase>(kind, 10, test::TestDatabase::PostgresServerUrl());
     ASSERT_EQ(demo_->error(), "");
     // One ordinary run first: it creates the settings it reads.
     test::TempDir out;
-    const bench::ChildResult r = RunEoc(Args({}, out.File("OC")));
+    const test::ChildResult r = RunEoc(Args({}, out.File("OC")));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     before_ = Census(*demo_->connection());
     ASSERT_GE(before_.size(), 18u);
@@ -94,7 +94,7 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
   void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0, const char* why = nullptr) {
     test::TempDir out;
     const std::string base = out.File("OC");
-    const bench::ChildResult r = RunEoc(Args(extra, base));
+    const test::ChildResult r = RunEoc(Args(extra, base));
     EXPECT_TRUE(r.exited) << r.Describe();
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     EXPECT_EQ(r.exit_code, exit_code) << r.err;

@@ -105,7 +105,7 @@ TEST_F(OutputFiles, PlantedLinksAtEveryNameAreReplacedNeverFollowed) {
     std::vector<std::string> args = Args(demo_.url(), dest, base);
     if (std::string(dest) == "MetaFile") args[12] = "skip";  // the value of --preview
     args.insert(args.end(), {"--trace-sql", Shared("trace.sql")});
-    const bench::ChildResult r = RunEoc(args);
+    const test::ChildResult r = RunEoc(args);
     EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
     ExpectVictimUntouched();
     EXPECT_TRUE(IsRegular(Shared("trace.sql")));
@@ -146,7 +146,7 @@ TEST_F(OutputFiles, LinksPlantedDuringTheExportAreNeverFollowed) {
   std::vector<std::string> args = Args(demo_.url(), "MetaFile", base);
   args[12] = "skip";
   args.push_back("--new-page");
-  const bench::ChildResult r = RunEoc(args);
+  const test::ChildResult r = RunEoc(args);
   ::kill(racer, SIGKILL);
   ::waitpid(racer, nullptr, 0);
   EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
@@ -193,7 +193,7 @@ TEST_F(OutputFiles, OutputsThatCannotBeOursAreRefusedBeforeAnythingIsWritten) {
     } else {
       args.insert(args.end(), c.extra.begin(), c.extra.end());
     }
-    const bench::ChildResult r = RunEoc(args);
+    const test::ChildResult r = RunEoc(args);
     EXPECT_EQ(r.exit_code, 1) << r.Describe() << "\n" << r.err;
     EXPECT_TRUE(Contains(r.err, c.told)) << r.err;
     EXPECT_FALSE(Contains(r.out, "GLOBALRESPONSE")) << "the run started: " << r.out;
@@ -212,7 +212,7 @@ TEST_F(OutputFiles, AReplacedFileKeepsItsPermissions) {
   }
   std::vector<std::string> args = Args(demo_.url(), "Disco", base);
   args.insert(args.end(), {"--trace-sql", trace});
-  const bench::ChildResult r = RunEoc(args);
+  const test::ChildResult r = RunEoc(args);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   for (const std::string& f : {base, trace}) {
     SCOPED_TRACE(f);
@@ -237,10 +237,10 @@ TEST_F(OutputFiles, QtRuntimeFolderIsPrivateAndPlantedLinksAreLeftAlone) {
   const std::string planted = tmp + "/runtime-" + (me ? me->pw_name : "root");
   Plant(planted, target);
   Plant(tmp + "/runtime-" + std::to_string(::geteuid()), target);
-  bench::ChildOptions o;
+  test::ChildOptions o;
   o.extra_env = {"TMPDIR=" + tmp};
   o.unset_env = {"XDG_RUNTIME_DIR"};
-  const bench::ChildResult r = RunEoc(Args(demo_.url(), "Disco", Shared("PF.pdf")), o);
+  const test::ChildResult r = RunEoc(Args(demo_.url(), "Disco", Shared("PF.pdf")), o);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(Contains(r.err, "XDG_RUNTIME_DIR")) << r.err;
   struct stat st;
@@ -255,8 +255,8 @@ TEST_F(OutputFiles, QtRuntimeFolderIsPrivateAndPlantedLinksAreLeftAlone) {
 // Runs told apart by the tax identifier they print in every page header.
 std::string Marker(int run) { return "CORRIDA-" + std::to_string(run); }
 
-std::vector<bench::ChildResult> RunTogether(const std::vector<std::vector<std::string>>& runs) {
-  std::vector<bench::ChildResult> results(runs.size());
+std::vector<test::ChildResult> RunTogether(const std::vector<std::vector<std::string>>& runs) {
+  std::vector<test::ChildResult> results(runs.size());
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < runs.size(); ++i) threads.emplace_back([&, i] { results[i] = RunEoc(runs[i]); });
   for (std::thread& t : threads) t.join();
@@ -272,7 +272,7 @@ TEST_F(OutputFiles, ConcurrentRunsToOnePrintFileLeaveOneRunsWholeFileReportedByI
     if (i % 2 == 1) args.push_back("--new-page");
     runs.push_back(args);
   }
-  const std::vector<bench::ChildResult> results = RunTogether(runs);
+  const std::vector<test::ChildResult> results = RunTogether(runs);
   const std::string text = PdfText(base);
   int holder = -1;
   for (int i = 0; i < 4; ++i) {
@@ -322,8 +322,8 @@ TEST_F(OutputFiles, ConcurrentRunsToOneBaseLeaveAnIndexOfOneRunsPages) {
     if (i % 2 == 1) args.push_back("--new-page");  // runs of different page counts
     runs.push_back(args);
   }
-  const std::vector<bench::ChildResult> results = RunTogether(runs);
-  for (const bench::ChildResult& r : results) EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+  const std::vector<test::ChildResult> results = RunTogether(runs);
+  for (const test::ChildResult& r : results) EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
   const OutputCheck c = CheckOutput(base);
   ASSERT_TRUE(c.index_exists);
   for (const std::string& p : c.problems) ADD_FAILURE() << p;
@@ -355,13 +355,13 @@ TEST_F(OutputFiles, SummaryListsExactlyTheFilesThisRunWrote) {
   std::vector<std::string> longer = Args(demo_.url(), "MetaFile", base);
   longer[12] = "skip";
   longer.push_back("--new-page");
-  const bench::ChildResult first = RunEoc(longer);
+  const test::ChildResult first = RunEoc(longer);
   ASSERT_EQ(first.exit_code, 0) << first.err;
   const std::size_t longer_pages = CheckOutput(base).index_lines.size() - 1;
 
   std::vector<std::string> shorter = longer;
   shorter.pop_back();
-  const bench::ChildResult r = RunEoc(shorter);
+  const test::ChildResult r = RunEoc(shorter);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const OutputCheck c = CheckOutput(base);
   const int pages = static_cast<int>(c.index_lines.size()) - 1;
@@ -421,12 +421,12 @@ TEST_F(OutputFiles, RunKilledMidExportLeavesNoIndexOrAWholeOne) {
       }
     }
   });
-  bench::ChildOptions o;
+  test::ChildOptions o;
   o.while_running = [&] {
     if (pid == 0) pid = ChildEoc();
     return pid == 0;
   };
-  const bench::ChildResult r = RunEoc(second, o);
+  const test::ChildResult r = RunEoc(second, o);
   done = true;
   killer.join();
   ::close(watch);

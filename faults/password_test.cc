@@ -38,7 +38,7 @@ struct Case {
 
 TEST(Passwords, NeverInOutputOrMessages) {
   const std::string server = test::TestDatabase::PostgresServerUrl();
-  if (server.empty()) GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+  if (server.empty()) EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
   DemoDatabase demo("postgres", 5, server);
   ASSERT_EQ(demo.error(), "");
   const Case kCases[] = {
@@ -53,7 +53,7 @@ TEST(Passwords, NeverInOutputOrMessages) {
     SCOPED_TRACE(c.name);
     test::TempDir out;
     std::string url = c.unreachable ? Unreachable(demo.url()) : demo.url();
-    bench::ChildOptions o;
+    test::ChildOptions o;
     if (c.in_url) url = WithPassword(url);
     else o.extra_env = {std::string("PGPASSWORD=") + kPassword};
     std::vector<std::string> args = {c.command, "--db", url};
@@ -63,7 +63,7 @@ TEST(Passwords, NeverInOutputOrMessages) {
                                "unattended", "--on-error", "continue", "--trace-sql",
                                out.File("trace.sql")});
     }
-    const bench::ChildResult r = RunEoc(args, o);
+    const test::ChildResult r = RunEoc(args, o);
     EXPECT_TRUE(r.exited) << r.Describe();
     if (c.unreachable || std::string(c.command) == "init-db") {
       EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
@@ -109,7 +109,7 @@ TEST(Passwords, HostileUrlsNeverShowThePassword) {
          {std::vector<std::string>{"print", "--db", url, "--company", "01", "--warehouse", "01",
                                    "--dest", "printer", "--ui", "unattended"},
           std::vector<std::string>{"init-db", "--db", url}}) {
-      const bench::ChildResult r = RunEoc(args);
+      const test::ChildResult r = RunEoc(args);
       EXPECT_TRUE(r.exited) << r.Describe();
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_FALSE(r.err.empty());

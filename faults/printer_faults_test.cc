@@ -15,15 +15,15 @@
 namespace eoc::faults {
 namespace {
 
-bench::ChildResult RunShell(std::vector<std::string> argv) {
-  bench::ChildOptions o;
+test::ChildResult RunShell(std::vector<std::string> argv) {
+  test::ChildOptions o;
   o.argv = std::move(argv);
-  return bench::RunChild(o);
+  return test::RunChild(o);
 }
 
 // Jobs the queue ever took, finished or not.
 long JobsOf(const std::string& queue) {
-  const bench::ChildResult r = RunShell({"/bin/sh", "-c", "lpstat -W all -o " + queue});
+  const test::ChildResult r = RunShell({"/bin/sh", "-c", "lpstat -W all -o " + queue});
   std::istringstream lines(r.out);
   long n = 0;
   for (std::string line; std::getline(lines, line);) n += line.rfind(queue + "-", 0) == 0;
@@ -34,7 +34,7 @@ long JobsOf(const std::string& queue) {
 class TestQueue {
  public:
   explicit TestQueue(const std::string& name) : name_(name) {
-    const bench::ChildResult r =
+    const test::ChildResult r =
         RunShell({"/bin/sh", "-c",
              "lpadmin -p " + name_ + " -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>&1"});
     if (!r.exited || r.exit_code != 0) error_ = "lpadmin: " + r.out;
@@ -68,10 +68,10 @@ TEST(PrinterFaults, QueueThatRefusesJobs) {
     TestQueue queue("EOC_FAULT_" + std::to_string(getpid()) + "_" + std::to_string(++n));
     ASSERT_EQ(queue.error(), "");
     if (c.make_refuse) {
-      const bench::ChildResult r = RunShell({"/bin/sh", "-c", std::string(c.make_refuse) + " " + queue.name()});
+      const test::ChildResult r = RunShell({"/bin/sh", "-c", std::string(c.make_refuse) + " " + queue.name()});
       ASSERT_EQ(r.exit_code, 0) << r.err;
     }
-    const bench::ChildResult r =
+    const test::ChildResult r =
         RunEoc({"print", "--db", demo.url(), "--company", "01", "--warehouse", "01", "--dest", "printer",
                 "--printer", queue.name(), "--preview", "print", "--on-error", "end", "--ui", "unattended"});
     EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "bench/harness.h"
 #include "gtest/gtest.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
-#include "platform/ui/backend.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/backend.h"
+#include "testing/module_run.h"
 #include "tools/demo/generator.h"
 
 extern "C" void EOC01();
@@ -40,28 +40,28 @@ class ConcurrentRuns : public test::OnEachDatabase {
 
 TEST_P(ConcurrentRuns, EveryRunPrintsThePagesOfARunAlone) {
   test::TempDir out;
-  bench::RunSetup setup;
+  test::RunSetup setup;
   setup.destination = "Archivo";
   setup.file_base = out.File("OC");
-  bench::PrepareRuns(setup);
+  test::PrepareRuns(setup);
 
-  const bench::RunResult alone = bench::RunOnce(/*keep_page_texts=*/true);
+  const test::RunResult alone = test::RunOnce(/*keep_page_texts=*/true);
   platform::CloseThreadDatabase();
   ASSERT_EQ(alone.response, 1);
   ASSERT_GT(alone.pages, 1);
 
-  std::vector<bench::RunResult> results(kThreads);
+  std::vector<test::RunResult> results(kThreads);
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&results, i] {
-      results[static_cast<std::size_t>(i)] = bench::RunOnce(/*keep_page_texts=*/true);
+      results[static_cast<std::size_t>(i)] = test::RunOnce(/*keep_page_texts=*/true);
       platform::CloseThreadDatabase();
     });
   }
   for (std::thread& t : threads) t.join();
   for (int i = 0; i < kThreads; ++i) {
     SCOPED_TRACE("thread " + std::to_string(i));
-    const bench::RunResult& r = results[static_cast<std::size_t>(i)];
+    const test::RunResult& r = results[static_cast<std::size_t>(i)];
     EXPECT_EQ(r.pages, alone.pages);
     ASSERT_EQ(r.page_texts.size(), alone.page_texts.size());
     for (std::size_t p = 0; p < r.page_texts.size(); ++p) {
@@ -108,8 +108,8 @@ class WholeCopyUi final : public platform::ForwardingUi {
 // made from the finished pages.
 TEST_P(ConcurrentRuns, PrintFileMadeAlongsideTheLayoutIsTheWholeFile) {
   test::TempDir out;
-  bench::RunSetup setup;
-  bench::PrepareRuns(setup);
+  test::RunSetup setup;
+  test::PrepareRuns(setup);
   auto owned = std::make_unique<WholeCopyUi>(out.File("OC.pdf"), out.File("whole.pdf"));
   const WholeCopyUi& ui = *owned;
   platform::InstallUi(std::move(owned));

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "eoc01/host/records.h"
 #include "eoc01/host/services.h"
 #include "eoc01/host/tables.h"
 #include "platform/host.h"
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::remove(path.c_str());
   std::unique_ptr<eoc::platform::Connection> c;
   if (!eoc::platform::Connection::Open("sqlite:" + path, c).ok() ||
-      !eoc::platform::CreateSchema(*c).ok() ||
+      !eoc::platform::CreateSchema(*c, eoc::host::AllTables()).ok() ||
       !eoc::platform::UseDatabase("sqlite:" + path).ok()) {
     std::fprintf(stderr, "cannot make %s\n", path.c_str());
     std::abort();

@@ -97,7 +97,7 @@ void BindValue(sqlite3_stmt* st, int index, Input& in) {
 
 void CheckBuffer(const host::Table& t) {
   for (const host::FieldDecl& f : t.decl().fields) {
-    if (f.kind != host::FieldKind::kText) continue;
+    if (f.kind != host::ValueKind::kText) continue;
     if (!std::memchr(t.buffer() + f.offset, 0, f.size)) {
       std::fprintf(stderr, "%s.%s is not terminated within %zu bytes\n", t.decl().label, f.name,
                    f.size);
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::remove(path.c_str());
   std::unique_ptr<eoc::platform::Connection> c;
   if (!eoc::platform::Connection::Open("sqlite:" + path, c).ok() ||
-      !eoc::platform::CreateSchema(*c).ok() ||
+      !eoc::platform::CreateSchema(*c, eoc::host::AllTables()).ok() ||
       !eoc::platform::UseDatabase("sqlite:" + path).ok() ||
       sqlite3_open(path.c_str(), &g_db) != SQLITE_OK) {
     std::fprintf(stderr, "cannot make %s\n", path.c_str());

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 
+#include "eoc01/host/types.h"
+
 namespace eoc::host {
 
 inline constexpr int kAuto = INT_MIN;  // "the layout gives no value"
@@ -86,13 +88,10 @@ struct WindowDecl {
   std::span<const ControlDecl> controls;  // number = index + 1
 };
 
-// The forms of a bound value.
-enum class BoundType : unsigned char { kText, kFixed, kFloat, kDate, kTime, kInteger, kByte };
-
 // A value the layout shows, read through `address` whenever it prints.
 struct BoundValue {
   const char* name;     // "LOC:TOTAL"
-  BoundType type;
+  ValueKind type;
   const void* address;
   int size;             // bytes (text: including the zero)
 };

@@ -10,44 +10,10 @@
 #include <cstddef>
 #include <span>
 
+#include "eoc01/host/table_decl.h"
 #include "eoc01/host/types.h"
 
 namespace eoc::host {
-
-enum class FieldKind : unsigned char { kText, kFixed, kFloat, kDate, kTime, kInteger, kByte };
-
-struct FieldDecl {
-  const char* name;     // column name, e.g. "CNSOCP"
-  std::size_t offset;   // byte offset in the record buffer
-  FieldKind kind;
-  std::size_t size;     // bytes in the buffer (text: including the zero)
-};
-
-struct KeyDecl {
-  const char* name;                  // e.g. "EPR:EPRLLAVE"
-  std::span<const int> fields;       // indexes into the table's fields
-};
-
-struct TableDecl {
-  const char* label;                 // "OCP"; also the SQL table name
-  std::span<const FieldDecl> fields; // in record order
-  std::size_t record_size;
-  std::span<const KeyDecl> keys;
-};
-
-template <class T> struct FieldKindOf;
-template <std::size_t N> struct FieldKindOf<Text<N>> { static constexpr FieldKind kind = FieldKind::kText; };
-template <std::size_t N> struct FieldKindOf<Fixed<N>> { static constexpr FieldKind kind = FieldKind::kFixed; };
-template <> struct FieldKindOf<F64> { static constexpr FieldKind kind = FieldKind::kFloat; };
-template <> struct FieldKindOf<Date> { static constexpr FieldKind kind = FieldKind::kDate; };
-template <> struct FieldKindOf<Time> { static constexpr FieldKind kind = FieldKind::kTime; };
-template <> struct FieldKindOf<I32> { static constexpr FieldKind kind = FieldKind::kInteger; };
-template <> struct FieldKindOf<Byte> { static constexpr FieldKind kind = FieldKind::kByte; };
-
-#define EOC_FIELD(R, F)                                                                   \
-  ::eoc::host::FieldDecl {                                                                \
-    #F, offsetof(R, F), ::eoc::host::FieldKindOf<decltype(R::F)>::kind, sizeof(R::F)      \
-  }
 
 // OCP: purchase orders (order header).
 struct OcpRecord {

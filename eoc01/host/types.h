@@ -23,9 +23,24 @@ namespace eoc::host {
 
 using Byte = std::uint8_t;
 
+// The form of a value wherever it is declared: a table's field, a value the
+// report shows.
+enum class ValueKind : unsigned char { kText, kFixed, kFloat, kDate, kTime, kInteger, kByte };
+
 inline std::string_view TrimRight(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
+}
+
+// `s` without the trailing characters that are in `set`; Trim also without
+// the leading ones.
+inline std::string_view TrimRight(std::string_view s, std::string_view set) {
+  while (!s.empty() && set.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+  return s;
+}
+inline std::string_view Trim(std::string_view s, std::string_view set) {
+  while (!s.empty() && set.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  return TrimRight(s, set);
 }
 
 // Equality of two texts, trailing blanks ignored.

@@ -5,21 +5,21 @@
 namespace eoc01 {
 namespace {
 
-using host::BoundType;
+using host::ValueKind;
 using host::BoundValue;
 
 template <std::size_t N>
 BoundValue Bind(const char* name, const host::Text<N>& v) {
-  return {name, BoundType::kText, v.v, static_cast<int>(N)};
+  return {name, ValueKind::kText, v.v, static_cast<int>(N)};
 }
 template <std::size_t N>
 BoundValue Bind(const char* name, const host::Fixed<N>& v) {
-  return {name, BoundType::kFixed, v.v, static_cast<int>(N)};
+  return {name, ValueKind::kFixed, v.v, static_cast<int>(N)};
 }
-BoundValue Bind(const char* name, const double& v) { return {name, BoundType::kFloat, &v, 8}; }
-BoundValue Bind(const char* name, const host::F64& v) { return {name, BoundType::kFloat, v.b, 8}; }
-BoundValue Bind(const char* name, const host::Date& v) { return {name, BoundType::kDate, v.b, 4}; }
-BoundValue Bind(const char* name, const host::Time& v) { return {name, BoundType::kTime, v.b, 4}; }
+BoundValue Bind(const char* name, const double& v) { return {name, ValueKind::kFloat, &v, 8}; }
+BoundValue Bind(const char* name, const host::F64& v) { return {name, ValueKind::kFloat, v.b, 8}; }
+BoundValue Bind(const char* name, const host::Date& v) { return {name, ValueKind::kDate, v.b, 4}; }
+BoundValue Bind(const char* name, const host::Time& v) { return {name, ValueKind::kTime, v.b, 4}; }
 
 }  // namespace
 

@@ -39,7 +39,7 @@ Run::Run()
   bound_values_ = ReportBoundValues(*this);
   report = host::PrepareReport(kPurchaseOrderReport, bound_values_);
   PROGRESS.THERMOMETER = 0;
-  thermometer_bound_ = {kProgressBoundName, host::BoundType::kByte, &PROGRESS.THERMOMETER, 1};
+  thermometer_bound_ = {kProgressBoundName, host::ValueKind::kByte, &PROGRESS.THERMOMETER, 1};
   window = host::PrepareWindow(kProgressWindow, std::span(&thermometer_bound_, 1));
   PrintPreviewQueue = std::make_unique<host::PageList>();
   preview = host::NewPrintPreview();

@@ -31,18 +31,18 @@ TEST(RunStorageTest, BoundValuesFollowTheLayoutsOrder) {
   struct Case {
     int index;
     const void* address;
-    host::BoundType type;
+    host::ValueKind type;
     int size;
   };
   const Case cases[] = {
-      {2, &host::GLO.FECHA, host::BoundType::kDate, 4},
-      {8, &host::GLO.HORA, host::BoundType::kTime, 4},
-      {9, &run.OCP.CNSOCP, host::BoundType::kText, 41},
-      {14, &run.RQU.F_REQUERIDA, host::BoundType::kDate, 4},
-      {37, &run.IPF.TASA, host::BoundType::kFloat, 8},
-      {41, &run.LOC.TOTAL, host::BoundType::kFloat, 8},
-      {49, &run.LOC.DSCIPT, host::BoundType::kFixed, 45},
-      {51, &run.LOC.ANX2, host::BoundType::kText, 256},
+      {2, &host::GLO.FECHA, host::ValueKind::kDate, 4},
+      {8, &host::GLO.HORA, host::ValueKind::kTime, 4},
+      {9, &run.OCP.CNSOCP, host::ValueKind::kText, 41},
+      {14, &run.RQU.F_REQUERIDA, host::ValueKind::kDate, 4},
+      {37, &run.IPF.TASA, host::ValueKind::kFloat, 8},
+      {41, &run.LOC.TOTAL, host::ValueKind::kFloat, 8},
+      {49, &run.LOC.DSCIPT, host::ValueKind::kFixed, 45},
+      {51, &run.LOC.ANX2, host::ValueKind::kText, 256},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(bound[c.index].name);

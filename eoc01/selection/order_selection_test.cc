@@ -325,7 +325,9 @@ EOC_ON_EACH_DATABASE(OrderSelectionTest);
 // The same orders on both databases give the same run: statements, orders
 // reported and what the user reads.
 TEST(OrderSelectionOnBothDatabasesTest, SameTranscript) {
-  if (eoc::test::TestDatabase::PostgresServerUrl().empty()) GTEST_SKIP() << "no PostgreSQL server";
+  if (eoc::test::TestDatabase::PostgresServerUrl().empty()) {
+    EOC_SKIP_WITHOUT_POSTGRES("no PostgreSQL server");
+  }
   std::vector<Outcome> outcomes;
   for (const char* kind : {"sqlite", "postgres"}) {
     SCOPED_TRACE(kind);

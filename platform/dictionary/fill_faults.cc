@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "platform/dictionary/cp1252.h"
 #include "platform/dictionary/relations.h"
 #include "platform/dictionary/session.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 namespace {
 
 using host::FieldDecl;
-using host::FieldKind;
+using host::ValueKind;
 using host::TableDecl;
 
 std::string Local(std::string_view utf8) {
@@ -48,7 +48,7 @@ void ReportFillFaults(const TableDecl& decl, const ColumnMap& map, const Stateme
       const std::string_view value = row.ColumnText(map.column(i));
       std::size_t chars = 0;
       for (char c : value) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      const std::size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
+      const std::size_t room = f.kind == ValueKind::kText ? f.size - 1 : f.size;
       const std::string why =
           faults.cut & bit
               ? "tiene " + std::to_string(chars) + " caracteres y caben " + std::to_string(room)
@@ -60,7 +60,7 @@ void ReportFillFaults(const TableDecl& decl, const ColumnMap& map, const Stateme
                                 why + "."));
     }
     if (faults.unreadable & bit) {
-      const bool date = f.kind == FieldKind::kDate || f.kind == FieldKind::kTime;
+      const bool date = f.kind == ValueKind::kDate || f.kind == ValueKind::kTime;
       s.ReportUnreadableValue(column,
                               Local("La columna " + column + " tiene valores que no son " +
                                     (date ? "una fecha u hora válida; se dejan en blanco"

@@ -5,19 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dictionary/cp1252.h"
+#include "eoc01/host/types.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 namespace {
 
 using host::FieldDecl;
-using host::FieldKind;
+using host::ValueKind;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return host::Trim(s, " \t"); }
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -109,30 +106,30 @@ bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, boo
   std::int32_t day_or_time = 0;
   bool readable = true;
   switch (f.kind) {
-    case FieldKind::kText:
-    case FieldKind::kFixed: {
+    case ValueKind::kText:
+    case ValueKind::kFixed: {
       const std::string local = Utf8To1252(text, replaced);
-      const std::size_t room = f.kind == FieldKind::kText ? f.size - 1 : f.size;
+      const std::size_t room = f.kind == ValueKind::kText ? f.size - 1 : f.size;
       cut = local.size() > room;
       const std::size_t n = cut ? room : local.size();
-      zero = f.kind == FieldKind::kText && std::memchr(local.data(), 0, n) != nullptr;
+      zero = f.kind == ValueKind::kText && std::memchr(local.data(), 0, n) != nullptr;
       std::memcpy(at, local.data(), n);
-      std::memset(at + n, f.kind == FieldKind::kText ? 0 : ' ', f.size - n);
+      std::memset(at + n, f.kind == ValueKind::kText ? 0 : ' ', f.size - n);
       break;
     }
-    case FieldKind::kFloat:
+    case ValueKind::kFloat:
       readable = NumberOf(text, number);
       Put<double>(at, number);
       break;
-    case FieldKind::kDate:
+    case ValueKind::kDate:
       readable = DateOf(text, day_or_time);
       Put<std::int32_t>(at, day_or_time);
       break;
-    case FieldKind::kTime:
+    case ValueKind::kTime:
       readable = TimeOf(text, day_or_time);
       Put<std::int32_t>(at, day_or_time);
       break;
-    case FieldKind::kInteger: {
+    case ValueKind::kInteger: {
       readable = NumberOf(text, number);
       const double v = std::trunc(number);
       const bool fits = v >= -2147483648.0 && v <= 2147483647.0;
@@ -140,7 +137,7 @@ bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, boo
       Put<std::int32_t>(at, fits ? static_cast<std::int32_t>(v) : 0);
       break;
     }
-    case FieldKind::kByte: {
+    case ValueKind::kByte: {
       readable = NumberOf(text, number);
       const double v = std::trunc(number);
       const bool fits = v >= 0 && v <= 255;
@@ -252,19 +249,19 @@ void BindKey(const host::TableDecl& table, const host::KeyDecl& key, const unsig
     const unsigned char* at = record + f.offset;
     const int index = static_cast<int>(i) + 1;
     switch (f.kind) {
-      case FieldKind::kText: {
+      case ValueKind::kText: {
         const void* z = std::memchr(at, 0, f.size);
         const std::size_t n = z ? static_cast<const unsigned char*>(z) - at : f.size;
         st.BindText(index, Utf8From1252(std::string_view(reinterpret_cast<const char*>(at), n)));
         break;
       }
-      case FieldKind::kFixed:
+      case ValueKind::kFixed:
         st.BindText(index, Utf8From1252(std::string_view(reinterpret_cast<const char*>(at), f.size)));
         break;
-      case FieldKind::kFloat:
+      case ValueKind::kFloat:
         st.BindDouble(index, Get<double>(at));
         break;
-      case FieldKind::kDate: {
+      case ValueKind::kDate: {
         int y, m, d;
         char buf[16];
         if (host::CivilDate(Get<std::int32_t>(at), y, m, d)) {
@@ -275,11 +272,11 @@ void BindKey(const host::TableDecl& table, const host::KeyDecl& key, const unsig
         }
         break;
       }
-      case FieldKind::kTime:
-      case FieldKind::kInteger:
+      case ValueKind::kTime:
+      case ValueKind::kInteger:
         st.BindInt(index, Get<std::int32_t>(at));
         break;
-      case FieldKind::kByte:
+      case ValueKind::kByte:
         st.BindInt(index, *at);
         break;
     }

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "eoc01/host/tables.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/dictionary/fill_faults.h"
 #include "platform/dictionary/read_trace.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
 #include "platform/host.h"
+#include "platform/runtime/windows1252.h"
 #include "platform/sql/database.h"
 
 namespace eoc::host {
@@ -121,7 +121,7 @@ Table::~Table() = default;
 
 void Table::ClearRecord() {
   for (const FieldDecl& f : decl_.fields) {
-    std::memset(buffer() + f.offset, f.kind == FieldKind::kFixed ? ' ' : 0, f.size);
+    std::memset(buffer() + f.offset, f.kind == ValueKind::kFixed ? ' ' : 0, f.size);
   }
 }
 

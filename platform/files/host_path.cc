@@ -1,7 +1,7 @@
 #include "platform/files/host_path.h"
 
 #include "eoc01/host/types.h"
-#include "platform/dictionary/cp1252.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 

@@ -20,10 +20,10 @@
 #include <string>
 
 #include "eoc01/host/output.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
 #include "platform/files/system_error.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::host {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/metafile/page.h"
-#include "platform/metafile/test_pages.h"
 #include "platform/metafile/wmf_format.h"
+#include "platform/testing/test_pages.h"
 
 namespace eoc::platform {
 namespace {

@@ -19,8 +19,8 @@
 
 #include "platform/metafile/page.h"
 #include "platform/metafile/render.h"
-#include "platform/metafile/windows1252.h"
 #include "platform/metafile/wmf_format.h"
+#include "platform/runtime/windows1252_qt.h"
 
 namespace eoc::platform {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/metafile/page.h"
 #include "platform/metafile/render.h"
-#include "platform/metafile/test_pages.h"
+#include "platform/testing/test_pages.h"
 
 // fontconfig keeps its configuration caches for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

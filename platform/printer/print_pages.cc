@@ -11,11 +11,11 @@
 #include <mutex>
 
 #include "platform/host.h"
-#include "platform/metafile/windows1252.h"
+#include "platform/printer/print.h"
 #include "platform/printer/print_job_p.h"
 #include "platform/printer/print_support.h"
+#include "platform/runtime/windows1252_qt.h"
 #include "platform/ui/backend.h"
-#include "platform/printer/print.h"
 
 namespace eoc::platform {
 namespace {

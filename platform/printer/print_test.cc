@@ -21,10 +21,10 @@
 #include <thread>
 
 #include "eoc01/host/output.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/streamed_print_file.h"
+#include "platform/runtime/windows1252.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {

@@ -9,7 +9,7 @@
 
 namespace eoc::platform {
 
-using host::BoundType;
+using host::ValueKind;
 using host::Kind;
 using host::kAuto;
 
@@ -20,31 +20,30 @@ constexpr int kLandscapeWidth = 11000, kLandscapeHeight = 8500;
 int OrZero(int v) { return v == kAuto ? 0 : v; }
 
 bool IsOn(std::string_view value) {
-  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  return value == "1";
+  return host::TrimRight(value) == "1";
 }
 
-bool IsNumeric(BoundType t) { return t != BoundType::kText && t != BoundType::kFixed; }
+bool IsNumeric(ValueKind t) { return t != ValueKind::kText && t != ValueKind::kFixed; }
 
 // Bytes a bound value occupies.
 std::size_t ValueSize(const host::BoundValue& v) {
   switch (v.type) {
-    case BoundType::kFloat: return sizeof(double);
-    case BoundType::kByte: return 1;
-    case BoundType::kText:
-    case BoundType::kFixed: return v.size > 0 ? static_cast<std::size_t>(v.size) : 0;
+    case ValueKind::kFloat: return sizeof(double);
+    case ValueKind::kByte: return 1;
+    case ValueKind::kText:
+    case ValueKind::kFixed: return v.size > 0 ? static_cast<std::size_t>(v.size) : 0;
     default: return sizeof(std::int32_t);
   }
 }
 
-double NumberAt(BoundType t, const void* p) {
+double NumberAt(ValueKind t, const void* p) {
   switch (t) {
-    case BoundType::kFloat: {
+    case ValueKind::kFloat: {
       double d;
       std::memcpy(&d, p, sizeof d);
       return d;
     }
-    case BoundType::kByte: return *static_cast<const unsigned char*>(p);
+    case ValueKind::kByte: return *static_cast<const unsigned char*>(p);
     default: {
       std::int32_t i;
       std::memcpy(&i, p, sizeof i);
@@ -56,7 +55,7 @@ double NumberAt(BoundType t, const void* p) {
 std::string_view TextAt(const host::BoundValue& v, const void* p) {
   const char* s = static_cast<const char*>(p);
   const std::size_t n = ValueSize(v);
-  if (v.type == BoundType::kFixed) return std::string_view(s, n);
+  if (v.type == ValueKind::kFixed) return std::string_view(s, n);
   const void* z = std::memchr(s, 0, n);
   return std::string_view(s, z ? static_cast<std::size_t>(static_cast<const char*>(z) - s) : n);
 }
@@ -125,8 +124,7 @@ void BandEngine::SetFont(int control, std::string_view typeface, int size, int /
   if (!Control(control)) return;
   FontOverride& f = controls_[static_cast<std::size_t>(control - 1)].font_override;
   f.set = true;
-  while (!typeface.empty() && typeface.back() == ' ') typeface.remove_suffix(1);
-  f.typeface.assign(typeface);
+  f.typeface.assign(host::TrimRight(typeface));
   f.size = size;
   f.style = style;
   fonts_dirty_ = true;
@@ -206,9 +204,7 @@ void BandEngine::KeyText(int bound, const void* address, std::string& out) const
   if (IsNumeric(v.type)) {
     out.assign(static_cast<const char*>(address), ValueSize(v));
   } else {
-    std::string_view t = TextAt(v, address);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);  // keys compare without trailing blanks
-    out.assign(t);
+    out.assign(host::TrimRight(TextAt(v, address)));  // keys compare without trailing blanks
   }
 }
 

@@ -70,10 +70,10 @@ struct Values {
   host::Text<64> notes{};
   host::Text<16> secret{};
   std::vector<host::BoundValue> Bound() const {
-    return {{"KEY", host::BoundType::kText, &key, sizeof key},
-            {"AMOUNT", host::BoundType::kFloat, &amount, sizeof amount},
-            {"NOTES", host::BoundType::kText, &notes, sizeof notes},
-            {"SECRET", host::BoundType::kText, &secret, sizeof secret}};
+    return {{"KEY", host::ValueKind::kText, &key, sizeof key},
+            {"AMOUNT", host::ValueKind::kFloat, &amount, sizeof amount},
+            {"NOTES", host::ValueKind::kText, &notes, sizeof notes},
+            {"SECRET", host::ValueKind::kText, &secret, sizeof secret}};
   }
 };
 

@@ -11,7 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/dictionary/cp1252.h"
+#include "eoc01/host/types.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 namespace {
@@ -222,8 +223,7 @@ void SetMissingFaceNotice(MissingFaceNotice notice) {
 }
 
 const FontFace& FindFace(std::string_view typeface, bool bold, bool italic) {
-  while (!typeface.empty() && typeface.back() == ' ') typeface.remove_suffix(1);
-  std::string name(typeface);
+  std::string name(host::TrimRight(typeface));
   for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   FaceCache& c = Cache();
   std::lock_guard<std::mutex> lock(c.mu);

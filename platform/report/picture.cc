@@ -220,8 +220,7 @@ void FormatText(const Picture& p, std::string_view value, std::string& out) {
   if (p.kind == Picture::Kind::kText || p.kind == Picture::Kind::kNone) {
     if (p.kind == Picture::Kind::kText && value.size() > static_cast<std::size_t>(p.width))
       value = value.substr(0, static_cast<std::size_t>(p.width));
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-    out.assign(value);
+    out.assign(host::TrimRight(value));
     return;
   }
   // A number held as text (read from a terminated copy, without allocating).

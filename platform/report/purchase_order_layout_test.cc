@@ -28,7 +28,7 @@ struct Order {
   std::vector<host::BoundValue> bound;
   Order() {
     for (int i = 0; i < eoc01::kBoundValueCount; ++i)
-      bound.push_back({eoc01::kBoundValueNames[i], host::BoundType::kText,
+      bound.push_back({eoc01::kBoundValueNames[i], host::ValueKind::kText,
                        &values[static_cast<std::size_t>(i)], 256});
   }
   host::Text<256>& operator[](std::string_view name) {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "eoc01/host/output.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/files/host_path.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
@@ -17,6 +16,7 @@
 #include "platform/report/font_metrics.h"
 #include "platform/report/page_files.h"
 #include "platform/report/picture_file.h"
+#include "platform/runtime/windows1252.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::host {
@@ -29,11 +29,6 @@ thread_local Target* t_target = nullptr;
 std::string HostText(const std::string& utf8) {
   bool lossy = false;
   return platform::Utf8To1252(utf8, lossy);
-}
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 class EngineReport final : public Report, private platform::PageSink {
@@ -49,7 +44,7 @@ class EngineReport final : public Report, private platform::PageSink {
     if (property == kPropText) {
       const ControlDecl* c = engine_.Control(control);
       if (c && c->kind == Kind::kImage) {
-        LoadImage(control, Trimmed(value));
+        LoadImage(control, host::TrimRight(value));
         return;
       }
     }

@@ -40,7 +40,7 @@ struct Order {
   std::vector<BoundValue> bound;
   Order() {
     for (int i = 0; i < eoc01::kBoundValueCount; ++i)
-      bound.push_back({eoc01::kBoundValueNames[i], BoundType::kText, &values[static_cast<std::size_t>(i)], 256});
+      bound.push_back({eoc01::kBoundValueNames[i], ValueKind::kText, &values[static_cast<std::size_t>(i)], 256});
   }
   void SetKey(const char* key) { values[9] = key; }  // OCP:CNSOCP
 };

@@ -43,7 +43,7 @@ TEST(SteadyStateTest, PrintingOrdersAllocatesNothing) {
   std::array<host::Text<256>, eoc01::kBoundValueCount> values{};
   std::vector<host::BoundValue> bound;
   for (int i = 0; i < eoc01::kBoundValueCount; ++i)
-    bound.push_back({eoc01::kBoundValueNames[i], host::BoundType::kText, &values[static_cast<std::size_t>(i)], 256});
+    bound.push_back({eoc01::kBoundValueNames[i], host::ValueKind::kText, &values[static_cast<std::size_t>(i)], 256});
   values[39] = "Tornillo hexagonal de acero inoxidable con arandela y tuerca, caja de cien unidades";
   values[50] = "Entregar en la bodega principal de lunes a viernes en horario de la manana";
   values[28] = "1234567.5";  // LOC:PCIOTOTAL

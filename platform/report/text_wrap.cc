@@ -1,7 +1,13 @@
 #include "platform/report/text_wrap.h"
 
+#include <string_view>
+
+#include "eoc01/host/types.h"
+
 namespace eoc::platform {
 namespace {
+
+constexpr std::string_view kBlanks = " \t";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
@@ -12,7 +18,7 @@ void WrapText(std::string_view text, int width, const FontMeasure& font, int max
               std::vector<std::string_view>& lines) {
   lines.clear();
   std::size_t pos = 0;
-  while (text.size() > 0 && IsBlank(text.back())) text.remove_suffix(1);
+  text = host::TrimRight(text, kBlanks);
   while (pos < text.size() && static_cast<int>(lines.size()) < max_lines) {
     // One line: take words while they fit.
     const std::size_t start = pos;
@@ -51,8 +57,7 @@ void WrapText(std::string_view text, int width, const FontMeasure& font, int max
       end = next = j;
     }
     std::string_view line = text.substr(start, end - start);
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-    lines.push_back(line);
+    lines.push_back(host::TrimRight(line, kBlanks));
     pos = next;
     if (!hard_break)
       while (pos < text.size() && IsBlank(text[pos])) ++pos;

@@ -8,6 +8,26 @@
 namespace eoc::host {
 namespace {
 
+// Blanks and tabs go from the ends only; a text of nothing but them empties.
+TEST(TrimTest, EndsOnlyAndEveryCharacterOfTheSet) {
+  struct Case {
+    const char* name;
+    std::string_view text, set, right, both;
+  } const kCases[] = {
+      {"empty", "", " \t", "", ""},
+      {"only trimmed characters", " \t \t", " \t", "", ""},
+      {"inner ones kept", "\t a b \t", " \t", "\t a b", "a b"},
+      {"outside the set kept", "x\n \n", " ", "x\n \n", "x\n \n"},
+      {"line ends and blanks", " msg \n\n", "\n ", " msg", "msg"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TrimRight(c.text, c.set), c.right);
+    EXPECT_EQ(Trim(c.text, c.set), c.both);
+  }
+  EXPECT_EQ(TrimRight("a\t  "), "a\t");
+}
+
 TEST(DayNumberTest, KnownDatesAndRoundTrip) {
   struct Case {
     const char* name;

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "eoc01/host/services.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/dictionary/session.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::host {
 namespace {

@@ -1,7 +1,7 @@
 // LEERVSV: named settings kept in the table VSV of the database in use.
 #include "eoc01/host/services.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/dictionary/session.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::host {
 namespace {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "eoc01/host/table_decl.h"
 #include "platform/host.h"
 #include "platform/status.h"
 
@@ -76,9 +78,10 @@ class Connection {
   }
 };
 
-// Creates every dictionary table (columns in field order, one index per
-// key) and the settings table. Refuses a database that already holds tables.
-Status CreateSchema(Connection& db);
+// Creates a table for each of `tables` (columns in field order, one index
+// per key) and the settings table. Refuses a database that already holds
+// tables.
+Status CreateSchema(Connection& db, std::span<const host::TableDecl* const> tables);
 // The tables the database holds (in PostgreSQL, in the current schema).
 Status CountTables(Connection& db, long& count);
 

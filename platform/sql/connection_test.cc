@@ -4,57 +4,13 @@
 #include <cctype>
 #include <fstream>
 
-#include "eoc01/host/records.h"
+#include "eoc01/host/table_decl.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {
 namespace {
 
-class ConnectionTest : public test::OnEachDatabase {
- protected:
-  std::string One(std::string_view sql) {
-    std::unique_ptr<Statement> st;
-    const Status s = db().connection().Query(sql, st);
-    if (!s.ok()) return "error: " + s.message();
-    if (!st->Step()) return st->status().ok() ? "no row" : "error: " + st->status().message();
-    return std::string(st->ColumnText(0));
-  }
-};
-
-TEST_P(ConnectionTest, SchemaFollowsTheDeclarations) {
-  const bool pg = db().dialect() == Dialect::kPostgres;
-  for (const host::TableDecl* t : host::AllTables()) {
-    SCOPED_TRACE(t->label);
-    std::unique_ptr<Statement> cols;
-    const std::string sql =
-        pg ? "SELECT upper(column_name), character_maximum_length FROM information_schema.columns "
-             "WHERE table_name = lower(?) ORDER BY ordinal_position"
-           : "SELECT name, NULL FROM pragma_table_info(?) ORDER BY cid";
-    ASSERT_TRUE(db().connection().Prepare(sql, cols).ok());
-    cols->BindText(1, t->label);
-    for (const host::FieldDecl& f : t->fields) {
-      ASSERT_TRUE(cols->Step()) << f.name;
-      EXPECT_EQ(cols->ColumnText(0), f.name);
-      if (pg && f.kind == host::FieldKind::kText) {
-        EXPECT_EQ(cols->ColumnText(1), std::to_string(f.size - 1)) << f.name;
-      }
-    }
-    EXPECT_FALSE(cols->Step());
-  }
-  // One index per key.
-  const std::string indexes =
-      pg ? One("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() "
-               "AND indexname LIKE '%llave'")
-         : One("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%LLAVE'");
-  EXPECT_EQ(indexes, "17");
-  // Settings keys are unique.
-  db().Exec("INSERT INTO VSV (CLAVE, VALOR) VALUES ('K', '1')");
-  EXPECT_FALSE(db().connection().Execute("INSERT INTO VSV (CLAVE, VALOR) VALUES ('K', '2')").ok());
-  // A database that holds tables is refused.
-  const Status again = CreateSchema(db().connection());
-  ASSERT_FALSE(again.ok());
-  EXPECT_NE(again.message().find("ya tiene tablas"), std::string::npos) << again.message();
-}
+class ConnectionTest : public test::OnEachDatabase {};
 
 TEST_P(ConnectionTest, PreparedStatementsBindAndRunAgain) {
   std::unique_ptr<Statement> st;
@@ -101,6 +57,38 @@ TEST_P(ConnectionTest, FailuresCarryTheDatabaseMessage) {
 
 EOC_ON_EACH_DATABASE(ConnectionTest);
 
+// The schema is made from the declarations it is given, whatever they name.
+TEST(CreateSchemaTest, MakesTheGivenTablesAndTheSettingsTable) {
+  struct Row {
+    host::Text<5> CODE;
+    host::Date SINCE;
+  };
+  static constexpr host::FieldDecl kFields[] = {EOC_FIELD(Row, CODE), EOC_FIELD(Row, SINCE)};
+  static constexpr int kByCode[] = {0};
+  static constexpr host::KeyDecl kKeys[] = {{"TST:BYCODE", kByCode}};
+  static constexpr host::TableDecl kTable = {"TST", kFields, sizeof(Row), kKeys};
+  static constexpr const host::TableDecl* kTables[] = {&kTable};
+
+  test::TempDir dir;
+  std::unique_ptr<Connection> db;
+  ASSERT_TRUE(Connection::Open("sqlite:" + dir.File("t.db"), db).ok());
+  const Status made = CreateSchema(*db, kTables);
+  ASSERT_TRUE(made.ok()) << made.message();
+  std::unique_ptr<Statement> st;
+  ASSERT_TRUE(db->Query("SELECT type, name, sql FROM sqlite_master ORDER BY type, name", st).ok());
+  std::string schema;
+  while (st->Step()) {
+    schema += std::string(st->ColumnText(0)) + " " + std::string(st->ColumnText(1)) + ": " +
+              std::string(st->ColumnText(2)) + "\n";
+  }
+  EXPECT_EQ(schema,
+            "index BYCODE: CREATE INDEX BYCODE ON TST (CODE)\n"
+            "index sqlite_autoindex_VSV_1: \n"
+            "table TST: CREATE TABLE TST (CODE TEXT, SINCE TEXT)\n"
+            "table VSV: CREATE TABLE VSV (CLAVE TEXT NOT NULL UNIQUE, VALOR TEXT, DESCRIPCION TEXT, "
+            "TIPO TEXT)\n");
+}
+
 TEST(UseDatabaseTest, RefusesWhatItCannotOpen) {
   test::TempDir dir;
   const std::string missing = dir.File("no_hay.db");
@@ -126,7 +114,7 @@ TEST(UseDatabaseTest, RefusesWhatItCannotOpen) {
 
 TEST(UseDatabaseTest, DisplayNameHasNoPassword) {
   const std::string server = test::TestDatabase::PostgresServerUrl();
-  if (server.empty()) GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+  if (server.empty()) EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
   // postgresql://user@host... -> postgresql://user:secreto@host...
   std::string url = server;
   const std::size_t at = url.find('@');

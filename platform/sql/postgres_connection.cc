@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "eoc01/host/types.h"
 #include "platform/sql/connection.h"
 #include "platform/sql/database.h"
 #include "platform/sql/drivers.h"
@@ -27,14 +28,12 @@ namespace {
 constexpr int kRowsBeforeCancel = 64;
 
 std::string ErrorOf(PGconn* conn) {
-  std::string m = PQerrorMessage(conn);
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  const std::string m(host::TrimRight(PQerrorMessage(conn), "\n "));
   return m.empty() ? "error de PostgreSQL" : m;
 }
 
 std::string ErrorOf(const PGresult* r) {
-  std::string m = PQresultErrorMessage(r);
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  const std::string m(host::TrimRight(PQresultErrorMessage(r), "\n "));
   return m.empty() ? "error de PostgreSQL" : m;
 }
 

@@ -1,32 +1,32 @@
-// The schema, derived from the table declarations: one table per
+// The schema, derived from the table declarations it is given: one table per
 // declaration with its columns in field order, one index per key, and the
 // settings table VSV.
 #include <string>
 
-#include "eoc01/host/records.h"
+#include "eoc01/host/table_decl.h"
 #include "platform/sql/connection.h"
 
 namespace eoc::platform {
 namespace {
 
 using host::FieldDecl;
-using host::FieldKind;
+using host::ValueKind;
 
 // Column types per field form: {SQLite, PostgreSQL}. Texts hold size - 1
 // characters (the zero byte is the buffer's), fixed texts all of theirs.
 struct ColumnType {
-  FieldKind kind;
+  ValueKind kind;
   const char* sqlite;
   const char* postgres;  // "%" stands for the width
 };
 constexpr ColumnType kColumnTypes[] = {
-    {FieldKind::kText, "TEXT", "VARCHAR(%)"},
-    {FieldKind::kFixed, "TEXT", "VARCHAR(%)"},
-    {FieldKind::kFloat, "REAL", "DOUBLE PRECISION"},
-    {FieldKind::kDate, "TEXT", "DATE"},          // 'YYYY-MM-DD'
-    {FieldKind::kTime, "TEXT", "TIME"},          // 'HH:MM:SS.ff'
-    {FieldKind::kInteger, "INTEGER", "INTEGER"},
-    {FieldKind::kByte, "INTEGER", "SMALLINT"},
+    {ValueKind::kText, "TEXT", "VARCHAR(%)"},
+    {ValueKind::kFixed, "TEXT", "VARCHAR(%)"},
+    {ValueKind::kFloat, "REAL", "DOUBLE PRECISION"},
+    {ValueKind::kDate, "TEXT", "DATE"},          // 'YYYY-MM-DD'
+    {ValueKind::kTime, "TEXT", "TIME"},          // 'HH:MM:SS.ff'
+    {ValueKind::kInteger, "INTEGER", "INTEGER"},
+    {ValueKind::kByte, "INTEGER", "SMALLINT"},
 };
 
 // The settings table: key, value, description, type word.
@@ -41,7 +41,7 @@ std::string TypeOf(const FieldDecl& f, Dialect d) {
   for (const ColumnType& t : kColumnTypes) {
     if (t.kind != f.kind) continue;
     std::string type = d == Dialect::kSqlite ? t.sqlite : t.postgres;
-    const std::size_t width = f.kind == FieldKind::kText ? f.size - 1 : f.size;
+    const std::size_t width = f.kind == ValueKind::kText ? f.size - 1 : f.size;
     if (const auto at = type.find('%'); at != std::string::npos) {
       type.replace(at, 1, std::to_string(width));
     }
@@ -50,9 +50,9 @@ std::string TypeOf(const FieldDecl& f, Dialect d) {
   return "TEXT";
 }
 
-std::string SchemaText(Dialect d) {
+std::string SchemaText(std::span<const host::TableDecl* const> tables, Dialect d) {
   std::string sql;
-  for (const host::TableDecl* t : host::AllTables()) {
+  for (const host::TableDecl* t : tables) {
     sql += "CREATE TABLE " + std::string(t->label) + " (";
     for (std::size_t i = 0; i < t->fields.size(); ++i) {
       if (i) sql += ", ";
@@ -94,17 +94,17 @@ Status CountTables(Connection& db, long& count) {
   return Status::Ok();
 }
 
-Status CreateSchema(Connection& db) {
-  long tables = 0;
-  if (Status s = CountTables(db, tables); !s.ok()) {
+Status CreateSchema(Connection& db, std::span<const host::TableDecl* const> tables) {
+  long held = 0;
+  if (Status s = CountTables(db, held); !s.ok()) {
     return Status::Error("no se pudo examinar la base de datos: " + s.message());
   }
-  if (tables > 0) {
-    return Status::Error("la base de datos ya tiene tablas (" + std::to_string(tables) +
+  if (held > 0) {
+    return Status::Error("la base de datos ya tiene tablas (" + std::to_string(held) +
                          "); el esquema se crea solo en una base de datos vacía");
   }
   if (Status s = db.Begin(); !s.ok()) return s;
-  if (Status s = db.Execute(SchemaText(db.dialect())); !s.ok()) {
+  if (Status s = db.Execute(SchemaText(tables, db.dialect())); !s.ok()) {
     (void)db.Execute("ROLLBACK");
     return Status::Error("no se pudo crear el esquema: " + s.message());
   }

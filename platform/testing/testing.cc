@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "eoc01/host/records.h"
 #include "platform/host.h"
 
 namespace eoc::test {
@@ -66,6 +67,11 @@ TempDir::~TempDir() {
 
 std::string TempDir::File(std::string_view name) const { return (path_ / name).string(); }
 
+bool PostgresRequired() {
+  const char* required = std::getenv("EOC_REQUIRE_PG");
+  return required && std::string_view(required) == "1";
+}
+
 std::string TestDatabase::PostgresServerUrl() {
   const char* url = std::getenv("EOC_TEST_PG_URL");
   return url ? url : "";
@@ -104,7 +110,7 @@ TestDatabase::TestDatabase(std::string_view kind) {
   if (s.ok() && dialect_ == platform::Dialect::kSqlite) {
     s = connection_->Execute("PRAGMA journal_mode = WAL");
   }
-  if (s.ok()) s = platform::CreateSchema(*connection_);
+  if (s.ok()) s = platform::CreateSchema(*connection_, host::AllTables());
   if (s.ok()) s = platform::UseDatabase(url_);
   if (!s.ok()) error_ = s.message();
 }
@@ -128,7 +134,7 @@ void TestDatabase::Exec(std::string_view sql) {
 void OnEachDatabase::SetUp() {
   const std::string kind = GetParam();
   if (kind == "postgres" && TestDatabase::PostgresServerUrl().empty()) {
-    GTEST_SKIP() << "EOC_TEST_PG_URL is not set";
+    EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
   }
   db_ = std::make_unique<TestDatabase>(kind);
   ASSERT_TRUE(db_->ok()) << db_->error();

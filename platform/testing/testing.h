@@ -10,7 +10,9 @@
 //   EOC_ON_EACH_DATABASE(OrdersTest);
 //
 // PostgreSQL runs use the server of EOC_TEST_PG_URL and are skipped when it
-// is unset.
+// is unset, unless EOC_REQUIRE_PG=1 (scripts/test sets it): then a missing
+// server fails them, so the suite cannot pass with its PostgreSQL half
+// skipped.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +26,18 @@
 #include "platform/sql/connection.h"
 
 namespace eoc::test {
+
+// EOC_REQUIRE_PG=1: a test that needs PostgreSQL fails without a server.
+bool PostgresRequired();
+
+// Leaves the calling test or SetUp that needs PostgreSQL and has no server:
+// skipped, or failed when PostgresRequired(). `why` says what is missing.
+#define EOC_SKIP_WITHOUT_POSTGRES(why)                                          \
+  do {                                                                         \
+    if (::eoc::test::PostgresRequired())                                       \
+      GTEST_FAIL() << (why) << " (EOC_REQUIRE_PG=1: PostgreSQL is required)"; \
+    GTEST_SKIP() << (why);                                                     \
+  } while (0)
 
 // What a shell command writes on standard output (a third-party reader of
 // our files: pdftotext, pdfinfo, ...). `ok`, when given, tells whether it

@@ -11,8 +11,8 @@
 
 #include "eoc01/host/output.h"
 #include "platform/files/host_path.h"
-#include "platform/metafile/windows1252.h"
 #include "platform/printer/print_support.h"
+#include "platform/runtime/windows1252_qt.h"
 
 namespace eoc::platform {
 namespace {

@@ -5,9 +5,9 @@
 #include "eoc01/host/globals.h"
 #include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
-#include "platform/dictionary/cp1252.h"
 #include "platform/host.h"
 #include "platform/runtime/end_request.h"
+#include "platform/runtime/windows1252.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::host {

@@ -11,9 +11,9 @@
 
 #include "eoc01/host/output.h"
 #include "platform/metafile/page.h"
+#include "platform/testing/qt_test_support.h"
 #include "platform/ui/preview_window.h"
 #include "platform/ui/qt_backend.h"
-#include "platform/ui/qt_test_support.h"
 
 namespace eoc::platform {
 namespace {

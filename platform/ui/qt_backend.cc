@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "eoc01/host/output.h"
-#include "platform/dictionary/cp1252.h"
+#include "platform/runtime/windows1252.h"
 #include "platform/ui/device_answer.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/preview_window.h"

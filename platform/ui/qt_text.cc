@@ -1,6 +1,6 @@
 #include "platform/ui/qt_text.h"
 
-#include "platform/metafile/windows1252.h"
+#include "platform/runtime/windows1252_qt.h"
 
 namespace eoc::platform {
 

@@ -19,10 +19,10 @@
 #include "eoc01/host/output.h"
 #include "eoc01/host/report.h"
 #include "eoc01/host/services.h"
+#include "platform/testing/qt_test_support.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/progress_window.h"
 #include "platform/ui/qt_backend.h"
-#include "platform/ui/qt_test_support.h"
 
 namespace eoc::platform {
 namespace {
@@ -251,7 +251,7 @@ LayoutWindowView* OpenView() {
 
 TEST_F(QtUiTest, ProgressWindowFollowsItsLayoutAndControlOperations) {
   host::Byte thermometer = 0;
-  const host::BoundValue bound[] = {{"PROGRESS:THERMOMETER", host::BoundType::kByte, &thermometer, 1}};
+  const host::BoundValue bound[] = {{"PROGRESS:THERMOMETER", host::ValueKind::kByte, &thermometer, 1}};
   auto window = host::PrepareWindow(kProgress, bound);
   EXPECT_EQ(OpenView(), nullptr) << "nothing shown before Open";
   window->Open();

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/dictionary/cp1252.h"
+#include "platform/runtime/windows1252.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/device_answer.h"
 

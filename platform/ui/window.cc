@@ -53,7 +53,7 @@ class LayoutWindow : public Window {
       if (c.kind != Kind::kProgress || c.bound < 0 || c.bound >= static_cast<int>(bound_.size()))
         continue;
       const BoundValue& b = bound_[static_cast<std::size_t>(c.bound)];
-      if (b.type == BoundType::kByte && b.address) return *static_cast<const Byte*>(b.address);
+      if (b.type == ValueKind::kByte && b.address) return *static_cast<const Byte*>(b.address);
     }
     return 0;
   }

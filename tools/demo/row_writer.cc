@@ -13,7 +13,7 @@ constexpr std::size_t kRowsPerStatement = 64;
 constexpr long kRowsPerTransaction = 5000;
 
 std::size_t WidthOf(const host::FieldDecl& f) {
-  return f.kind == host::FieldKind::kText ? f.size - 1 : f.size;
+  return f.kind == host::ValueKind::kText ? f.size - 1 : f.size;
 }
 
 std::string InsertText(const host::TableDecl& t, std::size_t rows) {
@@ -79,9 +79,9 @@ void Row::Bind(platform::Statement& st, int first) const {
   for (std::size_t i = 0; i < values_.size(); ++i) {
     const int at = first + static_cast<int>(i);
     const Value& v = values_[i];
-    const host::FieldKind kind = table_->fields[i].kind;
-    const bool text = kind == host::FieldKind::kText || kind == host::FieldKind::kFixed;
-    const bool whole = kind == host::FieldKind::kInteger || kind == host::FieldKind::kByte;
+    const host::ValueKind kind = table_->fields[i].kind;
+    const bool text = kind == host::ValueKind::kText || kind == host::ValueKind::kFixed;
+    const bool whole = kind == host::ValueKind::kInteger || kind == host::ValueKind::kByte;
     switch (v.kind) {
       case Value::kText:
       case Value::kDate:
@@ -97,7 +97,7 @@ void Row::Bind(platform::Statement& st, int first) const {
       case Value::kEmpty:
         if (text) {
           st.BindText(at, "");
-        } else if (whole || kind == host::FieldKind::kFloat) {
+        } else if (whole || kind == host::ValueKind::kFloat) {
           st.BindInt(at, 0);
         } else {
           st.BindNull(at);  // no date, no time

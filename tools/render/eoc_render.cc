@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dictionary/cp1252.h"
 #include "platform/metafile/render.h"
+#include "platform/runtime/windows1252.h"
 #include "tools/render/render_options.h"
 
 namespace {

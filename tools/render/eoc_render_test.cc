@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/metafile/page.h"
-#include "platform/metafile/test_pages.h"
+#include "platform/testing/test_pages.h"
 #include "tools/render/render_options.h"
 
 namespace eoc::tools {

@@ -1,4 +1,4 @@
-#include "bench/child_process.h"
+#include "testing/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace eoc::bench {
+namespace eoc::test {
 namespace {
 
 std::vector<std::string> ChildEnvironment(const ChildOptions& o) {
@@ -126,4 +126,4 @@ std::string ExecutableDir() {
   return p.substr(0, p.rfind('/'));
 }
 
-}  // namespace eoc::bench
+}  // namespace eoc::test

@@ -1,4 +1,4 @@
-#include "platform/dictionary/cp1252.h"
+#include "platform/runtime/windows1252.h"
 
 #include <cstdint>
 

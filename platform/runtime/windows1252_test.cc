@@ -1,11 +1,11 @@
-#include "platform/dictionary/cp1252.h"
+#include "platform/runtime/windows1252.h"
 
 #include <gtest/gtest.h>
 
 namespace eoc::platform {
 namespace {
 
-TEST(Cp1252Test, EveryByteSurvivesTheRoundTrip) {
+TEST(Windows1252Test, EveryByteSurvivesTheRoundTrip) {
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
   bool lossy = false;
@@ -14,7 +14,7 @@ TEST(Cp1252Test, EveryByteSurvivesTheRoundTrip) {
   EXPECT_EQ(Utf8From1252("A\xF1" "adir \x80"), "Añadir €");
 }
 
-TEST(Cp1252Test, WhatCannotBeHeldBecomesAQuestionMark) {
+TEST(Windows1252Test, WhatCannotBeHeldBecomesAQuestionMark) {
   struct Case {
     const char* name;
     const char* utf8;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace eoc::bench {
+namespace eoc::test {
 
 struct ChildOptions {
   std::vector<std::string> argv;        // argv[0] is the program path
@@ -39,4 +39,4 @@ ChildResult RunChild(const ChildOptions& options);
 // The directory of the running executable (build/bin for our programs).
 std::string ExecutableDir();
 
-}  // namespace eoc::bench
+}  // namespace eoc::test

@@ -1,6 +1,6 @@
-#include "platform/metafile/windows1252.h"
+#include "platform/runtime/windows1252_qt.h"
 
-#include "platform/dictionary/cp1252.h"
+#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 

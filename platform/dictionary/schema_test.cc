@@ -1,0 +1,63 @@
+// The tables of the declarations as the test databases hold them: the
+// schema made from AllTables() on each database.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "eoc01/host/records.h"
+#include "platform/sql/connection.h"
+#include "platform/testing/testing.h"
+
+namespace eoc::platform {
+namespace {
+
+class SchemaTest : public test::OnEachDatabase {
+ protected:
+  std::string One(std::string_view sql) {
+    std::unique_ptr<Statement> st;
+    const Status s = db().connection().Query(sql, st);
+    if (!s.ok()) return "error: " + s.message();
+    if (!st->Step()) return st->status().ok() ? "no row" : "error: " + st->status().message();
+    return std::string(st->ColumnText(0));
+  }
+};
+
+TEST_P(SchemaTest, FollowsTheDeclarations) {
+  const bool pg = db().dialect() == Dialect::kPostgres;
+  for (const host::TableDecl* t : host::AllTables()) {
+    SCOPED_TRACE(t->label);
+    std::unique_ptr<Statement> cols;
+    const std::string sql =
+        pg ? "SELECT upper(column_name), character_maximum_length FROM information_schema.columns "
+             "WHERE table_name = lower(?) ORDER BY ordinal_position"
+           : "SELECT name, NULL FROM pragma_table_info(?) ORDER BY cid";
+    ASSERT_TRUE(db().connection().Prepare(sql, cols).ok());
+    cols->BindText(1, t->label);
+    for (const host::FieldDecl& f : t->fields) {
+      ASSERT_TRUE(cols->Step()) << f.name;
+      EXPECT_EQ(cols->ColumnText(0), f.name);
+      if (pg && f.kind == host::ValueKind::kText) {
+        EXPECT_EQ(cols->ColumnText(1), std::to_string(f.size - 1)) << f.name;
+      }
+    }
+    EXPECT_FALSE(cols->Step());
+  }
+  // One index per key.
+  const std::string indexes =
+      pg ? One("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() "
+               "AND indexname LIKE '%llave'")
+         : One("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%LLAVE'");
+  EXPECT_EQ(indexes, "17");
+  // Settings keys are unique.
+  db().Exec("INSERT INTO VSV (CLAVE, VALOR) VALUES ('K', '1')");
+  EXPECT_FALSE(db().connection().Execute("INSERT INTO VSV (CLAVE, VALOR) VALUES ('K', '2')").ok());
+  // A database that holds tables is refused.
+  const Status again = CreateSchema(db().connection(), host::AllTables());
+  ASSERT_FALSE(again.ok());
+  EXPECT_NE(again.message().find("ya tiene tablas"), std::string::npos) << again.message();
+}
+
+EOC_ON_EACH_DATABASE(SchemaTest);
+
+}  // namespace
+}  // namespace eoc::platform
