@@ -1,6 +1,7 @@
 # What every target of ours is built with, as interface targets linked per
 # target rather than flags set for the whole directory tree:
-#   eoc_warnings    the warning set (errors when EOC_WERROR is ON)
+#   eoc_warnings    the warning set (errors when EOC_WERROR is ON; Clang's
+#                   thread-safety analysis when EOC_THREAD_SAFETY is ON)
 #   eoc_sanitizers  AddressSanitizer + UndefinedBehaviorSanitizer (EOC_SANITIZE)
 #                   or ThreadSanitizer (EOC_TSAN)
 #   eoc_includes    includes written from the top of the tree:
@@ -11,6 +12,14 @@
 add_library(eoc_warnings INTERFACE)
 target_compile_options(eoc_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers
   $<$<BOOL:${EOC_WERROR}>:-Werror>)
+# Clang's analysis of what each lock guards (EOC_THREAD_SAFETY, used by
+# scripts/clang-build): an access to guarded state without its lock fails.
+if(EOC_THREAD_SAFETY)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "EOC_THREAD_SAFETY needs Clang (CXX=clang++)")
+  endif()
+  target_compile_options(eoc_warnings INTERFACE -Wthread-safety -Werror=thread-safety)
+endif()
 
 add_library(eoc_sanitizers INTERFACE)
 if(EOC_SANITIZE)
