@@ -30,7 +30,7 @@
 #include "platform/testing/testing.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/preview_window.h"
-#include "platform/ui/progress_window.h"
+#include "platform/ui/layout_window_view.h"
 
 namespace eoc::app {
 

@@ -119,7 +119,10 @@ TEST_P(ConcurrentRuns, PrintFileMadeAlongsideTheLayoutIsTheWholeFile) {
     platform::CloseThreadDatabase();
   });
   run.join();
-  EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  {
+    host::GlobalsLock lock;
+    EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  }
   ASSERT_TRUE(ui.printed_);
   ASSERT_GT(ui.pages_, 1);
   const std::string streamed = PdfText(out.File("OC.pdf"));

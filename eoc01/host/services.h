@@ -26,8 +26,9 @@ std::string LEERVSV(std::string_view key, std::uint8_t option, std::string_view 
                     std::string_view type_word, std::string_view default_value,
                     const char* omitted1 = nullptr, const char* omitted2 = nullptr);
 
-// O_GETDEV: the output-device dialog. Fills the ZAF globals; leaves
-// ZAF.PROCESO blank when the user cancels.
+// O_GETDEV: the output-device dialog. Fills the ZAF globals under their
+// lock and the calling thread's device answer (ThisThreadDeviceAnswer);
+// leaves PROCESO blank when the user cancels. The run's thread only.
 void O_GETDEV();
 
 // True once the host asked every run to end (a termination signal, or the

@@ -10,9 +10,10 @@
 
 #include "eoc01/host/globals.h"
 #include "eoc01/layout/report_layout.h"
-#include "eoc01/run/line_file.h"
+#include "eoc01/output/thread_line_file.h"
+#include "eoc01/output/output.h"
 #include "eoc01/run/procedure.h"
-#include "eoc01/run/run_fixture.h"
+#include "eoc01/testing/run_fixture.h"
 
 extern "C" void EOC01();
 
@@ -22,8 +23,8 @@ namespace {
 namespace host = eoc::host;
 
 TEST(RunStorageTest, BoundValuesFollowTheLayoutsOrder) {
-  eoc01::Run run;
-  const auto& bound = run.bound_values();
+  eoc01::RunState run;
+  const auto& bound = run.bound_values;
   for (int i = 0; i < kBoundValueCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(bound[i].name, kBoundValueNames[i]);
@@ -35,8 +36,8 @@ TEST(RunStorageTest, BoundValuesFollowTheLayoutsOrder) {
     int size;
   };
   const Case cases[] = {
-      {2, &host::GLO.FECHA, host::BoundType::kDate, 4},
-      {8, &host::GLO.HORA, host::BoundType::kTime, 4},
+      {2, &run.globals.FECHA, host::BoundType::kDate, 4},
+      {8, &run.globals.HORA, host::BoundType::kTime, 4},
       {9, &run.OCP.CNSOCP, host::BoundType::kText, 41},
       {14, &run.RQU.F_REQUERIDA, host::BoundType::kDate, 4},
       {37, &run.IPF.TASA, host::BoundType::kFloat, 8},
@@ -82,18 +83,27 @@ TEST_P(RunLifeTest, CancelledDeviceChoiceEndsAtOnceWithResponseTwo) {
   answers.device.cancel = true;
   const test::Outcome out = test::RunOnce(answers);
   EXPECT_EQ(out.response, 2);
-  EXPECT_EQ(host::GLOBALREQUEST, 7);
+  {
+    host::GlobalsLock lock;
+    EXPECT_EQ(host::GLOBALREQUEST, 7);
+  }
   EXPECT_TRUE(out.statements.empty());
   EXPECT_TRUE(out.messages.empty()) << out.messages;
-  EXPECT_NE(host::GLO.FECHA.get(), 0);
-  EXPECT_NE(host::GLO.HORA.get(), 0);
+  {
+    host::GlobalsLock lock;
+    EXPECT_NE(host::GLO.FECHA.get(), 0);
+    EXPECT_NE(host::GLO.HORA.get(), 0);
+  }
   ExpectTablesLeftAsTheRunFoundThem();
 }
 
 TEST_P(RunLifeTest, CompletedRunRespondsOneAndSetsTheRequestToZero) {
   const test::Outcome out = test::RunOnce(test::QuietAnswers());
   EXPECT_EQ(out.response, 1);
-  EXPECT_EQ(host::GLOBALREQUEST, 0);
+  {
+    host::GlobalsLock lock;
+    EXPECT_EQ(host::GLOBALREQUEST, 0);
+  }
   EXPECT_EQ(out.printed, std::vector<std::string>{"O1"});
   ExpectTablesLeftAsTheRunFoundThem();
 }
@@ -154,7 +164,10 @@ TEST_P(RunLifeTest, RunsOnSeveralThreadsAtOnce) {
   EXPECT_EQ(line_statements, kThreads);
   EXPECT_EQ(sent.size(), 12u * kThreads);
   EXPECT_EQ(made, std::vector<int>(kThreads, 1));
-  EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  {
+    host::GlobalsLock lock;
+    EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  }
 }
 
 // The two settings are read with their keys, descriptions, type word and
@@ -183,26 +196,29 @@ TEST_P(RunLifeTest, MissingSettingsAreMadeWithTheirDefaults) {
 // changed; the progress window is the target from its opening on.
 TEST_P(RunLifeTest, TheProgressWindowStaysTheTargetBetweenReportChanges) {
   eoc::platform::InstallUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers()));
-  host::ZAF.SLCFONT = 1;
-  host::ZAF.TYPEFACE = "Courier New";
-  host::ZAF.FONTSIZE = 9;
-  host::ZAF.LANDSCAPE = 1;
-  host::GLO.SALTORPMTO = 1;
-  eoc01::Run run;
-  run.OpenTables();
-  run.OpenWindowAndReport();
+  {
+    host::GlobalsLock lock;
+    host::ZAF.SLCFONT = 1;
+    host::ZAF.TYPEFACE = "Courier New";
+    host::ZAF.FONTSIZE = 9;
+    host::ZAF.LANDSCAPE = 1;
+    host::GLO.SALTORPMTO = 1;
+  }
+  eoc01::RunState run;
+  eoc01::OpenTables(run);
+  eoc01::OpenWindowAndReport(run);
   EXPECT_EQ(host::CurrentTarget(), run.window.get());
-  run.AttachPageList();
+  eoc01::AttachPageList(run);
   ::testing::internal::CaptureStderr();
-  run.PrepareHeader();
+  eoc01::PrintOrders(run);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(host::CurrentTarget(), run.window.get());
   run.report->EndReport();
   run.report->Close();
   try {
-    run.EndRun();
+    eoc01::EndRun(run);
   } catch (const ExitPoint&) {
-    run.ReleaseAtExitPoint();
+    run.Release();
   }
   EXPECT_EQ(host::CurrentTarget(), nullptr);
   ExpectTablesLeftAsTheRunFoundThem();
