@@ -4,6 +4,10 @@
 
 #include "eoc01/document/lookups.h"
 #include "eoc01/document/print_order.h"
+#include <exception>
+#include <string>
+
+#include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
 #include "eoc01/output/output.h"
 #include "eoc01/selection/order_selection.h"
@@ -93,8 +97,26 @@ void RunProcedure(RunState& run) {
   } catch (const EndAsked&) {
     // Asked to end (a signal, or "end" at a stop prompt): nothing more is
     // printed, and the run is released at its exit point.
+  } catch (const ExitPoint&) {
+    throw;
+  } catch (const std::exception& e) {
+    TellUnexpectedFailure(e.what());
+    run.run_response = 2;
+  } catch (...) {
+    TellUnexpectedFailure("unknown exception");
+    run.run_response = 2;
   }
   EndRun(run);
+}
+
+void TellUnexpectedFailure(const char* reason) noexcept {
+  try {
+    std::string text = "La impresi\xF3n de \xF3rdenes de compra termin\xF3 por un error inesperado: ";
+    text.append(reason);
+    host::Notice(text);
+  } catch (...) {
+    // Not even the notice could be made; the response still tells the host.
+  }
 }
 
 void EndRun(RunState& run) {

@@ -11,7 +11,9 @@ namespace eoc01 {
 struct ExitPoint {};
 
 // From the exit point being set to the last EndRun: tables, device choice,
-// the selection, each order's document, the output. Leaves only by EndRun.
+// the selection, each order's document, the output. Leaves only by EndRun;
+// an unexpected exception is told (TellUnexpectedFailure) and the run ends
+// as one that printed nothing, its tables closed.
 [[noreturn]] void RunProcedure(RunState& run);
 
 // The tables opened and prepared for use.
@@ -23,6 +25,9 @@ void OpenWindowAndReport(RunState& run);
 // The order loop: the page header's data, the selection, and for each
 // selected order its buyer and warehouse and its document.
 void PrintOrders(RunState& run);
+
+// Tells the user that a run ended on an unexpected failure, and why.
+void TellUnexpectedFailure(const char* reason) noexcept;
 
 // Closes the opened relation managers, sets GLOBALRESPONSE and leaves for
 // the exit point; never returns.

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "eoc01/host/globals.h"
 #include "eoc01/layout/report_layout.h"
-#include "eoc01/output/thread_line_file.h"
 #include "eoc01/output/output.h"
+#include "eoc01/output/thread_line_file.h"
 #include "eoc01/run/procedure.h"
 #include "eoc01/testing/run_fixture.h"
 
@@ -95,6 +98,55 @@ TEST_P(RunLifeTest, CancelledDeviceChoiceEndsAtOnceWithResponseTwo) {
     EXPECT_NE(host::GLO.HORA.get(), 0);
   }
   ExpectTablesLeftAsTheRunFoundThem();
+}
+
+// A back end that fails at the preview, after the orders were printed, and
+// keeps the notices it is given.
+class FailingPreviewUi final : public eoc::platform::ForwardingUi {
+ public:
+  FailingPreviewUi(void (*fail)(), std::string& told)
+      : ForwardingUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers())), fail_(fail), told_(told) {}
+  bool Preview(const eoc::platform::PageNames&) override {
+    fail_();
+    return false;
+  }
+  void Notice(std::string_view text) override { told_.append(text); }
+
+ private:
+  void (*fail_)();
+  std::string& told_;
+};
+
+// An unexpected failure is told with its reason, and the run ends with its
+// tables closed and the response of a run that printed nothing.
+TEST_P(RunLifeTest, AnUnexpectedFailureIsToldWithItsReasonAndRespondsTwo) {
+  struct Case {
+    const char* name;
+    void (*fail)();
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a standard exception", [] { throw std::runtime_error("sin memoria para la vista"); },
+       "sin memoria para la vista"},
+      {"anything else", [] { throw 7; }, "unknown exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string told;
+    eoc::platform::InstallUi(std::make_unique<FailingPreviewUi>(c.fail, told));
+    ::EOC01();
+    eoc::platform::InstallUi(nullptr);
+    EXPECT_EQ(told,
+              std::string("La impresi\xF3n de \xF3rdenes de compra termin\xF3 por un error "
+                          "inesperado: ") +
+                  c.reason);
+    EXPECT_EQ(host::ThisThreadResponse(), 2);
+    {
+      host::GlobalsLock lock;
+      EXPECT_EQ(host::GLOBALRESPONSE, 2);
+    }
+    ExpectTablesLeftAsTheRunFoundThem();
+  }
 }
 
 TEST_P(RunLifeTest, CompletedRunRespondsOneAndSetsTheRequestToZero) {
