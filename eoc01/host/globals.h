@@ -85,7 +85,8 @@ class CAPABILITY("mutex") GlobalsMutex {
 
 extern GlobalsMutex globals_mutex;
 
-// Holds the globals lock for its scope.
+// Holds the globals lock for its scope. Any thread; never while calling
+// into the module or a dialog.
 class SCOPED_CAPABILITY GlobalsLock {
  public:
   GlobalsLock() ACQUIRE(globals_mutex) { globals_mutex.lock(); }
