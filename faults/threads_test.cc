@@ -154,9 +154,10 @@ class CancelOnAskingThreadUi final : public platform::ForwardingUi {
 };
 thread_local bool CancelOnAskingThreadUi::t_cancels = false;
 
-// Two runs at once, one cancelled at its device dialog and one that prints:
-// each thread reads its own run's response, reported orders and device
-// answer, whichever run set the globals last.
+// Two threads at once, one printing and then cancelling at its device
+// dialog, the other printing: each thread reads its own last run's
+// response, reported orders and device answer, whichever run set the
+// globals last.
 TEST_P(ConcurrentRuns, EachThreadReadsItsOwnRunsResponseAndOrders) {
   test::TempDir out;
   bench::RunSetup setup;
@@ -172,8 +173,11 @@ TEST_P(ConcurrentRuns, EachThreadReadsItsOwnRunsResponseAndOrders) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&seen, i] {
-      CancelOnAskingThreadUi::t_cancels = i == 0;
       EOC01();
+      if (i == 0) {
+        CancelOnAskingThreadUi::t_cancels = true;
+        EOC01();
+      }
       seen[i] = {host::ThisThreadResponse(), host::ThisThreadReportedOrders(),
                  std::string(host::ThisThreadDeviceAnswer().PROCESO.trimmed())};
       platform::CloseThreadDatabase();
@@ -188,11 +192,9 @@ TEST_P(ConcurrentRuns, EachThreadReadsItsOwnRunsResponseAndOrders) {
   EXPECT_EQ(seen[1].response, 1);
   EXPECT_FALSE(seen[1].reported.empty());
   EXPECT_EQ(seen[1].proceso, "EOC00");
-  // The globals hold what the run that ended last left; the printing run
-  // reported its orders into GLO.QTX.
+  // The globals hold what the run that ended last left.
   host::GlobalsLock lock;
   EXPECT_TRUE(host::GLOBALRESPONSE == 1 || host::GLOBALRESPONSE == 2);
-  EXPECT_EQ(host::GLO.QTX.Records(), static_cast<int>(seen[1].reported.size()));
 }
 
 EOC_ON_EACH_DATABASE(ConcurrentRuns);

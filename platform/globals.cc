@@ -46,6 +46,12 @@ void ReportOrder(const QtxEntry& order) {
   GLO.QTX.Add(order);
 }
 
+void BeginThreadRun() {
+  ThreadRunRecord& record = ThisThreadRecord();
+  record.response = 0;
+  record.reported.clear();
+}
+
 Byte ThisThreadResponse() { return ThisThreadRecord().response; }
 
 std::vector<std::string> ThisThreadReportedOrders() { return ThisThreadRecord().reported; }

@@ -112,9 +112,13 @@ void ClearReportedOrders() EXCLUDES(globals_mutex);
 // Any thread: adds `order` to GLO.QTX and to the calling thread's list.
 void ReportOrder(const QtxEntry& order) EXCLUDES(globals_mutex);
 
+// The run's thread only: forgets what the calling thread's last run left
+// (response 0, no orders), as a run starts.
+void BeginThreadRun();
+
 // Any thread: the response of the last run on the calling thread (0 before
-// any), and the orders that run reported, in order; other threads' runs
-// never change them.
+// any, or while it runs), and the orders that run reported, in order; other
+// threads' runs never change them.
 Byte ThisThreadResponse();
 std::vector<std::string> ThisThreadReportedOrders();
 

@@ -21,6 +21,7 @@ void EndOnUnexpectedFailure(const char* reason) noexcept {
 }  // namespace
 
 extern "C" void EOC01() {
+  eoc::host::BeginThreadRun();
   try {
     eoc01::SetUpLineFile();
     eoc01::RunState run;
