@@ -37,7 +37,8 @@ void LookUpDeliveryParty(RunState& run) {
 }
 
 void LookUpUnit(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kUnit), [&] { run.LOC.UND = run.UNC.UNIDAD.view(); });
+  EachRow(SendStatement(run.statements(), Query::kUnit),
+          [&] { run.LOC.UND = run.UNC.UNIDAD.view(); });
 }
 
 void LookUpArticle(RunState& run) {
@@ -51,18 +52,21 @@ void LookUpTaxRate(RunState& run) {
 }
 
 void LookUpAnnex(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kAnnex), [&] { run.LOC.ANX2 = run.ANX.TEXTO.view(); });
+  EachRow(SendStatement(run.statements(), Query::kAnnex),
+          [&] { run.LOC.ANX2 = run.ANX.TEXTO.view(); });
 }
 
 // Requisition chain: the number of the line's requisition, empty when that
 // requisition has no line.
 void LookUpRequisitionLines(RunState& run) {
   run.LOC.NRO_RQU.Clear();
-  EachRow(SendStatement(run.statements(), Query::kRequisitionLines), [&] { LookUpRequisition(run); });
+  EachRow(SendStatement(run.statements(), Query::kRequisitionLines),
+          [&] { LookUpRequisition(run); });
 }
 
 void LookUpRequisition(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kRequisition), [&] { run.LOC.NRO_RQU = run.RQU.NRO_RQU.view(); });
+  EachRow(SendStatement(run.statements(), Query::kRequisition),
+          [&] { run.LOC.NRO_RQU = run.RQU.NRO_RQU.view(); });
 }
 
 // Quotation chain: the quotation's number, then through its lines the
@@ -75,11 +79,13 @@ void LookUpQuotation(RunState& run) {
 }
 
 void LookUpQuotationLines(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kQuotationLines), [&] { LookUpQuotationRequisitionLines(run); });
+  EachRow(SendStatement(run.statements(), Query::kQuotationLines),
+          [&] { LookUpQuotationRequisitionLines(run); });
 }
 
 void LookUpQuotationRequisitionLines(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kQuotationRequisitionLines), [&] { LookUpRequisition(run); });
+  EachRow(SendStatement(run.statements(), Query::kQuotationRequisitionLines),
+          [&] { LookUpRequisition(run); });
 }
 
 }  // namespace eoc01

@@ -50,7 +50,8 @@ void PrintOrder(RunState& run) {
   EachRow(SendStatement(run.statements(), Query::kOrderLines), [&] {
     // Statements whose values are known before the first of them runs are
     // announced together: the database may answer them in one round trip.
-    SendAhead(run.statements(), {Query::kSupplier, Query::kDeliveryParty, Query::kUnit, Query::kArticle});
+    SendAhead(run.statements(),
+              {Query::kSupplier, Query::kDeliveryParty, Query::kUnit, Query::kArticle});
     LookUpSupplier(run);
     LookUpDeliveryParty(run);
     // A line whose unit is not found shows no unit, not the previous line's.

@@ -2,11 +2,11 @@
 // output, and the one way out through EndRun and the exit point.
 #include "eoc01/run/procedure.h"
 
-#include "eoc01/document/lookups.h"
-#include "eoc01/document/print_order.h"
 #include <exception>
 #include <string>
 
+#include "eoc01/document/lookups.h"
+#include "eoc01/document/print_order.h"
 #include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
 #include "eoc01/output/output.h"
@@ -111,7 +111,8 @@ void RunProcedure(RunState& run) {
 
 void TellUnexpectedFailure(const char* reason) noexcept {
   try {
-    std::string text = "La impresi\xF3n de \xF3rdenes de compra termin\xF3 por un error inesperado: ";
+    std::string text =
+        "La impresi\xF3n de \xF3rdenes de compra termin\xF3 por un error inesperado: ";
     text.append(reason);
     host::Notice(text);
   } catch (...) {

@@ -105,7 +105,9 @@ TEST_P(RunLifeTest, CancelledDeviceChoiceEndsAtOnceWithResponseTwo) {
 class FailingPreviewUi final : public eoc::platform::ForwardingUi {
  public:
   FailingPreviewUi(void (*fail)(), std::string& told)
-      : ForwardingUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers())), fail_(fail), told_(told) {}
+      : ForwardingUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers())),
+        fail_(fail),
+        told_(told) {}
   bool Preview(const eoc::platform::PageNames&) override {
     fail_();
     return false;

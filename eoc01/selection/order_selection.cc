@@ -101,7 +101,8 @@ void AddRangeCriteria(RunState& run) {
   const int entries = static_cast<int>(criteria.size());
   for (counters.criteria_position = 1; counters.criteria_position <= entries;
        ++counters.criteria_position) {
-    const host::QclEntry& entry = criteria[static_cast<std::size_t>(counters.criteria_position - 1)];
+    const host::QclEntry& entry =
+        criteria[static_cast<std::size_t>(counters.criteria_position - 1)];
     if (!(entry.ACTIVO > 0)) continue;
     char column[RangeColumn::kMaxLength + 1];
     RangeColumn checked = CheckRangeColumn(entry.COLUMNA.trimmed(), column);

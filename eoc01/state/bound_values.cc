@@ -82,7 +82,8 @@ std::array<BoundValue, kBoundValueCount> ReportBoundValues(const RunState& r) {
       Bind(LOC.ANX2),
       Bind(r.OCP.ANX2),
   }};
-  for (int i = 0; i < kBoundValueCount; ++i) values[static_cast<std::size_t>(i)].name = kBoundValueNames[i];
+  for (int i = 0; i < kBoundValueCount; ++i)
+    values[static_cast<std::size_t>(i)].name = kBoundValueNames[i];
   return values;
 }
 

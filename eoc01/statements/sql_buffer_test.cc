@@ -2,11 +2,12 @@
 // cut at 10,039 characters and the length a cut statement would have had),
 // and texts taken as numbers.
 #include "eoc01/statements/sql_buffer.h"
-#include "eoc01/statements/text_number.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "eoc01/statements/text_number.h"
 
 namespace eoc01 {
 namespace {

@@ -4,22 +4,25 @@ namespace eoc01 {
 namespace {
 
 using host::Tables;
+using Context = StatementContext;
 
 // Value sources: the field or run value as it holds the value (up to its
 // zero).
-std::string_view OrderKey(const StatementContext& r) { return r.tables.OCP.rec.CNSOCP.view(); }
-std::string_view Supplier(const StatementContext& r) { return r.tables.OCP.rec.IDTERCERO.view(); }
-std::string_view DeliveryParty(const StatementContext& r) { return r.tables.OCP.rec.DESPACHAR.view(); }
-std::string_view Company(const StatementContext& r) { return r.company; }
-std::string_view Warehouse(const StatementContext& r) { return r.warehouse; }
-std::string_view LineUnit(const StatementContext& r) { return r.tables.OCPI.rec.UNDCIAL.view(); }
-std::string_view LineArticle(const StatementContext& r) { return r.tables.OCPI.rec.ARTICULO.view(); }
-std::string_view ArticleImputation(const StatementContext& r) { return r.tables.ART.rec.IMPUTACION.view(); }
-std::string_view OrderAnnex(const StatementContext& r) { return r.tables.OCP.rec.ANX2.view(); }
-std::string_view LineOrigin(const StatementContext& r) { return r.tables.OCPI.rec.CNSORIGEN.view(); }
-std::string_view RequisitionOfLine(const StatementContext& r) { return r.tables.RQUI.rec.CNSRQU.view(); }
-std::string_view QuotationKey(const StatementContext& r) { return r.tables.CTZ.rec.CNSCTZ.view(); }
-std::string_view RequisitionOfQuotationLine(const StatementContext& r) { return r.tables.CTZI.rec.CNSRQU.view(); }
+std::string_view OrderKey(const Context& c) { return c.tables.OCP.rec.CNSOCP.view(); }
+std::string_view Supplier(const Context& c) { return c.tables.OCP.rec.IDTERCERO.view(); }
+std::string_view DeliveryParty(const Context& c) { return c.tables.OCP.rec.DESPACHAR.view(); }
+std::string_view Company(const Context& c) { return c.company; }
+std::string_view Warehouse(const Context& c) { return c.warehouse; }
+std::string_view LineUnit(const Context& c) { return c.tables.OCPI.rec.UNDCIAL.view(); }
+std::string_view LineArticle(const Context& c) { return c.tables.OCPI.rec.ARTICULO.view(); }
+std::string_view ArticleImputation(const Context& c) { return c.tables.ART.rec.IMPUTACION.view(); }
+std::string_view OrderAnnex(const Context& c) { return c.tables.OCP.rec.ANX2.view(); }
+std::string_view LineOrigin(const Context& c) { return c.tables.OCPI.rec.CNSORIGEN.view(); }
+std::string_view RequisitionOfLine(const Context& c) { return c.tables.RQUI.rec.CNSRQU.view(); }
+std::string_view QuotationKey(const Context& c) { return c.tables.CTZ.rec.CNSCTZ.view(); }
+std::string_view RequisitionOfQuotationLine(const Context& c) {
+  return c.tables.CTZI.rec.CNSRQU.view();
+}
 
 constexpr StatementDecl kStatements[] = {
     {Query::kOrderLines,

@@ -41,7 +41,7 @@ enum class Query {
 };
 
 struct StatementPiece {
-  const char* text;                           // fixed piece
+  const char* text;                                        // fixed piece
   std::string_view (*value)(const StatementContext& run);  // the value after it
 };
 
