@@ -29,7 +29,7 @@
 #include "platform/testing/testing.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/preview_window.h"
-#include "platform/ui/progress_window.h"
+#include "platform/ui/layout_window_view.h"
 #include "testing/child_process.h"
 
 namespace eoc::app {

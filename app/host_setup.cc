@@ -13,6 +13,7 @@ namespace eoc::app {
 using host::GLO;
 
 void FillGlobals(const PrintRequest& r) {
+  host::GlobalsLock lock;
   GLO.CIAUSR = r.company;
   GLO.BODEGA = r.warehouse;
   GLO.EMPRESA = r.empresa;

@@ -156,9 +156,11 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   DocumentResult r;
   r.done = true;
   r.pages = after.pages_written - before.pages_written;
-  const int response = host::GLOBALRESPONSE;
+  // This thread's own run, whatever runs on other threads left in the
+  // globals.
+  const int response = host::ThisThreadResponse();
   std::set<std::string> reported;
-  host::GLO.QTX.ForEach([&](const host::QtxEntry& e) { reported.insert(Utf8(e.CNSOCP.view())); });
+  for (const std::string& key : host::ThisThreadReportedOrders()) reported.insert(Utf8(key));
   for (int o : d.orders) {
     if (reported.count((*s.orders)[static_cast<std::size_t>(o)].key)) r.reported.push_back(o);
   }

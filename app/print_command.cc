@@ -229,7 +229,10 @@ int PrintCommand(std::span<const std::string> args) {
   FillGlobals(r);
   if (r.pdf_a) platform::ThreadPrinter().archival = WholeRunArchival(r);
   // The device dialog starts from the options.
-  if (ui == UiChoice::kQt) platform::FillZaf(r.answers.device, host::ZAF);
+  if (ui == UiChoice::kQt) {
+    host::GlobalsLock lock;
+    platform::FillZaf(r.answers.device, host::ZAF);
+  }
 
   TraceFile trace(platform::TraceStatementsTo), reads(platform::TraceReadsTo);
   if (auto s = trace.Open(r.trace_file); !s.ok()) return Fail(s.message());
@@ -253,7 +256,11 @@ int PrintCommand(std::span<const std::string> args) {
   platform::Status traced = trace.Close();
   if (platform::Status s = reads.Close(); traced.ok()) traced = s;
 
-  const int response = host::GLOBALRESPONSE;
+  int response = 0;
+  {
+    host::GlobalsLock lock;
+    response = host::GLOBALRESPONSE;
+  }
   if (platform::EndRequested()) {
     platform::InstallUi(nullptr);
     platform::CloseThreadDatabase();

@@ -79,26 +79,37 @@ constexpr std::size_t kListShown = 8;
 
 std::vector<std::string> WrittenFiles() {
   std::vector<std::string> files;
-  const std::string base = platform::SystemPath(host::ZAF.TMPFILE.view());
+  host::ZafGlobals zaf;
+  {
+    host::GlobalsLock lock;
+    zaf = host::ZAF;
+  }
+  const std::string base = platform::SystemPath(zaf.TMPFILE.view());
   if (base.empty()) return files;
   for (int n = 1; platform::RunWrote(CopyName(base, n)); ++n) files.push_back(CopyName(base, n));
   if (platform::RunWrote(base + ".wsy")) files.push_back(base + ".wsy");
-  if (host::ZAF.DESTINO.trimmed() == "Disco" && platform::RunWrote(base)) files.push_back(base);
+  if (zaf.DESTINO.trimmed() == "Disco" && platform::RunWrote(base)) files.push_back(base);
   return files;
 }
 
 std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
-  const int response = host::GLOBALRESPONSE;
+  int response = 0;
+  host::ZafGlobals zaf;
+  std::vector<std::string> reported;
+  {
+    host::GlobalsLock lock;
+    response = host::GLOBALRESPONSE;
+    zaf = host::ZAF;
+    host::GLO.QTX.ForEach([&](const host::QtxEntry& e) { reported.push_back(Utf8(e.CNSOCP.view())); });
+  }
   const platform::ProgressCounters c = platform::Progress();
   std::vector<SummaryLine> lines;
   lines.push_back(Number("response", "Respuesta", response, ResponseWords(response)));
   if (!facts.refusal.empty()) lines.push_back(Text("refused", "Selección rechazada", facts.refusal));
   if (response != 1) return lines;
 
-  std::vector<std::string> reported;
-  host::GLO.QTX.ForEach([&](const host::QtxEntry& e) { reported.push_back(Utf8(e.CNSOCP.view())); });
   const long not_reported = std::max(0L, c.orders_started - static_cast<long>(reported.size()));
-  lines.push_back(Text("destination", "Destino", Utf8(host::ZAF.DESTINO.trimmed())));
+  lines.push_back(Text("destination", "Destino", Utf8(zaf.DESTINO.trimmed())));
   lines.push_back(Number("orders_printed", "Órdenes impresas", c.orders_started));
   lines.push_back(List("orders_reported", "Órdenes reportadas como impresas", std::move(reported)));
   lines.push_back(Number("orders_not_reported", "Órdenes impresas sin reportar", not_reported,
@@ -107,7 +118,7 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   for (const std::string& key : platform::OrdersWithPagesLost()) lost.push_back(Utf8(key));
   if (!lost.empty()) lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
   lines.push_back(Number("pages", "Páginas", c.pages_written));
-  lines.push_back(Number("copies", "Copias", host::ZAF.NCOPIAS.get()));
+  lines.push_back(Number("copies", "Copias", zaf.NCOPIAS.get()));
   SummaryLine print{"printed", "Impresión", Kind::kFlag};
   print.text = PrintWords(facts, print.flag);
   lines.push_back(std::move(print));

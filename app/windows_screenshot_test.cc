@@ -28,7 +28,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/preview_window.h"
-#include "platform/ui/progress_window.h"
+#include "platform/ui/layout_window_view.h"
 #include "platform/ui/qt_backend.h"
 
 namespace eoc::app {

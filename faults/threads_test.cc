@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "eoc01/host/globals.h"
 #include "gtest/gtest.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
@@ -119,13 +120,81 @@ TEST_P(ConcurrentRuns, PrintFileMadeAlongsideTheLayoutIsTheWholeFile) {
     platform::CloseThreadDatabase();
   });
   run.join();
-  EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  {
+    host::GlobalsLock lock;
+    EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  }
   ASSERT_TRUE(ui.printed_);
   ASSERT_GT(ui.pages_, 1);
   const std::string streamed = PdfText(out.File("OC.pdf"));
   EXPECT_EQ(static_cast<int>(std::count(streamed.begin(), streamed.end(), '\f')), ui.pages_);
   EXPECT_EQ(streamed, PdfText(out.File("whole.pdf")));
   platform::InstallUi(nullptr);
+}
+
+// Unattended answers into the page images under `file_base`; a thread that
+// is told to cancels its device dialog instead.
+class CancelOnAskingThreadUi final : public platform::ForwardingUi {
+ public:
+  explicit CancelOnAskingThreadUi(const std::string& file_base)
+      : ForwardingUi(platform::MakeUnattendedUi(Answers(file_base))) {}
+  bool ChooseDevice(host::ZafGlobals& zaf) override {
+    if (t_cancels) return false;
+    return ForwardingUi::ChooseDevice(zaf);
+  }
+  static thread_local bool t_cancels;
+
+ private:
+  static platform::UnattendedAnswers Answers(const std::string& file_base) {
+    platform::UnattendedAnswers answers;
+    answers.device.destination = "MetaFile";
+    answers.device.file_base = file_base;
+    return answers;
+  }
+};
+thread_local bool CancelOnAskingThreadUi::t_cancels = false;
+
+// Two threads at once, one printing and then cancelling at its device
+// dialog, the other printing: each thread reads its own last run's
+// response, reported orders and device answer, whichever run set the
+// globals last.
+TEST_P(ConcurrentRuns, EachThreadReadsItsOwnRunsResponseAndOrders) {
+  test::TempDir out;
+  test::RunSetup setup;
+  test::PrepareRuns(setup);
+  platform::InstallUi(std::make_unique<CancelOnAskingThreadUi>(out.File("OC")));
+
+  struct Seen {
+    int response = 0;
+    std::vector<std::string> reported;
+    std::string proceso;
+  };
+  Seen seen[2];
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    threads.emplace_back([&seen, i] {
+      EOC01();
+      if (i == 0) {
+        CancelOnAskingThreadUi::t_cancels = true;
+        EOC01();
+      }
+      seen[i] = {host::ThisThreadResponse(), host::ThisThreadReportedOrders(),
+                 std::string(host::ThisThreadDeviceAnswer().PROCESO.trimmed())};
+      platform::CloseThreadDatabase();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  platform::InstallUi(nullptr);
+
+  EXPECT_EQ(seen[0].response, 2);
+  EXPECT_TRUE(seen[0].reported.empty());
+  EXPECT_EQ(seen[0].proceso, "");
+  EXPECT_EQ(seen[1].response, 1);
+  EXPECT_FALSE(seen[1].reported.empty());
+  EXPECT_EQ(seen[1].proceso, "EOC00");
+  // The globals hold what the run that ended last left.
+  host::GlobalsLock lock;
+  EXPECT_TRUE(host::GLOBALRESPONSE == 1 || host::GLOBALRESPONSE == 2);
 }
 
 EOC_ON_EACH_DATABASE(ConcurrentRuns);

@@ -173,7 +173,10 @@ std::string EscapeForTrace(std::string_view text) {
 ProgressCounters Progress() {
   ProgressCounters p;
   p.pages_written = g_pages.load();
-  p.orders_reported = host::GLO.QTX.Records();
+  {
+    host::GlobalsLock lock;
+    p.orders_reported = host::GLO.QTX.Records();
+  }
   p.outputs_failed = g_outputs_failed.load();
   p.statements_refused = g_statements_refused.load();
   p.reads_failed = g_reads_failed.load();

@@ -13,6 +13,10 @@
 
 #include "platform/status.h"
 
+namespace eoc::host {
+struct ZafGlobals;
+}
+
 namespace eoc::platform {
 
 enum class Dialect { kSqlite, kPostgres };
@@ -75,6 +79,9 @@ struct ProgressCounters {
 ProgressCounters Progress();
 void CountPageWritten();
 void CountOutputFailed();
+// The device dialog's answer on the calling thread, as
+// host::ThisThreadDeviceAnswer gives it back. The run's thread only.
+void RecordThisThreadDeviceAnswer(const host::ZafGlobals& answer);
 void CountStatementRefused();
 void CountReadFailed();
 void CountRowUnusable();

@@ -79,6 +79,7 @@ void PrepareRuns(const RunSetup& setup) {
   answers.go_on_at_stop = true;
   platform::InstallUi(std::make_unique<BenchUi>(answers));
 
+  host::GlobalsLock lock;
   host::GLO.CIAUSR = setup.company;
   host::GLO.BODEGA = setup.warehouse;
   host::GLO.EMPRESA = "Compa\xF1\xED" "a de Pruebas S.A.";
@@ -100,9 +101,10 @@ RunResult RunOnce(bool keep_page_texts) {
   r.seconds = Now() - start;
   r.cpu_seconds = CpuSeconds() - cpu;
   t_texts = nullptr;
-  r.response = host::GLOBALRESPONSE;
+  // The calling thread's own run: other threads' runs share the globals.
+  r.response = host::ThisThreadResponse();
   r.pages = t_pages;
-  r.orders = host::GLO.QTX.Records();
+  r.orders = static_cast<long>(host::ThisThreadReportedOrders().size());
   return r;
 }
 

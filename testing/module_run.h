@@ -24,9 +24,9 @@ void PrepareRuns(const RunSetup& setup);
 struct RunResult {
   double seconds = 0;
   double cpu_seconds = 0;               // of the whole process, during the run
-  int response = 0;                    // GLOBALRESPONSE
+  int response = 0;                    // the thread's own run's GLOBALRESPONSE
   long pages = 0;                      // pages the preview was given
-  long orders = 0;                     // GLO.QTX entries after the run
+  long orders = 0;                     // orders the thread's own run reported
   std::vector<std::string> page_texts; // per page: its texts, one per line
 };
 

@@ -1,74 +1,91 @@
-// The lookups of an order line. Each runs its statement and, for every row
-// read, copies fields into the working values or runs the next lookup of
-// its chain; with several rows the last one read wins, with none every
-// destination keeps what it held.
-#include "eoc01/document/statements.h"
-#include "eoc01/run/run.h"
+#include "eoc01/document/lookups.h"
+
+#include "eoc01/statements/rows.h"
 
 namespace eoc01 {
 
-void Run::LookUpSupplier() {
-  EachRow(SendStatement(*this, Query::kSupplier), [&] {
-    LOC.RAZONSOCIALPRO = PRO.RAZONSOCIAL.view();
-    LOC.NITPRO = PRO.NIT.view();
-    LOC.DIRECCIONPRO = PRO.DIRECCION.view();
-    LOC.TELEFONOSPRO = PRO.TELEFONOS.view();
+void LookUpBuyerAndWarehouse(RunState& run) {
+  GetByKey(run.tables.FUN, "FUN:FUNLLAVE", [&] { run.FUN.CODIGO = run.OCP.COMPRADOR.view(); });
+  const std::string_view first = run.FUN.NOMBRE1.trimmed();
+  const std::string_view second = run.FUN.NOMBRE2.trimmed();
+  char name[sizeof run.FUN.NOMBRE1 + 1 + sizeof run.FUN.NOMBRE2];
+  std::size_t n = 0;
+  for (char c : first) name[n++] = c;
+  name[n++] = ' ';
+  for (char c : second) name[n++] = c;
+  run.LOC.NOMCOMPRADOR = std::string_view(name, n);
+  // Only the warehouse code is filled; the rest of the key stays blank.
+  GetByKey(run.tables.BDG, "BDG:BDGLLAVE", [&] { run.BDG.BODEGA = run.OCP.BODEGA.view(); });
+}
+
+void LookUpSupplier(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kSupplier), [&] {
+    run.LOC.RAZONSOCIALPRO = run.PRO.RAZONSOCIAL.view();
+    run.LOC.NITPRO = run.PRO.NIT.view();
+    run.LOC.DIRECCIONPRO = run.PRO.DIRECCION.view();
+    run.LOC.TELEFONOSPRO = run.PRO.TELEFONOS.view();
   });
 }
 
 // The delivery party's tax identifier is not kept.
-void Run::LookUpDeliveryParty() {
-  EachRow(SendStatement(*this, Query::kDeliveryParty), [&] {
-    LOC.RAZONSOCIALDES = PRO.RAZONSOCIAL.view();
-    LOC.DIRECCIONDES = PRO.DIRECCION.view();
-    LOC.TELEFONOSDES = PRO.TELEFONOS.view();
+void LookUpDeliveryParty(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kDeliveryParty), [&] {
+    run.LOC.RAZONSOCIALDES = run.PRO.RAZONSOCIAL.view();
+    run.LOC.DIRECCIONDES = run.PRO.DIRECCION.view();
+    run.LOC.TELEFONOSDES = run.PRO.TELEFONOS.view();
   });
 }
 
-void Run::LookUpUnit() {
-  EachRow(SendStatement(*this, Query::kUnit), [&] { LOC.UND = UNC.UNIDAD.view(); });
+void LookUpUnit(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kUnit),
+          [&] { run.LOC.UND = run.UNC.UNIDAD.view(); });
 }
 
-void Run::LookUpArticle() {
-  EachRow(SendStatement(*this, Query::kArticle), [&] { LookUpTaxRate(); });
+void LookUpArticle(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kArticle), [&] { LookUpTaxRate(run); });
 }
 
 // The rate stays in the IPF buffer: the line's totals and its band read
 // IPF.TASA from there.
-void Run::LookUpTaxRate() {
-  EachRow(SendStatement(*this, Query::kTaxRate), [] {});
+void LookUpTaxRate(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kTaxRate), [] {});
 }
 
-void Run::LookUpAnnex() {
-  EachRow(SendStatement(*this, Query::kAnnex), [&] { LOC.ANX2 = ANX.TEXTO.view(); });
+void LookUpAnnex(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kAnnex),
+          [&] { run.LOC.ANX2 = run.ANX.TEXTO.view(); });
 }
 
 // Requisition chain: the number of the line's requisition, empty when that
 // requisition has no line.
-void Run::LookUpRequisitionLines() {
-  LOC.NRO_RQU.Clear();
-  EachRow(SendStatement(*this, Query::kRequisitionLines), [&] { LookUpRequisition(); });
+void LookUpRequisitionLines(RunState& run) {
+  run.LOC.NRO_RQU.Clear();
+  EachRow(SendStatement(run.statements(), Query::kRequisitionLines),
+          [&] { LookUpRequisition(run); });
 }
 
-void Run::LookUpRequisition() {
-  EachRow(SendStatement(*this, Query::kRequisition), [&] { LOC.NRO_RQU = RQU.NRO_RQU.view(); });
+void LookUpRequisition(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kRequisition),
+          [&] { run.LOC.NRO_RQU = run.RQU.NRO_RQU.view(); });
 }
 
 // Quotation chain: the quotation's number, then through its lines the
 // requisition reached last.
-void Run::LookUpQuotation() {
-  EachRow(SendStatement(*this, Query::kQuotation), [&] {
-    LOC.NRO_CTZ = CTZ.NRO_CTZ.view();
-    LookUpQuotationLines();
+void LookUpQuotation(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kQuotation), [&] {
+    run.LOC.NRO_CTZ = run.CTZ.NRO_CTZ.view();
+    LookUpQuotationLines(run);
   });
 }
 
-void Run::LookUpQuotationLines() {
-  EachRow(SendStatement(*this, Query::kQuotationLines), [&] { LookUpQuotationRequisitionLines(); });
+void LookUpQuotationLines(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kQuotationLines),
+          [&] { LookUpQuotationRequisitionLines(run); });
 }
 
-void Run::LookUpQuotationRequisitionLines() {
-  EachRow(SendStatement(*this, Query::kQuotationRequisitionLines), [&] { LookUpRequisition(); });
+void LookUpQuotationRequisitionLines(RunState& run) {
+  EachRow(SendStatement(run.statements(), Query::kQuotationRequisitionLines),
+          [&] { LookUpRequisition(run); });
 }
 
 }  // namespace eoc01

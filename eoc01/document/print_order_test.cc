@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "eoc01/host/globals.h"
-#include "eoc01/run/run_fixture.h"
+#include "eoc01/run/procedure.h"
+#include "eoc01/testing/run_fixture.h"
 
 namespace eoc01 {
 namespace {
@@ -62,6 +63,7 @@ class PrintOrderTest : public eoc::test::OnEachDatabase {
 
   static std::vector<std::string> Printed() {
     std::vector<std::string> out;
+    host::GlobalsLock lock;
     for (const host::QtxEntry& e : host::GLO.QTX.Snapshot()) out.emplace_back(e.CNSOCP.view());
     return out;
   }
@@ -128,14 +130,17 @@ TEST_P(PrintOrderTest, TotalsOfAnOrder) {
       {"an order without lines", 10, {}, "1", 0, 0, 0, 0, 0, 0, 0},
   };
   test::OpenRun open;
-  eoc01::Run& run = open.run();
+  eoc01::RunState& run = open.run();
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string key = "T" + std::to_string(++n);
     AddOrder(key, c.percent, "1", c.lines);
     run.LOC.REDONDEO = c.rounding;
-    host::GLO.QTX.Free();
+    {
+      host::GlobalsLock lock;
+      host::GLO.QTX.Free();
+    }
     open.PrintOrder(key);
     EXPECT_NEAR(run.LOC.TOTAL, c.total, 1e-9);
     EXPECT_NEAR(run.LOC.DESCUENTOSTOTAL, c.discounts_total, 1e-9);
@@ -167,7 +172,10 @@ TEST_P(PrintOrderTest, ReportsOrdersWhoseStatusIsNotBeyondOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AddOrder(c.key, 0, c.status, {{"A0", 1, 5}});
-    host::GLO.QTX.Free();
+    {
+      host::GlobalsLock lock;
+      host::GLO.QTX.Free();
+    }
     open.PrintOrder(c.key);
     EXPECT_EQ(Printed(), c.printed);
   }
@@ -179,7 +187,7 @@ TEST_P(PrintOrderTest, LookupsFillTheWorkingValues) {
             "UPDATE ANX SET TEXTO = '" +
             std::string(280, 'x') + "' WHERE ANEXO = 'A1'");
   test::OpenRun open;
-  eoc01::Run& run = open.run();
+  eoc01::RunState& run = open.run();
   open.PrintOrder("O1");
   const Loc& LOC = run.LOC;
   EXPECT_EQ(LOC.RAZONSOCIALPRO.view(), "Proveedor Uno");
@@ -241,7 +249,7 @@ TEST_P(PrintOrderTest, EachLineAndOrderStartsFromItsOwnReferences) {
       {"a supplier not found shows none", "X", "", "PX", {{"A0", 1, 1}}, "UND", "", ""},
   };
   test::OpenRun open;
-  eoc01::Run& run = open.run();
+  eoc01::RunState& run = open.run();
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,8 +317,8 @@ TEST_P(PrintOrderTest, HeaderDataOfTheSelection) {
     }
     db().Exec(std::string("UPDATE OCP SET COMPRADOR = '") + c.buyer + "'");
     test::OpenRun open;
-    eoc01::Run& run = open.run();
-    run.PrepareHeader();
+    eoc01::RunState& run = open.run();
+    eoc01::PrintOrders(run);
     EXPECT_EQ(run.LOC.REDONDEO.view(), c.rounding);
     EXPECT_EQ(run.LOC.NOMCOMPRADOR.view(), c.buyer_name);
     EXPECT_EQ(run.EPR.DIRECCION.view(), "Calle 1 # 2-3");

@@ -1,14 +1,19 @@
 // The host's process-wide globals: the working globals (GLO), the
 // print-setup globals (ZAF) filled by the device dialog, the request and
 // response bytes, and the two queues. One instance each for the whole
-// process, shared by every thread; the module uses them without a lock.
+// process, shared by every thread and guarded by one globals lock: every
+// read and write holds a GlobalsLock. A run copies what it reads at its
+// start, so nothing it prints points into them.
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "eoc01/host/queue.h"
+#include "eoc01/host/thread_safety.h"
 #include "eoc01/host/types.h"
 
 namespace eoc::host {
@@ -67,9 +72,58 @@ struct ZafGlobals {
   Byte LANDSCAPE;        // non-zero = landscape
 };
 
-extern GloGlobals GLO;
-extern ZafGlobals ZAF;
-extern Byte GLOBALREQUEST;
-extern Byte GLOBALRESPONSE;
+// The globals lock. Held only for short copies and stores, never while a
+// dialog waits or a page prints.
+class CAPABILITY("mutex") GlobalsMutex {
+ public:
+  void lock() ACQUIRE() { m_.lock(); }
+  void unlock() RELEASE() { m_.unlock(); }
+
+ private:
+  std::mutex m_;
+};
+
+extern GlobalsMutex globals_mutex;
+
+// Holds the globals lock for its scope. Any thread; never while calling
+// into the module or a dialog.
+class SCOPED_CAPABILITY GlobalsLock {
+ public:
+  GlobalsLock() ACQUIRE(globals_mutex) { globals_mutex.lock(); }
+  ~GlobalsLock() RELEASE() { globals_mutex.unlock(); }
+  GlobalsLock(const GlobalsLock&) = delete;
+  GlobalsLock& operator=(const GlobalsLock&) = delete;
+};
+
+// Under the globals lock.
+extern GloGlobals GLO GUARDED_BY(globals_mutex);
+extern ZafGlobals ZAF GUARDED_BY(globals_mutex);
+extern Byte GLOBALREQUEST GUARDED_BY(globals_mutex);
+extern Byte GLOBALRESPONSE GUARDED_BY(globals_mutex);
+
+// Any thread: sets GLOBALRESPONSE under the lock and records `response` as
+// the calling thread's run's last response.
+void SetRunResponse(Byte response) EXCLUDES(globals_mutex);
+
+// Any thread: empties GLO.QTX and the calling thread's list of reported
+// orders, as a run does before it selects.
+void ClearReportedOrders() EXCLUDES(globals_mutex);
+
+// Any thread: adds `order` to GLO.QTX and to the calling thread's list.
+void ReportOrder(const QtxEntry& order) EXCLUDES(globals_mutex);
+
+// The run's thread only: forgets what the calling thread's last run left
+// (response 0, no orders), as a run starts.
+void BeginThreadRun();
+
+// Any thread: the response of the last run on the calling thread (0 before
+// any, or while it runs), and the orders that run reported, in order; other
+// threads' runs never change them.
+Byte ThisThreadResponse();
+std::vector<std::string> ThisThreadReportedOrders();
+
+// Any thread: the ZAF values of the last device dialog on the calling thread
+// (see O_GETDEV); ZAF itself holds whichever thread's dialog ended last.
+ZafGlobals ThisThreadDeviceAnswer();
 
 }  // namespace eoc::host

@@ -17,6 +17,7 @@ inline constexpr int kPrinterToFile = 0x7B20;     // "1" / "0"
 inline constexpr int kPrinterFileName = 0x7B21;
 inline constexpr int kPrinterDevice = 0x7B28;
 
+// Any thread: each reads and sets its own printer settings.
 std::string PrinterProperty(int property);
 void SetPrinterProperty(int property, std::string_view value);
 
@@ -35,12 +36,14 @@ class PRINTPREVIEWCLASS {
   Byte AllowUserZoom = 0;
   Byte Maximize = 0;
 };
+// The run's thread only: the preview belongs to the thread that made it.
 std::unique_ptr<PRINTPREVIEWCLASS> NewPrintPreview();
 
 // System icon numbers for Message.
 inline constexpr int kIconAsterisk = 32516;  // information
 
 // A modal message with one acknowledgement button; waits for the user.
+// Any thread (as are the prompt, clipboard and notices below).
 void Message(std::string_view text, std::string_view caption, int icon);
 // A fatal-error prompt that lets the user go on or end the application.
 // Ending it asks every run to end (EndRequested): the run leaves through
@@ -79,12 +82,14 @@ class LineFile {
   virtual std::string ErrorMessage() const = 0;  // why the last operation failed
   Fixed<255> STRING;
 };
-// Makes a line file that belongs to the calling thread.
+// Makes a line file that belongs to the calling thread. Any thread; the
+// file is then used by that thread only.
 std::unique_ptr<LineFile> NewLineFile(const Text<255>& name);
 
 // Keeps the runs of every process that ask for the folder holding `path`
 // one after the other, from now until the returned object is destroyed
 // (waits for the run that holds it). Null when the folder cannot be opened.
+// Any thread.
 class FolderHold {
  public:
   virtual ~FolderHold() = default;
@@ -92,6 +97,7 @@ class FolderHold {
 std::unique_ptr<FolderHold> HoldOutputFolder(std::string_view path);
 
 // Existence test of a file (trailing blanks are not part of the path).
+// Any thread.
 bool FileExists(std::string_view path);
 
 }  // namespace eoc::host

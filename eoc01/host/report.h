@@ -72,10 +72,13 @@ class Window : public Target {
   virtual void Close() = 0;
 };
 
+// The run's thread only: a report and a window belong to the thread that
+// prepared them.
 std::unique_ptr<Report> PrepareReport(const ReportDecl& layout, std::span<const BoundValue> bound);
 std::unique_ptr<Window> PrepareWindow(const WindowDecl& layout, std::span<const BoundValue> bound);
 
-// The calling thread's target of control operations.
+// The calling thread's target of control operations. The run's thread only
+// (as are the control operations below): each thread has its own target.
 void SetTarget(Target* target);
 Target* CurrentTarget();
 // Control operations on the current target (no effect without one).

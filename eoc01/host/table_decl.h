@@ -30,18 +30,18 @@ struct TableDecl {
   std::span<const KeyDecl> keys;
 };
 
-template <class T> struct FieldKindOf;
-template <std::size_t N> struct FieldKindOf<Text<N>> { static constexpr ValueKind kind = ValueKind::kText; };
-template <std::size_t N> struct FieldKindOf<Fixed<N>> { static constexpr ValueKind kind = ValueKind::kFixed; };
-template <> struct FieldKindOf<F64> { static constexpr ValueKind kind = ValueKind::kFloat; };
-template <> struct FieldKindOf<Date> { static constexpr ValueKind kind = ValueKind::kDate; };
-template <> struct FieldKindOf<Time> { static constexpr ValueKind kind = ValueKind::kTime; };
-template <> struct FieldKindOf<I32> { static constexpr ValueKind kind = ValueKind::kInteger; };
-template <> struct FieldKindOf<Byte> { static constexpr ValueKind kind = ValueKind::kByte; };
+template <class T> struct ValueKindOf;
+template <std::size_t N> struct ValueKindOf<Text<N>> { static constexpr ValueKind kind = ValueKind::kText; };
+template <std::size_t N> struct ValueKindOf<Fixed<N>> { static constexpr ValueKind kind = ValueKind::kFixed; };
+template <> struct ValueKindOf<F64> { static constexpr ValueKind kind = ValueKind::kFloat; };
+template <> struct ValueKindOf<Date> { static constexpr ValueKind kind = ValueKind::kDate; };
+template <> struct ValueKindOf<Time> { static constexpr ValueKind kind = ValueKind::kTime; };
+template <> struct ValueKindOf<I32> { static constexpr ValueKind kind = ValueKind::kInteger; };
+template <> struct ValueKindOf<Byte> { static constexpr ValueKind kind = ValueKind::kByte; };
 
 #define EOC_FIELD(R, F)                                                                   \
   ::eoc::host::FieldDecl {                                                                \
-    #F, offsetof(R, F), ::eoc::host::FieldKindOf<decltype(R::F)>::kind, sizeof(R::F)      \
+    #F, offsetof(R, F), ::eoc::host::ValueKindOf<decltype(R::F)>::kind, sizeof(R::F)      \
   }
 
 }  // namespace eoc::host

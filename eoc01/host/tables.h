@@ -106,7 +106,8 @@ class TableOf : public Table {
 };
 
 // The calling thread's instances of every host table, made on the thread's
-// first use and destroyed when the thread ends.
+// first use and destroyed when the thread ends. ThreadTables: any thread,
+// each gets its own.
 struct Tables {
   Tables();
   ~Tables();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "eoc01/host/globals.h"
-#include "eoc01/run/run_fixture.h"
+#include "eoc01/testing/run_fixture.h"
 #include "platform/metafile/page.h"
 
 namespace eoc01 {
@@ -92,11 +92,18 @@ TEST_P(PagesTest, ThePageShowsTheOrderItsLookupsAndItsTotals) {
     EXPECT_EQ(std::find(texts.begin(), texts.end(), s), texts.end()) << s;
   }
   // The moment of the run, stamped into GLO.FECHA and GLO.HORA.
+  host::Date fecha;
+  host::Time hora;
+  {
+    host::GlobalsLock lock;
+    fecha = host::GLO.FECHA;
+    hora = host::GLO.HORA;
+  }
   int y = 0, m = 0, d = 0;
-  ASSERT_TRUE(host::CivilDate(host::GLO.FECHA, y, m, d));
+  ASSERT_TRUE(host::CivilDate(fecha, y, m, d));
   char date[16];
   std::snprintf(date, sizeof date, "%02d.%02d.%04d", d, m, y);
-  const int seconds = (host::GLO.HORA.get() - 1) / 100;
+  const int seconds = (hora.get() - 1) / 100;
   char time[16];
   std::snprintf(time, sizeof time, "%02d.%02d.%02d", seconds / 3600, seconds / 60 % 60,
                 seconds % 60);
@@ -109,7 +116,10 @@ TEST_P(PagesTest, ThePageShowsTheOrderItsLookupsAndItsTotals) {
 // The order header shows what the lookups of the order's first line left:
 // here the quotation and the requisition behind it.
 TEST_P(PagesTest, TheQuotationChainShowsBothNumbers) {
-  host::GLO.PRCIMP = 1;
+  {
+    host::GlobalsLock lock;
+    host::GLO.PRCIMP = 1;
+  }
   ASSERT_EQ(test::RunOnce(MetaFile()).printed, std::vector<std::string>{"O2"});
   const auto pages = Pages();
   ASSERT_EQ(pages.size(), 1u);
@@ -181,7 +191,10 @@ TEST_P(PagesTest, EveryOrderOnANewPageWhenTheHostAsks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::ResetHostGlobals();
-    host::GLO.SALTORPMTO = static_cast<host::Byte>(c.new_page);
+    {
+      host::GlobalsLock lock;
+      host::GLO.SALTORPMTO = static_cast<host::Byte>(c.new_page);
+    }
     base_ = dir_.File("break" + std::to_string(++n));
     const test::Outcome out = test::RunOnce(MetaFile());
     EXPECT_EQ(out.printed.size(), 2u);

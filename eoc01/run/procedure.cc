@@ -1,55 +1,55 @@
-// The spine of a run: storage at entry, tables, device choice, printing,
+// The spine of a run: tables, device choice, the selection, the order loop,
 // output, and the one way out through EndRun and the exit point.
 #include "eoc01/run/procedure.h"
 
-#include "eoc01/host/globals.h"
+#include <exception>
+#include <string>
+
+#include "eoc01/document/lookups.h"
+#include "eoc01/document/print_order.h"
+#include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
-#include "eoc01/run/bound_values.h"
-#include "eoc01/run/line_file.h"
-#include "eoc01/run/run.h"
+#include "eoc01/output/output.h"
+#include "eoc01/selection/order_selection.h"
+#include "eoc01/state/host_globals.h"
+#include "eoc01/statements/end_asked.h"
+#include "eoc01/statements/rows.h"
 
 namespace eoc01 {
+namespace {
 
-Run::Run()
-    : tables(host::ThreadTables()),
-      OCP(tables.OCP.rec),
-      OCPI(tables.OCPI.rec),
-      OCPC(tables.OCPC.rec),
-      PRO(tables.PRO.rec),
-      UNC(tables.UNC.rec),
-      ART(tables.ART.rec),
-      IPF(tables.IPF.rec),
-      ANX(tables.ANX.rec),
-      RQU(tables.RQU.rec),
-      RQUI(tables.RQUI.rec),
-      CTZ(tables.CTZ.rec),
-      CTZI(tables.CTZI.rec),
-      EPR(tables.EPR.rec),
-      CIU(tables.CIU.rec),
-      FUN(tables.FUN.rec),
-      BDG(tables.BDG.rec),
-      WDUM(tables.WDUM.rec) {
-  // The four statement buffers exist empty from here (sql). Then the
-  // working values, the report and the progress window with their bound
-  // values, the page list, the preview object, the print-after-preview
-  // flag and the run counters.
-  LOC.Reset();
-  tables_open_ = 0;
-  run_response_ = 0;
-  bound_values_ = ReportBoundValues(*this);
-  report = host::PrepareReport(kPurchaseOrderReport, bound_values_);
-  PROGRESS.THERMOMETER = 0;
-  thermometer_bound_ = {kProgressBoundName, host::ValueKind::kByte, &PROGRESS.THERMOMETER, 1};
-  window = host::PrepareWindow(kProgressWindow, std::span(&thermometer_bound_, 1));
-  PrintPreviewQueue = std::make_unique<host::PageList>();
-  preview = host::NewPrintPreview();
-  print_after_preview = 1;
-  counters = std::make_unique<RunCounters>();
+// The run from opening the tables to the output; leaves by EndRun or, when
+// the host asks the run to end, by EndAsked.
+void Steps(RunState& run) {
+  OpenTables(run);
+  StampRunStart();
+  host::O_GETDEV();
+  CopyAfterDeviceDialog(run.globals);
+  if (run.globals.ZAF.PROCESO.empty()) EndRun(run);
+  EndIfAsked();
+  run.run_response = 2;
+  ClearRequestAndResponse();
+  SetUpPrinter(run);
+  OpenWindowAndReport(run);
+  AttachPageList(run);
+  PrintOrders(run);
+  run.run_response = 1;
+  FinishOutput(run);
 }
 
-Run::~Run() { ReleaseAtExitPoint(); }
+}  // namespace
 
-void Run::OpenTables() {
+void PrintOrders(RunState& run) {
+  PrepareHeader(run);
+  if (!SelectOrders(run)) return;
+  EachRow(run.tables.OCP, [&] {
+    LookUpBuyerAndWarehouse(run);
+    PrintOrder(run);
+  });
+}
+
+void OpenTables(RunState& run) {
+  host::Tables& tables = run.tables;
   tables.RQU.relate().Open(0);
   tables.CTZ.relate().Open(0);
   tables.OCP.relate().Open(0);
@@ -66,93 +66,71 @@ void Run::OpenTables() {
   tables.ANX.access().UseFile(2);
   tables.PRO.access().UseFile(2);
   tables.WDUM.access().UseFile(2);
-  tables_open_ = 1;
+  run.tables_open = 1;
 }
 
-void Run::OpenWindowAndReport() {
-  window->Open();
-  window_open_ = true;
-  host::SetTarget(window.get());
-  PROGRESS.THERMOMETER = 0;
+void OpenWindowAndReport(RunState& run) {
+  run.window->Open();
+  run.window_open = true;
+  host::SetTarget(run.window.get());
+  run.PROGRESS.THERMOMETER = 0;
   host::SetProperty(0, host::kPropText, "Generando Ordenes de Compra");
   host::SetProperty(2, host::kPropText, "");
-  report->Open();
-  if (host::ZAF.SLCFONT != 0) {
-    ChangeReport([] {
+  run.report->Open();
+  const host::ZafGlobals& ZAF = run.globals.ZAF;
+  if (ZAF.SLCFONT != 0) {
+    run.ChangeReport([&] {
       const int last = host::LastControl();
       for (int control = 1; control <= last; ++control) {
-        host::SetFont(control, host::ZAF.TYPEFACE.view(), host::ZAF.FONTSIZE, host::ZAF.FONTCOLOR,
-                      host::ZAF.FONTSTYLE);
+        host::SetFont(control, ZAF.TYPEFACE.view(), ZAF.FONTSIZE, ZAF.FONTCOLOR, ZAF.FONTSTYLE);
       }
     });
   }
-  if (host::ZAF.LANDSCAPE != 0) {
-    ChangeReport([] { host::SetProperty(0, host::kPropLandscape, "1"); });
+  if (ZAF.LANDSCAPE != 0) {
+    run.ChangeReport([] { host::SetProperty(0, host::kPropLandscape, "1"); });
   }
 }
 
-void EndIfAsked() {
-  if (host::EndRequested()) throw EndAsked{};
-}
-
-void Run::EOC01() {
+void RunProcedure(RunState& run) {
   try {
-    Steps();
+    Steps(run);
   } catch (const EndAsked&) {
     // Asked to end (a signal, or "end" at a stop prompt): nothing more is
     // printed, and the run is released at its exit point.
+  } catch (const ExitPoint&) {
+    throw;
+  } catch (const std::exception& e) {
+    TellUnexpectedFailure(e.what());
+    run.run_response = 2;
+  } catch (...) {
+    TellUnexpectedFailure("unknown exception");
+    run.run_response = 2;
   }
-  EndRun();
+  EndRun(run);
 }
 
-void Run::Steps() {
-  OpenTables();
-  host::ZAF.PROCESO = "EOC00";
-  host::GLO.FECHA = host::Today();
-  host::GLO.HORA = host::Clock();
-  host::O_GETDEV();
-  if (host::ZAF.PROCESO.empty()) EndRun();
-  EndIfAsked();
-  run_response_ = 2;
-  host::GLOBALREQUEST = 0;
-  host::GLOBALRESPONSE = 0;
-  SetUpPrinter();
-  OpenWindowAndReport();
-  AttachPageList();
-  PrepareHeader();
-  run_response_ = 1;
-  FinishOutput();
+void TellUnexpectedFailure(const char* reason) noexcept {
+  try {
+    std::string text =
+        "La impresi\xF3n de \xF3rdenes de compra termin\xF3 por un error inesperado: ";
+    text.append(reason);
+    host::Notice(text);
+  } catch (...) {
+    // Not even the notice could be made; the response still tells the host.
+  }
 }
 
-void Run::EndRun() {
-  if (tables_open_ != 0) {
+void EndRun(RunState& run) {
+  if (run.tables_open != 0) {
+    host::Tables& tables = run.tables;
     tables.RQU.relate().Close(0);
     tables.CTZ.relate().Close(0);
     tables.OCP.relate().Close(0);
     tables.ART.relate().Close(0);
     tables.IPF.relate().Close(0);
   }
-  host::GLOBALRESPONSE = static_cast<host::Byte>(run_response_ != 0 ? run_response_ : 2);
+  host::SetRunResponse(static_cast<host::Byte>(run.run_response != 0 ? run.run_response : 2));
   throw ExitPoint{};
-}
-
-void Run::ReleaseAtExitPoint() {
-  if (released_) return;
-  released_ = true;
-  counters.reset();
-  preview.reset();
-  PrintPreviewQueue.reset();
-  // Control operations must not address the window once it is gone.
-  host::SetTarget(nullptr);
-  if (window_open_) window->Close();
-  window_open_ = false;
-  window.reset();
-  report.reset();
-  sql.conditions.Release();
-  sql.select_list.Release();
-  sql.statement.Release();
-  sql.ordering.Release();
-  sql.ahead.Release();
 }
 
 }  // namespace eoc01

@@ -1,5 +1,8 @@
-// The entry of a run and its one exit point.
+// The procedure of a run, from the tables being opened to its one exit
+// point.
 #pragma once
+
+#include "eoc01/state/run_state.h"
 
 namespace eoc01 {
 
@@ -7,11 +10,27 @@ namespace eoc01 {
 // Nothing between EndRun and the entry runs after it is thrown.
 struct ExitPoint {};
 
-// Thrown at the next step of a run once the host asked every run to end
-// (host::EndRequested); caught by Run::EOC01, which goes on with EndRun.
-struct EndAsked {};
+// From the exit point being set to the last EndRun: tables, device choice,
+// the selection, each order's document, the output. Leaves only by EndRun;
+// an unexpected exception is told (TellUnexpectedFailure) and the run ends
+// as one that printed nothing, its tables closed.
+[[noreturn]] void RunProcedure(RunState& run);
 
-// Leaves the step when the host asked the run to end.
-void EndIfAsked();
+// The tables opened and prepared for use.
+void OpenTables(RunState& run);
+// The progress window and the report opened with the chosen font and
+// orientation.
+void OpenWindowAndReport(RunState& run);
+
+// The order loop: the page header's data, the selection, and for each
+// selected order its buyer and warehouse and its document.
+void PrintOrders(RunState& run);
+
+// Tells the user that a run ended on an unexpected failure, and why.
+void TellUnexpectedFailure(const char* reason) noexcept;
+
+// Closes the opened relation managers, sets GLOBALRESPONSE and leaves for
+// the exit point; never returns.
+[[noreturn]] void EndRun(RunState& run);
 
 }  // namespace eoc01

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "eoc01/host/globals.h"
 #include "eoc01/layout/report_layout.h"
-#include "eoc01/run/line_file.h"
+#include "eoc01/output/output.h"
+#include "eoc01/output/thread_line_file.h"
 #include "eoc01/run/procedure.h"
-#include "eoc01/run/run_fixture.h"
+#include "eoc01/testing/run_fixture.h"
 
 extern "C" void EOC01();
 
@@ -22,8 +26,8 @@ namespace {
 namespace host = eoc::host;
 
 TEST(RunStorageTest, BoundValuesFollowTheLayoutsOrder) {
-  eoc01::Run run;
-  const auto& bound = run.bound_values();
+  eoc01::RunState run;
+  const auto& bound = run.bound_values;
   for (int i = 0; i < kBoundValueCount; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(bound[i].name, kBoundValueNames[i]);
@@ -35,8 +39,8 @@ TEST(RunStorageTest, BoundValuesFollowTheLayoutsOrder) {
     int size;
   };
   const Case cases[] = {
-      {2, &host::GLO.FECHA, host::ValueKind::kDate, 4},
-      {8, &host::GLO.HORA, host::ValueKind::kTime, 4},
+      {2, &run.globals.FECHA, host::ValueKind::kDate, 4},
+      {8, &run.globals.HORA, host::ValueKind::kTime, 4},
       {9, &run.OCP.CNSOCP, host::ValueKind::kText, 41},
       {14, &run.RQU.F_REQUERIDA, host::ValueKind::kDate, 4},
       {37, &run.IPF.TASA, host::ValueKind::kFloat, 8},
@@ -82,18 +86,78 @@ TEST_P(RunLifeTest, CancelledDeviceChoiceEndsAtOnceWithResponseTwo) {
   answers.device.cancel = true;
   const test::Outcome out = test::RunOnce(answers);
   EXPECT_EQ(out.response, 2);
-  EXPECT_EQ(host::GLOBALREQUEST, 7);
+  {
+    host::GlobalsLock lock;
+    EXPECT_EQ(host::GLOBALREQUEST, 7);
+  }
   EXPECT_TRUE(out.statements.empty());
   EXPECT_TRUE(out.messages.empty()) << out.messages;
-  EXPECT_NE(host::GLO.FECHA.get(), 0);
-  EXPECT_NE(host::GLO.HORA.get(), 0);
+  {
+    host::GlobalsLock lock;
+    EXPECT_NE(host::GLO.FECHA.get(), 0);
+    EXPECT_NE(host::GLO.HORA.get(), 0);
+  }
   ExpectTablesLeftAsTheRunFoundThem();
+}
+
+// A back end that fails at the preview, after the orders were printed, and
+// keeps the notices it is given.
+class FailingPreviewUi final : public eoc::platform::ForwardingUi {
+ public:
+  FailingPreviewUi(void (*fail)(), std::string& told)
+      : ForwardingUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers())),
+        fail_(fail),
+        told_(told) {}
+  bool Preview(const eoc::platform::PageNames&) override {
+    fail_();
+    return false;
+  }
+  void Notice(std::string_view text) override { told_.append(text); }
+
+ private:
+  void (*fail_)();
+  std::string& told_;
+};
+
+// An unexpected failure is told with its reason, and the run ends with its
+// tables closed and the response of a run that printed nothing.
+TEST_P(RunLifeTest, AnUnexpectedFailureIsToldWithItsReasonAndRespondsTwo) {
+  struct Case {
+    const char* name;
+    void (*fail)();
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a standard exception", [] { throw std::runtime_error("sin memoria para la vista"); },
+       "sin memoria para la vista"},
+      {"anything else", [] { throw 7; }, "unknown exception"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string told;
+    eoc::platform::InstallUi(std::make_unique<FailingPreviewUi>(c.fail, told));
+    ::EOC01();
+    eoc::platform::InstallUi(nullptr);
+    EXPECT_EQ(told,
+              std::string("La impresi\xF3n de \xF3rdenes de compra termin\xF3 por un error "
+                          "inesperado: ") +
+                  c.reason);
+    EXPECT_EQ(host::ThisThreadResponse(), 2);
+    {
+      host::GlobalsLock lock;
+      EXPECT_EQ(host::GLOBALRESPONSE, 2);
+    }
+    ExpectTablesLeftAsTheRunFoundThem();
+  }
 }
 
 TEST_P(RunLifeTest, CompletedRunRespondsOneAndSetsTheRequestToZero) {
   const test::Outcome out = test::RunOnce(test::QuietAnswers());
   EXPECT_EQ(out.response, 1);
-  EXPECT_EQ(host::GLOBALREQUEST, 0);
+  {
+    host::GlobalsLock lock;
+    EXPECT_EQ(host::GLOBALREQUEST, 0);
+  }
   EXPECT_EQ(out.printed, std::vector<std::string>{"O1"});
   ExpectTablesLeftAsTheRunFoundThem();
 }
@@ -154,7 +218,10 @@ TEST_P(RunLifeTest, RunsOnSeveralThreadsAtOnce) {
   EXPECT_EQ(line_statements, kThreads);
   EXPECT_EQ(sent.size(), 12u * kThreads);
   EXPECT_EQ(made, std::vector<int>(kThreads, 1));
-  EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  {
+    host::GlobalsLock lock;
+    EXPECT_EQ(host::GLOBALRESPONSE, 1);
+  }
 }
 
 // The two settings are read with their keys, descriptions, type word and
@@ -183,26 +250,29 @@ TEST_P(RunLifeTest, MissingSettingsAreMadeWithTheirDefaults) {
 // changed; the progress window is the target from its opening on.
 TEST_P(RunLifeTest, TheProgressWindowStaysTheTargetBetweenReportChanges) {
   eoc::platform::InstallUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers()));
-  host::ZAF.SLCFONT = 1;
-  host::ZAF.TYPEFACE = "Courier New";
-  host::ZAF.FONTSIZE = 9;
-  host::ZAF.LANDSCAPE = 1;
-  host::GLO.SALTORPMTO = 1;
-  eoc01::Run run;
-  run.OpenTables();
-  run.OpenWindowAndReport();
+  {
+    host::GlobalsLock lock;
+    host::ZAF.SLCFONT = 1;
+    host::ZAF.TYPEFACE = "Courier New";
+    host::ZAF.FONTSIZE = 9;
+    host::ZAF.LANDSCAPE = 1;
+    host::GLO.SALTORPMTO = 1;
+  }
+  eoc01::RunState run;
+  eoc01::OpenTables(run);
+  eoc01::OpenWindowAndReport(run);
   EXPECT_EQ(host::CurrentTarget(), run.window.get());
-  run.AttachPageList();
+  eoc01::AttachPageList(run);
   ::testing::internal::CaptureStderr();
-  run.PrepareHeader();
+  eoc01::PrintOrders(run);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(host::CurrentTarget(), run.window.get());
   run.report->EndReport();
   run.report->Close();
   try {
-    run.EndRun();
+    eoc01::EndRun(run);
   } catch (const ExitPoint&) {
-    run.ReleaseAtExitPoint();
+    run.Release();
   }
   EXPECT_EQ(host::CurrentTarget(), nullptr);
   ExpectTablesLeftAsTheRunFoundThem();

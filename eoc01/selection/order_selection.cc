@@ -1,56 +1,64 @@
-// The settings and header data of a run and the selection of its orders:
-// count the orders of the user's company and warehouse in the tramit state
-// asked for and within the range criteria, then print each in turn.
+#include "eoc01/selection/order_selection.h"
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "eoc01/host/globals.h"
 #include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
-#include "eoc01/run/run.h"
 #include "eoc01/selection/range_column.h"
+#include "eoc01/statements/rows.h"
+#include "eoc01/statements/text_number.h"
 
 namespace eoc01 {
-void Run::PrepareHeader() {
+namespace {
+
+void AddRangeCriteria(RunState& run);
+
+}  // namespace
+
+void PrepareHeader(RunState& run) {
+  Loc& LOC = run.LOC;
   LOC.REDONDEO =
       host::LEERVSV("ZORAT:REDONDEO", 1, "Redondear los valores de la Orden de Compra (1|0)",
                     "Alfanumerica", "1");
   LOC.LOGO = host::LEERVSV("RPT:Logo", 1, "Logo de la Empresa para Reportes", "Alfanumerica", "");
   if (host::FileExists(LOC.LOGO.trimmed())) {
-    ChangeReport([&] { host::SetProperty(kLogoControl, host::kPropText, LOC.LOGO.trimmed()); });
+    run.ChangeReport([&] { host::SetProperty(kLogoControl, host::kPropText, LOC.LOGO.trimmed()); });
   }
-  if (host::GLO.SALTORPMTO != 0) {
-    ChangeReport([] { host::SetProperty(kOrderFooterBand, host::kPropPageBreakAfter, "1"); });
+  if (run.globals.SALTORPMTO != 0) {
+    run.ChangeReport([] { host::SetProperty(kOrderFooterBand, host::kPropPageBreakAfter, "1"); });
   }
-  FetchByKey(tables.EPR, "EPR:EPRLLAVE", [&] { EPR.COMPANIA = host::GLO.CIAUSR.view(); });
-  FetchByKey(tables.CIU, "CIU:CIULLAVE", [&] { CIU.CODIGO = EPR.MUNICIPIO.view(); });
-  SelectOrders();
+  FetchByKey(run.tables.EPR, "EPR:EPRLLAVE", [&] { run.EPR.COMPANIA = run.globals.CIAUSR.view(); });
+  FetchByKey(run.tables.CIU, "CIU:CIULLAVE", [&] { run.CIU.CODIGO = run.EPR.MUNICIPIO.view(); });
 }
 
-void Run::SelectOrders() {
-  host::GLO.QTX.Free();
-  counters->REGISTROS = 0;
+bool SelectOrders(RunState& run) {
+  SqlBuffers& sql = run.sql;
+  host::ClearReportedOrders();
+  run.counters->REGISTROS = 0;
   sql.select_list.Clear();
   sql.select_list.Append(" SELECT COUNT(*) ");
 
   SqlBuffer& where = sql.conditions;
   where.Clear();
   where.Append(" FROM OCP  WHERE  OCP.COMPANIA =  ");
-  where.AppendLiteral(host::GLO.CIAUSR.view());
+  where.AppendLiteral(run.globals.CIAUSR.view());
   where.Append(" AND ");
   where.Append(" OCP.BODEGA   =  ");
-  where.AppendLiteral(host::GLO.BODEGA.view());
+  where.AppendLiteral(run.globals.BODEGA.view());
   where.TrimRight();
-  if (host::GLO.PRCIMP == 1) {
+  if (run.globals.PRCIMP == 1) {
     where.Append(" AND OCP.TRAMITE  >=  ");
     where.AppendLiteral("2");
   } else {
     where.Append(" AND OCP.TRAMITE  =  ");
     where.AppendLiteral("1");
   }
-  criteria_refused_ = false;
-  AddRangeCriteria();
-  if (criteria_refused_) return;
+  run.criteria_refused = false;
+  AddRangeCriteria(run);
+  if (run.criteria_refused) return false;
 
   sql.ordering.Clear();
   sql.ordering.Append(" ORDER BY OCP.COMPANIA ");
@@ -58,11 +66,11 @@ void Run::SelectOrders() {
   sql.statement.Clear();
   sql.statement.AppendTrimmed(sql.select_list);
   sql.statement.AppendTrimmed(sql.conditions);
-  sql.Send(tables.WDUM, " WDUM ");
-  EachRow(tables.WDUM, [&] { counters->REGISTROS = TextAsInt32(WDUM.VALOR.view()); });
-  if (!(counters->REGISTROS > 0)) {
+  sql.Send(run.tables.WDUM, " WDUM ");
+  EachRow(run.tables.WDUM, [&] { run.counters->REGISTROS = TextAsInt32(run.WDUM.VALOR.view()); });
+  if (!(run.counters->REGISTROS > 0)) {
     host::Message("No hay Registros disponibles para Imprimir", "Revise", host::kIconAsterisk);
-    return;
+    return false;
   }
 
   sql.select_list.Clear();
@@ -71,39 +79,36 @@ void Run::SelectOrders() {
   sql.statement.AppendTrimmed(sql.select_list);
   sql.statement.AppendTrimmed(sql.conditions);
   sql.statement.AppendTrimmed(sql.ordering);
-  sql.Send(tables.OCP);
-  EachRow(tables.OCP, [&] {
-    GetByKey(tables.FUN, "FUN:FUNLLAVE", [&] { FUN.CODIGO = OCP.COMPRADOR.view(); });
-    const std::string_view first = FUN.NOMBRE1.trimmed();
-    const std::string_view second = FUN.NOMBRE2.trimmed();
-    char name[sizeof FUN.NOMBRE1 + 1 + sizeof FUN.NOMBRE2];
-    std::size_t n = 0;
-    for (char c : first) name[n++] = c;
-    name[n++] = ' ';
-    for (char c : second) name[n++] = c;
-    LOC.NOMCOMPRADOR = std::string_view(name, n);
-    // Only the warehouse code is filled; the rest of the key stays blank.
-    GetByKey(tables.BDG, "BDG:BDGLLAVE", [&] { BDG.BODEGA = OCP.BODEGA.view(); });
-    PrintOrder();
-  });
+  sql.Send(run.tables.OCP);
+  return true;
 }
+
+namespace {
 
 // Each active criterion adds two inclusive conditions on its column, the
 // upper bound first. A criterion whose column is not one of the orders'
 // columns stops the selection before anything is counted: the user is told
 // which criterion and why, and nothing is printed.
-void Run::AddRangeCriteria() {
-  const int entries = host::GLO.QCL.Records();
-  host::QclEntry entry;
-  for (counters->criteria_position = 1; counters->criteria_position <= entries;
-       ++counters->criteria_position) {
-    if (!host::GLO.QCL.Get(counters->criteria_position, entry)) continue;
+void AddRangeCriteria(RunState& run) {
+  RunCounters& counters = *run.counters;
+  // The criteria as the host left them; no lock is held while the user reads
+  // a message.
+  std::vector<host::QclEntry> criteria;
+  {
+    host::GlobalsLock lock;
+    criteria = host::GLO.QCL.Snapshot();
+  }
+  const int entries = static_cast<int>(criteria.size());
+  for (counters.criteria_position = 1; counters.criteria_position <= entries;
+       ++counters.criteria_position) {
+    const host::QclEntry& entry =
+        criteria[static_cast<std::size_t>(counters.criteria_position - 1)];
     if (!(entry.ACTIVO > 0)) continue;
     char column[RangeColumn::kMaxLength + 1];
     RangeColumn checked = CheckRangeColumn(entry.COLUMNA.trimmed(), column);
     if (!checked.ok) {
       char position[16];
-      std::snprintf(position, sizeof position, "%d", static_cast<int>(counters->criteria_position));
+      std::snprintf(position, sizeof position, "%d", static_cast<int>(counters.criteria_position));
       std::string text = "El criterio de rango ";
       text.append(position);
       text.append(" (\"");
@@ -112,10 +117,10 @@ void Run::AddRangeCriteria() {
       text.append(checked.problem);
       text.append(". No se imprime ninguna orden.");
       host::Message(text, "Revise", host::kIconAsterisk);
-      criteria_refused_ = true;
+      run.criteria_refused = true;
       return;
     }
-    SqlBuffer& where = sql.conditions;
+    SqlBuffer& where = run.sql.conditions;
     where.TrimRight();
     where.Append(" AND ");
     where.Append(checked.name);
@@ -128,4 +133,5 @@ void Run::AddRangeCriteria() {
   }
 }
 
+}  // namespace
 }  // namespace eoc01

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "eoc01/host/globals.h"
-#include "eoc01/run/run_fixture.h"
+#include "eoc01/testing/run_fixture.h"
 
 namespace eoc01 {
 namespace {
@@ -26,7 +26,10 @@ void AddCriterion(int active, const char* column, const char* from, const char* 
   e.COLUMNA = column;
   e.DESDE = from;
   e.HASTA = to;
-  host::GLO.QCL.Add(e);
+  {
+    host::GlobalsLock lock;
+    host::GLO.QCL.Add(e);
+  }
 }
 
 int CountLinesWith(const std::string& text, const std::string& part) {
@@ -88,7 +91,10 @@ TEST_P(OrderSelectionTest, SendsEveryStatementOfBothChainsAsWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host::GLO.PRCIMP = static_cast<host::Byte>(c.prcimp);
+    {
+      host::GlobalsLock lock;
+      host::GLO.PRCIMP = static_cast<host::Byte>(c.prcimp);
+    }
     const Outcome out = test::RunOnce(test::QuietAnswers());
     EXPECT_EQ(out.statements, c.statements);
     EXPECT_EQ(out.printed, c.printed);
@@ -174,8 +180,11 @@ TEST_P(OrderSelectionTest, BuildsTheConditionsFromModeCodesAndCriteria) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::ResetHostGlobals();
-    host::GLO.PRCIMP = static_cast<host::Byte>(c.prcimp);
-    host::GLO.CIAUSR = c.company;
+    {
+      host::GlobalsLock lock;
+      host::GLO.PRCIMP = static_cast<host::Byte>(c.prcimp);
+      host::GLO.CIAUSR = c.company;
+    }
     for (const Criterion& k : c.criteria) AddCriterion(k.active, k.column, k.from, k.to);
     const Outcome out = test::RunOnce(test::QuietAnswers());
     ASSERT_FALSE(out.statements.empty());
@@ -192,10 +201,16 @@ TEST_P(OrderSelectionTest, BuildsTheConditionsFromModeCodesAndCriteria) {
 }
 
 TEST_P(OrderSelectionTest, WithoutOrdersTellsTheUserOnceAndCompletes) {
-  host::GLO.CIAUSR = "C9";
+  {
+    host::GlobalsLock lock;
+    host::GLO.CIAUSR = "C9";
+  }
   host::QtxEntry stale{};
   stale.CNSOCP = "OLD";
-  host::GLO.QTX.Add(stale);
+  {
+    host::GlobalsLock lock;
+    host::GLO.QTX.Add(stale);
+  }
   const Outcome out = test::RunOnce(test::QuietAnswers());
   EXPECT_EQ(out.statements.size(), 1u);
   EXPECT_EQ(CountLinesWith(out.messages, "Revise: No hay Registros disponibles para Imprimir\n"),
@@ -229,7 +244,10 @@ TEST_P(OrderSelectionTest, CriteriaNamingNoColumnOfTheOrdersSelectNothing) {
     for (const char* column : c.columns) AddCriterion(1, column, "0", "999");
     host::QtxEntry stale{};
     stale.CNSOCP = "OLD";
-    host::GLO.QTX.Add(stale);
+    {
+      host::GlobalsLock lock;
+      host::GLO.QTX.Add(stale);
+    }
     const Outcome out = test::RunOnce(test::QuietAnswers());
     EXPECT_TRUE(out.statements.empty());
     EXPECT_EQ(CountLinesWith(out.messages, c.told), 1) << out.messages;
@@ -291,7 +309,10 @@ TEST_P(OrderSelectionTest, RefusedStatementGoesToClipboardAndPromptAndTheRunGoes
 // A value that cannot be a literal makes the statement it is in refused,
 // not sent; the run goes on as after any refused statement.
 TEST_P(OrderSelectionTest, ValueThatCannotBeALiteralRefusesItsStatement) {
-  host::GLO.BODEGA = "B\x81";
+  {
+    host::GlobalsLock lock;
+    host::GLO.BODEGA = "B\x81";
+  }
   const Outcome out = test::RunOnce(test::QuietAnswers());
   EXPECT_TRUE(out.statements.empty());
   EXPECT_EQ(out.clipboard,
@@ -336,7 +357,10 @@ TEST(OrderSelectionOnBothDatabasesTest, SameTranscript) {
     test::InsertOrders(db);
     for (int prcimp : {0, 1}) {
       test::ResetHostGlobals();
-      host::GLO.PRCIMP = static_cast<host::Byte>(prcimp);
+      {
+        host::GlobalsLock lock;
+        host::GLO.PRCIMP = static_cast<host::Byte>(prcimp);
+      }
       AddCriterion(1, "NRO_OC", "000", "999");
       outcomes.push_back(test::RunOnce(test::QuietAnswers()));
     }

@@ -33,9 +33,20 @@ void OutputLost(std::string_view text) {
 }
 
 void O_GETDEV() {
+  // The dialog answers into a copy: no lock is held while the user chooses,
+  // and the calling thread keeps its own answer whatever other runs' dialogs
+  // publish to ZAF.
+  ZafGlobals answer;
+  {
+    GlobalsLock lock;
+    answer = ZAF;
+  }
   // The device in use before the dialog, restored at the end of the run.
-  ZAF.SAVPRINTER = PrinterProperty(kPrinterDevice);
-  if (!platform::Ui().ChooseDevice(ZAF)) ZAF.PROCESO.Clear();
+  answer.SAVPRINTER = PrinterProperty(kPrinterDevice);
+  if (!platform::Ui().ChooseDevice(answer)) answer.PROCESO.Clear();
+  platform::RecordThisThreadDeviceAnswer(answer);
+  GlobalsLock lock;
+  ZAF = answer;
 }
 
 }  // namespace eoc::host

@@ -16,7 +16,7 @@
 #include "platform/ui/device_answer.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/preview_window.h"
-#include "platform/ui/progress_window.h"
+#include "platform/ui/layout_window_view.h"
 #include "platform/ui/qt_text.h"
 
 namespace eoc::platform {

@@ -21,13 +21,28 @@
 #include "eoc01/host/services.h"
 #include "platform/testing/qt_test_support.h"
 #include "platform/ui/device_dialog.h"
-#include "platform/ui/progress_window.h"
+#include "platform/ui/layout_window_view.h"
 #include "platform/ui/qt_backend.h"
 
 namespace eoc::platform {
 namespace {
 
-using host::ZAF;
+// ZAF as a run leaves it for the dialog (all of it, or PROCESO only); ZAF
+// as the dialog published it.
+void ClearZafForDialog() {
+  host::GlobalsLock lock;
+  host::ZAF = {};
+  host::ZAF.PROCESO = "EOC00";
+}
+void MarkDialogStarted() {
+  host::GlobalsLock lock;
+  host::ZAF.PROCESO = "EOC00";
+}
+host::ZafGlobals Zaf() {
+  host::GlobalsLock lock;
+  return host::ZAF;
+}
+
 using testing::App;
 using testing::WhenModal;
 
@@ -148,8 +163,7 @@ TEST_F(QtUiTest, ClipboardHoldsTheHostText) {
 
 
 TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
-  ZAF = {};
-  ZAF.PROCESO = "EOC00";
+  ClearZafForDialog();
   WhenModal<DeviceDialog>([](DeviceDialog* d) {
     Child<QComboBox>(d, "destino")->setCurrentText("Disco");
     Child<QLineEdit>(d, "generica")->setText("PDF");
@@ -164,16 +178,16 @@ TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
     QTest::keyClick(d, Qt::Key_Return);
   });
   host::O_GETDEV();
-  EXPECT_EQ(ZAF.PROCESO.trimmed(), "EOC00");
-  EXPECT_EQ(ZAF.DESTINO.view(), "Disco    ");
-  EXPECT_EQ(ZAF.GENPRINT.view(), "PDF");
-  EXPECT_EQ(ZAF.TMPFILE.trimmed(), "/tmp/OC\xF1");
-  EXPECT_EQ(ZAF.NCOPIAS.get(), 2);
-  EXPECT_EQ(ZAF.SLCFONT, 1);
-  EXPECT_EQ(ZAF.TYPEFACE.trimmed(), "Liberation Serif");
-  EXPECT_EQ(ZAF.FONTSIZE.get(), 11);
-  EXPECT_EQ(ZAF.FONTSTYLE.get(), host::kWeightBold + host::kStyleItalic);
-  EXPECT_EQ(ZAF.LANDSCAPE, 1);
+  EXPECT_EQ(Zaf().PROCESO.trimmed(), "EOC00");
+  EXPECT_EQ(Zaf().DESTINO.view(), "Disco    ");
+  EXPECT_EQ(Zaf().GENPRINT.view(), "PDF");
+  EXPECT_EQ(Zaf().TMPFILE.trimmed(), "/tmp/OC\xF1");
+  EXPECT_EQ(Zaf().NCOPIAS.get(), 2);
+  EXPECT_EQ(Zaf().SLCFONT, 1);
+  EXPECT_EQ(Zaf().TYPEFACE.trimmed(), "Liberation Serif");
+  EXPECT_EQ(Zaf().FONTSIZE.get(), 11);
+  EXPECT_EQ(Zaf().FONTSTYLE.get(), host::kWeightBold + host::kStyleItalic);
+  EXPECT_EQ(Zaf().LANDSCAPE, 1);
 
   // The next dialog opens on that choice; cancelling it leaves PROCESO blank
   // and the rest as it was.
@@ -187,15 +201,14 @@ TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
   host::O_GETDEV();
   EXPECT_EQ(destination, "Disco");
   EXPECT_EQ(copies, 2);
-  EXPECT_TRUE(ZAF.PROCESO.empty());
-  EXPECT_EQ(ZAF.DESTINO.trimmed(), "Disco");
+  EXPECT_TRUE(Zaf().PROCESO.empty());
+  EXPECT_EQ(Zaf().DESTINO.trimmed(), "Disco");
 }
 
 // A choice that would fail only at the end of the run is refused at OK,
 // with one box that says why; the dialog stays open for another choice.
 TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
-  ZAF = {};
-  ZAF.PROCESO = "EOC00";
+  ClearZafForDialog();
   struct Case {
     const char* name;
     const char* destination;
@@ -228,8 +241,8 @@ TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
     host::O_GETDEV();
     EXPECT_NE(told.toStdString().find(c.why), std::string::npos) << told.toStdString();
     EXPECT_TRUE(stayed_open);
-    EXPECT_TRUE(ZAF.PROCESO.empty()) << "nothing chosen";
-    ZAF.PROCESO = "EOC00";
+    EXPECT_TRUE(Zaf().PROCESO.empty()) << "nothing chosen";
+    MarkDialogStarted();
   }
 }
 

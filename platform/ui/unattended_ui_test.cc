@@ -14,7 +14,17 @@
 namespace eoc::platform {
 namespace {
 
-using host::ZAF;
+// ZAF as a run leaves it for the dialog; ZAF as the dialog published it.
+void ClearZafForDialog() {
+  host::GlobalsLock lock;
+  host::ZAF = {};
+  host::ZAF.PROCESO = "EOC00";
+}
+host::ZafGlobals Zaf() {
+  host::GlobalsLock lock;
+  return host::ZAF;
+}
+
 
 class UnattendedTest : public ::testing::Test {
  protected:
@@ -94,20 +104,22 @@ TEST_F(UnattendedTest, DeviceChoiceFillsThePrintSetupGlobals) {
     UnattendedAnswers answers;
     answers.device = c.device;
     Install(answers);
-    ZAF = {};
-    ZAF.PROCESO = "EOC00";
+    ClearZafForDialog();
     host::O_GETDEV();
-    EXPECT_EQ(ZAF.PROCESO.view(), c.proceso);
+    EXPECT_EQ(Zaf().PROCESO.view(), c.proceso);
+    // The calling thread keeps the answer its own dialog gave.
+    EXPECT_EQ(host::ThisThreadDeviceAnswer().PROCESO.view(), c.proceso);
+    EXPECT_EQ(host::ThisThreadDeviceAnswer().DESTINO.view(), Zaf().DESTINO.view());
     if (c.device.cancel) continue;
-    EXPECT_EQ(ZAF.DESTINO.view(), "Disco    ");
-    EXPECT_EQ(ZAF.GENPRINT.view(), "PDF");
-    EXPECT_EQ(ZAF.TMPFILE.view(), std::string("/tmp/OC1") + std::string(52, ' '));
-    EXPECT_EQ(ZAF.NCOPIAS.get(), 3);
-    EXPECT_EQ(ZAF.SLCFONT, 1);
-    EXPECT_EQ(ZAF.TYPEFACE.view(), "Courier New         ");
-    EXPECT_EQ(ZAF.FONTSIZE.get(), 10);
-    EXPECT_EQ(ZAF.FONTSTYLE.get(), 4796);
-    EXPECT_EQ(ZAF.LANDSCAPE, 1);
+    EXPECT_EQ(Zaf().DESTINO.view(), "Disco    ");
+    EXPECT_EQ(Zaf().GENPRINT.view(), "PDF");
+    EXPECT_EQ(Zaf().TMPFILE.view(), std::string("/tmp/OC1") + std::string(52, ' '));
+    EXPECT_EQ(Zaf().NCOPIAS.get(), 3);
+    EXPECT_EQ(Zaf().SLCFONT, 1);
+    EXPECT_EQ(Zaf().TYPEFACE.view(), "Courier New         ");
+    EXPECT_EQ(Zaf().FONTSIZE.get(), 10);
+    EXPECT_EQ(Zaf().FONTSTYLE.get(), 4796);
+    EXPECT_EQ(Zaf().LANDSCAPE, 1);
   }
 }
 
@@ -120,7 +132,7 @@ TEST_F(UnattendedTest, DeviceChoiceKeepsThePreviousDeviceAndSetsTheChosenOne) {
   Install(answers);
   host::SetPrinterProperty(host::kPrinterDevice, "Bodega");
   host::O_GETDEV();
-  EXPECT_EQ(ZAF.SAVPRINTER.trimmed(), "Bodega");
+  EXPECT_EQ(Zaf().SAVPRINTER.trimmed(), "Bodega");
   EXPECT_EQ(host::PrinterProperty(host::kPrinterDevice), "Oficina");
   host::SetPrinterProperty(host::kPrinterDevice, "");
 }

@@ -1,4 +1,4 @@
-#include "platform/ui/progress_window.h"
+#include "platform/ui/layout_window_view.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,15 +1,13 @@
-// Where the pages of a run go. Every page is previewed first and printed
-// only when the user asks; "Disco" prints into a file through the generic
-// printer; "MetaFile" also copies the page images under numbered names and
-// lists them in an index file.
+#include "eoc01/output/output.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "eoc01/host/globals.h"
-#include "eoc01/run/line_file.h"
-#include "eoc01/run/run.h"
+#include "eoc01/output/thread_line_file.h"
+#include "eoc01/state/host_globals.h"
+#include "eoc01/statements/end_asked.h"
 
 namespace eoc01 {
 namespace {
@@ -19,7 +17,7 @@ constexpr std::string_view kIndexFirstLine =
 static_assert(kIndexFirstLine.size() == 77);
 
 // The destination words; trailing blanks never matter.
-bool IsDisco() { return host::SameText(host::ZAF.DESTINO.view(), "Disco"); }
+bool IsDisco(const host::ZafGlobals& ZAF) { return host::SameText(ZAF.DESTINO.view(), "Disco"); }
 
 bool SameTextUpper(std::string_view a, std::string_view b) {
   a = host::TrimRight(a);
@@ -32,9 +30,9 @@ bool SameTextUpper(std::string_view a, std::string_view b) {
 }
 
 // ZAF.TMPFILE without trailing blanks, then `suffix`.
-void OutputName(host::Text<255>& name, std::string_view suffix) {
+void OutputName(const host::ZafGlobals& ZAF, host::Text<255>& name, std::string_view suffix) {
   char buf[host::Fixed<60>::kSize + 32];
-  const std::string_view base = host::ZAF.TMPFILE.trimmed();
+  const std::string_view base = ZAF.TMPFILE.trimmed();
   std::memcpy(buf, base.data(), base.size());
   std::memcpy(buf + base.size(), suffix.data(), suffix.size());
   name = std::string_view(buf, base.size() + suffix.size());
@@ -42,42 +40,44 @@ void OutputName(host::Text<255>& name, std::string_view suffix) {
 
 // The name of page copy `number`: base, the number in at least three digits
 // with leading zeros (more digits past 999), ".wmf".
-void CopyName(host::Text<255>& name, int number) {
+void CopyName(const host::ZafGlobals& ZAF, host::Text<255>& name, int number) {
   char suffix[24];
   const int n = std::snprintf(suffix, sizeof suffix, "%03d.wmf", number);
-  OutputName(name, std::string_view(suffix, static_cast<std::size_t>(n)));
+  OutputName(ZAF, name, std::string_view(suffix, static_cast<std::size_t>(n)));
 }
 
 }  // namespace
 
-void Run::SetUpPrinter() {
-  if (IsDisco()) {
-    host::ZAF.SAVPRINTER = host::PrinterProperty(host::kPrinterDevice);
-    host::SetPrinterProperty(host::kPrinterDevice, host::ZAF.GENPRINT.view());
+void SetUpPrinter(RunState& run) {
+  const host::ZafGlobals& ZAF = run.globals.ZAF;
+  if (IsDisco(ZAF)) {
+    KeepSavedPrinter(run.globals, host::PrinterProperty(host::kPrinterDevice));
+    host::SetPrinterProperty(host::kPrinterDevice, ZAF.GENPRINT.view());
     host::SetPrinterProperty(host::kPrinterToFile, "1");
-    host::SetPrinterProperty(host::kPrinterFileName, host::ZAF.TMPFILE.trimmed());
+    host::SetPrinterProperty(host::kPrinterFileName, ZAF.TMPFILE.trimmed());
   }
-  host::SetPrinterProperty(host::kPrinterCopies, std::to_string(host::ZAF.NCOPIAS.get()));
+  host::SetPrinterProperty(host::kPrinterCopies, std::to_string(ZAF.NCOPIAS.get()));
 }
 
-void Run::AttachPageList() { report->AttachPageList(*PrintPreviewQueue); }
+void AttachPageList(RunState& run) { run.report->AttachPageList(*run.PrintPreviewQueue); }
 
-void Run::FinishOutput() {
-  report->EndReport();
-  page_copies_ = 0;
+void FinishOutput(RunState& run) {
+  const host::ZafGlobals& ZAF = run.globals.ZAF;
+  run.report->EndReport();
+  run.page_copies = 0;
   EndIfAsked();
-  if (SameTextUpper(host::ZAF.DESTINO.view(), "METAFILE")) ExportPages();
+  if (SameTextUpper(ZAF.DESTINO.view(), "METAFILE")) ExportPages(run);
   EndIfAsked();
-  ShowPreview();
+  ShowPreview(run);
   EndIfAsked();
-  if (print_after_preview != 0) {
-    ChangeReport([] { host::SetProperty(0, host::kPropPrintPreviewed, "1"); });
+  if (run.print_after_preview != 0) {
+    run.ChangeReport([] { host::SetProperty(0, host::kPropPrintPreviewed, "1"); });
   }
-  if (SameTextUpper(host::ZAF.DESTINO.view(), "ARCHIVO")) ThisThreadLineFile().ASC4->Close();
-  report->Close();
-  host::SetPrinterProperty(host::kPrinterDevice, host::ZAF.SAVPRINTER.trimmed());
+  if (SameTextUpper(ZAF.DESTINO.view(), "ARCHIVO")) ThisThreadLineFile().ASC4->Close();
+  run.report->Close();
+  host::SetPrinterProperty(host::kPrinterDevice, ZAF.SAVPRINTER.trimmed());
   host::SetPrinterProperty(host::kPrinterToFile, "0");
-  PrintPreviewQueue->Free();
+  run.PrintPreviewQueue->Free();
 }
 
 // The index is the record that an export completed: the earlier one goes
@@ -85,23 +85,26 @@ void Run::FinishOutput() {
 // written last, only when every copy was made, under a temporary name
 // renamed into place. Runs exporting into one folder take turns, so an
 // index never names another run's pages.
-void Run::ExportPages() {
+void ExportPages(RunState& run) {
+  const host::ZafGlobals& ZAF = run.globals.ZAF;
+  int& page_copies = run.page_copies;
+  host::PageList& PrintPreviewQueue = *run.PrintPreviewQueue;
   ThreadLineFile& thread = ThisThreadLineFile();
   host::LineFile& ASC4 = *thread.ASC4;
   host::Text<255>& LineFileName = thread.LineFileName;
   host::Text<255> copy{};
   host::Text<255> index{};
   host::PageEntry entry;
-  OutputName(index, ".wsy");
+  OutputName(ZAF, index, ".wsy");
   const std::unique_ptr<host::FolderHold> turn = host::HoldOutputFolder(index.view());
   bool earlier_index_removed = false;
   bool copies_lost = false;
   int failed_copies = 0;
   std::string first_failure;
 
-  const int pages = PrintPreviewQueue->Records();
+  const int pages = PrintPreviewQueue.Records();
   for (int i = 1; i <= pages; ++i) {
-    if (!PrintPreviewQueue->Get(i, entry)) continue;
+    if (!PrintPreviewQueue.Get(i, entry)) continue;
     LineFileName = entry.PRINTPREVIEWIMAGE.trimmed();
     ASC4.Open(host::kOpenReadDenyAll);
     if (ASC4.ErrorCode() != 0) {
@@ -113,7 +116,7 @@ void Run::ExportPages() {
       continue;
     }
     ASC4.Close();
-    if (page_copies_ == 0 && !copies_lost) {
+    if (page_copies == 0 && !copies_lost) {
       LineFileName = index.view();
       ASC4.Remove();
       earlier_index_removed = ASC4.ErrorCode() == 0;
@@ -121,7 +124,7 @@ void Run::ExportPages() {
     }
     // A copy that fails is reported and takes no number, so the numbers of
     // the copies made stay without gaps.
-    CopyName(copy, page_copies_ + 1);
+    CopyName(ZAF, copy, page_copies + 1);
     ASC4.Copy(copy.view());
     if (ASC4.ErrorCode() != 0) {
       // One message per cause: the first failure is told with its reason,
@@ -142,7 +145,7 @@ void Run::ExportPages() {
       ++failed_copies;
       continue;
     }
-    ++page_copies_;
+    ++page_copies;
   }
   if (copies_lost) {
     if (failed_copies > 1) {
@@ -152,7 +155,7 @@ void Run::ExportPages() {
     }
     host::OutputLost(first_failure);
   }
-  if (page_copies_ == 0 && !copies_lost) return;
+  if (page_copies == 0 && !copies_lost) return;
 
   std::string reason;
   if (copies_lost) {
@@ -166,8 +169,8 @@ void Run::ExportPages() {
       ASC4.Append();
       written = ASC4.ErrorCode() == 0;
     }
-    for (int j = 1; written && j <= page_copies_; ++j) {
-      CopyName(copy, j);
+    for (int j = 1; written && j <= page_copies; ++j) {
+      CopyName(ZAF, copy, j);
       ASC4.STRING = copy.view();
       ASC4.Append();
       written = ASC4.ErrorCode() == 0;
@@ -185,12 +188,13 @@ void Run::ExportPages() {
   host::OutputLost(text);
 }
 
-void Run::ShowPreview() {
-  preview->Init(*PrintPreviewQueue);
-  preview->AllowUserZoom = 1;
-  preview->Maximize = 1;
-  print_after_preview = preview->Display(0, 1, 1, 1);
-  preview->Kill();
+void ShowPreview(RunState& run) {
+  host::PRINTPREVIEWCLASS& preview = *run.preview;
+  preview.Init(*run.PrintPreviewQueue);
+  preview.AllowUserZoom = 1;
+  preview.Maximize = 1;
+  run.print_after_preview = preview.Display(0, 1, 1, 1);
+  preview.Kill();
 }
 
 }  // namespace eoc01

@@ -1,6 +1,6 @@
-// SQL pass-through of the print run: the statement buffers, the assembly of
-// a statement from fixed pieces and formatted values, sending it on a table
-// with the failure path, the row loop, and the two forms of keyed lookup.
+// The statement buffers of a run: the assembly of a statement from fixed
+// pieces and formatted values, and sending it on a table with the failure
+// path.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,6 @@
 
 #include "eoc01/host/tables.h"
 #include "eoc01/host/types.h"
-#include "eoc01/run/procedure.h"
 
 namespace eoc01 {
 
@@ -76,40 +75,5 @@ struct SqlBuffers {
   // row loop follows.
   void Send(host::Table& table, std::string_view separator = " ");
 };
-
-// The row loop: `body` runs once per row read into the table's buffer; a
-// failed read ends the loop like the end of the rows. Every row is a step
-// at which a run the host asked to end leaves (EndAsked).
-template <class Body>
-void EachRow(host::Table& table, Body&& body) {
-  while (table.access().Next() == 0) {
-    EndIfAsked();
-    body();
-  }
-}
-
-// Keyed lookups. Both start from a cleared record, take the key fields from
-// `fill` and leave the record either holding the row found or entirely
-// clear; neither shows anything.
-template <class Fill>
-void GetByKey(host::Table& table, const char* key_name, Fill&& fill) {
-  table.ClearRecord();
-  fill();
-  table.GetByKey(host::KeyOf(table.decl(), key_name));
-  if (*host::ErrorText() != '\0') table.ClearRecord();
-}
-
-template <class Fill>
-void FetchByKey(host::Table& table, const char* key_name, Fill&& fill) {
-  table.ClearRecord();
-  fill();
-  if (table.access().Fetch(host::KeyOf(table.decl(), key_name)) != 0) table.ClearRecord();
-}
-
-// A text taken as a number: leading blanks, an optional sign, digits and an
-// optional decimal part; anything else ends the number, and a text without
-// digits is 0.
-double TextAsNumber(std::string_view text);
-std::int32_t TextAsInt32(std::string_view text);
 
 }  // namespace eoc01

@@ -1,12 +1,12 @@
-#include "eoc01/selection/statement.h"
+#include "eoc01/statements/sql_buffer.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
+#include "eoc01/statements/end_asked.h"
 
 namespace eoc01 {
 
@@ -106,32 +106,6 @@ void SqlBuffers::Send(host::Table& table, std::string_view separator) {
   host::SetClipboard(sent);
   host::StopPrompt(prompt);
   EndIfAsked();
-}
-
-double TextAsNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  double sign = 1;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    if (text[i] == '-') sign = -1;
-    ++i;
-  }
-  double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = value * 10 + (text[i] - '0');
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
-      value += (text[i] - '0') * scale;
-  }
-  return sign * value;
-}
-
-std::int32_t TextAsInt32(std::string_view text) {
-  const double v = std::trunc(TextAsNumber(text));
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(v);
 }
 
 }  // namespace eoc01

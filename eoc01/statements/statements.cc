@@ -1,27 +1,28 @@
-#include "eoc01/document/statements.h"
-
-#include "eoc01/host/globals.h"
-#include "eoc01/run/run.h"
+#include "eoc01/statements/statements.h"
 
 namespace eoc01 {
 namespace {
 
 using host::Tables;
+using Context = StatementContext;
 
-// Value sources: the field or global as it holds the value (up to its zero).
-std::string_view OrderKey(const Run& r) { return r.OCP.CNSOCP.view(); }
-std::string_view Supplier(const Run& r) { return r.OCP.IDTERCERO.view(); }
-std::string_view DeliveryParty(const Run& r) { return r.OCP.DESPACHAR.view(); }
-std::string_view Company(const Run&) { return host::GLO.CIAUSR.view(); }
-std::string_view Warehouse(const Run&) { return host::GLO.BODEGA.view(); }
-std::string_view LineUnit(const Run& r) { return r.OCPI.UNDCIAL.view(); }
-std::string_view LineArticle(const Run& r) { return r.OCPI.ARTICULO.view(); }
-std::string_view ArticleImputation(const Run& r) { return r.ART.IMPUTACION.view(); }
-std::string_view OrderAnnex(const Run& r) { return r.OCP.ANX2.view(); }
-std::string_view LineOrigin(const Run& r) { return r.OCPI.CNSORIGEN.view(); }
-std::string_view RequisitionOfLine(const Run& r) { return r.RQUI.CNSRQU.view(); }
-std::string_view QuotationKey(const Run& r) { return r.CTZ.CNSCTZ.view(); }
-std::string_view RequisitionOfQuotationLine(const Run& r) { return r.CTZI.CNSRQU.view(); }
+// Value sources: the field or run value as it holds the value (up to its
+// zero).
+std::string_view OrderKey(const Context& c) { return c.tables.OCP.rec.CNSOCP.view(); }
+std::string_view Supplier(const Context& c) { return c.tables.OCP.rec.IDTERCERO.view(); }
+std::string_view DeliveryParty(const Context& c) { return c.tables.OCP.rec.DESPACHAR.view(); }
+std::string_view Company(const Context& c) { return c.company; }
+std::string_view Warehouse(const Context& c) { return c.warehouse; }
+std::string_view LineUnit(const Context& c) { return c.tables.OCPI.rec.UNDCIAL.view(); }
+std::string_view LineArticle(const Context& c) { return c.tables.OCPI.rec.ARTICULO.view(); }
+std::string_view ArticleImputation(const Context& c) { return c.tables.ART.rec.IMPUTACION.view(); }
+std::string_view OrderAnnex(const Context& c) { return c.tables.OCP.rec.ANX2.view(); }
+std::string_view LineOrigin(const Context& c) { return c.tables.OCPI.rec.CNSORIGEN.view(); }
+std::string_view RequisitionOfLine(const Context& c) { return c.tables.RQUI.rec.CNSRQU.view(); }
+std::string_view QuotationKey(const Context& c) { return c.tables.CTZ.rec.CNSCTZ.view(); }
+std::string_view RequisitionOfQuotationLine(const Context& c) {
+  return c.tables.CTZI.rec.CNSRQU.view();
+}
 
 constexpr StatementDecl kStatements[] = {
     {Query::kOrderLines,
@@ -111,7 +112,7 @@ const StatementDecl& StatementOf(Query query) { return kStatements[static_cast<i
 
 namespace {
 
-void Assemble(const Run& run, const StatementDecl& decl, SqlBuffer& sql) {
+void Assemble(const StatementContext& run, const StatementDecl& decl, SqlBuffer& sql) {
   sql.Clear();
   for (const StatementPiece& piece : decl.pieces) {
     if (piece.text == nullptr) break;
@@ -123,7 +124,7 @@ void Assemble(const Run& run, const StatementDecl& decl, SqlBuffer& sql) {
 
 }  // namespace
 
-host::Table& SendStatement(Run& run, Query query) {
+host::Table& SendStatement(const StatementContext& run, Query query) {
   const StatementDecl& decl = StatementOf(query);
   Assemble(run, decl, run.sql.statement);
   host::Table& table = decl.table(run.tables);
@@ -131,7 +132,7 @@ host::Table& SendStatement(Run& run, Query query) {
   return table;
 }
 
-void SendAhead(Run& run, std::initializer_list<Query> queries) {
+void SendAhead(const StatementContext& run, std::initializer_list<Query> queries) {
   for (Query query : queries) {
     const StatementDecl& decl = StatementOf(query);
     SqlBuffer& sql = run.sql.ahead;

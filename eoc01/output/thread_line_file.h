@@ -1,8 +1,10 @@
-// The procedure's own text-line file (prefix ASC4, one field STRING of 255
-// characters), one per thread. It always addresses the file whose name is
-// in LineFileName at the moment of each operation. Made on the thread's
-// first run and kept for every later run on that thread; destroyed when the
-// thread ends.
+// The calling thread's instance of the host's line file (host::LineFile,
+// prefix ASC4, one field STRING of 255 characters) and its name buffer: the
+// page export's file. This file only keeps which instance belongs to which
+// thread; opening, copying and writing files is the host's line file's job.
+// The instance always addresses the file whose name is in LineFileName at
+// the moment of each operation. Made on the thread's first run and kept for
+// every later run on that thread; destroyed when the thread ends.
 #pragma once
 
 #include <memory>

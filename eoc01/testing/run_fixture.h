@@ -2,14 +2,14 @@
 // warehouse, a small set of orders with every kind of reference, whole runs
 // of EOC01 under the unattended back end with the statements as sent and
 // what the user would have read, and a run object opened for driving its
-// operations one by one.
+// steps one by one.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "eoc01/run/run.h"
+#include "eoc01/state/run_state.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/backend.h"
 
@@ -48,18 +48,18 @@ struct Outcome {
 // One whole run of EOC01 on the calling thread under `answers`.
 Outcome RunOnce(const eoc::platform::UnattendedAnswers& answers);
 
-// A run object with the tables open and the report open and listing its
+// A run state with the tables open and the report open and listing its
 // pages, as EOC01 has them when it selects the orders.
 class OpenRun {
  public:
   OpenRun();
   ~OpenRun();
-  Run& run() { return *run_; }
+  RunState& run() { return *run_; }
   // Reads the order row `cnsocp` into OCP and prints it.
   void PrintOrder(const std::string& cnsocp);
 
  private:
-  std::unique_ptr<Run> run_;
+  std::unique_ptr<RunState> run_;
 };
 
 // The statements traced while `body` runs.

@@ -8,12 +8,21 @@
 #include <string_view>
 
 #include "eoc01/host/tables.h"
+#include "eoc01/statements/sql_buffer.h"
 
 namespace eoc01 {
 
 namespace host = eoc::host;
 
-class Run;
+// What a run's statements are made from and sent with: its tables (the
+// values come from their record buffers), its statement buffers, and the
+// company and warehouse it prints for.
+struct StatementContext {
+  host::Tables& tables;
+  SqlBuffers& sql;
+  std::string_view company;
+  std::string_view warehouse;
+};
 
 enum class Query {
   kOrderLines,
@@ -32,8 +41,8 @@ enum class Query {
 };
 
 struct StatementPiece {
-  const char* text;                           // fixed piece
-  std::string_view (*value)(const Run& run);  // the value after it
+  const char* text;                                        // fixed piece
+  std::string_view (*value)(const StatementContext& run);  // the value after it
 };
 
 struct StatementDecl {
@@ -48,12 +57,12 @@ const StatementDecl& StatementOf(Query query);
 
 // Assembles the statement into the run's statement buffer, sends it on its
 // table and returns that table for the row loop.
-host::Table& SendStatement(Run& run, Query query);
+host::Table& SendStatement(const StatementContext& run, Query query);
 
 // Announces the statements the run sends next, in this order and with
 // nothing sent between them, made from the values as they are now; the
 // database may then get them in one round trip. What is sent, and when the
 // run sees it, stays as without the announcement.
-void SendAhead(Run& run, std::initializer_list<Query> queries);
+void SendAhead(const StatementContext& run, std::initializer_list<Query> queries);
 
 }  // namespace eoc01

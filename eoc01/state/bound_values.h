@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "eoc01/run/run.h"
+#include "eoc01/state/run_state.h"
 
 namespace eoc01 {
 
-std::array<host::BoundValue, kBoundValueCount> ReportBoundValues(const Run& run);
+std::array<host::BoundValue, kBoundValueCount> ReportBoundValues(const RunState& run);
 
 }  // namespace eoc01

@@ -1,4 +1,4 @@
-#include "eoc01/run/line_file.h"
+#include "eoc01/output/thread_line_file.h"
 
 namespace eoc01 {
 

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "eoc01/host/globals.h"
-#include "eoc01/run/line_file.h"
-#include "eoc01/run/run_fixture.h"
+#include "eoc01/output/output.h"
+#include "eoc01/output/thread_line_file.h"
+#include "eoc01/testing/run_fixture.h"
 #include "platform/printer/print.h"
 #include "platform/testing/testing.h"
 
@@ -42,11 +43,14 @@ class ExportPagesTest : public ::testing::Test {
     test::ResetHostGlobals();
     SetUpLineFile();
     base_ = dir_.File("OC1");
-    host::ZAF.TMPFILE = base_;
+    {
+      host::GlobalsLock lock;
+      host::ZAF.TMPFILE = base_;
+    }
   }
   // A page image in the run's page list: content "" makes an empty file,
   // nullptr names a file that does not exist.
-  void AddPage(eoc01::Run& run, const std::string& name, const char* content) {
+  void AddPage(eoc01::RunState& run, const std::string& name, const char* content) {
     const std::string path = dir_.File("pages_" + name);
     if (content) Write(path, content);
     host::PageEntry e;
@@ -60,15 +64,15 @@ class ExportPagesTest : public ::testing::Test {
   }
   // Runs the export with stderr captured; returns what was reported.
   // What the run told the user, as the terminal shows it (UTF-8).
-  std::string Export(eoc01::Run& run) {
+  std::string Export(eoc01::RunState& run) {
     eoc::platform::InstallUi(eoc::platform::MakeUnattendedUi(test::QuietAnswers()));
     ::testing::internal::CaptureStderr();
-    run.ExportPages();
+    eoc01::ExportPages(run);
     return ::testing::internal::GetCapturedStderr();
   }
 
   // Exports with a file-size limit of 1000 bytes, so larger pages fail to copy.
-  std::string ExportUnderFileSizeLimit(eoc01::Run& run) {
+  std::string ExportUnderFileSizeLimit(eoc01::RunState& run) {
     struct rlimit old;
     EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     struct rlimit small = old;
@@ -86,13 +90,13 @@ class ExportPagesTest : public ::testing::Test {
 };
 
 TEST_F(ExportPagesTest, CopiesNonEmptyPagesWithConsecutiveNumbersAndListsThem) {
-  eoc01::Run run;
+  eoc01::RunState run;
   AddPage(run, "1", "page one");
   AddPage(run, "2", "");
   AddPage(run, "3", "page three");
   AddPage(run, "4", nullptr);
   EXPECT_EQ(Export(run), "");
-  EXPECT_EQ(run.page_copies(), 2);
+  EXPECT_EQ(run.page_copies, 2);
   EXPECT_EQ(eoc::test::ReadFile(Copy(1)), "page one");
   EXPECT_EQ(eoc::test::ReadFile(Copy(2)), "page three");
   EXPECT_FALSE(fs::exists(Copy(3)));
@@ -108,11 +112,11 @@ TEST_F(ExportPagesTest, WithoutCopiesAnOldIndexIsLeftAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(base_ + ".wsy", "old index\r\n");
-    eoc01::Run run;
+    eoc01::RunState run;
     int n = 0;
     for (const char* p : c.pages) AddPage(run, std::to_string(++n), p);
     Export(run);
-    EXPECT_EQ(run.page_copies(), 0);
+    EXPECT_EQ(run.page_copies, 0);
     EXPECT_EQ(eoc::test::ReadFile(base_ + ".wsy"), "old index\r\n");
     EXPECT_FALSE(fs::exists(Copy(1)));
   }
@@ -121,7 +125,7 @@ TEST_F(ExportPagesTest, WithoutCopiesAnOldIndexIsLeftAlone) {
 TEST_F(ExportPagesTest, ANewRunReplacesTheIndexAndLeavesLaterOldCopies) {
   for (int i = 1; i <= 5; ++i) Write(Copy(i), "old " + std::to_string(i));
   Write(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3), Copy(4), Copy(5)}));
-  eoc01::Run run;
+  eoc01::RunState run;
   for (int i = 1; i <= 3; ++i)
     AddPage(run, std::to_string(i), ("new " + std::to_string(i)).c_str());
   Export(run);
@@ -132,8 +136,11 @@ TEST_F(ExportPagesTest, ANewRunReplacesTheIndexAndLeavesLaterOldCopies) {
 }
 
 TEST_F(ExportPagesTest, TrailingBlanksOfTheBaseNameAreNotPartOfTheNames) {
-  host::ZAF.TMPFILE = base_ + "   ";
-  eoc01::Run run;
+  {
+    host::GlobalsLock lock;
+    host::ZAF.TMPFILE = base_ + "   ";
+  }
+  eoc01::RunState run;
   AddPage(run, "1", "x");
   Export(run);
   EXPECT_EQ(eoc::test::ReadFile(base_ + "001.wmf"), "x");
@@ -141,7 +148,7 @@ TEST_F(ExportPagesTest, TrailingBlanksOfTheBaseNameAreNotPartOfTheNames) {
 }
 
 TEST_F(ExportPagesTest, PastNineHundredNinetyNineTheNumberTakesMoreDigits) {
-  eoc01::Run run;
+  eoc01::RunState run;
   for (int i = 1; i <= 1000; ++i) AddPage(run, std::to_string(i), "p");
   Export(run);
   EXPECT_TRUE(fs::exists(base_ + "999.wmf"));
@@ -156,7 +163,7 @@ TEST_F(ExportPagesTest, PastNineHundredNinetyNineTheNumberTakesMoreDigits) {
 // report says so.
 TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
   Write(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3)}));
-  eoc01::Run run;
+  eoc01::RunState run;
   AddPage(run, "1", std::string(4096, 'x').c_str());
   AddPage(run, "2", "second");
   AddPage(run, "3", "third");
@@ -164,7 +171,7 @@ TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
   EXPECT_NE(told.find("No se pudo copiar la p\u00e1gina 1 (" + dir_.File("pages_1") + ") a " + Copy(1) + ": "),
             std::string::npos)
       << told;
-  EXPECT_EQ(run.page_copies(), 2);
+  EXPECT_EQ(run.page_copies, 2);
   EXPECT_EQ(eoc::test::ReadFile(Copy(1)), "second");
   EXPECT_EQ(eoc::test::ReadFile(Copy(2)), "third");
   EXPECT_FALSE(fs::exists(base_ + ".wsy"));
@@ -175,19 +182,19 @@ TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
 // Copies that fail for one cause (every page too large for the limit) are
 // told once, with the reason of the first and the count of the others.
 TEST_F(ExportPagesTest, CopiesFailingForOneCauseAreToldOnce) {
-  eoc01::Run run;
+  eoc01::RunState run;
   for (const char* n : {"1", "2", "3", "4"}) AddPage(run, n, std::string(4096, 'x').c_str());
   const std::string told = ExportUnderFileSizeLimit(run);
   const std::string kCopy = "No se pudo copiar";
   EXPECT_EQ(told.find(kCopy), told.rfind(kCopy)) << told;
   EXPECT_NE(told.find("(y 3 p\u00e1ginas m\u00e1s)"), std::string::npos) << told;
-  EXPECT_EQ(run.page_copies(), 0);
+  EXPECT_EQ(run.page_copies, 0);
 }
 
 TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {
   fs::create_directory(base_ + ".wsy");
   Write(base_ + ".wsy/keep", "k");
-  eoc01::Run run;
+  eoc01::RunState run;
   AddPage(run, "1", "one");
   const std::string told = Export(run);
   EXPECT_NE(told.find("No se pudo escribir el \u00edndice de p\u00e1ginas " + base_ + ".wsy: "),
@@ -245,7 +252,10 @@ TEST_P(DestinationTest, EachWordSendsThePagesWhereItSaysAndRestoresThePrinter) {
     // dialog left there the device in use before it; "Disco" replaced it
     // with the dialog's choice before switching to the generic printer.
     EXPECT_EQ(printer.device, c.to_file ? "Elegida" : "Antes");
-    EXPECT_EQ(host::ZAF.SAVPRINTER.trimmed(), c.to_file ? "Elegida" : "Antes");
+    {
+      host::GlobalsLock lock;
+      EXPECT_EQ(host::ZAF.SAVPRINTER.trimmed(), c.to_file ? "Elegida" : "Antes");
+    }
   }
 }
 

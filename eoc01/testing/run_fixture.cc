@@ -1,10 +1,12 @@
-#include "eoc01/run/run_fixture.h"
+#include "eoc01/testing/run_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "eoc01/host/globals.h"
+#include "eoc01/document/print_order.h"
+#include "eoc01/output/output.h"
 #include "eoc01/run/procedure.h"
 
 extern "C" void EOC01();
@@ -14,6 +16,7 @@ namespace eoc01::test {
 namespace host = eoc::host;
 
 void ResetHostGlobals() {
+  host::GlobalsLock lock;
   host::GloGlobals& g = host::GLO;
   g.CIAUSR = "C1";
   g.BODEGA = "B1";
@@ -109,27 +112,28 @@ Outcome RunOnce(const eoc::platform::UnattendedAnswers& answers) {
   ::testing::internal::CaptureStderr();
   out.statements = StatementsDuring([] { ::EOC01(); });
   out.messages = ::testing::internal::GetCapturedStderr();
-  out.response = host::GLOBALRESPONSE;
   out.clipboard = eoc::platform::Ui().Clipboard();
+  host::GlobalsLock lock;
+  out.response = host::GLOBALRESPONSE;
   for (const host::QtxEntry& e : host::GLO.QTX.Snapshot())
     out.printed.emplace_back(e.CNSOCP.view());
   return out;
 }
 
-OpenRun::OpenRun() : run_(std::make_unique<Run>()) {
-  run_->OpenTables();
+OpenRun::OpenRun() : run_(std::make_unique<RunState>()) {
+  OpenTables(*run_);
   run_->report->Open();
-  run_->AttachPageList();
+  AttachPageList(*run_);
 }
 
 OpenRun::~OpenRun() {
   run_->report->EndReport();
   run_->report->Close();
   try {
-    run_->EndRun();
+    EndRun(*run_);
   } catch (const ExitPoint&) {
   }
-  run_->ReleaseAtExitPoint();
+  run_->Release();
 }
 
 void OpenRun::PrintOrder(const std::string& cnsocp) {
@@ -140,7 +144,7 @@ void OpenRun::PrintOrder(const std::string& cnsocp) {
   // The key is unique: the next read ends the rows and leaves the buffer,
   // so no read of the order stays open while the test writes.
   ASSERT_NE(ocp.access().Next(), 0) << cnsocp;
-  run_->PrintOrder();
+  eoc01::PrintOrder(*run_);
 }
 
 void OrdersOnEachDatabase::SetUp() {
