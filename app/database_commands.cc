@@ -28,10 +28,10 @@ constexpr OptionSpec kDemoSpecs[] = {
 };
 
 Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
-  if (!o.Has("--db")) return Status::Error("falta la opción --db");
+  if (!o.Has("--db")) return Status::InvalidInput("falta la opción --db");
   const std::string url = o.Get("--db");
   if (Status s = platform::Connection::Open(url, db); !s.ok()) {
-    return Status::Error("base de datos " + platform::UrlWithoutPassword(url) + ": " + s.message());
+    return Status::Database("base de datos " + platform::UrlWithoutPassword(url) + ": " + s.message());
   }
   return Status::Ok();
 }
@@ -39,7 +39,7 @@ Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
 Status Count(platform::Connection& db, const char* sql, long& n) {
   std::unique_ptr<platform::Statement> st;
   if (Status s = db.Query(sql, st); !s.ok()) return s;
-  if (!st->Step()) return st->status().ok() ? Status::Error("sin respuesta") : st->status();
+  if (!st->Step()) return st->status().ok() ? Status::Database("sin respuesta") : st->status();
   n = std::stol(std::string(st->ColumnText(0)));
   return Status::Ok();
 }
@@ -56,7 +56,7 @@ Status Number(const ParsedOptions& o, const char* name, T lo, T hi, T& out) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
   if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || out < lo ||
       out > hi) {
-    return Status::Error("valor no válido para " + std::string(name) + ": \"" + text + "\"");
+    return Status::InvalidInput("valor no válido para " + std::string(name) + ": \"" + text + "\"");
   }
   return Status::Ok();
 }

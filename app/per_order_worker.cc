@@ -106,20 +106,23 @@ DocumentResult Failed(std::string reason) {
 // Puts the finished output of `scratch` in place as `final_path`: the print
 // file, or the folder of page images and index (an older folder of that name
 // is replaced whole).
-bool MoveIntoPlace(const PerOrderSetup& s, const std::string& scratch, const std::string& final_path) {
+platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratch,
+                               const std::string& final_path) {
+  const platform::Status unmoved =
+      platform::Status::IoError("no se pudo poner el documento en " + final_path);
   std::error_code ec;
   if (!s.metafile) {
     const bool moved = std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
     fs::remove_all(scratch, ec);
-    return moved;
+    return moved ? platform::Status::Ok() : unmoved;
   }
   if (fs::is_directory(final_path, ec)) {
     std::string aside = s.dir + "/.eoc-old-XXXXXX";
-    if (!::mkdtemp(aside.data())) return false;
-    if (std::rename(final_path.c_str(), (aside + "/old").c_str()) != 0) return false;
+    if (!::mkdtemp(aside.data())) return unmoved;
+    if (std::rename(final_path.c_str(), (aside + "/old").c_str()) != 0) return unmoved;
     fs::remove_all(aside, ec);
   }
-  return std::rename(scratch.c_str(), final_path.c_str()) == 0;
+  return std::rename(scratch.c_str(), final_path.c_str()) == 0 ? platform::Status::Ok() : unmoved;
 }
 
 DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::string>& told) {
@@ -181,8 +184,8 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
     // Nothing to print (an order without lines): no document, not a failure.
   } else if (!fs::exists(output, ec)) {
     r = Failed("la ejecución no escribió el documento");
-  } else if (!MoveIntoPlace(s, scratch, final_path)) {
-    r = Failed("no se pudo poner el documento en " + final_path);
+  } else if (const platform::Status moved = MoveIntoPlace(s, scratch, final_path); !moved.ok()) {
+    r = Failed(moved.message());
   }
   fs::remove_all(scratch, ec);
   return r;

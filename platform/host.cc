@@ -83,15 +83,15 @@ Status UseDatabase(std::string_view url) {
   if (url.starts_with(kSqlitePrefix)) {
     const std::string path(url.substr(kSqlitePrefix.size()));
     std::error_code ec;
-    if (path.empty()) return Status::Error("falta la ruta del archivo en \"sqlite:\"");
+    if (path.empty()) return Status::InvalidInput("falta la ruta del archivo en \"sqlite:\"");
     if (!std::filesystem::is_regular_file(path, ec)) {
-      return Status::Error("no existe el archivo de base de datos " + path);
+      return Status::InvalidInput("no existe el archivo de base de datos " + path);
     }
     dialect = Dialect::kSqlite;
   } else if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
     dialect = Dialect::kPostgres;
   } else {
-    return Status::Error("base de datos no reconocida: " + UrlWithoutPassword(url) +
+    return Status::InvalidInput("base de datos no reconocida: " + UrlWithoutPassword(url) +
                          " (se espera sqlite:RUTA o postgresql://...)");
   }
   // Connect once now, so that a wrong database is reported here, in one line.
@@ -101,7 +101,7 @@ Status UseDatabase(std::string_view url) {
     for (char& c : m) {
       if (c == '\n') c = ' ';
     }
-    return Status::Error(m);
+    return Status::InvalidInput(m);
   }
   std::lock_guard<std::mutex> lock(g_mu);
   g_choice.url = std::string(url);

@@ -50,7 +50,7 @@ TEST_P(SettingsTest, LiteralsReadBackAsTheirValue) {
     SCOPED_TRACE(c.name);
     t.WDUM.ClearRecord();
     t.WDUM.RunStatement("SELECT " + FNSQLFMT(c.value));
-    ASSERT_STREQ(ErrorText(), "") << BackEndError();
+    ASSERT_TRUE(LastError().ok()) << LastError().message() << BackEndError();
     ASSERT_EQ(t.WDUM.access().Next(), 0);
     EXPECT_EQ(t.WDUM.rec.VALOR.view(), c.value);
   }
@@ -80,11 +80,11 @@ TEST_P(SettingsTest, UnfitValueRefusesTheNextStatementUnsent) {
     const std::string sql = "SELECT " + FNSQLFMT(c.value);
     EXPECT_EQ(sql, "SELECT ''");
     t.WDUM.RunStatement(sql);
-    EXPECT_NE(std::string(ErrorText()).find(c.problem), std::string::npos) << ErrorText();
+    EXPECT_NE(LastError().message().find(c.problem), std::string::npos) << LastError().message();
     EXPECT_NE(t.WDUM.access().Next(), 0);
     // Only the statement that was refused is affected.
     t.WDUM.RunStatement("SELECT 'siguiente'");
-    EXPECT_STREQ(ErrorText(), "");
+    EXPECT_TRUE(LastError().ok()) << LastError().message();
     platform::TraceStatementsTo(nullptr);
     std::fclose(f);
     std::ifstream in(path);
