@@ -282,8 +282,8 @@ int PrintCommand(std::span<const std::string> args) {
   // The run finished, but not all it was asked to do was done (the notices
   // above say what): not a success.
   if (response == 1) {
-    const std::string shortfall = platform::RunShortfall();
-    return shortfall.empty() ? 0 : Fail(shortfall);
+    const platform::Status shortfall = platform::RunShortfall();
+    return shortfall.ok() ? 0 : Fail(shortfall.message());
   }
   if (response == 2) {
     std::fputs("eoc: cancelado en la elección del dispositivo (respuesta 2)\n", stderr);

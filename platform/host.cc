@@ -202,7 +202,7 @@ std::vector<std::string> OrdersWithPagesLost() {
   return g_pages_lost;
 }
 
-std::string RunShortfall() {
+Status RunShortfall() {
   const ProgressCounters c = Progress();
   struct Part {
     long count;
@@ -219,11 +219,14 @@ std::string RunShortfall() {
     why += why.empty() ? "hubo " : ", ";
     why += std::to_string(p.count) + " " + (p.count == 1 ? p.one : p.many);
   }
+  const bool database_failed = !why.empty();
   if (c.outputs_failed > 0) {
     why += why.empty() ? "" : "; ";
     why += "no se pudo escribir o imprimir su reporte";
   }
-  return why.empty() ? why : "la ejecución terminó, pero " + why;
+  if (why.empty()) return Status::Ok();
+  why = "la ejecución terminó, pero " + why;
+  return database_failed ? Status::Database(why) : Status::IoError(why);
 }
 void CountOrdersSelected(long total) { g_orders_total = total; }
 void CountOrderRead() { ++g_orders_read; }
