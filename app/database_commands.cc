@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/commands.h"
@@ -31,7 +32,7 @@ Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
   if (!o.Has("--db")) return Status::InvalidInput("falta la opción --db");
   const std::string url = o.Get("--db");
   if (Status s = platform::Connection::Open(url, db); !s.ok()) {
-    return Status::Database("base de datos " + platform::UrlWithoutPassword(url) + ": " + s.message());
+    return s.Prefixed("base de datos " + platform::UrlWithoutPassword(url) + ": ");
   }
   return Status::Ok();
 }
@@ -40,13 +41,12 @@ Status Count(platform::Connection& db, const char* sql, long& n) {
   std::unique_ptr<platform::Statement> st;
   if (Status s = db.Query(sql, st); !s.ok()) return s;
   if (!st->Step()) return st->status().ok() ? Status::Database("sin respuesta") : st->status();
-  n = std::stol(std::string(st->ColumnText(0)));
+  const std::string_view text = st->ColumnText(0);
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+    return Status::Database("la cuenta no es un número: \"" + std::string(text) + "\"");
+  }
   return Status::Ok();
-}
-
-long Tables(platform::Connection& db) {
-  long n = -1;
-  return platform::CountTables(db, n).ok() ? n : -1;
 }
 
 template <class T>
@@ -91,8 +91,10 @@ int DemoDbCommand(std::span<const std::string> args) {
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
   const std::string where = platform::UrlWithoutPassword(o.Get("--db"));
-  const long tables = Tables(*db);
-  if (tables < 0) return Fail(where + ": no se pudo examinar la base de datos");
+  long tables = 0;
+  if (!platform::CountTables(*db, tables).ok()) {
+    return Fail(where + ": no se pudo examinar la base de datos");
+  }
   if (tables == 0) {
     if (Status s = platform::CreateSchema(*db); !s.ok()) return Fail(where + ": " + s.message());
   } else {

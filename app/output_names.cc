@@ -97,7 +97,7 @@ platform::Status CheckOutputNames(const PrintRequest& r, const std::string& modu
     const Named& out = outputs[i];
     if (!out.copies) {
       if (platform::Status s = platform::CheckOutputName(out.path); !s.ok())
-        return platform::Status::InvalidInput(out.what + ": " + s.message());
+        return s.Prefixed(out.what + ": ");
     }
     for (const Named& in : inputs) {
       if (Overlap(out, in, false))

@@ -362,7 +362,7 @@ Status ReadMetafile(const std::string& path, PageDrawing& page) {
   if (s.ok()) s = Parse(data, page);
   if (!s.ok()) {
     page = PageDrawing{};
-    return Status::InvalidInput("imagen de p\xE1gina " + path + ": " + s.message());
+    return s.Prefixed("imagen de p\xE1gina " + path + ": ");
   }
   return Status::Ok();
 }

@@ -262,7 +262,7 @@ Status WriteMetafile(const PageDrawing& page, const std::string& path) {
   Status s = out.Begin(path);
   if (s.ok()) s = out.Write(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   if (s.ok()) s = out.Commit();
-  if (!s.ok()) return Status::InvalidInput("imagen de página " + path + ": " + s.message());
+  if (!s.ok()) return s.Prefixed("imagen de página " + path + ": ");
   return Status::Ok();
 }
 

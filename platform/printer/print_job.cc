@@ -55,7 +55,7 @@ Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::st
   const std::string path = SystemPath(settings.file_name);
   if (path.empty()) return Status::IoError("falta el nombre del archivo de impresion");
   unwritable = "no se puede escribir el archivo de impresion " + path;
-  if (Status s = file.Begin(path); !s.ok()) return Status::IoError(unwritable + ": " + s.message());
+  if (Status s = file.Begin(path); !s.ok()) return s.Prefixed(unwritable + ": ");
   return Status::Ok();
 }
 

@@ -14,7 +14,7 @@ platform::Status FillDemoDatabase(platform::Connection& db, const DemoOptions& o
   platform::Status s = WriteMasterData(out, rng, world);
   if (s.ok()) s = WriteOrders(out, rng, world, options.orders, options.progress);
   if (s.ok()) s = out.Finish();
-  if (!s.ok()) return platform::Status::Database("datos de demostración: " + s.message());
+  if (!s.ok()) return s.Prefixed("datos de demostración: ");
   if (summary) {
     summary->orders = options.orders;
     summary->rows = out.rows();
