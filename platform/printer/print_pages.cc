@@ -27,7 +27,7 @@ Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int c
   const Status s = PlayJob(player, pages, copies);
   if (!s.ok() && player.started()) {
     printer.abort();
-    (void)player.End();
+    player.End().IgnoreFailure();  // aborted: the failure that stopped it is told
   }
   fitted_sheet = player.fitted_sheet();
   return s;

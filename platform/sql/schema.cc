@@ -105,7 +105,7 @@ Status CreateSchema(Connection& db) {
   }
   if (Status s = db.Begin(); !s.ok()) return s;
   if (Status s = db.Execute(SchemaText(db.dialect())); !s.ok()) {
-    (void)db.Execute("ROLLBACK");
+    db.Execute("ROLLBACK").IgnoreFailure();  // the refused schema is the failure told
     return Status::Database("no se pudo crear el esquema: " + s.message());
   }
   return db.Commit();
