@@ -200,13 +200,14 @@ bool ReadJob(int fd, std::int32_t& job) {
   }
 }
 
-void WriteAll(int fd, const std::string& text) {
+platform::Status WriteAll(int fd, const std::string& text) {
   for (std::size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return platform::Status::IoError("no se pudo responder al proceso principal");
     done += static_cast<std::size_t>(n);
   }
+  return platform::Status::Ok();
 }
 
 // A worker: takes document numbers from `jobs` until it is closed, and
@@ -221,17 +222,22 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
   std::int32_t job = 0;
   // A worker asked to end (its run ended through its release) takes no
   // more documents.
-  while (!platform::EndRequested() && ReadJob(jobs, job)) {
-    WriteAll(results, "S\t" + std::to_string(job) + "\n");
+  // A worker whose answers no longer reach the parent stops and fails:
+  // the parent then reports its document as lost with the worker.
+  platform::Status answered;
+  while (answered.ok() && !platform::EndRequested() && ReadJob(jobs, job)) {
+    answered = WriteAll(results, "S\t" + std::to_string(job) + "\n");
+    if (!answered.ok()) break;
     const DocumentResult r = RunDocument(s, job, told);
     std::string reported;
     for (int o : r.reported) reported += (reported.empty() ? "" : ",") + std::to_string(o);
-    WriteAll(results, "D\t" + std::to_string(job) + "\t" + (r.failed ? "1" : "0") + "\t" +
-                          std::to_string(r.pages) + "\t" + reported + "\t" + OneLine(r.reason) + "\n");
+    answered = WriteAll(results, "D\t" + std::to_string(job) + "\t" + (r.failed ? "1" : "0") +
+                                     "\t" + std::to_string(r.pages) + "\t" + reported + "\t" +
+                                     OneLine(r.reason) + "\n");
   }
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
-  return 0;
+  return answered.ok() ? 0 : 1;
 }
 
 std::vector<std::string> Split(const std::string& line) {
