@@ -138,9 +138,9 @@ Tables& ThreadTables();
 // keyed read, a read-next, a file manager prepared): ok when it succeeded;
 // otherwise its code (not found for a missing row or the end of the rows,
 // database for a refusal or a failed read, refused for a statement refused
-// unsent) and the runtime's message, as shown to the user. Only the calling
-// thread may call it; the reference stays valid until its next table
-// operation.
+// unsent) and the runtime's message, as shown to the user. [calling thread
+// only] The status referred to is the thread's own and changes with its
+// next table operation.
 const Status& LastError();
 // The database back end's own message for the calling thread's last failed
 // table operation (empty when it has none).
