@@ -20,6 +20,8 @@ TEST(StatusTest, EachFactoryGivesItsCodeAndKeepsItsMessage) {
       {"invalid input", Status::InvalidInput("valor no v\xE1lido"), StatusCode::kInvalidInput,
        "valor no v\xE1lido"},
       {"io", Status::IoError("x: Permission denied"), StatusCode::kIoError, "x: Permission denied"},
+      {"limit", Status::LimitReached("x: no queda espacio"), StatusCode::kLimitReached,
+       "x: no queda espacio"},
       {"database", Status::Database("no such table"), StatusCode::kDatabase, "no such table"},
       {"refused", Status::Refused("demasiado larga"), StatusCode::kRefused, "demasiado larga"},
       {"cancelled", Status::Cancelled("fin"), StatusCode::kCancelled, "fin"},

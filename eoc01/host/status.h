@@ -15,6 +15,7 @@ enum class StatusCode : unsigned char {
   kNotFound,      // no such row, file, printer or queue
   kInvalidInput,  // an option, value, choice or file content that cannot be used
   kIoError,       // a file or folder that could not be made, read or written
+  kLimitReached,  // a limit of the process or the system: file size, open files, disk space
   kDatabase,      // the database refused a statement or could not be reached
   kRefused,       // a request that is understood but not accepted in this state
   kCancelled,     // the user or a signal asked to end
@@ -28,6 +29,7 @@ class [[nodiscard]] Status {
   static Status NotFound(std::string m) { return {StatusCode::kNotFound, std::move(m)}; }
   static Status InvalidInput(std::string m) { return {StatusCode::kInvalidInput, std::move(m)}; }
   static Status IoError(std::string m) { return {StatusCode::kIoError, std::move(m)}; }
+  static Status LimitReached(std::string m) { return {StatusCode::kLimitReached, std::move(m)}; }
   static Status Database(std::string m) { return {StatusCode::kDatabase, std::move(m)}; }
   static Status Refused(std::string m) { return {StatusCode::kRefused, std::move(m)}; }
   static Status Cancelled(std::string m) { return {StatusCode::kCancelled, std::move(m)}; }

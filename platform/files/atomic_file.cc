@@ -48,10 +48,6 @@ Status Refused(const std::string& path, const std::string& why) {
   return Status::IoError("no se escribe " + path + ": " + why);
 }
 
-Status SystemError(const std::string& path, int e) {
-  return Status::IoError(path + ": " + SystemErrorText(e));
-}
-
 std::string RandomSuffix() {
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char bytes[12];

@@ -192,9 +192,7 @@ class PosixLineFile : public LineFile {
 
   // `to` names the copy in the failure.
   static platform::Status CopyBytes(int in, int out, const std::string& to) {
-    auto failed = [&to](int e) {
-      return platform::Status::IoError(to + ": " + platform::SystemErrorText(e));
-    };
+    auto failed = [&to](int e) { return platform::SystemError(to, e); };
     char buf[1 << 16];
     for (;;) {
       const ssize_t n = ::read(in, buf, sizeof buf);

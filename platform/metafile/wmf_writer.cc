@@ -262,8 +262,9 @@ Status WriteMetafile(const PageDrawing& page, const std::string& path) {
   Status s = out.Begin(path);
   if (s.ok()) s = out.Write(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   if (s.ok()) s = out.Commit();
-  if (!s.ok()) return s.Prefixed("imagen de página " + path + ": ");
-  return Status::Ok();
+  // A limit reached is told as it is, naming the file and the limit.
+  if (s.code() == StatusCode::kLimitReached) return s;
+  return s.Prefixed("imagen de página " + path + ": ");
 }
 
 }  // namespace eoc::platform

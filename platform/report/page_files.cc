@@ -84,12 +84,7 @@ Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& p
     dir_ = pattern;
   }
   path = NameOf(page_number);
-  errno = 0;
-  Status s = WriteMetafile(page, path);
-  // A process limit reached while writing is named, with the file.
-  if (const int e = errno; !s.ok() && e != 0 && SystemErrorText(e) != std::strerror(e)) {
-    s = Status::IoError(path + ": " + SystemErrorText(e));
-  }
+  const Status s = WriteMetafile(page, path);
   if (s.ok()) written_.push_back(page_number);
   return s;
 }
