@@ -31,12 +31,12 @@ Status ParseOptions(std::span<const OptionSpec> specs, std::span<const std::stri
     for (const OptionSpec& s : specs) {
       if (s.name == name) spec = &s;
     }
-    if (!spec) return Status::Error("opción desconocida: " + std::string(arg) + " (vea --help)");
+    if (!spec) return Status::InvalidInput("opción desconocida: " + std::string(arg) + " (vea --help)");
     if (out.Has(spec->name) && !spec->repeatable) {
-      return Status::Error("la opción " + std::string(spec->name) + " se dio más de una vez");
+      return Status::InvalidInput("la opción " + std::string(spec->name) + " se dio más de una vez");
     }
     if (!spec->value) {
-      if (has_inline) return Status::Error("la opción " + std::string(name) + " no lleva valor");
+      if (has_inline) return Status::InvalidInput("la opción " + std::string(name) + " no lleva valor");
       out.Add(spec->name, "1");
       continue;
     }
@@ -45,7 +45,7 @@ Status ParseOptions(std::span<const OptionSpec> specs, std::span<const std::stri
     } else if (i + 1 < args.size()) {
       out.Add(spec->name, args[++i]);
     } else {
-      return Status::Error("falta el valor de " + std::string(name) + " (" + spec->value + ")");
+      return Status::InvalidInput("falta el valor de " + std::string(name) + " (" + spec->value + ")");
     }
   }
   return Status::Ok();

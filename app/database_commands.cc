@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/commands.h"
@@ -29,10 +30,10 @@ constexpr OptionSpec kDemoSpecs[] = {
 };
 
 Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
-  if (!o.Has("--db")) return Status::Error("falta la opción --db");
+  if (!o.Has("--db")) return Status::InvalidInput("falta la opción --db");
   const std::string url = o.Get("--db");
   if (Status s = platform::Connection::Open(url, db); !s.ok()) {
-    return Status::Error("base de datos " + platform::UrlWithoutPassword(url) + ": " + s.message());
+    return s.Prefixed("base de datos " + platform::UrlWithoutPassword(url) + ": ");
   }
   return Status::Ok();
 }
@@ -40,14 +41,13 @@ Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
 Status Count(platform::Connection& db, const char* sql, long& n) {
   std::unique_ptr<platform::Statement> st;
   if (Status s = db.Query(sql, st); !s.ok()) return s;
-  if (!st->Step()) return st->status().ok() ? Status::Error("sin respuesta") : st->status();
-  n = std::stol(std::string(st->ColumnText(0)));
+  if (!st->Step()) return st->status().ok() ? Status::Database("sin respuesta") : st->status();
+  const std::string_view text = st->ColumnText(0);
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+    return Status::Database("la cuenta no es un número: \"" + std::string(text) + "\"");
+  }
   return Status::Ok();
-}
-
-long Tables(platform::Connection& db) {
-  long n = -1;
-  return platform::CountTables(db, n).ok() ? n : -1;
 }
 
 template <class T>
@@ -57,7 +57,7 @@ Status Number(const ParsedOptions& o, const char* name, T lo, T hi, T& out) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
   if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || out < lo ||
       out > hi) {
-    return Status::Error("valor no válido para " + std::string(name) + ": \"" + text + "\"");
+    return Status::InvalidInput("valor no válido para " + std::string(name) + ": \"" + text + "\"");
   }
   return Status::Ok();
 }
@@ -92,8 +92,10 @@ int DemoDbCommand(std::span<const std::string> args) {
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
   const std::string where = platform::UrlWithoutPassword(o.Get("--db"));
-  const long tables = Tables(*db);
-  if (tables < 0) return Fail(where + ": no se pudo examinar la base de datos");
+  long tables = 0;
+  if (!platform::CountTables(*db, tables).ok()) {
+    return Fail(where + ": no se pudo examinar la base de datos");
+  }
   if (tables == 0) {
     if (Status s = platform::CreateSchema(*db, host::AllTables()); !s.ok()) {
       return Fail(where + ": " + s.message());

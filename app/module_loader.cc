@@ -22,12 +22,12 @@ platform::Status LoadModule(const std::string& path, ProcedureEntry& entry) {
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
-    return platform::Status::Error("no se pudo cargar el módulo " + file + ": " +
+    return platform::Status::IoError("no se pudo cargar el módulo " + file + ": " +
                                    (why ? why : "error desconocido"));
   }
   void* symbol = dlsym(handle, "EOC01");
   if (!symbol) {
-    return platform::Status::Error("el módulo " + file + " no exporta EOC01");
+    return platform::Status::IoError("el módulo " + file + " no exporta EOC01");
   }
   entry = reinterpret_cast<ProcedureEntry>(symbol);
   return platform::Status::Ok();

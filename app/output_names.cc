@@ -97,16 +97,16 @@ platform::Status CheckOutputNames(const PrintRequest& r, const std::string& modu
     const Named& out = outputs[i];
     if (!out.copies) {
       if (platform::Status s = platform::CheckOutputName(out.path); !s.ok())
-        return platform::Status::Error(out.what + ": " + s.message());
+        return s.Prefixed(out.what + ": ");
     }
     for (const Named& in : inputs) {
       if (Overlap(out, in, false))
-        return platform::Status::Error(out.what + ": " + Shown(out) + " es " + in.what + " (" + in.path +
+        return platform::Status::InvalidInput(out.what + ": " + Shown(out) + " es " + in.what + " (" + in.path +
                                        "); no se escribe nada");
     }
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       if (outputs[j].what != out.what && Overlap(out, outputs[j], true))
-        return platform::Status::Error(outputs[j].what + ": " + Shown(outputs[j]) +
+        return platform::Status::InvalidInput(outputs[j].what + ": " + Shown(outputs[j]) +
                                        " es también la salida de " + out.what + "; no se escribe nada");
     }
   }

@@ -105,9 +105,11 @@ int PerOrderCommand(PrintRequest r, ProcedureEntry EOC01) {
   std::vector<DocumentResult> checked = results;
   for (std::size_t d = 0; d < documents.size(); ++d) {
     if (checked[d].failed || checked[d].pages == 0) continue;
-    if (!ReadDocumentFacts(setup.dir, documents[d].file_stem, setup.metafile, facts[d])) {
+    const platform::Status read =
+        ReadDocumentFacts(setup.dir, documents[d].file_stem, setup.metafile, facts[d]);
+    if (!read.ok()) {
       checked[d].failed = true;
-      checked[d].reason = "no se puede leer el documento escrito";
+      checked[d].reason = read.message();
     }
   }
   ManifestInput in;

@@ -124,27 +124,30 @@ platform::Status WriteManifestFile(const std::string& path, std::string_view byt
 
 }  // namespace
 
-bool ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile, DocumentFacts& out) {
+platform::Status ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile,
+                                   DocumentFacts& out) {
+  const platform::Status unreadable =
+      platform::Status::IoError("no se puede leer el documento escrito");
   QCryptographicHash hash(QCryptographicHash::Sha256);
   out = DocumentFacts{};
   if (!metafile) {
     out.file = stem + ".pdf";
-    if (!AddFile(dir + "/" + out.file, hash, out.size)) return false;
+    if (!AddFile(dir + "/" + out.file, hash, out.size)) return unreadable;
   } else {
     out.file = stem + "/";
     const std::string folder = dir + "/" + stem + "/";
-    if (!AddFile(folder + "OC.wsy", hash, out.size)) return false;
+    if (!AddFile(folder + "OC.wsy", hash, out.size)) return unreadable;
     // The index names every page image after its first line.
     std::ifstream index(folder + "OC.wsy", std::ios::binary);
     std::string line;
     std::getline(index, line);
     while (std::getline(index, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && !AddFile(folder + line, hash, out.size)) return false;
+      if (!line.empty() && !AddFile(folder + line, hash, out.size)) return unreadable;
     }
   }
   out.sha256 = hash.result().toHex().toStdString();
-  return true;
+  return platform::Status::Ok();
 }
 
 platform::Status WriteManifest(const ManifestInput& in) {

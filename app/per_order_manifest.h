@@ -18,8 +18,9 @@ struct DocumentFacts {
   std::string sha256;  // hex (page images: of the index, then every image in index order)
 };
 
-// The facts of a document that was written; false when its files cannot be read.
-bool ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile, DocumentFacts& out);
+// The facts of a document that was written; fails when its files cannot be read.
+platform::Status ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile,
+                                   DocumentFacts& out);
 
 struct ManifestInput {
   std::string dir;

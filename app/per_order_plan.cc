@@ -80,7 +80,7 @@ Status ListSelectedOrders(const PrintRequest& r, std::vector<ListedOrder>& out) 
   for (const RangeCriterion& c : r.ranges) {
     const std::string column = OcpColumn(c.column);
     if (column.empty()) {
-      return Status::Error("valor no válido para --range: \"" + platform::Utf8From1252(c.column) +
+      return Status::InvalidInput("valor no válido para --range: \"" + platform::Utf8From1252(c.column) +
                            "\" no es una columna de OCP");
     }
     where += " AND OCP." + column + " <= " + Literal(SentBound(c.to)) + " AND OCP." + column +

@@ -106,20 +106,23 @@ DocumentResult Failed(std::string reason) {
 // Puts the finished output of `scratch` in place as `final_path`: the print
 // file, or the folder of page images and index (an older folder of that name
 // is replaced whole).
-bool MoveIntoPlace(const PerOrderSetup& s, const std::string& scratch, const std::string& final_path) {
+platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratch,
+                               const std::string& final_path) {
+  const platform::Status unmoved =
+      platform::Status::IoError("no se pudo poner el documento en " + final_path);
   std::error_code ec;
   if (!s.metafile) {
     const bool moved = std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
     fs::remove_all(scratch, ec);
-    return moved;
+    return moved ? platform::Status::Ok() : unmoved;
   }
   if (fs::is_directory(final_path, ec)) {
     std::string aside = s.dir + "/.eoc-old-XXXXXX";
-    if (!::mkdtemp(aside.data())) return false;
-    if (std::rename(final_path.c_str(), (aside + "/old").c_str()) != 0) return false;
+    if (!::mkdtemp(aside.data())) return unmoved;
+    if (std::rename(final_path.c_str(), (aside + "/old").c_str()) != 0) return unmoved;
     fs::remove_all(aside, ec);
   }
-  return std::rename(scratch.c_str(), final_path.c_str()) == 0;
+  return std::rename(scratch.c_str(), final_path.c_str()) == 0 ? platform::Status::Ok() : unmoved;
 }
 
 DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::string>& told) {
@@ -183,8 +186,8 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
     // Nothing to print (an order without lines): no document, not a failure.
   } else if (!fs::exists(output, ec)) {
     r = Failed("la ejecución no escribió el documento");
-  } else if (!MoveIntoPlace(s, scratch, final_path)) {
-    r = Failed("no se pudo poner el documento en " + final_path);
+  } else if (const platform::Status moved = MoveIntoPlace(s, scratch, final_path); !moved.ok()) {
+    r = Failed(moved.message());
   }
   fs::remove_all(scratch, ec);
   return r;
@@ -199,13 +202,14 @@ bool ReadJob(int fd, std::int32_t& job) {
   }
 }
 
-void WriteAll(int fd, const std::string& text) {
+platform::Status WriteAll(int fd, const std::string& text) {
   for (std::size_t done = 0; done < text.size();) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return platform::Status::IoError("no se pudo responder al proceso principal");
     done += static_cast<std::size_t>(n);
   }
+  return platform::Status::Ok();
 }
 
 // A worker: takes document numbers from `jobs` until it is closed, and
@@ -220,17 +224,22 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
   std::int32_t job = 0;
   // A worker asked to end (its run ended through its release) takes no
   // more documents.
-  while (!platform::EndRequested() && ReadJob(jobs, job)) {
-    WriteAll(results, "S\t" + std::to_string(job) + "\n");
+  // A worker whose answers no longer reach the parent stops and fails:
+  // the parent then reports its document as lost with the worker.
+  platform::Status answered;
+  while (answered.ok() && !platform::EndRequested() && ReadJob(jobs, job)) {
+    answered = WriteAll(results, "S\t" + std::to_string(job) + "\n");
+    if (!answered.ok()) break;
     const DocumentResult r = RunDocument(s, job, told);
     std::string reported;
     for (int o : r.reported) reported += (reported.empty() ? "" : ",") + std::to_string(o);
-    WriteAll(results, "D\t" + std::to_string(job) + "\t" + (r.failed ? "1" : "0") + "\t" +
-                          std::to_string(r.pages) + "\t" + reported + "\t" + OneLine(r.reason) + "\n");
+    answered = WriteAll(results, "D\t" + std::to_string(job) + "\t" + (r.failed ? "1" : "0") +
+                                     "\t" + std::to_string(r.pages) + "\t" + reported + "\t" +
+                                     OneLine(r.reason) + "\n");
   }
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
-  return 0;
+  return answered.ok() ? 0 : 1;
 }
 
 std::vector<std::string> Split(const std::string& line) {

@@ -91,12 +91,12 @@ class TraceFile {
       const int fd = file.ReleaseFd();
       stream_ = ::fdopen(fd, "w");
       if (!stream_) ::close(fd);
-      s = stream_ ? file.Commit() : platform::Status::Error(path);
+      s = stream_ ? file.Commit() : platform::Status::IoError(path);
     }
     if (!s.ok()) {
       if (stream_) std::fclose(stream_);
       stream_ = nullptr;
-      return platform::Status::Error("no se pudo crear el archivo de trazas " + s.message());
+      return platform::Status::IoError("no se pudo crear el archivo de trazas " + s.message());
     }
     send_to_(stream_);
     return platform::Status::Ok();
@@ -107,10 +107,12 @@ class TraceFile {
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!written || !closed) return platform::Status::Error("no se pudo escribir el archivo de trazas");
+    if (!written || !closed) return platform::Status::IoError("no se pudo escribir el archivo de trazas");
     return platform::Status::Ok();
   }
-  ~TraceFile() { Close(); }
+  // Reached open only when the command ends before its run: the trace is
+  // then not the command's result, and the command reports its own failure.
+  ~TraceFile() { Close().IgnoreFailure(); }
 
  private:
   void (*send_to_)(std::FILE*);
@@ -287,8 +289,8 @@ int PrintCommand(std::span<const std::string> args) {
   // The run finished, but not all it was asked to do was done (the notices
   // above say what): not a success.
   if (response == 1) {
-    const std::string shortfall = platform::RunShortfall();
-    return shortfall.empty() ? 0 : Fail(shortfall);
+    const platform::Status shortfall = platform::RunShortfall();
+    return shortfall.ok() ? 0 : Fail(shortfall.message());
   }
   if (response == 2) {
     std::fputs("eoc: cancelado en la elección del dispositivo (respuesta 2)\n", stderr);

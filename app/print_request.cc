@@ -68,10 +68,10 @@ constexpr long kStyleFlags = host::kStyleItalic | host::kStyleUnderline;
 Status FitsField(std::string_view option, const std::string& text, std::size_t limit,
                  bool required = false) {
   if (required && text.empty()) {
-    return Status::Error("valor no v\u00e1lido para " + std::string(option) + ": est\u00e1 vac\u00edo");
+    return Status::InvalidInput("valor no v\u00e1lido para " + std::string(option) + ": est\u00e1 vac\u00edo");
   }
   if (text.size() > limit) {
-    return Status::Error("valor no v\u00e1lido para " + std::string(option) + ": \"" +
+    return Status::InvalidInput("valor no v\u00e1lido para " + std::string(option) + ": \"" +
                          platform::Utf8From1252(text) + "\" tiene " + std::to_string(text.size()) +
                          " caracteres, el m\u00e1ximo es " + std::to_string(limit));
   }
@@ -82,7 +82,7 @@ Status To1252(std::string_view option, const std::string& utf8, std::string& out
   bool lossy = false;
   out = platform::Utf8To1252(utf8, lossy);
   if (lossy) {
-    return Status::Error("valor no válido para " + std::string(option) +
+    return Status::InvalidInput("valor no válido para " + std::string(option) +
                          ": tiene caracteres que Windows-1252 no representa");
   }
   return Status::Ok();
@@ -92,7 +92,7 @@ Status Integer(std::string_view option, const std::string& text, long lo, long h
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, out);
   if (text.empty() || r.ec != std::errc() || r.ptr != end || out < lo || out > hi) {
-    return Status::Error("valor no válido para " + std::string(option) + ": \"" + text +
+    return Status::InvalidInput("valor no válido para " + std::string(option) + ": \"" + text +
                          "\" (se espera un número de " + std::to_string(lo) + " a " +
                          std::to_string(hi) + ")");
   }
@@ -119,7 +119,7 @@ Status Choice(std::string_view option, const std::string& text, const Word (&wor
     }
     allowed += (allowed.empty() ? "" : ", ") + std::string(w.text);
   }
-  return Status::Error("valor no válido para " + std::string(option) + ": \"" + text +
+  return Status::InvalidInput("valor no válido para " + std::string(option) + ": \"" + text +
                        "\" (se espera " + allowed + ")");
 }
 
@@ -137,7 +137,7 @@ Status ReadRange(const std::string& text, RangeCriterion& out) {
   const auto first = text.find(':');
   const auto second = first == std::string::npos ? first : text.find(':', first + 1);
   if (second == std::string::npos || first == 0) {
-    return Status::Error("valor no válido para --range: \"" + text + "\" (se espera COL:DESDE:HASTA)");
+    return Status::InvalidInput("valor no válido para --range: \"" + text + "\" (se espera COL:DESDE:HASTA)");
   }
   Status s = To1252("--range", text.substr(0, first), out.column);
   if (s.ok()) s = To1252("--range", text.substr(first + 1, second - first - 1), out.from);
@@ -151,19 +151,19 @@ Status ReadRange(const std::string& text, RangeCriterion& out) {
 Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
   const auto c1 = text.find(',');
   const auto c2 = c1 == std::string::npos ? c1 : text.find(',', c1 + 1);
-  const Status bad = Status::Error("valor no válido para --font: \"" + text +
+  const Status bad = Status::InvalidInput("valor no válido para --font: \"" + text +
                                    "\" (se espera TIPO,TAMAÑO,ESTILO, p. ej. Arial,9,bold)");
   if (c1 == std::string::npos || c1 == 0) return bad;
   Status s = To1252("--font", text.substr(0, c1), device.typeface);
   if (!s.ok()) return s;
   if (device.typeface.size() > kTypefaceLimit) {
-    return Status::Error("valor no válido para --font: el tipo tiene más de 20 caracteres");
+    return Status::InvalidInput("valor no válido para --font: el tipo tiene más de 20 caracteres");
   }
   long size = 0;
   const std::string size_text = text.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1);
   if (!Integer("--font", size_text, 1, 999, size).ok()) return bad;
   if (size > kFontSizeLimit) {
-    return Status::Error("valor no v\u00e1lido para --font: el tama\u00f1o " + size_text +
+    return Status::InvalidInput("valor no v\u00e1lido para --font: el tama\u00f1o " + size_text +
                          " pasa del m\u00e1ximo de " + std::to_string(kFontSizeLimit) + " puntos");
   }
   device.font_size = static_cast<int>(size);
@@ -173,7 +173,7 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
     long number = 0;
     if (Integer("--font", style, 0, 0x7FFFFFFF, number).ok()) {
       if ((number & ~kStyleFlags) > kWeightLimit) {
-        return Status::Error("valor no v\u00e1lido para --font: el estilo " + style +
+        return Status::InvalidInput("valor no v\u00e1lido para --font: el estilo " + style +
                              " no es un peso de 0 a " + std::to_string(kWeightLimit) +
                              " m\u00e1s " + std::to_string(host::kStyleItalic) + " (cursiva) y " +
                              std::to_string(host::kStyleUnderline) + " (subrayado)");
@@ -203,13 +203,13 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
 // The base is the start of file names and a line of the index: it must name
 // something inside a folder, and hold no character that ends a line.
 Status FileBaseNamesFiles(const std::string& base) {
-  if (base.empty()) return Status::Error("valor no válido para --file: está vacío");
+  if (base.empty()) return Status::InvalidInput("valor no válido para --file: está vacío");
   if (base.back() == '/') {
-    return Status::Error("valor no válido para --file: termina en / y no nombra un archivo");
+    return Status::InvalidInput("valor no válido para --file: termina en / y no nombra un archivo");
   }
   for (unsigned char c : base) {
     if (c < 0x20 || c == 0x7F) {
-      return Status::Error("valor no válido para --file: contiene un carácter de control");
+      return Status::InvalidInput("valor no válido para --file: contiene un carácter de control");
     }
   }
   return Status::Ok();
@@ -221,7 +221,7 @@ std::span<const OptionSpec> PrintOptionSpecs() { return kSpecs; }
 
 Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   for (const char* required : {"--db", "--company", "--warehouse", "--dest"}) {
-    if (!o.Has(required)) return Status::Error(std::string("falta la opción ") + required);
+    if (!o.Has(required)) return Status::InvalidInput(std::string("falta la opción ") + required);
   }
   r.db_url = o.Get("--db");
   r.company_utf8 = o.Get("--company");
@@ -257,11 +257,11 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   if (o.Has("--file")) {
     if (!(s = To1252("--file", o.Get("--file"), d.file_base)).ok()) return s;
     if (d.file_base.size() > kFileBaseLimit) {
-      return Status::Error("valor no válido para --file: la ruta tiene más de 60 caracteres");
+      return Status::InvalidInput("valor no válido para --file: la ruta tiene más de 60 caracteres");
     }
     if (!(s = FileBaseNamesFiles(d.file_base)).ok()) return s;
   } else if (dest != 0 && !o.Has("--per-order")) {
-    return Status::Error("el destino " + o.Get("--dest") + " necesita --file BASE");
+    return Status::InvalidInput("el destino " + o.Get("--dest") + " necesita --file BASE");
   }
   if (o.Has("--font") && !(s = ReadFont(o.Get("--font"), d)).ok()) return s;
   d.landscape = o.Has("--landscape");
@@ -286,20 +286,20 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   r.per_order_dir = o.Get("--per-order");
   if (o.Has("--jobs")) {
     long jobs = 0;
-    if (!o.Has("--per-order")) return Status::Error("--jobs va con --per-order");
+    if (!o.Has("--per-order")) return Status::InvalidInput("--jobs va con --per-order");
     if (!(s = Integer("--jobs", o.Get("--jobs"), 1, 64, jobs)).ok()) return s;
     r.jobs = static_cast<int>(jobs);
   }
   if (o.Has("--per-order")) {
-    if (r.per_order_dir.empty()) return Status::Error("valor no válido para --per-order: carpeta vacía");
-    if (dest != 1 && dest != 2) return Status::Error("--per-order va con --dest Disco o --dest MetaFile");
-    if (o.Has("--file")) return Status::Error("--per-order nombra sus archivos: sin --file");
+    if (r.per_order_dir.empty()) return Status::InvalidInput("valor no válido para --per-order: carpeta vacía");
+    if (dest != 1 && dest != 2) return Status::InvalidInput("--per-order va con --dest Disco o --dest MetaFile");
+    if (o.Has("--file")) return Status::InvalidInput("--per-order nombra sus archivos: sin --file");
     if (o.Has("--trace-sql") || o.Has("--trace-reads")) {
-      return Status::Error("--per-order no admite --trace-sql ni --trace-reads");
+      return Status::InvalidInput("--per-order no admite --trace-sql ni --trace-reads");
     }
-    if (o.Has("--cancel")) return Status::Error("--per-order no admite --cancel");
+    if (o.Has("--cancel")) return Status::InvalidInput("--per-order no admite --cancel");
     if (o.Has("--preview") && r.preview == PreviewChoice::kSkip) {
-      return Status::Error("--per-order imprime cada documento: no admite --preview skip");
+      return Status::InvalidInput("--per-order imprime cada documento: no admite --preview skip");
     }
   }
   r.trace_file = o.Get("--trace-sql");

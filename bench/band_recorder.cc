@@ -98,7 +98,7 @@ void RecordNextReport() {
 
 platform::Status ReplayRecordedReport(ReplayedReport& result) {
   Recording& r = TheRecording();
-  if (!r.done || !r.layout) return platform::Status::Error("no report was recorded");
+  if (!r.done || !r.layout) return platform::Status::Internal("no report was recorded");
   std::vector<unsigned char> storage(r.values_size);
   std::vector<host::BoundValue> bound = r.bound;
   std::size_t at = 0;

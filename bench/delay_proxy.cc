@@ -128,7 +128,7 @@ platform::Status DelayProxy::Start(int target_port, std::chrono::microseconds on
   if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       ::listen(listen_fd_, 64) != 0 ||
       ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    return platform::Status::Error("delay proxy: cannot listen on 127.0.0.1");
+    return platform::Status::Internal("delay proxy: cannot listen on 127.0.0.1");
   }
   port_ = ntohs(a.sin_port);
   acceptor_ = std::thread([this] { Accept(); });

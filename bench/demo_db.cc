@@ -49,11 +49,11 @@ platform::Status SqliteDemo(const std::string& data_dir, long orders, std::strin
   // Made in a fresh folder of its own beside the cache (with its journal),
   // then renamed into place: a half-made file never carries the cache's name.
   std::string scratch = data_dir + "/.demo-XXXXXX";
-  if (!::mkdtemp(scratch.data())) return platform::Status::Error("cannot make a folder in " + data_dir);
+  if (!::mkdtemp(scratch.data())) return platform::Status::Internal("cannot make a folder in " + data_dir);
   const std::string partial = scratch + "/demo.sqlite";
   platform::Status s = Generate("sqlite:" + partial, orders);
   if (s.ok() && std::rename(partial.c_str(), path.c_str()) != 0) {
-    s = platform::Status::Error("cannot rename " + partial);
+    s = platform::Status::Internal("cannot rename " + partial);
   }
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
@@ -82,7 +82,8 @@ void DropPostgresDemo(const std::string& server_url, long orders) {
   if (KeepPostgres()) return;
   std::unique_ptr<platform::Connection> admin;
   if (platform::Connection::Open(server_url, admin).ok()) {
-    (void)admin->Execute("DROP DATABASE IF EXISTS " + DemoName(orders));
+    // A demo database left behind is made afresh by the next run.
+    admin->Execute("DROP DATABASE IF EXISTS " + DemoName(orders)).IgnoreFailure();
   }
 }
 

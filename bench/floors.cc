@@ -86,12 +86,12 @@ void BindValue(sqlite3_stmt* s, int i, const std::string& v) {
 
 Status ReadTrace(const std::string& file, std::vector<TracedRead>& out) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return Status::Error("cannot read trace " + file);
+  if (!in) return Status::Internal("cannot read trace " + file);
   std::string line;
   while (std::getline(in, line)) {
     const auto parts = SplitTabs(line);
     if (parts.size() < 2 || (parts[0] != "S" && parts[0] != "K")) {
-      return Status::Error("trace " + file + ": unreadable line: " + line);
+      return Status::Internal("trace " + file + ": unreadable line: " + line);
     }
     TracedRead r;
     r.keyed = parts[0] == "K";
@@ -108,7 +108,7 @@ Status RunSqliteFloor(const std::string& path, const std::vector<TracedRead>& re
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     sqlite3_close_v2(db);
-    return Status::Error("cannot open " + path);
+    return Status::Internal("cannot open " + path);
   }
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close_v2);
   std::map<std::string, SqliteStmt> prepared;  // keyed texts and shapes
@@ -137,12 +137,12 @@ Status RunSqliteFloor(const std::string& path, const std::vector<TracedRead>& re
     } else {
       SqliteStmt once;
       sqlite3_prepare_v2(db, r.sql.c_str(), static_cast<int>(r.sql.size()), &once.s, nullptr);
-      if (!once.s) return Status::Error("sqlite floor: " + std::string(sqlite3_errmsg(db)) + ": " + r.sql);
+      if (!once.s) return Status::Internal("sqlite floor: " + std::string(sqlite3_errmsg(db)) + ": " + r.sql);
       touched += StepAll(once.s, result.rows);
       ++result.reads;
       continue;
     }
-    if (!s) return Status::Error("sqlite floor: " + std::string(sqlite3_errmsg(db)) + ": " + r.sql);
+    if (!s) return Status::Internal("sqlite floor: " + std::string(sqlite3_errmsg(db)) + ": " + r.sql);
     touched += StepAll(s, result.rows);
     ++result.reads;
   }
@@ -238,7 +238,7 @@ class PgFloor {
     const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
     std::string why = PQresultErrorMessage(res);
     PQclear(res);
-    return ok ? Status::Ok() : Status::Error("postgres floor: " + why + ": " + text);
+    return ok ? Status::Ok() : Status::Internal("postgres floor: " + why + ": " + text);
   }
 
   PGconn* conn_;
@@ -252,7 +252,7 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
                         PostgresFloor how, FloorResult& result) {
   PGconn* conn = PQconnectdb(url.c_str());
   std::unique_ptr<PGconn, void (*)(PGconn*)> closer(conn, PQfinish);
-  if (PQstatus(conn) != CONNECTION_OK) return Status::Error("postgres floor: " + std::string(PQerrorMessage(conn)));
+  if (PQstatus(conn) != CONNECTION_OK) return Status::Internal("postgres floor: " + std::string(PQerrorMessage(conn)));
   PgFloor floor(conn);
   const bool shaped = how == PostgresFloor::kPipelinedPrepared;
   // Keyed reads and shapes are prepared where they first appear, inside the
@@ -264,7 +264,7 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
   if (how == PostgresFloor::kOneAtATime) {
     for (const TracedRead& r : reads) {
       if (Status s = floor.Make(r, false, one); !s.ok()) return s;
-      if (!floor.Send(one) || !floor.ReadResult(result.rows, touched, error)) return Status::Error("postgres floor: " + error + PQerrorMessage(conn));
+      if (!floor.Send(one) || !floor.ReadResult(result.rows, touched, error)) return Status::Internal("postgres floor: " + error + PQerrorMessage(conn));
       ++result.reads;
     }
   } else {
@@ -277,13 +277,13 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
       for (std::size_t k = i; k < end; ++k) {
         if (Status s = floor.Make(reads[k], shaped, batch[k - i]); !s.ok()) return s;
       }
-      if (!PQenterPipelineMode(conn)) return Status::Error("postgres floor: no pipeline mode");
+      if (!PQenterPipelineMode(conn)) return Status::Internal("postgres floor: no pipeline mode");
       for (const PgRead& r : batch) {
-        if (!floor.Send(r)) return Status::Error("postgres floor: " + std::string(PQerrorMessage(conn)));
+        if (!floor.Send(r)) return Status::Internal("postgres floor: " + std::string(PQerrorMessage(conn)));
       }
       PQpipelineSync(conn);
       for (std::size_t k = 0; k < batch.size(); ++k) {
-        if (!floor.ReadResult(result.rows, touched, error)) return Status::Error("postgres floor: " + error);
+        if (!floor.ReadResult(result.rows, touched, error)) return Status::Internal("postgres floor: " + error);
         ++result.reads;
       }
       floor.ReadResult(result.rows, touched, error);  // the sync
@@ -313,10 +313,10 @@ Status WriteFilesFloor(const std::string& from, const std::string& to, int times
     for (const auto& [name, bytes] : files) {
       const std::string path = to + "/" + std::to_string(t) + name;
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd < 0) return Status::Error("cannot write " + path);
+      if (fd < 0) return Status::Internal("cannot write " + path);
       const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
       ::close(fd);
-      if (!ok) return Status::Error("cannot write " + path);
+      if (!ok) return Status::Internal("cannot write " + path);
       ++result.reads;
     }
   }

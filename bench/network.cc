@@ -37,7 +37,7 @@ platform::Status TimedRun(const std::string& url, RunResult& out) {
   out = RunOnce();
   platform::CloseThreadDatabase();
   return out.response == 1 ? platform::Status::Ok()
-                           : platform::Status::Error("the run did not complete on " + url);
+                           : platform::Status::Internal("the run did not complete on " + url);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ int NetworkBench(const BenchOptions& o) {
   setup.destination = "MetaFile";
   setup.file_base = o.scratch_dir + "/network/OC";
   const std::string clean = "rm -rf '" + o.scratch_dir + "/network' && mkdir -p '" + o.scratch_dir + "/network'";
-  if (std::system(clean.c_str()) != 0) s = platform::Status::Error("cannot clean " + o.scratch_dir);
+  if (std::system(clean.c_str()) != 0) s = platform::Status::Internal("cannot clean " + o.scratch_dir);
   PrepareRuns(setup);
 
   RunResult warm, near_run, far_run;

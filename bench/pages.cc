@@ -57,7 +57,7 @@ int PagesBench(const BenchOptions& o) {
   ReplayedReport engine;
   s = ReplayRecordedReport(engine);
   if (s.ok() && engine.page_texts != recorded.page_texts) {
-    s = platform::Status::Error("the replayed bands make other pages than the run");
+    s = platform::Status::Internal("the replayed bands make other pages than the run");
   }
   if (!s.ok()) {
     std::fprintf(stderr, "%s\n", s.message().c_str());

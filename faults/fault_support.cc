@@ -91,7 +91,8 @@ DemoDatabase::~DemoDatabase() {
   if (!pg_name_.empty()) {
     std::unique_ptr<platform::Connection> admin;
     if (platform::Connection::Open(pg_server_, admin).ok()) {
-      (void)admin->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+      // A test database left behind goes with the private server.
+      admin->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)").IgnoreFailure();
     }
   }
 }

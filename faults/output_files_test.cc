@@ -325,7 +325,11 @@ TEST_F(OutputFiles, ConcurrentRunsToOneBaseLeaveAnIndexOfOneRunsPages) {
   const std::vector<test::ChildResult> results = RunTogether(runs);
   for (const test::ChildResult& r : results) EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
   const OutputCheck c = CheckOutput(base);
-  ASSERT_TRUE(c.index_exists);
+  ASSERT_TRUE(c.index_exists) << [&] {
+    std::string all;
+    for (const test::ChildResult& r : results) all += r.Describe() + "\n" + r.out + r.err + "\n";
+    return all;
+  }();
   for (const std::string& p : c.problems) ADD_FAILURE() << p;
   const std::set<int> owners = RunsOnIndexedPages(c);
   ASSERT_EQ(owners.size(), 1u) << "the index names pages of several runs";

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The refusal is armed: the thread's next statement consumes it.
     auto& wdum = eoc::host::ThreadTables().WDUM;
     wdum.RunStatement("SELECT 1");
-    if (eoc::host::ErrorText()[0] == 0) Fail("armed no refusal", value, literal);
+    if (eoc::host::LastError().ok()) Fail("armed no refusal", value, literal);
     return 0;
   }
   sqlite3_stmt* st = nullptr;

@@ -83,15 +83,15 @@ Status UseDatabase(std::string_view url) {
   if (url.starts_with(kSqlitePrefix)) {
     const std::string path(url.substr(kSqlitePrefix.size()));
     std::error_code ec;
-    if (path.empty()) return Status::Error("falta la ruta del archivo en \"sqlite:\"");
+    if (path.empty()) return Status::InvalidInput("falta la ruta del archivo en \"sqlite:\"");
     if (!std::filesystem::is_regular_file(path, ec)) {
-      return Status::Error("no existe el archivo de base de datos " + path);
+      return Status::InvalidInput("no existe el archivo de base de datos " + path);
     }
     dialect = Dialect::kSqlite;
   } else if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
     dialect = Dialect::kPostgres;
   } else {
-    return Status::Error("base de datos no reconocida: " + UrlWithoutPassword(url) +
+    return Status::InvalidInput("base de datos no reconocida: " + UrlWithoutPassword(url) +
                          " (se espera sqlite:RUTA o postgresql://...)");
   }
   // Connect once now, so that a wrong database is reported here, in one line.
@@ -101,7 +101,7 @@ Status UseDatabase(std::string_view url) {
     for (char& c : m) {
       if (c == '\n') c = ' ';
     }
-    return Status::Error(m);
+    return Status::InvalidInput(m);
   }
   std::lock_guard<std::mutex> lock(g_mu);
   g_choice.url = std::string(url);
@@ -205,7 +205,7 @@ std::vector<std::string> OrdersWithPagesLost() {
   return g_pages_lost;
 }
 
-std::string RunShortfall() {
+Status RunShortfall() {
   const ProgressCounters c = Progress();
   struct Part {
     long count;
@@ -222,11 +222,14 @@ std::string RunShortfall() {
     why += why.empty() ? "hubo " : ", ";
     why += std::to_string(p.count) + " " + (p.count == 1 ? p.one : p.many);
   }
+  const bool database_failed = !why.empty();
   if (c.outputs_failed > 0) {
     why += why.empty() ? "" : "; ";
     why += "no se pudo escribir o imprimir su reporte";
   }
-  return why.empty() ? why : "la ejecución terminó, pero " + why;
+  if (why.empty()) return Status::Ok();
+  why = "la ejecución terminó, pero " + why;
+  return database_failed ? Status::Database(why) : Status::IoError(why);
 }
 void CountOrdersSelected(long total) { g_orders_total = total; }
 void CountOrderRead() { ++g_orders_read; }

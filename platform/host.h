@@ -91,9 +91,10 @@ void CountPagesLost(std::string_view order_key);
 // Those orders, each once, in the order their first page was lost.
 std::vector<std::string> OrdersWithPagesLost();
 // Why a run that answered "completed" did not do all that was asked, from
-// the counters above (each case already told by a notice); empty when it
-// did.
-std::string RunShortfall();
+// the counters above (each case already told by a notice): a database
+// failure when statements, reads or rows failed, otherwise an I/O failure of
+// the output; ok when it did.
+Status RunShortfall();
 
 // The files this process wrote as outputs (print file, page copies, index,
 // statement trace), recorded when each was renamed into place; paths as the

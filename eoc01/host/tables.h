@@ -3,14 +3,16 @@
 //
 // Every thread has its own instances (ThreadTables()); a table and its
 // buffer are used only by the thread that owns them. Failures are reported
-// through the calling thread's current error text (ErrorText(), empty after a
-// successful operation) and the back end's message (BackEndError()).
+// through the status of the calling thread's last table operation
+// (LastError(), ok after a successful operation) and the back end's message
+// (BackEndError()).
 #pragma once
 
 #include <memory>
 #include <string_view>
 
 #include "eoc01/host/records.h"
+#include "eoc01/host/status.h"
 
 namespace eoc::host {
 
@@ -133,10 +135,16 @@ struct Tables {
 
 Tables& ThreadTables();
 
-// The calling thread's current error text: empty after a successful
-// operation, the runtime's message after a failed one.
-const char* ErrorText();
-// The database back end's own message for the last failed operation.
+// The calling thread's last table operation (a statement run or refused, a
+// keyed read, a read-next, a file manager prepared): ok when it succeeded;
+// otherwise its code (not found for a missing row or the end of the rows,
+// database for a refusal or a failed read, refused for a statement refused
+// unsent) and the runtime's message, as shown to the user. [calling thread
+// only] The status referred to is the thread's own and changes with its
+// next table operation.
+const Status& LastError();
+// The database back end's own message for the calling thread's last failed
+// table operation (empty when it has none).
 const char* BackEndError();
 
 }  // namespace eoc::host

@@ -27,7 +27,7 @@ void GetByKey(host::Table& table, const char* key_name, Fill&& fill) {
   table.ClearRecord();
   fill();
   table.GetByKey(host::KeyOf(table.decl(), key_name));
-  if (*host::ErrorText() != '\0') table.ClearRecord();
+  if (!host::LastError().ok()) table.ClearRecord();
 }
 
 template <class Fill>

@@ -94,11 +94,11 @@ void SqlBuffers::Send(host::Table& table, std::string_view separator) {
   } else {
     table.RunStatement(statement.trimmed());
   }
-  if (*host::ErrorText() == '\0') return;
+  if (host::LastError().ok()) return;
 
   // The prompt is made while the error texts are those of the statement.
   const std::string_view sent = statement.trimmed();
-  std::string prompt(host::ErrorText());
+  std::string prompt(host::LastError().message());
   prompt.append(separator);
   prompt.append(sent);
   prompt.push_back(' ');

@@ -139,7 +139,7 @@ OpenRun::~OpenRun() {
 void OpenRun::PrintOrder(const std::string& cnsocp) {
   host::Table& ocp = run_->tables.OCP;
   ocp.RunStatement("SELECT * FROM OCP WHERE CNSOCP = '" + cnsocp + "'");
-  ASSERT_STREQ(host::ErrorText(), "");
+  ASSERT_TRUE(host::LastError().ok()) << host::LastError().message();
   ASSERT_EQ(ocp.access().Next(), 0) << cnsocp;
   // The key is unique: the next read ends the rows and leaves the buffer,
   // so no read of the order stays open while the test writes.

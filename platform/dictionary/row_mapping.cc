@@ -185,7 +185,7 @@ Status ColumnMap::Map(const host::TableDecl& table, const Statement& row) {
         if (SameName(row.ColumnName(col), table.fields[i].name)) columns[i] = col;
       }
       if (columns[i] < 0) {
-        return Status::Error("La tabla " + std::string(table.label) + " no tiene la columna " +
+        return Status::Database("La tabla " + std::string(table.label) + " no tiene la columna " +
                              table.fields[i].name);
       }
     }

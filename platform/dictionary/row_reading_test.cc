@@ -41,7 +41,7 @@ TEST_P(RowReadingTest, ColumnsAreFoundByNameWhereverTheyStand) {
   db().Exec("ALTER TABLE OCPI ADD COLUMN EXTRA_NUESTRA VARCHAR(10)");
   Tables& t = ThreadTables();
   t.OCPI.RunStatement("SELECT * FROM OCPI");
-  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_TRUE(LastError().ok()) << LastError().message();
   ASSERT_EQ(t.OCPI.access().Next(), 0);
   EXPECT_EQ(t.OCPI.rec.CNSOCP.view(), "OC-1");
   EXPECT_EQ(t.OCPI.rec.Q_OC.get(), 3);
@@ -72,7 +72,7 @@ TEST_P(RowReadingTest, ATableWithoutADeclaredColumnIsRefusedNamingIt) {
   t.FUN.ClearRecord();
   t.FUN.rec.CODIGO = "F1";
   t.FUN.GetByKey(KeyOf(kFunDecl, "FUN:FUNLLAVE"));
-  EXPECT_STRNE(ErrorText(), "");
+  EXPECT_FALSE(LastError().ok());
   EndRun();
   const std::string notices = testing::internal::GetCapturedStderr();
   EXPECT_NE(notices.find("La tabla FUN no tiene la columna NOMBRE1"), std::string::npos) << notices;
@@ -91,7 +91,7 @@ TEST_P(RowReadingTest, AMissingTableIsAFailedReadNotAMissingRow) {
   t.BDG.ClearRecord();
   t.BDG.rec.BODEGA = "99";
   t.BDG.GetByKey(KeyOf(kBdgDecl, "BDG:BDGLLAVE"));
-  EXPECT_STREQ(ErrorText(), "Registro no encontrado");
+  EXPECT_EQ(LastError().message(), "Registro no encontrado");
   EXPECT_EQ(t.CTZC.access().UseFile(0), 0);
   EXPECT_EQ(platform::Progress().reads_failed, before.reads_failed);
 
@@ -100,7 +100,7 @@ TEST_P(RowReadingTest, AMissingTableIsAFailedReadNotAMissingRow) {
   platform::CloseThreadDatabase();  // the tables were found on these connections
   for (int i = 0; i < 2; ++i) {
     t.BDG.GetByKey(KeyOf(kBdgDecl, "BDG:BDGLLAVE"));
-    EXPECT_STRNE(ErrorText(), "Registro no encontrado");
+    EXPECT_NE(LastError().message(), "Registro no encontrado");
   }
   EXPECT_NE(t.CTZC.access().UseFile(0), 0);
   EndRun();
@@ -132,7 +132,7 @@ TEST_P(RowReadingTest, ValuesThatAreNoneAreToldOncePerColumnWithAnExample) {
     for (int row = 0; row < 2; ++row) {
       t.OCPC.RunStatement("SELECT 'OC-7' AS CNSOCP, '3' AS ITEM_OCPC, 'X' AS IMPUTACION, " +
                           c.cost + " AS COSTO");
-      ASSERT_STREQ(ErrorText(), "");
+      ASSERT_TRUE(LastError().ok()) << LastError().message();
       ASSERT_EQ(t.OCPC.access().Next(), 0);
       EXPECT_EQ(t.OCPC.rec.COSTO.get(), 0);
     }
@@ -151,7 +151,7 @@ TEST_P(RowReadingTest, ValuesThatAreNoneAreToldOncePerColumnWithAnExample) {
     t.RQU.RunStatement(std::string("SELECT 'R1' AS CNSRQU, '' AS COMPANIA, '' AS BODEGA, "
                                    "'' AS NRO_RQU, ") +
                        date + " AS F_REQUERIDA");
-    ASSERT_STREQ(ErrorText(), "") << date;
+    ASSERT_TRUE(LastError().ok()) << LastError().message() << date;
     ASSERT_EQ(t.RQU.access().Next(), 0);
     EXPECT_EQ(t.RQU.rec.F_REQUERIDA.get(), 0);
   }

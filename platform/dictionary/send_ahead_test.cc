@@ -41,7 +41,7 @@ class SendAheadTest : public test::OnEachDatabase {
   std::string Run(const char* sql) {
     Table& t = TableOf(sql);
     t.RunStatement(sql);
-    if (*ErrorText()) return std::string("refused: ") + ErrorText() + " | " + BackEndError();
+    if (!LastError().ok()) return "refused: " + LastError().message() + " | " + BackEndError();
     std::string rows;
     while (t.access().Next() == 0) rows += std::string(reinterpret_cast<const char*>(t.buffer())) + ";";
     return rows;
@@ -110,7 +110,7 @@ TEST_P(SendAheadTest, LongResultStaysOpenWhileTheNextRuns) {
   t.CIU.SendAhead(kAllCities);
   t.ANX.SendAhead(kAnnex);
   t.CIU.RunStatement(kAllCities);
-  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_TRUE(LastError().ok()) << LastError().message();
   int cities = 0;
   for (; cities < 3 && t.CIU.access().Next() == 0; ++cities) {}
   EXPECT_EQ(Run(kAnnex), "A2;");

@@ -57,7 +57,7 @@ void Session::SyncWithChoice() {
 }
 
 Status Session::Connect(std::unique_ptr<Connection>& out) {
-  if (url_.empty()) return Status::Error("no se ha elegido la base de datos");
+  if (url_.empty()) return Status::InvalidInput("no se ha elegido la base de datos");
   Status s = OpenConnection(url_, /*create=*/false, out);
   // Right after a lost link the server is likely restarting: the one
   // reconnection waits for it a while, as a busy SQLite file is waited for.
@@ -116,7 +116,7 @@ Status Session::Borrow(Connection*& out) {
     return Status::Ok();
   }
   if (pool_.size() >= kMaxPooled) {
-    return Status::Error("demasiadas consultas abiertas a la vez en este hilo");
+    return Status::Refused("demasiadas consultas abiertas a la vez en este hilo");
   }
   Pooled p;
   if (Status s = Connect(p.connection); !s.ok()) return s;
@@ -209,13 +209,13 @@ std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::stri
   return nullptr;
 }
 
-void Session::SetError(std::string text, std::string back_end) {
-  error_text_ = std::move(text);
+void Session::SetError(Status error, std::string back_end) {
+  last_error_ = std::move(error);
   back_end_error_ = std::move(back_end);
 }
 
 void Session::ClearError() {
-  error_text_.clear();
+  last_error_ = Status::Ok();
   back_end_error_.clear();
 }
 
@@ -293,7 +293,7 @@ Tables& ThreadTables() {
   return *tables;
 }
 
-const char* ErrorText() { return platform::Session::Current().error_text().c_str(); }
+const Status& LastError() { return platform::Session::Current().last_error(); }
 const char* BackEndError() { return platform::Session::Current().back_end_error().c_str(); }
 
 }  // namespace eoc::host

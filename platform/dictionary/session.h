@@ -53,10 +53,11 @@ class Session {
   std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,
                                        Connection*& on);
 
-  // Texts in Windows-1252.
-  void SetError(std::string text, std::string back_end);
+  // The outcome of the thread's last table operation and the back end's
+  // own message for it; texts in Windows-1252.
+  void SetError(Status error, std::string back_end);
   void ClearError();
-  const std::string& error_text() const { return error_text_; }
+  const Status& last_error() const { return last_error_; }
   const std::string& back_end_error() const { return back_end_error_; }
 
   void ArmRefusal(std::string reason) { refusal_ = std::move(reason); }
@@ -116,7 +117,7 @@ class Session {
   std::vector<Pooled> pool_;
   std::vector<std::size_t> idle_;  // indexes into pool_, given back last at the end
   std::set<host::TableState*> tables_;
-  std::string error_text_;
+  Status last_error_;
   std::string back_end_error_;
   std::optional<std::string> refusal_;
   static constexpr const char* kProbeFailed = "probe failed";

@@ -60,7 +60,7 @@ std::string TableNamed(const Table& t) { return "la tabla " + std::string(t.decl
 void ReadFailed(const Table& t, const char* text, std::string_view reason) {
   Session& s = Session::Current();
   const std::string local = Local(reason);
-  s.SetError(text, local);
+  s.SetError(Status::Database(text), local);
   s.ReportReadFailure(TableNamed(t), local);
 }
 
@@ -93,7 +93,7 @@ int ReadByKey(Table& t, const KeyDecl& key) {
     ReadFailed(t, kReadFailed, read.status().message());
     result = kFailed;
   } else {
-    s.SetError(kNotFound, "");
+    s.SetError(Status::NotFound(kNotFound), "");
     result = kNone;
   }
   read.Reset();
@@ -139,7 +139,7 @@ void Table::RunStatement(std::string_view sql) {
   Status st;
   if (!rows) {
     if (Status b = s.Borrow(db); !b.ok()) {
-      s.SetError(kNoConnection, Local(b.message()));
+      s.SetError(Status::Database(kNoConnection), Local(b.message()));
       platform::CountStatementRefused();
       return;
     }
@@ -165,7 +165,7 @@ void Table::RunStatement(std::string_view sql) {
     rows.reset();
     s.GiveBack(db);
     if (!st.ok()) {
-      s.SetError(kStatementRefused, Local(st.message()));
+      s.SetError(Status::Database(kStatementRefused), Local(st.message()));
       platform::CountStatementRefused();
       return;
     }
@@ -189,7 +189,7 @@ void Table::SendAhead(std::string_view sql) {
 
 void Table::RefuseStatement(std::string_view reason) {
   state_->EndRows();
-  Session::Current().SetError(std::string(reason), "");
+  Session::Current().SetError(Status::Refused(std::string(reason)), "");
   platform::CountStatementRefused();
 }
 
@@ -259,7 +259,7 @@ int Table::Access::Next() {
       ReadFailed(t_, kReadFailed, how.message());
       return kFailed;
     }
-    s.SetError(kNoMoreRows, "");
+    s.SetError(Status::NotFound(kNoMoreRows), "");
     return kNone;
   };
   if (st.ahead.Step()) {

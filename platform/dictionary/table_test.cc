@@ -83,7 +83,7 @@ TEST_P(TableTest, RowsFillTheBufferColumnByColumn) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     t.OCP.RunStatement(c.sql);
-    ASSERT_STREQ(ErrorText(), "");
+    ASSERT_TRUE(LastError().ok()) << LastError().message();
     EXPECT_EQ(CountRows(t.OCP), c.rows);
     EXPECT_EQ(t.OCP.rec.CNSOCP.view(), c.last_cnsocp);
     EXPECT_EQ(t.OCP.rec.F_EMISION.get(), c.last_date);
@@ -105,7 +105,7 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
   t.UNC.RunStatement(
       "SELECT 'Compa\xF1\xED" "a de nombre muy largo' AS COMPANIA, 'BOD' AS BODEGA, "
       "'KILOGRAMOS' AS UNIDAD, NULL AS UNDCIAL");
-  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_TRUE(LastError().ok()) << LastError().message();
   ASSERT_EQ(t.UNC.access().Next(), 0);
   EXPECT_EQ(t.UNC.rec.COMPANIA.view(), "Compa\xF1\xED" "a de nombre m");
   EXPECT_EQ(t.UNC.rec.BODEGA.view(), "BO");
@@ -128,7 +128,7 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
   for (const Case& c : kNumbers) {
     SCOPED_TRACE(c.name);
     t.OCPC.RunStatement(std::string(kOcpcColumns) + c.value + " AS COSTO");
-    ASSERT_STREQ(ErrorText(), "");
+    ASSERT_TRUE(LastError().ok()) << LastError().message();
     ASSERT_EQ(t.OCPC.access().Next(), 0);
     EXPECT_EQ(t.OCPC.rec.COSTO.get(), c.expected);
   }
@@ -143,7 +143,7 @@ TEST_P(TableTest, Windows1252RoundTripAndReplacedCharacters) {
   testing::internal::CaptureStderr();
   t.OCP.relate().Open(0);  // a run starts: the notice may be given again
   t.PRO.RunStatement("SELECT * FROM PRO WHERE RAZONSOCIAL = 'A\xF1" "adir'");
-  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_TRUE(LastError().ok()) << LastError().message();
   ASSERT_EQ(t.PRO.access().Next(), 0);
   EXPECT_EQ(t.PRO.rec.IDTERCERO.view(), "\xD1" "1");
   EXPECT_EQ(t.PRO.rec.DIRECCION.view(), "Direcci\xF3n");
@@ -186,7 +186,7 @@ TEST_P(TableTest, KeyedReadsFindTheRowOrLeaveTheBuffer) {
     t.IPF.rec.COMPANIA = c.company;
     t.IPF.rec.IMPUTACION = c.imputation;
     t.IPF.GetByKey(key);
-    EXPECT_EQ(ErrorText()[0] == '\0', c.found) << ErrorText();
+    EXPECT_EQ(LastError().ok(), c.found) << LastError().message();
     EXPECT_EQ(t.IPF.rec.TASA.get(), c.rate);
     t.IPF.rec.COMPANIA = c.company;
     t.IPF.rec.IMPUTACION = c.imputation;
@@ -200,7 +200,7 @@ TEST_P(TableTest, RefusedStatementLeavesNoRows) {
   t.ANX.RunStatement("SELECT * FROM ANX ORDER BY ANEXO");
   ASSERT_EQ(t.ANX.access().Next(), 0);  // one row read, one still open
   t.ANX.RunStatement("SELECT * FROM NO_EXISTE");
-  EXPECT_STRNE(ErrorText(), "");
+  EXPECT_FALSE(LastError().ok());
   EXPECT_STRNE(BackEndError(), "");
   EXPECT_NE(t.ANX.access().Next(), 0);
   EXPECT_EQ(t.ANX.rec.ANEXO.view(), "01");  // unchanged by the failed read
@@ -208,12 +208,12 @@ TEST_P(TableTest, RefusedStatementLeavesNoRows) {
   t.ANX.RunStatement("SELECT * FROM ANX ORDER BY ANEXO");
   db().Exec("INSERT INTO ANX (ANEXO, TEXTO) VALUES ('03', 'Giro')");
   t.ANX.RefuseStatement("demasiado larga");
-  EXPECT_STREQ(ErrorText(), "demasiado larga");
+  EXPECT_EQ(LastError().message(), "demasiado larga");
   EXPECT_STREQ(BackEndError(), "");
   EXPECT_NE(t.ANX.access().Next(), 0);
   // The table works again with its next statement.
   t.ANX.RunStatement("SELECT * FROM ANX WHERE ANEXO = '02'");
-  EXPECT_STREQ(ErrorText(), "");
+  EXPECT_TRUE(LastError().ok()) << LastError().message();
   ASSERT_EQ(t.ANX.access().Next(), 0);
   EXPECT_EQ(t.ANX.rec.TEXTO.view(), "Cr\xE9" "dito");
 }
@@ -229,7 +229,7 @@ TEST_P(TableTest, RowsStreamAndABrokenReadEndsTheLoop) {
              "CASE WHEN x = 5 THEN abs(-9223372036854775807 - 1) ELSE 1 END AS COSTO FROM s";
   Tables& t = ThreadTables();
   t.OCPC.RunStatement(sql);
-  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_TRUE(LastError().ok()) << LastError().message();
   EXPECT_EQ(CountRows(t.OCPC), 4);
   EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "4");
 
@@ -244,7 +244,7 @@ TEST_P(TableTest, RowsStreamAndABrokenReadEndsTheLoop) {
   ASSERT_EQ(t.OCPC.access().Next(), 0);
   EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "2");
   t.OCPC.RunStatement(std::string(kOcpcColumns) + "0 AS COSTO");
-  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_TRUE(LastError().ok()) << LastError().message();
   EXPECT_EQ(CountRows(t.OCPC), 1);
   EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "A");
 }
@@ -276,7 +276,7 @@ TEST_P(TableTest, LongResultsStreamBesideTheStatementsNestedInTheirLoop) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     t.OCPC.RunStatement(series(c.rows));
-    ASSERT_STREQ(ErrorText(), "");
+    ASSERT_TRUE(LastError().ok()) << LastError().message();
     int n = 0;
     bool shared = true;
     while (t.OCPC.access().Next() == 0) {
@@ -284,12 +284,12 @@ TEST_P(TableTest, LongResultsStreamBesideTheStatementsNestedInTheirLoop) {
       ASSERT_EQ(t.OCPC.rec.CNSOCP.view(), std::to_string(n));
       const std::string outer(t.OCPC.rec.IMPUTACION.view());
       t.WDUM.RunStatement("SELECT " + backend);
-      ASSERT_STREQ(ErrorText(), "");
+      ASSERT_TRUE(LastError().ok()) << LastError().message();
       ASSERT_EQ(t.WDUM.access().Next(), 0);
       shared = shared && t.WDUM.rec.VALOR.view() == outer;
       EXPECT_NE(t.WDUM.access().Next(), 0);
     }
-    EXPECT_STREQ(ErrorText(), "No hay m\xE1s registros");
+    EXPECT_EQ(LastError().message(), "No hay m\xE1s registros");
     EXPECT_EQ(n, c.rows);
     if (Pg()) {
       EXPECT_EQ(shared, c.shares_backend);
@@ -303,7 +303,7 @@ void Nest(std::vector<Table*>& tables, std::size_t level, std::string& seen) {
   if (level == tables.size()) return;
   Table& t = *tables[level];
   t.RunStatement("SELECT * FROM " + std::string(t.decl().label) + " ORDER BY 1");
-  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_TRUE(LastError().ok()) << LastError().message();
   while (t.access().Next() == 0) {
     seen += reinterpret_cast<const char*>(t.buffer());  // first field: a text
     Nest(tables, level + 1, seen);
@@ -338,11 +338,11 @@ TEST_P(TableTest, ClosingTheThreadDatabaseEndsSequencesAndReconnects) {
   EXPECT_NE(t.ART.access().Next(), 0);
   EXPECT_EQ(t.ART.rec.ARTICULO.view(), "A1");
   t.ART.RunStatement("SELECT * FROM ART WHERE ARTICULO = 'A2'");
-  ASSERT_STREQ(ErrorText(), "");
+  ASSERT_TRUE(LastError().ok()) << LastError().message();
   ASSERT_EQ(t.ART.access().Next(), 0);
   EXPECT_EQ(t.ART.rec.ARTICULO.view(), "A2");
   t.EPR.GetByKey(KeyOf(kEprDecl, "EPR:EPRLLAVE"));
-  EXPECT_STRNE(ErrorText(), "");  // no such company, but the read ran
+  EXPECT_FALSE(LastError().ok());  // no such company, but the read ran
   EXPECT_STREQ(BackEndError(), "");
 }
 

@@ -45,11 +45,7 @@ const char* KindOf(mode_t mode) {
 }
 
 Status Refused(const std::string& path, const std::string& why) {
-  return Status::Error("no se escribe " + path + ": " + why);
-}
-
-Status SystemError(const std::string& path, int e) {
-  return Status::Error(path + ": " + SystemErrorText(e));
+  return Status::IoError("no se escribe " + path + ": " + why);
 }
 
 std::string RandomSuffix() {

@@ -89,7 +89,7 @@ class PosixLineFile : public LineFile {
       return Succeed();
     }
     created_.Discard();
-    Fail(platform::Status::Error(Path() + ": no se pudo escribir entero; queda como estaba"));
+    Fail(platform::Status::IoError(Path() + ": no se pudo escribir entero; queda como estaba"));
   }
 
   std::int64_t Bytes() override {
@@ -114,8 +114,8 @@ class PosixLineFile : public LineFile {
     platform::AtomicFile out;
     platform::Status s = out.Begin(to);
     if (s.ok()) {
-      const int e = CopyBytes(in, out.fd());
-      s = e == 0 ? out.Commit() : platform::Status::Error(to + ": " + platform::SystemErrorText(e));
+      s = CopyBytes(in, out.fd(), to);
+      if (s.ok()) s = out.Commit();
     }
     ::close(in);
     if (!s.ok()) return Fail(s);
@@ -190,19 +190,21 @@ class PosixLineFile : public LineFile {
     return fd;
   }
 
-  static int CopyBytes(int in, int out) {
+  // `to` names the copy in the failure.
+  static platform::Status CopyBytes(int in, int out, const std::string& to) {
+    auto failed = [&to](int e) { return platform::SystemError(to, e); };
     char buf[1 << 16];
     for (;;) {
       const ssize_t n = ::read(in, buf, sizeof buf);
-      if (n == 0) return 0;
+      if (n == 0) return platform::Status::Ok();
       if (n < 0) {
         if (errno == EINTR) continue;
-        return errno;
+        return failed(errno);
       }
       for (ssize_t done = 0; done < n;) {
         const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return errno;
+        if (w < 0) return failed(errno);
         done += w;
       }
     }

@@ -27,4 +27,11 @@ std::string SystemErrorText(int error_number) {
   return std::strerror(error_number);
 }
 
+Status SystemError(const std::string& what, int error_number) {
+  for (const Limit& l : kLimits) {
+    if (l.error_number == error_number) return Status::LimitReached(what + ": " + l.text);
+  }
+  return Status::IoError(what + ": " + std::strerror(error_number));
+}
+
 }  // namespace eoc::platform

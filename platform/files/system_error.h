@@ -5,8 +5,14 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 namespace eoc::platform {
 
 std::string SystemErrorText(int error_number);
+
+// The failure of an operation on `what` (a path) with the system error
+// `error_number`: "what: text", a reached limit told as such.
+Status SystemError(const std::string& what, int error_number);
 
 }  // namespace eoc::platform

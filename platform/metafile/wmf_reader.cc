@@ -70,26 +70,26 @@ class Cursor {
 
 Status ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return Status::Error("es una carpeta");
+  if (std::filesystem::is_directory(path, ec)) return Status::IoError("es una carpeta");
   std::ifstream f(path, std::ios::binary | std::ios::ate);
-  if (!f) return Status::Error("no se puede abrir");
+  if (!f) return Status::IoError("no se puede abrir");
   const std::streamoff size = f.tellg();
-  if (size < 0) return Status::Error("no se puede leer");
-  if (static_cast<std::uint64_t>(size) > kMaxFileBytes) return Status::Error("archivo demasiado grande");
+  if (size < 0) return Status::IoError("no se puede leer");
+  if (static_cast<std::uint64_t>(size) > kMaxFileBytes) return Status::InvalidInput("archivo demasiado grande");
   data.resize(static_cast<std::size_t>(size));
   f.seekg(0);
   if (size > 0 && !f.read(reinterpret_cast<char*>(data.data()), size)) {
-    return Status::Error("no se puede leer");
+    return Status::IoError("no se puede leer");
   }
   return Status::Ok();
 }
 
 Status ParsePlaceable(Cursor& c, wmf::PlaceableBounds& b) {
   if (c.left() < static_cast<std::size_t>(wmf::kPlaceableBytes)) {
-    return Status::Error("demasiado corto para el encabezado de p\xE1gina");
+    return Status::InvalidInput("demasiado corto para el encabezado de p\xE1gina");
   }
   const std::uint8_t* raw = c.here();
-  if (c.U32() != wmf::kPlaceableKey) return Status::Error("no es una imagen de p\xE1gina (metarchivo con encabezado)");
+  if (c.U32() != wmf::kPlaceableKey) return Status::InvalidInput("no es una imagen de p\xE1gina (metarchivo con encabezado)");
   c.U16();  // handle
   b.left = c.I16();
   b.top = c.I16();
@@ -100,9 +100,9 @@ Status ParsePlaceable(Cursor& c, wmf::PlaceableBounds& b) {
   const std::uint16_t stored = c.U16();
   std::uint16_t sum = 0;
   for (int i = 0; i < 10; ++i) sum ^= static_cast<std::uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
-  if (sum != stored) return Status::Error("la suma de control del encabezado no coincide");
-  if (b.units_per_inch == 0) return Status::Error("el encabezado no da la resoluci\xF3n");
-  if (b.right <= b.left || b.bottom <= b.top) return Status::Error("el marco de la p\xE1gina est\xE1 vac\xEDo");
+  if (sum != stored) return Status::InvalidInput("la suma de control del encabezado no coincide");
+  if (b.units_per_inch == 0) return Status::InvalidInput("el encabezado no da la resoluci\xF3n");
+  if (b.right <= b.left || b.bottom <= b.top) return Status::InvalidInput("el marco de la p\xE1gina est\xE1 vac\xEDo");
   return Status::Ok();
 }
 
@@ -120,19 +120,19 @@ class Player {
     objects_.assign(declared_objects, Object{});
     while (true) {
       if (file.left() < static_cast<std::size_t>(wmf::kRecordHeadWords) * 2) {
-        return Status::Error("cortado: falta el registro final");
+        return Status::InvalidInput("cortado: falta el registro final");
       }
       const std::uint32_t words = file.U32();
       const std::uint16_t function = file.U16();
       if (words < static_cast<std::uint32_t>(wmf::kRecordHeadWords)) {
-        return Status::Error("registro de tama\xF1o imposible");
+        return Status::InvalidInput("registro de tama\xF1o imposible");
       }
       const std::size_t param_bytes = (static_cast<std::size_t>(words) - wmf::kRecordHeadWords) * 2;
-      if (param_bytes > file.left()) return Status::Error("registro cortado");
+      if (param_bytes > file.left()) return Status::InvalidInput("registro cortado");
       Cursor params(file.Take(param_bytes), param_bytes);
       if (function == wmf::kEof) return Status::Ok();
       if (Status s = PlayRecord(function, params); !s.ok()) return s;
-      if (!params.ok()) return Status::Error("registro m\xE1s corto que su contenido");
+      if (!params.ok()) return Status::InvalidInput("registro m\xE1s corto que su contenido");
     }
   }
 
@@ -146,7 +146,7 @@ class Player {
       case wmf::kSetWindowExt: {
         const int h = p.I16();
         const int w = p.I16();
-        if (w <= 0 || h <= 0) return Status::Error("la extensi\xF3n de la ventana no es positiva");
+        if (w <= 0 || h <= 0) return Status::InvalidInput("la extensi\xF3n de la ventana no es positiva");
         page_.width = w;
         page_.height = h;
         return Status::Ok();
@@ -175,24 +175,24 @@ class Player {
         return Create(Object{ObjectKind::kOther, {}});
       case wmf::kSelectObject: {
         const Object* o = Lookup(p.U16());
-        if (!o) return Status::Error("selecciona un objeto que no existe");
+        if (!o) return Status::InvalidInput("selecciona un objeto que no existe");
         if (o->kind == ObjectKind::kFont) font_ = o->font;
         return Status::Ok();
       }
       case wmf::kDeleteObject: {
         const std::uint16_t i = p.U16();
-        if (!Lookup(i)) return Status::Error("borra un objeto que no existe");
+        if (!Lookup(i)) return Status::InvalidInput("borra un objeto que no existe");
         objects_[i] = Object{};
         return Status::Ok();
       }
       case wmf::kTextOut: {
         const int len = p.I16();
-        if (len < 0) return Status::Error("largo de texto negativo");
+        if (len < 0) return Status::InvalidInput("largo de texto negativo");
         const std::uint8_t* s = p.Take(static_cast<std::size_t>(len));
         p.Skip(static_cast<std::size_t>(len) % 2);
         const int y = p.I16();
         const int x = p.I16();
-        if (!p.ok()) return Status::Error("registro de texto m\xE1s corto que su texto");
+        if (!p.ok()) return Status::InvalidInput("registro de texto m\xE1s corto que su texto");
         AddText(x, y, s, len);
         return Status::Ok();
       }
@@ -201,10 +201,10 @@ class Player {
         const int x = p.I16();
         const int len = p.I16();
         const std::uint16_t options = p.U16();
-        if (len < 0) return Status::Error("largo de texto negativo");
+        if (len < 0) return Status::InvalidInput("largo de texto negativo");
         if (options & (wmf::kEtoOpaque | wmf::kEtoClipped)) p.Skip(8);
         const std::uint8_t* s = p.Take(static_cast<std::size_t>(len));
-        if (!p.ok()) return Status::Error("registro de texto m\xE1s corto que su texto");
+        if (!p.ok()) return Status::InvalidInput("registro de texto m\xE1s corto que su texto");
         AddText(x, y, s, len);
         return Status::Ok();
       }
@@ -223,7 +223,7 @@ class Player {
   Status Create(const Object& o) {
     auto it = std::find_if(objects_.begin(), objects_.end(),
                            [](const Object& x) { return x.kind == ObjectKind::kFree; });
-    if (it == objects_.end()) return Status::Error("la tabla de objetos pasa su tama\xF1o declarado");
+    if (it == objects_.end()) return Status::InvalidInput("la tabla de objetos pasa su tama\xF1o declarado");
     *it = o;
     return Status::Ok();
   }
@@ -236,7 +236,7 @@ class Player {
     o.font.italic = p.U8() != 0;
     o.font.underline = p.U8() != 0;
     p.Skip(6);  // strike-out .. pitch and family
-    if (!p.ok()) return Status::Error("registro de fuente demasiado corto");
+    if (!p.ok()) return Status::InvalidInput("registro de fuente demasiado corto");
     // The face name runs to its zero, to the end of the record, or to the
     // 31 characters its field holds besides the zero.
     const std::size_t max_face = std::min<std::size_t>(p.left(), wmf::kFaceNameBytes - 1);
@@ -272,25 +272,25 @@ class Player {
     p.Skip(12);  // image size, resolution
     const std::uint32_t colours = p.U32();
     p.U32();  // important colours
-    if (!p.ok()) return Status::Error("registro de imagen demasiado corto");
+    if (!p.ok()) return Status::InvalidInput("registro de imagen demasiado corto");
     if (header_size < static_cast<std::uint32_t>(wmf::kBitmapInfoHeaderBytes) ||
         !p.Skip(header_size - wmf::kBitmapInfoHeaderBytes)) {
-      return Status::Error("encabezado de imagen no v\xE1lido");
+      return Status::InvalidInput("encabezado de imagen no v\xE1lido");
     }
     if (usage != wmf::kDibRgbColors || bits != 24 || compression != 0) {
-      return Status::Error("la imagen no es un mapa de bits simple de 24 bits");
+      return Status::InvalidInput("la imagen no es un mapa de bits simple de 24 bits");
     }
     if (width <= 0 || width > INT16_MAX || height == 0 || height < -INT16_MAX || height > INT16_MAX) {
-      return Status::Error("tama\xF1o de imagen fuera de rango");
+      return Status::InvalidInput("tama\xF1o de imagen fuera de rango");
     }
     if (colours > 256 || !p.Skip(static_cast<std::size_t>(colours) * 4)) {
-      return Status::Error("tabla de colores de la imagen no v\xE1lida");
+      return Status::InvalidInput("tabla de colores de la imagen no v\xE1lida");
     }
     im.pixel_w = width;
     im.pixel_h = height < 0 ? -height : height;
     const std::size_t stride = static_cast<std::size_t>(wmf::DibStride(width));
     const std::uint8_t* pixels = p.Take(stride * static_cast<std::size_t>(im.pixel_h));
-    if (!pixels) return Status::Error("p\xEDxeles de la imagen cortados");
+    if (!pixels) return Status::InvalidInput("p\xEDxeles de la imagen cortados");
     im.bgr.assign(pixels, pixels + stride * im.pixel_h);
     if (height < 0) {  // top-down rows: keep ours bottom-up
       for (int r = 0; r < im.pixel_h / 2; ++r) {
@@ -314,7 +314,7 @@ Status Parse(const std::vector<std::uint8_t>& data, PageDrawing& page) {
   Cursor c(data.data(), data.size());
   wmf::PlaceableBounds b;
   if (Status s = ParsePlaceable(c, b); !s.ok()) return s;
-  if (c.left() < static_cast<std::size_t>(wmf::kHeaderBytes)) return Status::Error("encabezado cortado");
+  if (c.left() < static_cast<std::size_t>(wmf::kHeaderBytes)) return Status::InvalidInput("encabezado cortado");
   const std::uint16_t type = c.U16();
   const std::uint16_t header_words = c.U16();
   c.U16();  // version
@@ -323,12 +323,12 @@ Status Parse(const std::vector<std::uint8_t>& data, PageDrawing& page) {
   c.U32();  // largest record
   c.U16();  // members
   if ((type != 1 && type != 2) || header_words != wmf::kHeaderWords) {
-    return Status::Error("encabezado de metarchivo no v\xE1lido");
+    return Status::InvalidInput("encabezado de metarchivo no v\xE1lido");
   }
   if (static_cast<std::uint64_t>(size_words) * 2 > data.size() - wmf::kPlaceableBytes) {
-    return Status::Error("cortado: m\xE1s corto de lo que dice su encabezado");
+    return Status::InvalidInput("cortado: m\xE1s corto de lo que dice su encabezado");
   }
-  if (objects > kMaxObjects) return Status::Error("demasiados objetos");
+  if (objects > kMaxObjects) return Status::InvalidInput("demasiados objetos");
   page = PageDrawing{};
   page.width = b.right - b.left;
   page.height = b.bottom - b.top;
@@ -342,14 +342,14 @@ namespace wmf {
 
 Status ReadPlaceableBounds(const std::string& path, PlaceableBounds& bounds) {
   std::ifstream f(path, std::ios::binary);
-  if (!f) return Status::Error("imagen de p\xE1gina " + path + ": no se puede abrir");
+  if (!f) return Status::IoError("imagen de p\xE1gina " + path + ": no se puede abrir");
   std::uint8_t head[kPlaceableBytes];
   if (!f.read(reinterpret_cast<char*>(head), sizeof head)) {
-    return Status::Error("imagen de p\xE1gina " + path + ": demasiado corta para el encabezado");
+    return Status::InvalidInput("imagen de p\xE1gina " + path + ": demasiado corta para el encabezado");
   }
   Cursor c(head, sizeof head);
   if (Status s = ParsePlaceable(c, bounds); !s.ok()) {
-    return Status::Error("imagen de p\xE1gina " + path + ": " + s.message());
+    return Status::InvalidInput("imagen de p\xE1gina " + path + ": " + s.message());
   }
   return Status::Ok();
 }
@@ -362,7 +362,7 @@ Status ReadMetafile(const std::string& path, PageDrawing& page) {
   if (s.ok()) s = Parse(data, page);
   if (!s.ok()) {
     page = PageDrawing{};
-    return Status::Error("imagen de p\xE1gina " + path + ": " + s.message());
+    return s.Prefixed("imagen de p\xE1gina " + path + ": ");
   }
   return Status::Ok();
 }

@@ -95,25 +95,25 @@ class ObjectSlots {
 Status CheckPage(const PageDrawing& page) {
   auto point = [](std::int64_t x, std::int64_t y) { return FitsInt16(x) && FitsInt16(y); };
   if (page.width <= 0 || page.height <= 0 || !point(page.width, page.height)) {
-    return Status::Error("tama\xF1o de p\xE1gina fuera de rango");
+    return Status::InvalidInput("tama\xF1o de p\xE1gina fuera de rango");
   }
   for (const DrawText& t : page.texts) {
-    if (!point(t.x, t.y)) return Status::Error("posici\xF3n de texto fuera de rango");
-    if (t.text.size() > static_cast<std::size_t>(INT16_MAX)) return Status::Error("texto demasiado largo");
-    if (t.font.size_pt <= 0 || t.font.size_pt > 1000) return Status::Error("tama\xF1o de fuente fuera de rango");
-    if (t.font.weight < 0 || t.font.weight > 1000) return Status::Error("grosor de fuente fuera de rango");
+    if (!point(t.x, t.y)) return Status::InvalidInput("posici\xF3n de texto fuera de rango");
+    if (t.text.size() > static_cast<std::size_t>(INT16_MAX)) return Status::InvalidInput("texto demasiado largo");
+    if (t.font.size_pt <= 0 || t.font.size_pt > 1000) return Status::InvalidInput("tama\xF1o de fuente fuera de rango");
+    if (t.font.weight < 0 || t.font.weight > 1000) return Status::InvalidInput("grosor de fuente fuera de rango");
   }
   for (const DrawLine& l : page.lines) {
-    if (!point(l.x1, l.y1) || !point(l.x2, l.y2)) return Status::Error("l\xEDnea fuera de rango");
+    if (!point(l.x1, l.y1) || !point(l.x2, l.y2)) return Status::InvalidInput("l\xEDnea fuera de rango");
   }
   for (const DrawImage& im : page.images) {
-    if (!point(im.x, im.y) || !point(im.w, im.h)) return Status::Error("lugar de imagen fuera de rango");
+    if (!point(im.x, im.y) || !point(im.w, im.h)) return Status::InvalidInput("lugar de imagen fuera de rango");
     if (im.pixel_w <= 0 || im.pixel_h <= 0 || !point(im.pixel_w, im.pixel_h)) {
-      return Status::Error("tama\xF1o en p\xEDxeles de la imagen fuera de rango");
+      return Status::InvalidInput("tama\xF1o en p\xEDxeles de la imagen fuera de rango");
     }
     const std::int64_t expected = wmf::DibStride(im.pixel_w) * im.pixel_h;
     if (static_cast<std::int64_t>(im.bgr.size()) != expected) {
-      return Status::Error("los p\xEDxeles de la imagen no corresponden a su tama\xF1o");
+      return Status::InvalidInput("los p\xEDxeles de la imagen no corresponden a su tama\xF1o");
     }
   }
   return Status::Ok();
@@ -255,15 +255,16 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
 
 Status WriteMetafile(const PageDrawing& page, const std::string& path) {
   if (Status s = CheckPage(page); !s.ok()) {
-    return Status::Error("imagen de p\xE1gina " + path + ": " + s.message());
+    return Status::InvalidInput("imagen de p\xE1gina " + path + ": " + s.message());
   }
   const std::vector<std::uint8_t> file = Encode(page);
   AtomicFile out(AtomicFile::kWorkFile);
   Status s = out.Begin(path);
   if (s.ok()) s = out.Write(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   if (s.ok()) s = out.Commit();
-  if (!s.ok()) return Status::Error("imagen de página " + path + ": " + s.message());
-  return Status::Ok();
+  // A limit reached is told as it is, naming the file and the limit.
+  if (s.code() == StatusCode::kLimitReached) return s;
+  return s.Prefixed("imagen de página " + path + ": ");
 }
 
 }  // namespace eoc::platform

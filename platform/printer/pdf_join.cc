@@ -160,7 +160,7 @@ class Output {
 
 Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& pages, AtomicFile& file,
                     const std::string& unwritable) {
-  const Status unreadable = Status::Error(unwritable + ": no se pudo leer una parte del PDF");
+  const Status unreadable = Status::IoError(unwritable + ": no se pudo leer una parte del PDF");
   // One part's table at a time: of each part only its pages stay.
   std::vector<Part> parts(fds.size());
   // By object number in the joined file; a print file that Qt writes stays
@@ -198,14 +198,14 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
       std::size_t data = object.find(">>\nstream\n");
       data = data == std::string::npos ? object.size() : data;
       if (header == std::string::npos || header > data) return unreadable;
-      if (out.offset() > 0x7fffffff) return Status::Error(unwritable + ": el PDF pasa de 2 GiB");
+      if (out.offset() > 0x7fffffff) return Status::IoError(unwritable + ": el PDF pasa de 2 GiB");
       offsets[static_cast<std::size_t>(Renumbered(p, n))] = static_cast<std::uint32_t>(out.offset());
       dictionary = std::to_string(Renumbered(p, n));
       AppendRenumbered(dictionary, p, std::string_view(object).substr(header, data - header));
       RetagFontSubset(dictionary, subsets);
       out.buffer() += dictionary;
       out.buffer().append(object, data, std::string::npos);
-      if (!out.Flush()) return Status::Error(unwritable);
+      if (!out.Flush()) return Status::IoError(unwritable);
     }
     p.objects = {};
   }
@@ -215,7 +215,7 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
     const Part& p = parts[static_cast<std::size_t>(page.part)];
     if (page.index >= static_cast<int>(p.kids.size())) return unreadable;
     out.buffer() += std::to_string(Renumbered(p, p.kids[static_cast<std::size_t>(page.index)])) + " 0 R\n";
-    if (!out.Flush()) return Status::Error(unwritable);
+    if (!out.Flush()) return Status::IoError(unwritable);
   }
   out.buffer() += "]\n/Count " + std::to_string(pages.size()) + "\n/ProcSet [/PDF /Text /ImageB /ImageC]\n>>\nendobj\n";
   const long xref = out.offset();
@@ -226,11 +226,11 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
     if (offset) std::snprintf(entry, sizeof entry, "%010ld 00000 n \n", offset);
     else std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
     out.buffer() += entry;
-    if (!out.Flush()) return Status::Error(unwritable);
+    if (!out.Flush()) return Status::IoError(unwritable);
   }
   out.buffer() += "trailer\n<<\n/Size " + std::to_string(total) + " \n/Info 1 0 R\n/Root 2 0 R\n>>\nstartxref\n" +
                   std::to_string(xref) + " \n%%EOF\n";
-  if (!out.Flush(true)) return Status::Error(unwritable);
+  if (!out.Flush(true)) return Status::IoError(unwritable);
   return Status::Ok();
 }
 

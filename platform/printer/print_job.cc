@@ -53,9 +53,9 @@ const QString& JobTitle() {
 
 Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::string& unwritable) {
   const std::string path = SystemPath(settings.file_name);
-  if (path.empty()) return Status::Error("falta el nombre del archivo de impresion");
+  if (path.empty()) return Status::IoError("falta el nombre del archivo de impresion");
   unwritable = "no se puede escribir el archivo de impresion " + path;
-  if (Status s = file.Begin(path); !s.ok()) return Status::Error(unwritable + ": " + s.message());
+  if (Status s = file.Begin(path); !s.ok()) return s.Prefixed(unwritable + ": ");
   return Status::Ok();
 }
 
@@ -77,7 +77,7 @@ Status PrintFile::BeginPart(const PrinterSettings& settings) {
     part_.fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (part_.fd >= 0) ::unlink(name.c_str());
   }
-  if (part_.fd < 0) return Status::Error(unwritable_ + " en " + folder + " (" + std::strerror(errno) + ")");
+  if (part_.fd < 0) return Status::IoError(unwritable_ + " en " + folder + " (" + std::strerror(errno) + ")");
   return Open(part_.fd, settings);
 }
 
@@ -86,7 +86,7 @@ PrintFile::Part::~Part() {
 }
 
 Status PrintFile::Open(int fd, const PrinterSettings& settings) {
-  if (!out_.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return Status::Error(unwritable_);
+  if (!out_.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return Status::IoError(unwritable_);
   pdf_ = std::make_unique<QPdfWriter>(&out_);
   pdf_->setTitle(JobTitle());
   pdf_->setCreator("eoc");
@@ -100,7 +100,7 @@ Status PrintFile::Close() {
   player_.reset();
   pdf_.reset();
   out_.close();
-  if (out_.error() != QFileDevice::NoError) return Status::Error(unwritable_);
+  if (out_.error() != QFileDevice::NoError) return Status::IoError(unwritable_);
   return Status::Ok();
 }
 
@@ -121,10 +121,10 @@ Status PagePlayer::Play(const std::string& page_file) {
   if (!s.ok()) return s;
   const bool took = TookLayout(device_, LayoutFor(inches));
   if (first_) {
-    if (!painter_.begin(&device_)) return Status::Error(cannot_start_);
+    if (!painter_.begin(&device_)) return Status::IoError(cannot_start_);
     first_ = false;
   } else if (!device_.newPage()) {
-    return Status::Error("no se pudo empezar una pagina nueva");
+    return Status::IoError("no se pudo empezar una pagina nueva");
   }
   // On a sheet other than the page's paper, the page keeps its proportions:
   // one scale for both axes, centred.
@@ -136,7 +136,7 @@ Status PagePlayer::Play(const std::string& page_file) {
 }
 
 Status PagePlayer::End() {
-  if (!painter_.end()) return Status::Error("no se pudo terminar la impresion");
+  if (!painter_.end()) return Status::IoError("no se pudo terminar la impresion");
   return Status::Ok();
 }
 
@@ -146,7 +146,7 @@ Status PlayJob(PagePlayer& player, const std::vector<std::string>& pages, int co
     for (const std::string& page : pages) {
       // A process asked to end prints no more: the job is aborted and the
       // print file removed, like any job that fails part-way.
-      if (EndRequested()) return Status::Error("se pidio terminar la ejecucion");
+      if (EndRequested()) return Status::Cancelled("se pidio terminar la ejecucion");
       if (Status s = player.Play(page); !s.ok()) return s;
       CountPagePrinted();
     }

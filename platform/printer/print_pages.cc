@@ -27,7 +27,7 @@ Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int c
   const Status s = PlayJob(player, pages, copies);
   if (!s.ok() && player.started()) {
     printer.abort();
-    (void)player.End();
+    player.End().IgnoreFailure();  // aborted: the failure that stopped it is told
   }
   fitted_sheet = player.fitted_sheet();
   return s;
@@ -53,13 +53,13 @@ Status QueueAcceptsJobs(const QString& name) {
   const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
   const bool refuses = accepting && std::string(accepting) == "false";
   cupsFreeDests(1, dest);
-  return refuses ? Status::Error("no acepta trabajos") : Status::Ok();
+  return refuses ? Status::Refused("no acepta trabajos") : Status::Ok();
 }
 
 Status SubmissionAnswer() {
   if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return Status::Ok();
   const char* why = cupsLastErrorString();
-  return Status::Error(std::string("no acepto el trabajo") + (why && *why ? std::string(" (") + why + ")" : ""));
+  return Status::Refused(std::string("no acepto el trabajo") + (why && *why ? std::string(" (") + why + ")" : ""));
 }
 
 // The id of the newest job of this user on `queue`: Qt submits the job
@@ -77,10 +77,10 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
                      PrintedJob& job) {
   const QString name = settings.device.empty() ? QPrinterInfo::defaultPrinterName()
                                                : FromWindows1252(settings.device);
-  if (name.isEmpty()) return Status::Error("no hay impresora predeterminada");
+  if (name.isEmpty()) return Status::NotFound("no hay impresora predeterminada");
   const QPrinterInfo info = QPrinterInfo::printerInfo(name);  // one look-up at CUPS
   if (info.isNull())
-    return Status::Error("la impresora " + name.toLatin1().toStdString() + " no existe");
+    return Status::NotFound("la impresora " + name.toLatin1().toStdString() + " no existe");
   QPrinter printer(info, QPrinter::HighResolution);
   printer.setFullPage(true);
   printer.setDocName(JobTitle());
@@ -91,7 +91,7 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
   QString fitted_sheet;
   if (s.ok()) s = PlayPages(printer, pages, repeats, "no acepta el trabajo", fitted_sheet);
   if (s.ok()) s = SubmissionAnswer();
-  if (!s.ok()) return Status::Error("impresora " + name.toLatin1().toStdString() + ": " + s.message());
+  if (!s.ok()) return s.Prefixed("impresora " + name.toLatin1().toStdString() + ": ");
   job.queue = name.toStdString();
   if (!fitted_sheet.isEmpty()) {
     // Said once per job, not once per page.

@@ -79,17 +79,12 @@ Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& p
     std::string pattern = TempRoot() + "/" + kPageFolderPrefix +
                           std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
-      return Status::Error("cannot make a directory for the page images (" + pattern +
+      return Status::IoError("cannot make a directory for the page images (" + pattern +
                            "): " + SystemErrorText(errno));
     dir_ = pattern;
   }
   path = NameOf(page_number);
-  errno = 0;
-  Status s = WriteMetafile(page, path);
-  // A process limit reached while writing is named, with the file.
-  if (const int e = errno; !s.ok() && e != 0 && SystemErrorText(e) != std::strerror(e)) {
-    s = Status::Error(path + ": " + SystemErrorText(e));
-  }
+  const Status s = WriteMetafile(page, path);
   if (s.ok()) written_.push_back(page_number);
   return s;
 }

@@ -17,12 +17,12 @@ namespace {
 // Opens without waiting on a FIFO, then refuses anything not a regular file.
 Status OpenRegular(const std::string& path, int& fd) {
   fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Status::Error(std::strerror(errno));
+  if (fd < 0) return Status::IoError(std::strerror(errno));
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     fd = -1;
-    return Status::Error("no es un archivo regular");
+    return Status::IoError("no es un archivo regular");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return Status::Ok();
@@ -36,12 +36,12 @@ Status ReadPictureFile(const std::string& path, int max_w, int max_h, DrawImage&
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    return Status::Error("no se pudo abrir");
+    return Status::IoError("no se pudo abrir");
   }
   QImageReader reader(&file);
   QImage read;
   if (!reader.read(&read) || read.isNull())
-    return Status::Error(reader.errorString().toStdString());  // the caller names the file
+    return Status::IoError(reader.errorString().toStdString());  // the caller names the file
   if ((max_w > 0 && read.width() > max_w) || (max_h > 0 && read.height() > max_h)) {
     read = read.scaled(max_w > 0 ? std::min(max_w, read.width()) : read.width(),
                        max_h > 0 ? std::min(max_h, read.height()) : read.height(), Qt::KeepAspectRatio,

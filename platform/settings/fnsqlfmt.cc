@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::size_t kShownValue = 40;  // characters of the value in the message
 
-// Why the value cannot be a literal, or empty when it can.
-std::string ProblemOf(std::string_view value) {
+// Ok when the value can be a literal; otherwise why not.
+platform::Status CheckLiteral(std::string_view value) {
   for (char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == 0 || platform::IsUndefined1252(byte)) {
@@ -41,17 +41,17 @@ std::string ProblemOf(std::string_view value) {
         }
       }
       if (value.size() > kShownValue) shown += "...";
-      return "Valor no v\xE1lido para SQL \"" + shown + "\": " + what;
+      return platform::Status::InvalidInput("Valor no v\xE1lido para SQL \"" + shown + "\": " + what);
     }
   }
-  return {};
+  return platform::Status::Ok();
 }
 
 }  // namespace
 
 std::string FNSQLFMT(std::string_view value) {
-  if (std::string problem = ProblemOf(value); !problem.empty()) {
-    platform::Session::Current().ArmRefusal(std::move(problem));
+  if (const platform::Status s = CheckLiteral(value); !s.ok()) {
+    platform::Session::Current().ArmRefusal(s.message());
     return "''";
   }
   std::string out;

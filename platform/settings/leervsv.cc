@@ -1,4 +1,5 @@
 // LEERVSV: named settings kept in the table VSV of the database in use.
+#include "eoc01/host/output.h"
 #include "eoc01/host/services.h"
 #include "platform/dictionary/session.h"
 #include "platform/runtime/windows1252.h"
@@ -15,6 +16,16 @@ constexpr const char* kCreate =
 
 constexpr std::uint8_t kCreateMissing = 1;
 
+// A setting that cannot be read is not a setting that is missing: the run
+// goes on with what it gets for a missing one (the default, or nothing), and
+// the failure is told once per setting and run and counted, so the run fails.
+std::string Unread(std::string_view key, const platform::Status& why, std::string answer) {
+  bool lossy = false;
+  platform::Session::Current().ReportReadFailure("el ajuste " + std::string(key),
+                                                 platform::Utf8To1252(why.message(), lossy));
+  return answer;
+}
+
 }  // namespace
 
 // The omitted texts select nothing here; they are accepted and ignored.
@@ -22,11 +33,14 @@ std::string LEERVSV(std::string_view key, std::uint8_t option, std::string_view 
                     std::string_view type_word, std::string_view default_value, const char*,
                     const char*) {
   using platform::Utf8From1252;
+  const std::string missing = option == kCreateMissing ? std::string(default_value) : std::string();
   platform::Connection* db = nullptr;
-  if (!platform::Session::Current().Main(db).ok()) return std::string(default_value);
+  if (platform::Status s = platform::Session::Current().Main(db); !s.ok()) {
+    return Unread(key, s, missing);
+  }
 
   std::unique_ptr<platform::Statement> read;
-  if (!db->Prepare(kRead, read).ok()) return std::string(default_value);
+  if (platform::Status s = db->Prepare(kRead, read); !s.ok()) return Unread(key, s, missing);
   read->BindText(1, Utf8From1252(key));
   if (read->Step()) {
     bool lossy = false;
@@ -34,20 +48,26 @@ std::string LEERVSV(std::string_view key, std::uint8_t option, std::string_view 
     if (lossy) platform::Session::Current().ReportReplacedCharacters();
     return value;
   }
-  if (!read->status().ok() || option != kCreateMissing) {
-    return option == kCreateMissing ? std::string(default_value) : std::string();
-  }
+  if (!read->status().ok()) return Unread(key, read->status(), missing);
+  if (option != kCreateMissing) return missing;
   read.reset();
 
   std::unique_ptr<platform::Statement> create;
-  if (db->Prepare(kCreate, create).ok()) {
+  platform::Status made = db->Prepare(kCreate, create);
+  if (made.ok()) {
     create->BindText(1, Utf8From1252(key));
     create->BindText(2, Utf8From1252(default_value));
     create->BindText(3, Utf8From1252(description));
     create->BindText(4, Utf8From1252(type_word));
-    create->Step();
+    if (!create->Step()) made = create->status();
   }
-  return std::string(default_value);
+  // The run has its value; the setting is only not kept for the next one.
+  if (!made.ok()) {
+    bool lossy = false;
+    Notice("No se pudo guardar el ajuste " + std::string(key) + ": " +
+           platform::Utf8To1252(made.message(), lossy));
+  }
+  return missing;
 }
 
 }  // namespace eoc::host

@@ -4,6 +4,7 @@
 
 #include "eoc01/host/services.h"
 #include "eoc01/host/tables.h"
+#include "platform/host.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
@@ -50,7 +51,7 @@ TEST_P(SettingsTest, LiteralsReadBackAsTheirValue) {
     SCOPED_TRACE(c.name);
     t.WDUM.ClearRecord();
     t.WDUM.RunStatement("SELECT " + FNSQLFMT(c.value));
-    ASSERT_STREQ(ErrorText(), "") << BackEndError();
+    ASSERT_TRUE(LastError().ok()) << LastError().message() << BackEndError();
     ASSERT_EQ(t.WDUM.access().Next(), 0);
     EXPECT_EQ(t.WDUM.rec.VALOR.view(), c.value);
   }
@@ -80,11 +81,11 @@ TEST_P(SettingsTest, UnfitValueRefusesTheNextStatementUnsent) {
     const std::string sql = "SELECT " + FNSQLFMT(c.value);
     EXPECT_EQ(sql, "SELECT ''");
     t.WDUM.RunStatement(sql);
-    EXPECT_NE(std::string(ErrorText()).find(c.problem), std::string::npos) << ErrorText();
+    EXPECT_NE(LastError().message().find(c.problem), std::string::npos) << LastError().message();
     EXPECT_NE(t.WDUM.access().Next(), 0);
     // Only the statement that was refused is affected.
     t.WDUM.RunStatement("SELECT 'siguiente'");
-    EXPECT_STREQ(ErrorText(), "");
+    EXPECT_TRUE(LastError().ok()) << LastError().message();
     platform::TraceStatementsTo(nullptr);
     std::fclose(f);
     std::ifstream in(path);
@@ -118,6 +119,22 @@ TEST_P(SettingsTest, SettingsAreCreatedOnceAndRead) {
   EXPECT_EQ(table,
             "RPT:Logo|C:\\logos\\compañía.bmp|Logo de la Empresa para Reportes|Alfanumerica|\n"
             "ZORAT:REDONDEO|1|Redondear los valores de la Orden de Compra (1|0)|Alfanumerica|\n");
+}
+
+// A setting that cannot be read is told and counted, and the run goes on
+// with what a missing setting gives.
+TEST_P(SettingsTest, ASettingThatCannotBeReadIsToldNotTakenForMissing) {
+  db().Exec("DROP TABLE VSV");
+  testing::internal::CaptureStderr();
+  ThreadTables().OCP.relate().Open(0);  // a run starts: each failure may be told again
+  const platform::ProgressCounters before = platform::Progress();
+  EXPECT_EQ(LEERVSV("ZORAT:REDONDEO", 1, "d", "Alfanumerica", "1"), "1");
+  EXPECT_EQ(LEERVSV("NO:EXISTE", 0, "d", "Alfanumerica", "x"), "");
+  ThreadTables().OCP.relate().Close(0);
+  const std::string notices = testing::internal::GetCapturedStderr();
+  EXPECT_NE(notices.find("No se pudo leer el ajuste ZORAT:REDONDEO"), std::string::npos) << notices;
+  EXPECT_NE(notices.find("No se pudo leer el ajuste NO:EXISTE"), std::string::npos) << notices;
+  EXPECT_EQ(platform::Progress().reads_failed - before.reads_failed, 2);
 }
 
 EOC_ON_EACH_DATABASE(SettingsTest);

@@ -162,7 +162,7 @@ class PgStatement final : public Statement {
           EndBatch();
           return SendTextInstead();
         }
-        status_ = Status::Error(ErrorOf(r));
+        status_ = Status::Database(ErrorOf(r));
         PQclear(r);
         Drain(false);
         done_ = true;
@@ -265,7 +265,7 @@ class PgStatement final : public Statement {
                        : PQsendQueryPrepared(conn_, name_.c_str(), n, params.data(), nullptr,
                                              nullptr, 0);
     if (!ok) {
-      status_ = Status::Error(ErrorOf(conn_));
+      status_ = Status::Database(ErrorOf(conn_));
       done_ = true;
       return false;
     }
@@ -319,7 +319,7 @@ class PgConnection final : public Connection {
     const ExecStatusType st = PQresultStatus(r);
     Status s = (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
                    ? Status::Ok()
-                   : Status::Error(r ? ErrorOf(r) : ErrorOf(conn_));
+                   : Status::Database(r ? ErrorOf(r) : ErrorOf(conn_));
     PQclear(r);
     return s;
   }
@@ -331,7 +331,7 @@ class PgConnection final : public Connection {
     std::string name = "eoc_" + std::to_string(++next_name);
     PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), params, nullptr);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-    Status s = ok ? Status::Ok() : Status::Error(r ? ErrorOf(r) : ErrorOf(conn_));
+    Status s = ok ? Status::Ok() : Status::Database(r ? ErrorOf(r) : ErrorOf(conn_));
     PQclear(r);
     if (!ok) return s;
     out = std::make_unique<PgStatement>(conn_, std::move(name), text, params);
@@ -430,10 +430,10 @@ Status OpenPostgres(const std::string& url, std::unique_ptr<Connection>& out) {
                                 "-c extra_float_digits=1",
                                 "eoc", nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
-  if (conn == nullptr) return Status::Error("no se pudo conectar con PostgreSQL: sin memoria");
+  if (conn == nullptr) return Status::Database("no se pudo conectar con PostgreSQL: sin memoria");
   if (PQstatus(conn) != CONNECTION_OK) {
     // libpq's message may quote the URL or a part of it.
-    Status s = Status::Error("no se pudo conectar con PostgreSQL: " + MaskUrlSecrets(ErrorOf(conn), url));
+    Status s = Status::Database("no se pudo conectar con PostgreSQL: " + MaskUrlSecrets(ErrorOf(conn), url));
     PQfinish(conn);
     return s;
   }

@@ -89,7 +89,7 @@ Status CountTables(Connection& db, long& count) {
                           "WHERE table_schema = current_schema()";
   std::unique_ptr<Statement> st;
   if (Status s = db.Query(sql, st); !s.ok()) return s;
-  if (!st->Step()) return st->status().ok() ? Status::Error("sin respuesta") : st->status();
+  if (!st->Step()) return st->status().ok() ? Status::Database("sin respuesta") : st->status();
   count = std::stol(std::string(st->ColumnText(0)));
   return Status::Ok();
 }
@@ -97,16 +97,16 @@ Status CountTables(Connection& db, long& count) {
 Status CreateSchema(Connection& db, std::span<const host::TableDecl* const> tables) {
   long held = 0;
   if (Status s = CountTables(db, held); !s.ok()) {
-    return Status::Error("no se pudo examinar la base de datos: " + s.message());
+    return Status::Database("no se pudo examinar la base de datos: " + s.message());
   }
   if (held > 0) {
-    return Status::Error("la base de datos ya tiene tablas (" + std::to_string(held) +
-                         "); el esquema se crea solo en una base de datos vacía");
+    return Status::Database("la base de datos ya tiene tablas (" + std::to_string(held) +
+                            "); el esquema se crea solo en una base de datos vacía");
   }
   if (Status s = db.Begin(); !s.ok()) return s;
   if (Status s = db.Execute(SchemaText(tables, db.dialect())); !s.ok()) {
-    (void)db.Execute("ROLLBACK");
-    return Status::Error("no se pudo crear el esquema: " + s.message());
+    db.Execute("ROLLBACK").IgnoreFailure();  // the refused schema is the failure told
+    return Status::Database("no se pudo crear el esquema: " + s.message());
   }
   return db.Commit();
 }

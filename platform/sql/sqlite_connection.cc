@@ -69,7 +69,7 @@ class SqliteStatement final : public Statement {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     done_ = true;
-    if (rc != SQLITE_DONE) status_ = Status::Error(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    if (rc != SQLITE_DONE) status_ = Status::Database(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
     return false;
   }
   const Status& status() const override { return status_; }
@@ -123,7 +123,7 @@ class SqliteConnection final : public Connection {
     const std::string text(sql);
     char* err = nullptr;
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-      Status s = Status::Error(err ? err : sqlite3_errmsg(db_));
+      Status s = Status::Database(err ? err : sqlite3_errmsg(db_));
       sqlite3_free(err);
       return s;
     }
@@ -134,9 +134,9 @@ class SqliteConnection final : public Connection {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &s, nullptr) !=
         SQLITE_OK) {
-      return Status::Error(sqlite3_errmsg(db_));
+      return Status::Database(sqlite3_errmsg(db_));
     }
-    if (s == nullptr) return Status::Error("la instrucción está vacía");
+    if (s == nullptr) return Status::Database("la instrucción está vacía");
     out = std::make_unique<SqliteStatement>(s);
     return Status::Ok();
   }
@@ -225,7 +225,7 @@ Status OpenSqlite(const std::string& path, bool create, std::unique_ptr<Connecti
   // A connection belongs to one thread, so it needs no mutex of its own.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    Status s = Status::Error("no se pudo abrir la base de datos SQLite " + path + ": " +
+    Status s = Status::Database("no se pudo abrir la base de datos SQLite " + path + ": " +
                              (db ? sqlite3_errmsg(db) : "sin memoria"));
     sqlite3_close_v2(db);
     return s;

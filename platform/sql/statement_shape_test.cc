@@ -96,7 +96,7 @@ class PreparedShapeTest : public test::OnEachDatabase {
     const Status s = db().connection().Query(sql, st);
     const std::string rows = Rows(s, st.get());
     st.reset();
-    db().connection().Execute("ROLLBACK");
+    EXPECT_TRUE(db().connection().Execute("ROLLBACK").ok());
     return rows;
   }
 };

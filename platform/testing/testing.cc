@@ -121,7 +121,8 @@ TestDatabase::~TestDatabase() {
   if (pg_name_.empty()) return;
   std::unique_ptr<platform::Connection> admin;
   if (platform::Connection::Open(PostgresServerUrl(), admin).ok()) {
-    (void)admin->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)");
+    // One left behind goes with the private server.
+    admin->Execute("DROP DATABASE IF EXISTS " + pg_name_ + " WITH (FORCE)").IgnoreFailure();
   }
 }
 

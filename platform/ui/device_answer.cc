@@ -33,11 +33,11 @@ Status CheckPrinter(const std::string& printer, bool printing) {
   EnsureGuiApplication();
   if (printer.empty()) {
     if (!printing || !QPrinterInfo::defaultPrinterName().isEmpty()) return Status::Ok();
-    return Status::Error("no hay impresora predeterminada: elija una impresora");
+    return Status::InvalidInput("no hay impresora predeterminada: elija una impresora");
   }
   if (!QPrinterInfo::printerInfo(FromWindows1252(printer)).isNull()) return Status::Ok();
   const QStringList known = QPrinterInfo::availablePrinterNames();
-  return Status::Error("la impresora " + printer + " no existe (impresoras: " +
+  return Status::InvalidInput("la impresora " + printer + " no existe (impresoras: " +
                        (known.isEmpty() ? std::string("ninguna") : Latin(known.join(", "))) + ")");
 }
 
@@ -51,12 +51,12 @@ Status CheckFolder(const std::string& file_base) {
   const fs::path parent = fs::path(SystemPath(file_base)).parent_path();
   const std::string path = parent.empty() ? std::string(".") : parent.string();
   std::error_code ec;
-  if (!fs::exists(path, ec)) return Status::Error("la carpeta de salida " + folder + " no existe");
+  if (!fs::exists(path, ec)) return Status::InvalidInput("la carpeta de salida " + folder + " no existe");
   if (!fs::is_directory(path, ec)) {
-    return Status::Error("la carpeta de salida " + folder + " no es una carpeta");
+    return Status::InvalidInput("la carpeta de salida " + folder + " no es una carpeta");
   }
   if (::access(path.c_str(), W_OK | X_OK) != 0) {
-    return Status::Error("no se puede escribir en la carpeta de salida " + folder + ": " +
+    return Status::InvalidInput("no se puede escribir en la carpeta de salida " + folder + ": " +
                          std::strerror(errno));
   }
   return Status::Ok();
@@ -85,7 +85,7 @@ Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing) {
   const bool disco = dest == "Disco";
   const bool metafile = SameWord(dest, "MetaFile");
   if (disco && !SameWord(host::TrimRight(answer.generic_printer), kGenericPdf)) {
-    return Status::Error("la impresora gen\xE9rica " + answer.generic_printer +
+    return Status::InvalidInput("la impresora gen\xE9rica " + answer.generic_printer +
                          " no existe: Disco escribe el archivo PDF por s\xED mismo (impresora "
                          "gen\xE9rica PDF)");
   }

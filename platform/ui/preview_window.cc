@@ -34,7 +34,7 @@ QPixmap DrawPage(const std::string& file, QSize size) {
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  (void)RenderPage(painter, file, QRectF(QPointF(0, 0), QSizeF(size)));
+  RenderPage(painter, file, QRectF(QPointF(0, 0), QSizeF(size))).IgnoreFailure();  // blank, as said
   return pixmap;
 }
 

@@ -136,7 +136,7 @@ class RowWriter::TableInserts {
   Status Send(std::unique_ptr<platform::Statement>& st, std::size_t rows, std::size_t from) {
     if (!st) {
       if (Status s = db_.Prepare(InsertText(table_, rows), st); !s.ok()) {
-        return Status::Error(std::string(table_.label) + ": " + s.message());
+        return Status::Database(std::string(table_.label) + ": " + s.message());
       }
     }
     const int per_row = static_cast<int>(table_.fields.size());
@@ -146,7 +146,7 @@ class RowWriter::TableInserts {
     st->Step();
     Status s = st->status();
     st->Reset();
-    if (!s.ok()) return Status::Error(std::string(table_.label) + ": " + s.message());
+    if (!s.ok()) return Status::Database(std::string(table_.label) + ": " + s.message());
     return Status::Ok();
   }
 

@@ -27,7 +27,7 @@ using eoc::tools::RenderOptions;
 // Messages are Windows-1252, like the platform's; the path is UTF-8.
 Status CannotWrite(const std::string& path) {
   bool lossy = false;
-  return Status::Error("no se pudo escribir " + eoc::platform::Utf8To1252(path, lossy));
+  return Status::IoError("no se pudo escribir " + eoc::platform::Utf8To1252(path, lossy));
 }
 
 Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
@@ -98,9 +98,8 @@ void Help() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   RenderOptions options;
-  std::string error;
-  if (!eoc::tools::ParseRenderOptions(args, options, error)) {
-    std::fprintf(stderr, "eoc-render: %s\n%s", error.c_str(), kUsage);
+  if (const auto parsed = eoc::tools::ParseRenderOptions(args, options); !parsed.ok()) {
+    std::fprintf(stderr, "eoc-render: %s\n%s", parsed.message().c_str(), kUsage);
     return 1;
   }
   if (options.help) {

@@ -68,12 +68,12 @@ TEST(RenderOptions, CommandLines) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     RenderOptions options;
-    std::string error;
-    EXPECT_EQ(ParseRenderOptions(c.args, options, error), c.ok) << error;
+    const auto parsed = ParseRenderOptions(c.args, options);
+    EXPECT_EQ(parsed.ok(), c.ok) << parsed.message();
     if (c.ok) {
       EXPECT_EQ(options.dpi, c.dpi);
     } else {
-      EXPECT_FALSE(error.empty());
+      EXPECT_EQ(parsed.code(), eoc::platform::StatusCode::kInvalidInput);
     }
   }
 }

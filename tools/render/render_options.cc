@@ -4,14 +4,14 @@
 
 namespace eoc::tools {
 
-bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error) {
+platform::Status ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options) {
+  using platform::Status;
   options = RenderOptions{};
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--png" || a == "--pdf" || a == "--dpi") {
       if (i + 1 >= args.size()) {
-        error = "falta el valor de " + a;
-        return false;
+        return Status::InvalidInput("falta el valor de " + a);
       }
       const std::string& v = args[++i];
       if (a == "--png") {
@@ -22,8 +22,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         int dpi = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), dpi);
         if (ec != std::errc() || end != v.data() + v.size() || dpi < 10 || dpi > 2400) {
-          error = "valor no válido para --dpi: \"" + v + "\" (se espera un número de 10 a 2400)";
-          return false;
+          return Status::InvalidInput("valor no válido para --dpi: \"" + v + "\" (se espera un número de 10 a 2400)");
         }
         options.dpi = dpi;
       }
@@ -32,22 +31,19 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     } else if (a == "--version" || a == "-V") {
       options.version = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      error = "opción desconocida: " + a + " (vea --help)";
-      return false;
+      return Status::InvalidInput("opción desconocida: " + a + " (vea --help)");
     } else {
       options.inputs.push_back(a);
     }
   }
-  if (options.help || options.version) return true;
+  if (options.help || options.version) return Status::Ok();
   if (options.inputs.empty()) {
-    error = "faltan las imágenes de página (.wmf)";
-    return false;
+    return Status::InvalidInput("faltan las imágenes de página (.wmf)");
   }
   if (options.png_dir.empty() == options.pdf.empty()) {
-    error = "dé una sola de --png CARPETA y --pdf ARCHIVO.pdf";
-    return false;
+    return Status::InvalidInput("dé una sola de --png CARPETA y --pdf ARCHIVO.pdf");
   }
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace eoc::tools

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace eoc::tools {
 
 struct RenderOptions {
@@ -17,9 +19,8 @@ struct RenderOptions {
   bool version = false; // --version
 };
 
-// Parses `args` (without the program name); on failure returns false and
-// says why in `error`.
-bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error);
+// Parses `args` (without the program name); a failure says why.
+platform::Status ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options);
 
 inline constexpr int kDefaultPngDpi = 100;
 inline constexpr int kDefaultPdfDpi = 1200;
