@@ -31,12 +31,15 @@ Status ParseOptions(std::span<const OptionSpec> specs, std::span<const std::stri
     for (const OptionSpec& s : specs) {
       if (s.name == name) spec = &s;
     }
-    if (!spec) return Status::InvalidInput("opción desconocida: " + std::string(arg) + " (vea --help)");
+    if (!spec)
+      return Status::InvalidInput("opción desconocida: " + std::string(arg) + " (vea --help)");
     if (out.Has(spec->name) && !spec->repeatable) {
-      return Status::InvalidInput("la opción " + std::string(spec->name) + " se dio más de una vez");
+      return Status::InvalidInput("la opción " + std::string(spec->name) +
+                                  " se dio más de una vez");
     }
     if (!spec->value) {
-      if (has_inline) return Status::InvalidInput("la opción " + std::string(name) + " no lleva valor");
+      if (has_inline)
+        return Status::InvalidInput("la opción " + std::string(name) + " no lleva valor");
       out.Add(spec->name, "1");
       continue;
     }
@@ -45,7 +48,8 @@ Status ParseOptions(std::span<const OptionSpec> specs, std::span<const std::stri
     } else if (i + 1 < args.size()) {
       out.Add(spec->name, args[++i]);
     } else {
-      return Status::InvalidInput("falta el valor de " + std::string(name) + " (" + spec->value + ")");
+      return Status::InvalidInput("falta el valor de " + std::string(name) + " (" + spec->value +
+                                  ")");
     }
   }
   return Status::Ok();
@@ -65,8 +69,10 @@ std::string OptionsHelp(std::span<const OptionSpec> specs) {
     if (s.value) left += std::string(" ") + s.value;
     // Columns line up on a terminal, which shows characters, not bytes.
     const std::size_t shown = CharacterCount(left);
-    if (shown < kColumn) left.append(kColumn - shown, ' ');
-    else left += "\n" + std::string(kColumn, ' ');
+    if (shown < kColumn)
+      left.append(kColumn - shown, ' ');
+    else
+      left += "\n" + std::string(kColumn, ' ');
     out += left + s.help + (s.repeatable ? " (repetible)" : "") + "\n";
   }
   return out;

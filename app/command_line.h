@@ -14,8 +14,8 @@
 namespace eoc::app {
 
 struct OptionSpec {
-  std::string_view name;   // "--db"
-  const char* value;       // name of the value in the help ("URL"); nullptr for a flag
+  std::string_view name;  // "--db"
+  const char* value;      // name of the value in the help ("URL"); nullptr for a flag
   bool repeatable;
   const char* help;
 };
@@ -34,8 +34,8 @@ class ParsedOptions {
   std::map<std::string, std::vector<std::string>> values_;
 };
 
-platform::Status ParseOptions(std::span<const OptionSpec> specs,
-                              std::span<const std::string> args, ParsedOptions& out);
+platform::Status ParseOptions(std::span<const OptionSpec> specs, std::span<const std::string> args,
+                              ParsedOptions& out);
 
 // Characters of a UTF-8 text, as a terminal shows them.
 std::size_t CharacterCount(std::string_view utf8);

@@ -23,11 +23,13 @@ constexpr OptionSpec kInitSpecs[] = {
     {"--db", "URL", false, "base de datos vacía: sqlite:RUTA o postgresql://..."},
 };
 
+// clang-format off
 constexpr OptionSpec kDemoSpecs[] = {
     {"--db", "URL", false, "base de datos: sqlite:RUTA o postgresql://..."},
     {"--orders", "N", false, "número de órdenes (por omisión 200)"},
     {"--seed", "S", false, "semilla: los mismos datos para la misma semilla (por omisión 1)"},
 };
+// clang-format on
 
 Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
   if (!o.Has("--db")) return Status::InvalidInput("falta la opción --db");
@@ -69,7 +71,8 @@ std::span<const OptionSpec> DemoDbOptionSpecs() { return kDemoSpecs; }
 
 int InitDbCommand(std::span<const std::string> args) {
   ParsedOptions o;
-  if (Status s = ParseOptions(kInitSpecs, args, o); !s.ok()) return UsageError("init-db", s.message());
+  if (Status s = ParseOptions(kInitSpecs, args, o); !s.ok())
+    return UsageError("init-db", s.message());
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
   if (Status s = platform::CreateSchema(*db, host::AllTables()); !s.ok()) {
@@ -82,7 +85,8 @@ int InitDbCommand(std::span<const std::string> args) {
 int DemoDbCommand(std::span<const std::string> args) {
   ParsedOptions o;
   demo::DemoOptions options;
-  if (Status s = ParseOptions(kDemoSpecs, args, o); !s.ok()) return UsageError("demo-db", s.message());
+  if (Status s = ParseOptions(kDemoSpecs, args, o); !s.ok())
+    return UsageError("demo-db", s.message());
   if (Status s = Number<long>(o, "--orders", 0, 100000000, options.orders); !s.ok()) {
     return UsageError("demo-db", s.message());
   }

@@ -31,9 +31,12 @@ std::multiset<std::string> Reported(const std::string& out) {
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
-    if (line.starts_with("Órdenes reportadas como impresas: ")) inside = true;
-    else if (inside && line.starts_with("  ")) keys.insert(line.substr(2));
-    else inside = false;
+    if (line.starts_with("Órdenes reportadas como impresas: "))
+      inside = true;
+    else if (inside && line.starts_with("  "))
+      keys.insert(line.substr(2));
+    else
+      inside = false;
   }
   return keys;
 }
@@ -77,9 +80,9 @@ class EocTest : public ::testing::Test {
 
   std::vector<std::string> Print(std::vector<std::string> extra,
                                  const std::string& company = "01") const {
-    std::vector<std::string> a = {"print", "--db", url_, "--company", company, "--warehouse", "01",
-                                  "--dest", "MetaFile", "--file", Base(), "--preview", "skip",
-                                  "--ui", "unattended"};
+    std::vector<std::string> a = {"print",       "--db",      url_,     "--company", company,
+                                  "--warehouse", "01",        "--dest", "MetaFile",  "--file",
+                                  Base(),        "--preview", "skip",   "--ui",      "unattended"};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
@@ -101,8 +104,8 @@ TEST_F(EocTest, PrintReportsTheSelectedOrdersAndWritesPagesAndIndex) {
       {"range on the order number",
        {"--range", "OCP.NRO_OC:OC-0000002:OC-0000009"},
        "TRAMITE = '1' AND NRO_OC >= 'OC-0000002' AND NRO_OC <= 'OC-0000009'"},
-      {"two ranges", {"--range", "OCP.NRO_OC:OC-0000001:OC-0000030", "--range",
-                      "OCP.ESTADO:1:1"},
+      {"two ranges",
+       {"--range", "OCP.NRO_OC:OC-0000001:OC-0000030", "--range", "OCP.ESTADO:1:1"},
        "TRAMITE = '1' AND NRO_OC <= 'OC-0000030' AND ESTADO = '1'"},
   };
   for (const Case& c : kCases) {
@@ -186,8 +189,10 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
        {"print", "--db", "sqlite:" + dir_.File("nada.sqlite"), "--company", "01", "--warehouse",
         "01", "--dest", "MetaFile", "--file", Base(), "--trace-sql", trace},
        1},
-      {"unknown database kind", {"print", "--db", "mysql://x/y", "--company", "01", "--warehouse",
-                                 "01", "--dest", "MetaFile", "--file", Base()}, 1},
+      {"unknown database kind",
+       {"print", "--db", "mysql://x/y", "--company", "01", "--warehouse", "01", "--dest",
+        "MetaFile", "--file", Base()},
+       1},
       {"unknown option", Print({"--colour", "red"}), 1},
       {"unknown command", {"imprimir"}, 1},
       {"missing value", Print({"--copies"}), 1},
@@ -339,15 +344,19 @@ TEST_F(EocTest, UnattendedRunsPrintByDefaultExceptMetaFile) {
   const Case kCases[] = {
       {"MetaFile: the page images are the output", "MetaFile", {}, false, "no se imprimió nada"},
       {"Disco prints the print file", "Disco", {}, true, "páginas en el archivo de impresión"},
-      {"skip prints nothing", "Disco", {"--preview", "skip"}, false,
+      {"skip prints nothing",
+       "Disco",
+       {"--preview", "skip"},
+       false,
        "no se imprimió nada (--preview skip)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(out_dir());
     fs::create_directory(out_dir());
-    std::vector<std::string> a = {"print", "--db", url_, "--company", "01", "--warehouse", "01",
-                                  "--dest", c.dest, "--file", Base(), "--ui", "auto"};
+    std::vector<std::string> a = {"print",       "--db", url_,     "--company", "01",
+                                  "--warehouse", "01",   "--dest", c.dest,      "--file",
+                                  Base(),        "--ui", "auto"};
     a.insert(a.end(), c.preview.begin(), c.preview.end());
     const auto text = RunEoc(a);
     EXPECT_EQ(text.exit_code, 0) << text.err;
@@ -359,7 +368,7 @@ TEST_F(EocTest, UnattendedRunsPrintByDefaultExceptMetaFile) {
     }
     EXPECT_EQ(fs::exists(Base()), c.printed && std::string(c.dest) == "Disco");
 
-    a.push_back("--json");
+    a.emplace_back("--json");
     const auto json = RunEoc(a);
     EXPECT_EQ(json.exit_code, 0) << json.err;
     EXPECT_TRUE(json.out.starts_with("{\"response\":1,")) << json.out;
@@ -395,9 +404,9 @@ TEST(EocOnPostgres, SameOrdersAsOnSqlite) {
   for (const std::string& url : {sqlite, pg.url()}) {
     const auto demo = RunEoc({"demo-db", "--db", url, "--orders", "30", "--seed", "5"});
     ASSERT_EQ(demo.exit_code, 0) << demo.err;
-    const auto r = RunEoc({"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest",
-                        "MetaFile", "--file", dir.File("OC"), "--preview", "skip", "--ui",
-                        "unattended"});
+    const auto r =
+        RunEoc({"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
+                "--file", dir.File("OC"), "--preview", "skip", "--ui", "unattended"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     reported[i++] = Reported(r.out);
   }

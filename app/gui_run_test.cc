@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <stdlib.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,8 +28,8 @@
 #include "platform/host.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/device_dialog.h"
-#include "platform/ui/preview_window.h"
 #include "platform/ui/layout_window_view.h"
+#include "platform/ui/preview_window.h"
 #include "testing/child_process.h"
 
 namespace eoc::app {
@@ -63,7 +63,7 @@ struct Person {
   QElapsedTimer reading;
 
   bool saw_device_dialog = false;
-  QStringList printers;            // offered by the dialog
+  QStringList printers;             // offered by the dialog
   std::set<QString> window_titles;  // of the progress windows shown
   long pages_at_first_sight = -1;   // pages written by the process when one
   long pages_at_last_sight = -1;    // was first and last seen
@@ -76,7 +76,8 @@ Person* person = nullptr;
 void ReadTerminal(Person& p) {
   char buf[1024];
   ssize_t n;
-  while ((n = read(p.terminal, buf, sizeof buf)) > 0) p.terminal_text.append(buf, static_cast<std::size_t>(n));
+  while ((n = read(p.terminal, buf, sizeof buf)) > 0)
+    p.terminal_text.append(buf, static_cast<std::size_t>(n));
 }
 
 // True once the terminal shows the progress line with the counters as they
@@ -162,7 +163,7 @@ std::string NewPdfInfo(const fs::path& dir, const Listing& before) {
     for (const auto& [path, time] : Pdfs(dir)) {
       auto old = before.find(path);
       if (old != before.end() && old->second == time) continue;
-      const std::string info = PdfInfo(path);
+      std::string info = PdfInfo(path);
       if (info.find("Pages:") != std::string::npos) return info;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -187,9 +188,13 @@ class GuiRunTest : public ::testing::Test {
   // `eoc print --ui qt`, answered by `p`; its exit status, `out` its
   // standard output.
   int Print(Person& p, std::string& out) {
-    const std::vector<std::string> args = {
-        "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
-        "--file", dir_.File("OC"), "--module", BuildDir() + "/lib/libeoc01.so", "--ui", "qt"};
+    const std::vector<std::string> args = {"--db",        url_,
+                                           "--company",   "01",
+                                           "--warehouse", "01",
+                                           "--dest",      "MetaFile",
+                                           "--file",      dir_.File("OC"),
+                                           "--module",    BuildDir() + "/lib/libeoc01.so",
+                                           "--ui",        "qt"};
     person = &p;
     ::testing::internal::CaptureStdout();
     const int status = PrintCommand(args);

@@ -17,7 +17,8 @@ namespace {
 int PrintEndingBySignal(std::span<const std::string> args) {
   HandleTerminationSignals();
   const int status = PrintCommand(args);
-  if (const int signal_number = platform::EndSignal(); signal_number != 0) EndBySignal(signal_number);
+  if (const int signal_number = platform::EndSignal(); signal_number != 0)
+    EndBySignal(signal_number);
   return status;
 }
 
@@ -29,6 +30,7 @@ struct Command {
   int (*run)(std::span<const std::string>);
 };
 
+// clang-format off
 const Command kCommands[] = {
     {"print", "print --db URL --company C --warehouse W --dest DESTINO [opciones]",
      "imprime las órdenes de compra con el módulo EOC01", PrintOptionSpecs, PrintEndingBySignal},
@@ -37,6 +39,7 @@ const Command kCommands[] = {
     {"demo-db", "demo-db --db URL [--orders N] [--seed S]",
      "llena una base de datos nueva con datos de demostración", DemoDbOptionSpecs, DemoDbCommand},
 };
+// clang-format on
 
 constexpr const char* kPerOrderHelp =
     "Con --per-order CARPETA (--dest Disco o MetaFile): un documento por orden y\n"
@@ -63,7 +66,8 @@ void ShortUsage(std::FILE* out, const Command* only) {
   for (const Command& c : kCommands) {
     if (!only || only == &c) std::fprintf(out, "uso: eoc %s\n", c.usage);
   }
-  std::fprintf(out, "     eoc %s--help   (ayuda)\n", only ? (std::string(only->name) + " ").c_str() : "");
+  std::fprintf(out, "     eoc %s--help   (ayuda)\n",
+               only ? (std::string(only->name) + " ").c_str() : "");
 }
 
 }  // namespace

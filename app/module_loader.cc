@@ -23,7 +23,7 @@ platform::Status LoadModule(const std::string& path, ProcedureEntry& entry) {
   if (!handle) {
     const char* why = dlerror();
     return platform::Status::IoError("no se pudo cargar el módulo " + file + ": " +
-                                   (why ? why : "error desconocido"));
+                                     (why ? why : "error desconocido"));
   }
   void* symbol = dlsym(handle, "EOC01");
   if (!symbol) {

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Named {
-  std::string what;   // how the user gave it: "--file", "--trace-sql", "la base de datos"
+  std::string what;  // how the user gave it: "--file", "--trace-sql", "la base de datos"
   std::string path;
   bool copies = false;  // stands for every page copy: path, three or more digits, ".wmf"
 };
@@ -101,13 +101,14 @@ platform::Status CheckOutputNames(const PrintRequest& r, const std::string& modu
     }
     for (const Named& in : inputs) {
       if (Overlap(out, in, false))
-        return platform::Status::InvalidInput(out.what + ": " + Shown(out) + " es " + in.what + " (" + in.path +
-                                       "); no se escribe nada");
+        return platform::Status::InvalidInput(out.what + ": " + Shown(out) + " es " + in.what +
+                                              " (" + in.path + "); no se escribe nada");
     }
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       if (outputs[j].what != out.what && Overlap(out, outputs[j], true))
         return platform::Status::InvalidInput(outputs[j].what + ": " + Shown(outputs[j]) +
-                                       " es también la salida de " + out.what + "; no se escribe nada");
+                                              " es también la salida de " + out.what +
+                                              "; no se escribe nada");
     }
   }
   for (const Named& in : inputs) platform::GuardFromOutput(in.path);

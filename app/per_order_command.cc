@@ -132,8 +132,8 @@ int PerOrderCommand(PrintRequest r, ProcedureEntry EOC01) {
       for (int k : res.reported) reported = reported || k == o;
       if (res.failed) {
         ++failed;
-        std::fprintf(stderr, "eoc: orden %s: %s\n", orders[static_cast<std::size_t>(o)].number.c_str(),
-                     res.reason.c_str());
+        std::fprintf(stderr, "eoc: orden %s: %s\n",
+                     orders[static_cast<std::size_t>(o)].number.c_str(), res.reason.c_str());
       } else {
         ++(reported ? printed : not_reported);
       }
@@ -144,7 +144,8 @@ int PerOrderCommand(PrintRequest r, ProcedureEntry EOC01) {
   std::printf("documentos: %d en %s (%d procesos)\n", total, setup.dir.c_str(), jobs);
   if (!written.ok()) return Fail(written.message());
   std::printf("manifiesto: %s/manifest.json\n", setup.dir.c_str());
-  if (failed > 0) return Fail(std::to_string(failed) + " órdenes fallaron; el manifiesto dice por qué");
+  if (failed > 0)
+    return Fail(std::to_string(failed) + " órdenes fallaron; el manifiesto dice por qué");
   return 0;
 }
 

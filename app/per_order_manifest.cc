@@ -32,8 +32,9 @@ std::string CsvField(std::string_view s) {
 }
 
 // The text fields of an order's row, in manifest order; pages and size follow.
-constexpr const char* kTextFields[] = {"key",  "number", "supplier", "supplier_name", "supplier_nit",
-                                       "file", "sha256", "outcome",  "reason",        "shared_with"};
+constexpr const char* kTextFields[] = {"key",          "number",     "supplier", "supplier_name",
+                                       "supplier_nit", "file",       "sha256",   "outcome",
+                                       "reason",       "shared_with"};
 
 struct Row {
   std::vector<std::string> texts;  // in kTextFields order
@@ -50,7 +51,8 @@ std::vector<Row> Rows(const ManifestInput& in) {
   std::vector<int> doc_of(orders.size(), -1);
   for (std::size_t d = 0; d < in.documents->size(); ++d) {
     for (int o : (*in.documents)[d].orders) {
-      if (doc_of[static_cast<std::size_t>(o)] < 0) doc_of[static_cast<std::size_t>(o)] = static_cast<int>(d);
+      if (doc_of[static_cast<std::size_t>(o)] < 0)
+        doc_of[static_cast<std::size_t>(o)] = static_cast<int>(d);
     }
   }
   std::vector<Row> rows;
@@ -72,12 +74,21 @@ std::vector<Row> Rows(const ManifestInput& in) {
     }
     std::string shared;
     for (int k : doc.orders) {
-      if (k != static_cast<int>(i)) shared += (shared.empty() ? "" : " ") + orders[static_cast<std::size_t>(k)].number;
+      if (k != static_cast<int>(i))
+        shared += (shared.empty() ? "" : " ") + orders[static_cast<std::size_t>(k)].number;
     }
     Row row;
     const bool written = !r.failed && r.pages > 0;
-    row.texts = {o.key,  o.number, o.supplier, o.supplier_name, o.supplier_nit,
-                 written ? f.file : "", written ? f.sha256 : "", outcome, reason, shared};
+    row.texts = {o.key,
+                 o.number,
+                 o.supplier,
+                 o.supplier_name,
+                 o.supplier_nit,
+                 written ? f.file : "",
+                 written ? f.sha256 : "",
+                 outcome,
+                 reason,
+                 shared};
     row.pages = written ? r.pages : 0;
     row.size = written ? f.size : 0;
     rows.push_back(std::move(row));
@@ -97,7 +108,8 @@ std::string Json(const ManifestInput& in, const std::vector<Row>& rows) {
     for (std::size_t k = 0; k < std::size(kTextFields); ++k) {
       out += JsonText(kTextFields[k]) + ": " + JsonText(rows[i].texts[k]) + ", ";
     }
-    out += "\"pages\": " + std::to_string(rows[i].pages) + ", \"size\": " + std::to_string(rows[i].size) + "}";
+    out += "\"pages\": " + std::to_string(rows[i].pages) +
+           ", \"size\": " + std::to_string(rows[i].size) + "}";
   }
   return out + (rows.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
@@ -126,8 +138,7 @@ platform::Status WriteManifestFile(const std::string& path, std::string_view byt
 
 platform::Status ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile,
                                    DocumentFacts& out) {
-  const platform::Status unreadable =
-      platform::Status::IoError("no se puede leer el documento escrito");
+  platform::Status unreadable = platform::Status::IoError("no se puede leer el documento escrito");
   QCryptographicHash hash(QCryptographicHash::Sha256);
   out = DocumentFacts{};
   if (!metafile) {

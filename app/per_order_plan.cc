@@ -20,8 +20,9 @@ using platform::Status;
 // order number first, then the key and the other short columns. A range
 // bound holds 20 characters.
 constexpr const char* kDistinguishingColumns[] = {
-    "NRO_OC", "CNSOCP",   "IDTERCERO", "F_EMISION", "ESTADO",  "DESPACHAR", "CLASE",
-    "COMPRADOR", "REFERENCIA", "F_ENTREGA", "F_APROBACION", "CONTACTO", "USUARIO", "ORIGEN", "ANX2"};
+    "NRO_OC",       "CNSOCP",   "IDTERCERO", "F_EMISION",  "ESTADO",
+    "DESPACHAR",    "CLASE",    "COMPRADOR", "REFERENCIA", "F_ENTREGA",
+    "F_APROBACION", "CONTACTO", "USUARIO",   "ORIGEN",     "ANX2"};
 constexpr std::size_t kBoundLimit = 20;
 constexpr std::size_t kStemLimit = 80;
 
@@ -80,8 +81,8 @@ Status ListSelectedOrders(const PrintRequest& r, std::vector<ListedOrder>& out) 
   for (const RangeCriterion& c : r.ranges) {
     const std::string column = OcpColumn(c.column);
     if (column.empty()) {
-      return Status::InvalidInput("valor no válido para --range: \"" + platform::Utf8From1252(c.column) +
-                           "\" no es una columna de OCP");
+      return Status::InvalidInput("valor no válido para --range: \"" +
+                                  platform::Utf8From1252(c.column) + "\" no es una columna de OCP");
     }
     where += " AND OCP." + column + " <= " + Literal(SentBound(c.to)) + " AND OCP." + column +
              " >= " + Literal(SentBound(c.from));
@@ -190,7 +191,8 @@ std::vector<PlannedDocument> PlanDocuments(const std::vector<ListedOrder>& order
 std::string FileSafeName(const std::string& number) {
   std::string out;
   for (char c : number) {
-    const bool keep = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    const bool keep =
+        std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
     out += keep && static_cast<unsigned char>(c) < 0x80 ? c : '_';
   }
   while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.back() = '_';

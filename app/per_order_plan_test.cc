@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace eoc::app {
 namespace {
 
 // An order with the given number and key; the other columns blank but usable.
-ListedOrder Order(std::string number, std::string key, std::string supplier = "P1") {
+ListedOrder Order(const std::string& number, const std::string& key, std::string supplier = "P1") {
   ListedOrder o;
   o.number = number;
   o.key = key;
   // Values in the order of the distinguishing columns: number, key, supplier, then the rest.
-  o.values = {number, key, supplier};
+  o.values = {number, key, std::move(supplier)};
   o.values.resize(15, "");
   o.usable.assign(15, true);
   return o;
@@ -21,13 +23,14 @@ ListedOrder Order(std::string number, std::string key, std::string supplier = "P
 
 std::string Criteria(const PlannedDocument& d) {
   std::string out;
-  for (const RangeCriterion& c : d.criteria) out += c.column + "=" + c.from + (c.from == c.to ? ";" : "!;");
+  for (const RangeCriterion& c : d.criteria)
+    out += c.column + "=" + c.from + (c.from == c.to ? ";" : "!;");
   return out;
 }
 
 TEST(PlanDocumentsTest, EachOrderIsSelectedAloneWhereSomeColumnTellsItApart) {
-  std::vector<ListedOrder> orders = {Order("OC-1", "K1"), Order("OC-2", "K2"),
-                                     Order("OC-2", "K3"), Order("OC-3", "K4")};
+  std::vector<ListedOrder> orders = {Order("OC-1", "K1"), Order("OC-2", "K2"), Order("OC-2", "K3"),
+                                     Order("OC-3", "K4")};
   const std::vector<PlannedDocument> docs = PlanDocuments(orders);
   ASSERT_EQ(docs.size(), 4u);
   EXPECT_EQ(Criteria(docs[0]), "OCP.NRO_OC=OC-1;");
@@ -44,10 +47,9 @@ TEST(PlanDocumentsTest, EachOrderIsSelectedAloneWhereSomeColumnTellsItApart) {
 
 TEST(PlanDocumentsTest, OrdersNoCriteriaTellApartShareOneDocument) {
   // Keys longer than a range bound (20 characters) cannot be used.
-  std::vector<ListedOrder> orders = {Order("OC-7", "OCP-01-01-0000007-PRIMERA"),
-                                     Order("OC-7", "OCP-01-01-0000007-SEGUNDA"),
-                                     Order("OC-7", "OCP-01-01-0000007-TERCERA", "P2"),
-                                     Order("", "")};
+  std::vector<ListedOrder> orders = {
+      Order("OC-7", "OCP-01-01-0000007-PRIMERA"), Order("OC-7", "OCP-01-01-0000007-SEGUNDA"),
+      Order("OC-7", "OCP-01-01-0000007-TERCERA", "P2"), Order("", "")};
   for (ListedOrder& o : orders) o.usable[1] = o.key.size() <= 20;
   // The last order has no value that a bound can hold.
   orders[3].usable.assign(15, false);

@@ -29,7 +29,8 @@ using child::RunEoc;
 // The pages' text with the time of day that every run stamps (after
 // "Hora : ", as "hh.mm.ss") masked.
 std::string PdfText(const std::string& pdf) {
-  std::string text = test::CommandOutput("pdftotext -layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");
+  std::string text =
+      test::CommandOutput("pdftotext -layout -enc UTF-8 '" + pdf + "' - 2>/dev/null");
   const std::string label = "Hora : ";
   for (auto at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
     text.replace(at + label.size(), 8, "hh.mm.ss");
@@ -73,7 +74,7 @@ std::vector<ManifestRow> ReadManifest(const fs::path& dir) {
   const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   std::vector<ManifestRow> rows;
-  for (const QJsonValue& v : doc.object()["orders"].toArray()) {
+  for (const auto& v : doc.object()["orders"].toArray()) {
     const QJsonObject o = v.toObject();
     auto text = [&](const char* name) { return o[name].toString().toStdString(); };
     rows.push_back({text("key"), text("number"), text("file"), text("sha256"), text("outcome"),
@@ -101,8 +102,8 @@ class PerOrderTest : public ::testing::Test {
   }
 
   std::vector<std::string> Print(const std::string& dest, std::vector<std::string> extra) const {
-    std::vector<std::string> a = {"print", "--db", url_, "--company", "01", "--warehouse", "01",
-                                  "--dest", dest, "--ui", "unattended"};
+    std::vector<std::string> a = {"print", "--db",   url_, "--company", "01",        "--warehouse",
+                                  "01",    "--dest", dest, "--ui",      "unattended"};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
@@ -111,9 +112,12 @@ class PerOrderTest : public ::testing::Test {
   std::vector<std::string> OrdersWithLines() {
     std::vector<std::string> numbers;
     std::unique_ptr<platform::Statement> st;
-    EXPECT_TRUE(db_->Query("SELECT NRO_OC FROM OCP O WHERE COMPANIA = '01' AND BODEGA = '01' AND "
-                           "TRAMITE = '1' AND EXISTS (SELECT 1 FROM OCPI L WHERE L.CNSOCP = O.CNSOCP) "
-                           "ORDER BY NRO_OC", st).ok());
+    EXPECT_TRUE(
+        db_->Query("SELECT NRO_OC FROM OCP O WHERE COMPANIA = '01' AND BODEGA = '01' AND "
+                   "TRAMITE = '1' AND EXISTS (SELECT 1 FROM OCPI L WHERE L.CNSOCP = O.CNSOCP) "
+                   "ORDER BY NRO_OC",
+                   st)
+            .ok());
     while (st && st->Step()) numbers.emplace_back(st->ColumnText(0));
     return numbers;
   }
@@ -121,7 +125,8 @@ class PerOrderTest : public ::testing::Test {
   // Every manifest row whose document was written names a file whose size,
   // hash and pages are those the manifest gives.
   void ExpectManifestMatchesFiles(const fs::path& dir, const std::vector<ManifestRow>& rows) {
-    EXPECT_EQ(CsvLines(dir), static_cast<int>(rows.size()) + 1) << "manifest.csv: header and one line per order";
+    EXPECT_EQ(CsvLines(dir), static_cast<int>(rows.size()) + 1)
+        << "manifest.csv: header and one line per order";
     for (const ManifestRow& r : rows) {
       SCOPED_TRACE(r.number);
       if (r.file.empty()) {
@@ -151,7 +156,8 @@ TEST_F(PerOrderTest, EveryOrderGetsTheDocumentOfARunOfThatOrderAloneWhateverTheJ
   const std::vector<std::string> with_lines = OrdersWithLines();
   ASSERT_GT(with_lines.size(), 5u);
   int documents = 0;
-  for (const auto& entry : fs::directory_iterator(one)) documents += entry.path().extension() == ".pdf";
+  for (const auto& entry : fs::directory_iterator(one))
+    documents += entry.path().extension() == ".pdf";
   EXPECT_EQ(documents, static_cast<int>(with_lines.size())) << "one PDF per order that prints";
   ExpectManifestMatchesFiles(one, rows);
   ExpectManifestMatchesFiles(eight, ReadManifest(eight));
@@ -192,7 +198,9 @@ TEST_F(PerOrderTest, EveryOrderGetsTheDocumentOfARunOfThatOrderAloneWhateverTheJ
 TEST_F(PerOrderTest, AnOrderWhoseStatementIsRefusedFailsAloneWithItsReason) {
   // One order's article codes hold a byte that no literal may hold: the
   // article lookup for its lines is refused.
-  ASSERT_TRUE(db_->Execute("UPDATE OCPI SET ARTICULO = 'X' || char(129) WHERE CNSOCP = 'OCP-01-01-0000003'").ok());
+  ASSERT_TRUE(
+      db_->Execute("UPDATE OCPI SET ARTICULO = 'X' || char(129) WHERE CNSOCP = 'OCP-01-01-0000003'")
+          .ok());
   const fs::path out = dir_.path() / "out";
   const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--jobs", "3"}));
   EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -218,14 +226,18 @@ TEST_F(PerOrderTest, AnOrderWhoseStatementIsRefusedFailsAloneWithItsReason) {
 TEST_F(PerOrderTest, OrdersNoCriteriaTellApartShareOneDocumentAndTheManifestSaysSo) {
   // Two orders alike in every column but their keys, which are longer than
   // a range bound holds.
-  ASSERT_TRUE(db_->Execute(
-      "CREATE TEMP TABLE T AS SELECT * FROM OCP WHERE CNSOCP = 'OCP-01-01-0000001';"
-      "UPDATE T SET CNSOCP = 'OCP-01-01-0000001-SEGUNDA-COPIA';"
-      "INSERT INTO OCP SELECT * FROM T;"
-      "UPDATE OCP SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = 'OCP-01-01-0000001';"
-      "UPDATE OCPI SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = 'OCP-01-01-0000001'").ok());
+  ASSERT_TRUE(
+      db_->Execute("CREATE TEMP TABLE T AS SELECT * FROM OCP WHERE CNSOCP = 'OCP-01-01-0000001';"
+                   "UPDATE T SET CNSOCP = 'OCP-01-01-0000001-SEGUNDA-COPIA';"
+                   "INSERT INTO OCP SELECT * FROM T;"
+                   "UPDATE OCP SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = "
+                   "'OCP-01-01-0000001';"
+                   "UPDATE OCPI SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = "
+                   "'OCP-01-01-0000001'")
+          .ok());
   const fs::path out = dir_.path() / "shared";
-  const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000002"}));
+  const auto r = RunEoc(
+      Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000002"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<ManifestRow> rows = ReadManifest(out);
   ASSERT_EQ(rows.size(), 3u);
@@ -271,14 +283,20 @@ TEST_F(PerOrderTest, PageImagesGoIntoOneFolderPerOrderWithItsIndex) {
 
 TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
   const fs::path out = dir_.path() / "pdfa";
-  const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--pdf-a", "--range",
-                                        "OCP.NRO_OC:OC-0000001:OC-0000002", "--empresa", "Compañía Ñandú"}));
+  const auto r =
+      RunEoc(Print("Disco", {"--per-order", out.string(), "--pdf-a", "--range",
+                             "OCP.NRO_OC:OC-0000001:OC-0000002", "--empresa", "Compañía Ñandú"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string whole = dir_.File("whole.pdf"), plain = dir_.File("plain.pdf");
-  ASSERT_EQ(RunEoc(Print("Disco", {"--file", whole, "--preview", "print", "--pdf-a", "--empresa", "Compañía Ñandú",
-                                   "--range", "OCP.NRO_OC:OC-0000001:OC-0000002"})).exit_code, 0);
+  ASSERT_EQ(
+      RunEoc(Print("Disco", {"--file", whole, "--preview", "print", "--pdf-a", "--empresa",
+                             "Compañía Ñandú", "--range", "OCP.NRO_OC:OC-0000001:OC-0000002"}))
+          .exit_code,
+      0);
   ASSERT_EQ(RunEoc(Print("Disco", {"--file", plain, "--preview", "print", "--range",
-                                   "OCP.NRO_OC:OC-0000001:OC-0000002"})).exit_code, 0);
+                                   "OCP.NRO_OC:OC-0000001:OC-0000002"}))
+                .exit_code,
+            0);
   struct Case {
     std::string file, subject;
   } cases[] = {{(out / "OC-0000001.pdf").string(), "OC-0000001"},
@@ -290,11 +308,13 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
     EXPECT_NE(meta.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos) << meta;
     EXPECT_NE(meta.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
     EXPECT_NE(meta.find(">ORDEN DE COMPRA</rdf:li></rdf:Alt></dc:title>"), std::string::npos);
-    EXPECT_NE(meta.find(">" + c.subject + "</rdf:li></rdf:Alt></dc:description>"), std::string::npos);
+    EXPECT_NE(meta.find(">" + c.subject + "</rdf:li></rdf:Alt></dc:description>"),
+              std::string::npos);
     EXPECT_NE(meta.find("<dc:creator><rdf:Seq><rdf:li>Compañía Ñandú</rdf:li>"), std::string::npos);
     const auto date = meta.find("<xmp:CreateDate>");
     ASSERT_NE(date, std::string::npos);
-    EXPECT_EQ(meta.substr(date + 16 + 4, 1) + meta.substr(date + 16 + 10, 1), "-T") << meta.substr(date, 40);
+    EXPECT_EQ(meta.substr(date + 16 + 4, 1) + meta.substr(date + 16 + 10, 1), "-T")
+        << meta.substr(date, 40);
     // Every font is embedded (the "emb" column of pdffonts).
     std::istringstream fonts(test::CommandOutput("pdffonts '" + c.file + "' 2>/dev/null"));
     int listed = 0;
@@ -311,7 +331,8 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
     EXPECT_GT(listed, 0);
   }
   // Without --pdf-a the print file has no metadata stream.
-  EXPECT_NE(test::CommandOutput("pdfinfo '" + plain + "'").find("Metadata Stream: no"), std::string::npos);
+  EXPECT_NE(test::CommandOutput("pdfinfo '" + plain + "'").find("Metadata Stream: no"),
+            std::string::npos);
   EXPECT_EQ(PdfText(plain), PdfText(whole));
 }
 

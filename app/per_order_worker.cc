@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <QApplication>
 #include <cerrno>
@@ -45,7 +45,8 @@ class NoWindow : public platform::WindowView {
 // worker stays for the next document.
 class DocumentUi : public platform::UiBackend {
  public:
-  DocumentUi(platform::DeviceAnswer device, bool print) : device_(std::move(device)), print_(print) {}
+  DocumentUi(platform::DeviceAnswer device, bool print)
+      : device_(std::move(device)), print_(print) {}
 
   void Message(std::string_view text, std::string_view, int) override {
     if (problem_.empty()) problem_ = text;
@@ -67,7 +68,7 @@ class DocumentUi : public platform::UiBackend {
     return std::make_unique<NoWindow>();
   }
 
-  const std::string& problem() const { return problem_; }        // Windows-1252
+  const std::string& problem() const { return problem_; }  // Windows-1252
   const std::vector<std::string>& notices() const { return notices_; }
 
  private:
@@ -108,11 +109,12 @@ DocumentResult Failed(std::string reason) {
 // is replaced whole).
 platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratch,
                                const std::string& final_path) {
-  const platform::Status unmoved =
+  platform::Status unmoved =
       platform::Status::IoError("no se pudo poner el documento en " + final_path);
   std::error_code ec;
   if (!s.metafile) {
-    const bool moved = std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
+    const bool moved =
+        std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
     fs::remove_all(scratch, ec);
     return moved ? platform::Status::Ok() : unmoved;
   }
@@ -129,7 +131,8 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   const PlannedDocument& d = (*s.documents)[static_cast<std::size_t>(index)];
   if (!d.problem.empty()) return Failed(d.problem);
   std::string scratch = s.dir + "/.eoc-run-XXXXXX";
-  if (!::mkdtemp(scratch.data())) return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
+  if (!::mkdtemp(scratch.data()))
+    return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
   if (::chdir(scratch.c_str()) != 0) {
     ::rmdir(scratch.c_str());
     return Failed("no se pudo entrar en la carpeta de trabajo " + scratch);
@@ -169,7 +172,8 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   }
 
   const std::string final_path = s.dir + "/" + d.file_stem + (s.metafile ? "" : ".pdf");
-  const std::string output = scratch + "/" + (s.metafile ? std::string(kMetaFileBase) + ".wsy" : kPrintFileBase);
+  const std::string output =
+      scratch + "/" + (s.metafile ? std::string(kMetaFileBase) + ".wsy" : kPrintFileBase);
   std::error_code ec;
   if (!ui.problem().empty()) {
     r = Failed(Utf8(ui.problem()));
@@ -177,7 +181,8 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
     r = Failed("la ejecución terminó con la respuesta " + std::to_string(response));
   } else if (after.outputs_failed > before.outputs_failed) {
     r = Failed("no se pudo escribir el documento" + NoticesOf(ui));
-  } else if (after.reads_failed > before.reads_failed || after.rows_unusable > before.rows_unusable) {
+  } else if (after.reads_failed > before.reads_failed ||
+             after.rows_unusable > before.rows_unusable) {
     // A read that failed or a row that could not be used leaves the document short.
     r = Failed("no se pudieron leer todos los datos de la orden" + NoticesOf(ui));
   } else if (!back) {
@@ -330,7 +335,8 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
     r.pages = std::atol(f[3].c_str());
     for (std::size_t from = 0; from < f[4].size();) {
       const auto comma = f[4].find(',', from);
-      r.reported.push_back(std::atoi(f[4].substr(from, comma == std::string::npos ? comma : comma - from).c_str()));
+      r.reported.push_back(
+          std::atoi(f[4].substr(from, comma == std::string::npos ? comma : comma - from).c_str()));
       if (comma == std::string::npos) break;
       from = comma + 1;
     }
@@ -352,6 +358,7 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
       to_send = count;
     }
     std::vector<pollfd> fds;
+    fds.reserve(workers.size());
     for (const Worker& w : workers) fds.push_back({w.fd, POLLIN, 0});
     if (to_send < count) fds.push_back({job_pipe[1], POLLOUT, 0});
     if (::poll(fds.data(), fds.size(), -1) < 0) {

@@ -20,8 +20,8 @@ struct PerOrderSetup {
   const PrintRequest* request = nullptr;  // db_url absolute for SQLite
   const std::vector<ListedOrder>* orders = nullptr;
   const std::vector<PlannedDocument>* documents = nullptr;
-  std::string dir;                        // absolute folder of the documents
-  bool metafile = false;                  // page images and index, else PDF
+  std::string dir;        // absolute folder of the documents
+  bool metafile = false;  // page images and index, else PDF
   ProcedureEntry EOC01 = nullptr;
 };
 

@@ -3,7 +3,7 @@
 // and grabbed from the screen. The screenshot is kept as
 // $EOC_BUILD_DIR/artifacts/preview_first_page.png.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,9 +50,9 @@ TEST(PreviewScreenshotTest, FirstPageOfADemoRunIsOnTheScreen) {
   const std::string url = "sqlite:" + dir.File("demo.sqlite");
   ASSERT_EQ(RunEoc({"init-db", "--db", url}).exit_code, 0);
   ASSERT_EQ(RunEoc({"demo-db", "--db", url, "--orders", "6", "--seed", "3"}).exit_code, 0);
-  const auto run = RunEoc({"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest",
-                           "MetaFile", "--file", dir.File("OC"), "--preview", "skip", "--ui",
-                           "unattended"});
+  const auto run =
+      RunEoc({"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
+              "--file", dir.File("OC"), "--preview", "skip", "--ui", "unattended"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::string first = dir.File("OC001.wmf");
   platform::PageDrawing page;
@@ -111,8 +111,8 @@ TEST(PreviewScreenshotTest, FirstPageOfADemoRunIsOnTheScreen) {
   const double per_inch = page_image.width() * 1000.0 / page.width;
   const QRect title_cell(qRound(title->x * per_inch / 1000), qRound(title->y * per_inch / 1000),
                          qRound(1.2 * per_inch), qRound(title->font.size_pt / 72.0 * per_inch));
-  EXPECT_GT(Share(on_screen, title_cell, Dark), 0.05) << "title cell " << title_cell.x() << ","
-                                                      << title_cell.y();
+  EXPECT_GT(Share(on_screen, title_cell, Dark), 0.05)
+      << "title cell " << title_cell.x() << "," << title_cell.y();
 }
 
 }  // namespace

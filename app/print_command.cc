@@ -1,7 +1,7 @@
 // eoc print: the globals from the options, the database, the user
 // interface, one call of EOC01, and the outcome on standard output.
-#include <stdlib.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -107,7 +107,8 @@ class TraceFile {
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!written || !closed) return platform::Status::IoError("no se pudo escribir el archivo de trazas");
+    if (!written || !closed)
+      return platform::Status::IoError("no se pudo escribir el archivo de trazas");
     return platform::Status::Ok();
   }
   // Reached open only when the command ends before its run: the trace is
@@ -146,12 +147,14 @@ int EndedRun(UiChoice ui) {
   if (const int signal_number = platform::EndSignal(); signal_number != 0) {
     // The process ends by the signal once the command's own folders are
     // gone (main).
-    std::fprintf(stderr, "eoc: ejecuci\u00f3n interrumpida por la se\u00f1al %s; no se imprimi\u00f3 "
-                 "nada m\u00e1s\n", SignalName(signal_number));
+    std::fprintf(stderr,
+                 "eoc: ejecuci\u00f3n interrumpida por la se\u00f1al %s; no se imprimi\u00f3 "
+                 "nada m\u00e1s\n",
+                 SignalName(signal_number));
     return 1;
   }
-  const std::string answer = ui == UiChoice::kQt ? "el usuario eligi\u00f3 terminar"
-                                                 : "respuesta --on-error end";
+  const std::string answer =
+      ui == UiChoice::kQt ? "el usuario eligi\u00f3 terminar" : "respuesta --on-error end";
   const std::string prompt = platform::Utf8From1252(platform::StopPromptEnding());
   // Answered: a caller that runs the command again starts without it.
   platform::ClearEndRequest();
@@ -198,12 +201,15 @@ int PrintCommand(std::span<const std::string> args) {
     }
   }
   if (ui == UiChoice::kQt && !HasDisplay()) {
-    return Fail("--ui qt necesita una pantalla y no hay ninguna (DISPLAY y WAYLAND_DISPLAY "
-                "vac\u00edas); use --ui offscreen o --ui unattended");
+    return Fail(
+        "--ui qt necesita una pantalla y no hay ninguna (DISPLAY y WAYLAND_DISPLAY "
+        "vac\u00edas); use --ui offscreen o --ui unattended");
   }
   // Painting text needs a GUI application even when nothing is shown.
-  if (ui != UiChoice::kQt) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  else AllowWindowsToFail();
+  if (ui != UiChoice::kQt)
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  else
+    AllowWindowsToFail();
   const PrivateRuntimeDir runtime_dir;
   static int qt_argc = 1;
   static char qt_name[] = "eoc";
@@ -249,9 +255,9 @@ int PrintCommand(std::span<const std::string> args) {
     ProgressLine progress([began] {
       const platform::ProgressCounters c = platform::Progress();
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
-      return RunProgressText({c.orders_read, c.orders_total, c.pages_written,
-                              c.pages_to_print, c.pages_printed},
-                             elapsed.count());
+      return RunProgressText(
+          {c.orders_read, c.orders_total, c.pages_written, c.pages_to_print, c.pages_printed},
+          elapsed.count());
     });
     EOC01();
   }
@@ -283,8 +289,9 @@ int PrintCommand(std::span<const std::string> args) {
   // A concurrent run wrote the same names after this one: what is there now
   // is not this run's output.
   if (const std::vector<std::string> lost = platform::ReplacedOutputs(); !lost.empty()) {
-    return Fail(std::to_string(lost.size()) + " archivo(s) de esta ejecución fueron reemplazados por otra (" +
-                lost.front() + (lost.size() > 1 ? ", ..." : "") + ")");
+    return Fail(std::to_string(lost.size()) +
+                " archivo(s) de esta ejecución fueron reemplazados por otra (" + lost.front() +
+                (lost.size() > 1 ? ", ..." : "") + ")");
   }
   // The run finished, but not all it was asked to do was done (the notices
   // above say what): not a success.

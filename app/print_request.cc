@@ -12,6 +12,7 @@ namespace {
 
 using platform::Status;
 
+// clang-format off
 constexpr OptionSpec kSpecs[] = {
     {"--db", "URL", false, "base de datos: sqlite:RUTA o postgresql://usuario@servidor:puerto/base"},
     {"--company", "C", false, "compañía actual (GLO.CIAUSR)"},
@@ -49,6 +50,7 @@ constexpr OptionSpec kSpecs[] = {
     {"--jobs", "N", false, "con --per-order: procesos a la vez (por omisión uno por núcleo, hasta 8)"},
     {"--pdf-a", nullptr, false, "archivos de impresión en PDF/A-1b (fuentes incrustadas, metadatos XMP)"},
 };
+// clang-format on
 
 constexpr std::size_t kFileBaseLimit = 60;  // ZAF.TMPFILE
 constexpr std::size_t kTypefaceLimit = 20;  // ZAF.TYPEFACE
@@ -68,12 +70,14 @@ constexpr long kStyleFlags = host::kStyleItalic | host::kStyleUnderline;
 Status FitsField(std::string_view option, const std::string& text, std::size_t limit,
                  bool required = false) {
   if (required && text.empty()) {
-    return Status::InvalidInput("valor no v\u00e1lido para " + std::string(option) + ": est\u00e1 vac\u00edo");
+    return Status::InvalidInput("valor no v\u00e1lido para " + std::string(option) +
+                                ": est\u00e1 vac\u00edo");
   }
   if (text.size() > limit) {
     return Status::InvalidInput("valor no v\u00e1lido para " + std::string(option) + ": \"" +
-                         platform::Utf8From1252(text) + "\" tiene " + std::to_string(text.size()) +
-                         " caracteres, el m\u00e1ximo es " + std::to_string(limit));
+                                platform::Utf8From1252(text) + "\" tiene " +
+                                std::to_string(text.size()) + " caracteres, el m\u00e1ximo es " +
+                                std::to_string(limit));
   }
   return Status::Ok();
 }
@@ -83,7 +87,7 @@ Status To1252(std::string_view option, const std::string& utf8, std::string& out
   out = platform::Utf8To1252(utf8, lossy);
   if (lossy) {
     return Status::InvalidInput("valor no válido para " + std::string(option) +
-                         ": tiene caracteres que Windows-1252 no representa");
+                                ": tiene caracteres que Windows-1252 no representa");
   }
   return Status::Ok();
 }
@@ -93,8 +97,8 @@ Status Integer(std::string_view option, const std::string& text, long lo, long h
   const auto r = std::from_chars(text.data(), end, out);
   if (text.empty() || r.ec != std::errc() || r.ptr != end || out < lo || out > hi) {
     return Status::InvalidInput("valor no válido para " + std::string(option) + ": \"" + text +
-                         "\" (se espera un número de " + std::to_string(lo) + " a " +
-                         std::to_string(hi) + ")");
+                                "\" (se espera un número de " + std::to_string(lo) + " a " +
+                                std::to_string(hi) + ")");
   }
   return Status::Ok();
 }
@@ -120,7 +124,7 @@ Status Choice(std::string_view option, const std::string& text, const Word (&wor
     allowed += (allowed.empty() ? "" : ", ") + std::string(w.text);
   }
   return Status::InvalidInput("valor no válido para " + std::string(option) + ": \"" + text +
-                       "\" (se espera " + allowed + ")");
+                              "\" (se espera " + allowed + ")");
 }
 
 constexpr Word kDestinations[] = {{"printer", 0}, {"Disco", 1}, {"MetaFile", 2}, {"Archivo", 3}};
@@ -137,7 +141,8 @@ Status ReadRange(const std::string& text, RangeCriterion& out) {
   const auto first = text.find(':');
   const auto second = first == std::string::npos ? first : text.find(':', first + 1);
   if (second == std::string::npos || first == 0) {
-    return Status::InvalidInput("valor no válido para --range: \"" + text + "\" (se espera COL:DESDE:HASTA)");
+    return Status::InvalidInput("valor no válido para --range: \"" + text +
+                                "\" (se espera COL:DESDE:HASTA)");
   }
   Status s = To1252("--range", text.substr(0, first), out.column);
   if (s.ok()) s = To1252("--range", text.substr(first + 1, second - first - 1), out.from);
@@ -151,8 +156,8 @@ Status ReadRange(const std::string& text, RangeCriterion& out) {
 Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
   const auto c1 = text.find(',');
   const auto c2 = c1 == std::string::npos ? c1 : text.find(',', c1 + 1);
-  const Status bad = Status::InvalidInput("valor no válido para --font: \"" + text +
-                                   "\" (se espera TIPO,TAMAÑO,ESTILO, p. ej. Arial,9,bold)");
+  Status bad = Status::InvalidInput("valor no válido para --font: \"" + text +
+                                    "\" (se espera TIPO,TAMAÑO,ESTILO, p. ej. Arial,9,bold)");
   if (c1 == std::string::npos || c1 == 0) return bad;
   Status s = To1252("--font", text.substr(0, c1), device.typeface);
   if (!s.ok()) return s;
@@ -164,7 +169,8 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
   if (!Integer("--font", size_text, 1, 999, size).ok()) return bad;
   if (size > kFontSizeLimit) {
     return Status::InvalidInput("valor no v\u00e1lido para --font: el tama\u00f1o " + size_text +
-                         " pasa del m\u00e1ximo de " + std::to_string(kFontSizeLimit) + " puntos");
+                                " pasa del m\u00e1ximo de " + std::to_string(kFontSizeLimit) +
+                                " puntos");
   }
   device.font_size = static_cast<int>(size);
   device.font_style = host::kWeightRegular;
@@ -173,10 +179,10 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
     long number = 0;
     if (Integer("--font", style, 0, 0x7FFFFFFF, number).ok()) {
       if ((number & ~kStyleFlags) > kWeightLimit) {
-        return Status::InvalidInput("valor no v\u00e1lido para --font: el estilo " + style +
-                             " no es un peso de 0 a " + std::to_string(kWeightLimit) +
-                             " m\u00e1s " + std::to_string(host::kStyleItalic) + " (cursiva) y " +
-                             std::to_string(host::kStyleUnderline) + " (subrayado)");
+        return Status::InvalidInput(
+            "valor no v\u00e1lido para --font: el estilo " + style + " no es un peso de 0 a " +
+            std::to_string(kWeightLimit) + " m\u00e1s " + std::to_string(host::kStyleItalic) +
+            " (cursiva) y " + std::to_string(host::kStyleUnderline) + " (subrayado)");
       }
       device.font_style = static_cast<int>(number);
     } else {
@@ -244,7 +250,8 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   int dest = 0;
   if (!(s = Choice("--dest", o.Get("--dest"), kDestinations, dest)).ok()) return s;
   d.destination = kDestinationWords[dest];
-  if (o.Has("--printer") && !(s = To1252("--printer", o.Get("--printer"), d.printer)).ok()) return s;
+  if (o.Has("--printer") && !(s = To1252("--printer", o.Get("--printer"), d.printer)).ok())
+    return s;
   if (o.Has("--generic-printer") &&
       !(s = To1252("--generic-printer", o.Get("--generic-printer"), d.generic_printer)).ok()) {
     return s;
@@ -257,7 +264,8 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   if (o.Has("--file")) {
     if (!(s = To1252("--file", o.Get("--file"), d.file_base)).ok()) return s;
     if (d.file_base.size() > kFileBaseLimit) {
-      return Status::InvalidInput("valor no válido para --file: la ruta tiene más de 60 caracteres");
+      return Status::InvalidInput(
+          "valor no válido para --file: la ruta tiene más de 60 caracteres");
     }
     if (!(s = FileBaseNamesFiles(d.file_base)).ok()) return s;
   } else if (dest != 0 && !o.Has("--per-order")) {
@@ -267,7 +275,8 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   d.landscape = o.Has("--landscape");
   d.cancel = o.Has("--cancel");
 
-  if (o.Has("--preview") && !(s = Choice("--preview", o.Get("--preview"), kPreviews, r.preview)).ok()) {
+  if (o.Has("--preview") &&
+      !(s = Choice("--preview", o.Get("--preview"), kPreviews, r.preview)).ok()) {
     return s;
   }
   // Unattended, a run without an answer prints, as a user at the preview
@@ -276,7 +285,8 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   r.answers.print_after_preview =
       r.preview == PreviewChoice::kPrint || (!o.Has("--preview") && dest != kMetaFile);
   int on_error = 0;
-  if (o.Has("--on-error") && !(s = Choice("--on-error", o.Get("--on-error"), kOnError, on_error)).ok()) {
+  if (o.Has("--on-error") &&
+      !(s = Choice("--on-error", o.Get("--on-error"), kOnError, on_error)).ok()) {
     return s;
   }
   r.answers.go_on_at_stop = on_error == 1;
@@ -291,8 +301,10 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
     r.jobs = static_cast<int>(jobs);
   }
   if (o.Has("--per-order")) {
-    if (r.per_order_dir.empty()) return Status::InvalidInput("valor no válido para --per-order: carpeta vacía");
-    if (dest != 1 && dest != 2) return Status::InvalidInput("--per-order va con --dest Disco o --dest MetaFile");
+    if (r.per_order_dir.empty())
+      return Status::InvalidInput("valor no válido para --per-order: carpeta vacía");
+    if (dest != 1 && dest != 2)
+      return Status::InvalidInput("--per-order va con --dest Disco o --dest MetaFile");
     if (o.Has("--file")) return Status::InvalidInput("--per-order nombra sus archivos: sin --file");
     if (o.Has("--trace-sql") || o.Has("--trace-reads")) {
       return Status::InvalidInput("--per-order no admite --trace-sql ni --trace-reads");
@@ -318,8 +330,9 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   bool lossy = false;
   r.usuario = platform::Utf8To1252(login, lossy);
   if (lossy) {
-    r.notices.push_back("el usuario de $USER tiene caracteres que Windows-1252 no representa; se imprime \"" +
-                        platform::Utf8From1252(r.usuario) + "\" (--usuario lo elige)");
+    r.notices.push_back(
+        "el usuario de $USER tiene caracteres que Windows-1252 no representa; se imprime \"" +
+        platform::Utf8From1252(r.usuario) + "\" (--usuario lo elige)");
   }
   return Status::Ok();
 }

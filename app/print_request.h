@@ -21,12 +21,12 @@ struct RangeCriterion {
 };
 
 struct PrintRequest {
-  std::string db_url;                 // as given (UTF-8)
-  std::string company_utf8;           // for reading the company's row
-  std::string company, warehouse;     // GLO.CIAUSR, GLO.BODEGA
-  int mode = 0;                       // GLO.PRCIMP
-  bool new_page = false;              // GLO.SALTORPMTO
-  std::vector<RangeCriterion> ranges; // GLO.QCL
+  std::string db_url;                  // as given (UTF-8)
+  std::string company_utf8;            // for reading the company's row
+  std::string company, warehouse;      // GLO.CIAUSR, GLO.BODEGA
+  int mode = 0;                        // GLO.PRCIMP
+  bool new_page = false;               // GLO.SALTORPMTO
+  std::vector<RangeCriterion> ranges;  // GLO.QCL
   bool has_empresa = false, has_nit = false;
   std::string empresa, nit, usuario;  // page header texts
   platform::UnattendedAnswers answers;
@@ -35,13 +35,13 @@ struct PrintRequest {
   PreviewChoice preview = PreviewChoice::kShow;
   UiChoice ui = UiChoice::kAuto;
   std::string trace_file;
-  std::string reads_file;             // --trace-reads: every read with its values
-  std::string module_path;            // empty: beside the program
-  std::string per_order_dir;          // one document per order into this folder (UTF-8)
-  int jobs = 0;                       // per-order worker processes; 0: one per core, at most 8
-  bool pdf_a = false;                 // print files in PDF/A-1b
-  bool json = false;                  // the summary as one JSON object
-  std::vector<std::string> notices;   // UTF-8, said once before the run
+  std::string reads_file;            // --trace-reads: every read with its values
+  std::string module_path;           // empty: beside the program
+  std::string per_order_dir;         // one document per order into this folder (UTF-8)
+  int jobs = 0;                      // per-order worker processes; 0: one per core, at most 8
+  bool pdf_a = false;                // print files in PDF/A-1b
+  bool json = false;                 // the summary as one JSON object
+  std::vector<std::string> notices;  // UTF-8, said once before the run
 };
 
 std::span<const OptionSpec> PrintOptionSpecs();

@@ -32,7 +32,8 @@ platform::Status CheckOpenFileLimit() {
   if (error != EMFILE) return platform::Status::Ok();
   return platform::Status::Refused(
       "el l\u00edmite de archivos abiertos del proceso (ulimit -n) es demasiado bajo: una "
-      "ejecuci\u00f3n necesita " + std::to_string(kFilesNeeded) + " m\u00e1s de los que ya tiene abiertos");
+      "ejecuci\u00f3n necesita " +
+      std::to_string(kFilesNeeded) + " m\u00e1s de los que ya tiene abiertos");
 }
 
 }  // namespace eoc::app

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace eoc::app {
@@ -12,10 +13,12 @@ namespace {
 
 // "2 min 05 s", "12 s".
 std::string Duration(double seconds) {
-  const long s = static_cast<long>(seconds + 0.5);
+  const long s = std::lround(seconds);
   char text[32];
-  if (s >= 60) std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
-  else std::snprintf(text, sizeof text, "%ld s", s);
+  if (s >= 60)
+    std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld s", s);
   return text;
 }
 
@@ -30,7 +33,8 @@ std::string Percent(long done, long total) {
 std::string RunProgressText(const RunProgress& p, double elapsed) {
   if (p.pages_to_print > 0) {
     return "imprimiendo: página " + std::to_string(p.pages_printed) + " de " +
-           std::to_string(p.pages_to_print) + " (" + Percent(p.pages_printed, p.pages_to_print) + ")";
+           std::to_string(p.pages_to_print) + " (" + Percent(p.pages_printed, p.pages_to_print) +
+           ")";
   }
   std::string line = "órdenes " + std::to_string(p.orders_done);
   if (p.orders_total >= 0) {

@@ -31,9 +31,7 @@ class RoutedUi final : public platform::UiBackend {
     seen_->preview_print = print;
     return print;
   }
-  bool PrintsAfterPreview() override {
-    return Pick(routing_.preview).PrintsAfterPreview();
-  }
+  bool PrintsAfterPreview() override { return Pick(routing_.preview).PrintsAfterPreview(); }
   std::unique_ptr<platform::WindowView> OpenWindow(const host::WindowDecl& layout) override {
     return windows_->OpenWindow(layout);
   }

@@ -43,9 +43,12 @@ SummaryLine List(const char* key, const char* label, std::vector<std::string> it
 
 const char* ResponseWords(int response) {
   switch (response) {
-    case 1: return "la ejecución terminó";
-    case 2: return "cancelada en la elección del dispositivo";
-    default: return "sin respuesta";
+    case 1:
+      return "la ejecución terminó";
+    case 2:
+      return "cancelada en la elección del dispositivo";
+    default:
+      return "sin respuesta";
   }
 }
 
@@ -100,12 +103,14 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     host::GlobalsLock lock;
     response = host::GLOBALRESPONSE;
     zaf = host::ZAF;
-    host::GLO.QTX.ForEach([&](const host::QtxEntry& e) { reported.push_back(Utf8(e.CNSOCP.view())); });
+    host::GLO.QTX.ForEach(
+        [&](const host::QtxEntry& e) { reported.push_back(Utf8(e.CNSOCP.view())); });
   }
   const platform::ProgressCounters c = platform::Progress();
   std::vector<SummaryLine> lines;
   lines.push_back(Number("response", "Respuesta", response, ResponseWords(response)));
-  if (!facts.refusal.empty()) lines.push_back(Text("refused", "Selección rechazada", facts.refusal));
+  if (!facts.refusal.empty())
+    lines.push_back(Text("refused", "Selección rechazada", facts.refusal));
   if (response != 1) return lines;
 
   const long not_reported = std::max(0L, c.orders_started - static_cast<long>(reported.size()));
@@ -116,7 +121,8 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
                          not_reported > 0 ? "su estado es mayor que \"1\"" : ""));
   std::vector<std::string> lost;
   for (const std::string& key : platform::OrdersWithPagesLost()) lost.push_back(Utf8(key));
-  if (!lost.empty()) lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
+  if (!lost.empty())
+    lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
   lines.push_back(Number("pages", "Páginas", c.pages_written));
   lines.push_back(Number("copies", "Copias", zaf.NCOPIAS.get()));
   SummaryLine print{"printed", "Impresión", Kind::kFlag};

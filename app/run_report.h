@@ -12,9 +12,9 @@ namespace eoc::app {
 // What the host program saw of the run besides the globals.
 struct RunFacts {
   bool preview_asked = false;
-  bool preview_print = false;               // the preview's answer
-  bool print_skipped_by_option = false;     // --preview skip
-  std::string refusal;                      // a selection the run refused (UTF-8)
+  bool preview_print = false;            // the preview's answer
+  bool print_skipped_by_option = false;  // --preview skip
+  std::string refusal;                   // a selection the run refused (UTF-8)
 };
 
 // One fact of the summary. `key` names it in JSON; `label` is the user's

@@ -42,6 +42,7 @@ TerminalRun RunOnTerminal(std::vector<std::string> args, const std::string& out_
   std::vector<std::string> argv = {Eoc()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> c_argv;
+  c_argv.reserve(argv.size());
   for (std::string& a : argv) c_argv.push_back(a.data());
   c_argv.push_back(nullptr);
   const pid_t pid = fork();
@@ -62,9 +63,12 @@ TerminalRun RunOnTerminal(std::vector<std::string> args, const std::string& out_
   char buf[4096];
   for (;;) {
     const ssize_t n = read(master, buf, sizeof buf);
-    if (n > 0) run.terminal.append(buf, static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else break;  // EIO: the program has closed the terminal
+    if (n > 0)
+      run.terminal.append(buf, static_cast<std::size_t>(n));
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;  // EIO: the program has closed the terminal
   }
   close(master);
   int status = 0;
@@ -92,8 +96,9 @@ class TerminalProgressTest : public ::testing::Test {
     ASSERT_EQ(RunEoc({"demo-db", "--db", url_, "--orders", "40", "--seed", "3"}).exit_code, 0);
   }
   std::vector<std::string> Print() const {
-    return {"print", "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
-            "--file", dir_.File("OC"), "--preview", "skip", "--ui", "unattended"};
+    return {"print",         "--db",      url_,     "--company", "01",
+            "--warehouse",   "01",        "--dest", "MetaFile",  "--file",
+            dir_.File("OC"), "--preview", "skip",   "--ui",      "unattended"};
   }
 
   test::TempDir dir_;
@@ -140,9 +145,10 @@ TEST_F(TerminalProgressTest, TerminalShowsOrdersOfTheTotalAndIsLeftClean) {
 }
 
 TEST_F(TerminalProgressTest, PerOrderPrintShowsTheDocumentsDoneOfTheTotal) {
-  std::vector<std::string> args = {"print", "--db", url_, "--company", "01", "--warehouse", "01",
-                                   "--dest", "Disco", "--ui", "unattended", "--jobs", "2",
-                                   "--per-order", dir_.File("docs")};
+  std::vector<std::string> args = {
+      "print",       "--db",   url_,     "--company",   "01",
+      "--warehouse", "01",     "--dest", "Disco",       "--ui",
+      "unattended",  "--jobs", "2",      "--per-order", dir_.File("docs")};
   const TerminalRun run = RunOnTerminal(args, dir_.File("out.txt"));
   ASSERT_EQ(run.exit_code, 0) << run.terminal << run.out;
   const long total = ReportNumber(run.out, "documentos: ");
@@ -173,9 +179,15 @@ TEST(RunProgressText, ShowsTotalPercentTimeLeftAndPrinting) {
   const Case kCases[] = {
       {"before the count", {0, -1, 0, 0, 0}, 1, "órdenes 0   páginas 0"},
       {"a quarter", {50, 200, 40, 0, 0}, 10, "órdenes 50 de 200 (25 %), quedan 30 s   páginas 40"},
-      {"minutes left", {10, 1000, 9, 0, 0}, 2, "órdenes 10 de 1000 (1 %), quedan 3 min 18 s   páginas 9"},
+      {"minutes left",
+       {10, 1000, 9, 0, 0},
+       2,
+       "órdenes 10 de 1000 (1 %), quedan 3 min 18 s   páginas 9"},
       {"all done", {200, 200, 160, 0, 0}, 40, "órdenes 200 de 200 (100 %)   páginas 160"},
-      {"pages to the printer", {200, 200, 160, 320, 80}, 50, "imprimiendo: página 80 de 320 (25 %)"},
+      {"pages to the printer",
+       {200, 200, 160, 320, 80},
+       50,
+       "imprimiendo: página 80 de 320 (25 %)"},
   };
   for (const Case& c : kCases) EXPECT_EQ(RunProgressText(c.p, c.elapsed), c.text) << c.name;
 }

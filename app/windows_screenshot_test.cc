@@ -5,7 +5,7 @@
 // captions: ours in correct Spanish, Qt's own from Qt's translations, and
 // the module's texts exactly as the module gives them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,8 +27,8 @@
 #include "platform/testing/testing.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/device_dialog.h"
-#include "platform/ui/preview_window.h"
 #include "platform/ui/layout_window_view.h"
+#include "platform/ui/preview_window.h"
 #include "platform/ui/qt_backend.h"
 
 namespace eoc::app {
@@ -97,9 +97,9 @@ TEST(WindowsScreenshotTest, WindowsShowTheirSpanishCaptions) {
     host::ZafGlobals current{};
     platform::DeviceDialog dialog(current);
     EXPECT_TRUE(Screenshot(dialog, "device_dialog"));
-    ExpectTexts(dialog, {"Dispositivo de salida", "Impresora genérica", "Tamaño", "Orientación",
-                         "Papel", "Examinar…", "Una fuente para todo el reporte", "Aceptar",
-                         "Cancelar"});
+    ExpectTexts(dialog,
+                {"Dispositivo de salida", "Impresora genérica", "Tamaño", "Orientación", "Papel",
+                 "Examinar…", "Una fuente para todo el reporte", "Aceptar", "Cancelar"});
   }
   {
     platform::LayoutWindowView progress(eoc01::kProgressWindow);
@@ -119,9 +119,10 @@ TEST(WindowsScreenshotTest, WindowsShowTheirSpanishCaptions) {
     platform::PreviewWindow preview(pages);
     EXPECT_TRUE(Screenshot(preview, "preview"));
     const QString ctrl1 = QKeySequence(Qt::CTRL | Qt::Key_1).toString(QKeySequence::NativeText);
-    ExpectTexts(preview, {"Vista previa", "Página 1 de 2", "Última", "Ancho de página",
-                          "Página completa"});
-    EXPECT_TRUE(Texts(preview).count("Ancho de página (" + ctrl1 + ")")) << "the key in the tool tip";
+    ExpectTexts(preview,
+                {"Vista previa", "Página 1 de 2", "Última", "Ancho de página", "Página completa"});
+    EXPECT_TRUE(Texts(preview).count("Ancho de página (" + ctrl1 + ")"))
+        << "the key in the tool tip";
 
     platform::PreviewWindow empty({});
     EXPECT_TRUE(Screenshot(empty, "preview_without_pages"));

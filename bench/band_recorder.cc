@@ -17,17 +17,18 @@ using PrepareFn = std::unique_ptr<host::Report> (*)(const host::ReportDecl&,
                                                     std::span<const host::BoundValue>);
 
 PrepareFn RealPrepareReport() {
-  static const PrepareFn real = reinterpret_cast<PrepareFn>(dlsym(
-      RTLD_NEXT,
-      "_ZN3eoc4host13PrepareReportERKNS0_10ReportDeclESt4spanIKNS0_10BoundValueELm18446744073709551615EE"));
+  static const PrepareFn real = reinterpret_cast<PrepareFn>(
+      dlsym(RTLD_NEXT,
+            "_ZN3eoc4host13PrepareReportERKNS0_10ReportDeclESt4spanIKNS0_"
+            "10BoundValueELm18446744073709551615EE"));
   return real;
 }
 
 struct Event {
   enum Kind { kOpen, kProperty, kFont, kBand, kEnd, kClose } kind;
   int control = 0, property = 0, size = 0, color = 0, style = 0;
-  std::string text;         // property value or typeface
-  std::size_t values = 0;   // kBand: offset of the bound values' bytes
+  std::string text;        // property value or typeface
+  std::size_t values = 0;  // kBand: offset of the bound values' bytes
 };
 
 struct Recording {
@@ -117,7 +118,8 @@ platform::Status ReplayRecordedReport(ReplayedReport& result) {
         break;
       case Event::kProperty:
         // The replay never prints: the pages stay files.
-        if (e.property != host::kPropPrintPreviewed) report->SetProperty(e.control, e.property, e.text);
+        if (e.property != host::kPropPrintPreviewed)
+          report->SetProperty(e.control, e.property, e.text);
         break;
       case Event::kFont:
         report->SetFont(e.control, e.text, e.size, e.color, e.style);
@@ -139,7 +141,8 @@ platform::Status ReplayRecordedReport(ReplayedReport& result) {
   result.pages = pages.Records();
   for (int i = 1; i <= result.pages; ++i) {
     host::PageEntry e;
-    if (pages.Get(i, e)) result.page_texts.push_back(PageText(std::string(e.PRINTPREVIEWIMAGE.trimmed())));
+    if (pages.Get(i, e))
+      result.page_texts.push_back(PageText(std::string(e.PRINTPREVIEWIMAGE.trimmed())));
   }
   return platform::Status::Ok();
 }

@@ -8,13 +8,13 @@
 namespace eoc::bench {
 
 struct BenchOptions {
-  std::string data_dir;     // cached demo databases
-  std::string scratch_dir;  // output files of the runs
-  std::string pg_url;       // PostgreSQL server; empty: SQLite only
-  std::string peer_script;  // the ReportLab peer
-  std::vector<long> orders; // scales; empty: each benchmark's own
+  std::string data_dir;      // cached demo databases
+  std::string scratch_dir;   // output files of the runs
+  std::string pg_url;        // PostgreSQL server; empty: SQLite only
+  std::string peer_script;   // the ReportLab peer
+  std::vector<long> orders;  // scales; empty: each benchmark's own
   int threads = 8;
-  int mode = 0;             // GLO.PRCIMP of the runs
+  int mode = 0;                          // GLO.PRCIMP of the runs
   std::string destination = "MetaFile";  // of the memory benchmark's child
 };
 

@@ -35,8 +35,9 @@ void NoDelay(int fd) {
 class DelayedPipe {
  public:
   DelayedPipe(int from, int to, std::chrono::microseconds delay)
-      : from_(from), to_(to), delay_(delay), reader_([this] { Read(); }),
-        writer_([this] { Write(); }) {}
+      : from_(from), to_(to), delay_(delay), reader_([this] { Read(); }), writer_([this] {
+          Write();
+        }) {}
   ~DelayedPipe() {
     reader_.join();
     writer_.join();
@@ -180,7 +181,8 @@ bool PortSpan(const std::string& url, std::size_t& begin, std::size_t& end) {
   if (end == std::string::npos) end = url.size();
   const std::size_t at = url.rfind('@', end);
   const std::size_t colon = url.rfind(':', end);
-  if (colon == std::string::npos || colon < host || (at != std::string::npos && at > colon)) return false;
+  if (colon == std::string::npos || colon < host || (at != std::string::npos && at > colon))
+    return false;
   begin = colon + 1;
   return true;
 }

@@ -42,14 +42,16 @@ std::string DemoName(long orders) { return "eocbench_" + std::to_string(orders);
 
 platform::Status SqliteDemo(const std::string& data_dir, long orders, std::string& url) {
   mkdir(data_dir.c_str(), 0755);
-  const std::string path = data_dir + "/demo-" + std::to_string(orders) + "-s" + std::to_string(kSeed) + ".sqlite";
+  const std::string path =
+      data_dir + "/demo-" + std::to_string(orders) + "-s" + std::to_string(kSeed) + ".sqlite";
   url = "sqlite:" + path;
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return platform::Status::Ok();
   // Made in a fresh folder of its own beside the cache (with its journal),
   // then renamed into place: a half-made file never carries the cache's name.
   std::string scratch = data_dir + "/.demo-XXXXXX";
-  if (!::mkdtemp(scratch.data())) return platform::Status::Internal("cannot make a folder in " + data_dir);
+  if (!::mkdtemp(scratch.data()))
+    return platform::Status::Internal("cannot make a folder in " + data_dir);
   const std::string partial = scratch + "/demo.sqlite";
   platform::Status s = Generate("sqlite:" + partial, orders);
   if (s.ok() && std::rename(partial.c_str(), path.c_str()) != 0) {

@@ -60,10 +60,16 @@ std::size_t StepAll(sqlite3_stmt* s, long& rows) {
     const int n = sqlite3_column_count(s);
     for (int c = 0; c < n; ++c) {
       switch (sqlite3_column_type(s, c)) {
-        case SQLITE_INTEGER: touched += static_cast<std::size_t>(sqlite3_column_int64(s, c)); break;
-        case SQLITE_FLOAT: touched += static_cast<std::size_t>(sqlite3_column_double(s, c)); break;
-        case SQLITE_NULL: break;
-        default: touched += static_cast<std::size_t>(sqlite3_column_bytes(s, c));
+        case SQLITE_INTEGER:
+          touched += static_cast<std::size_t>(sqlite3_column_int64(s, c));
+          break;
+        case SQLITE_FLOAT:
+          touched += static_cast<std::size_t>(sqlite3_column_double(s, c));
+          break;
+        case SQLITE_NULL:
+          break;
+        default:
+          touched += static_cast<std::size_t>(sqlite3_column_bytes(s, c));
       }
     }
     ++rows;
@@ -75,10 +81,17 @@ std::size_t StepAll(sqlite3_stmt* s, long& rows) {
 void BindValue(sqlite3_stmt* s, int i, const std::string& v) {
   const std::string rest = v.substr(1);
   switch (v[0]) {
-    case 't': sqlite3_bind_text(s, i, rest.c_str(), static_cast<int>(rest.size()), SQLITE_TRANSIENT); break;
-    case 'i': sqlite3_bind_int64(s, i, std::stoll(rest)); break;
-    case 'd': sqlite3_bind_double(s, i, std::stod(rest)); break;
-    default: sqlite3_bind_null(s, i);
+    case 't':
+      sqlite3_bind_text(s, i, rest.c_str(), static_cast<int>(rest.size()), SQLITE_TRANSIENT);
+      break;
+    case 'i':
+      sqlite3_bind_int64(s, i, std::stoll(rest));
+      break;
+    case 'd':
+      sqlite3_bind_double(s, i, std::stod(rest));
+      break;
+    default:
+      sqlite3_bind_null(s, i);
   }
 }
 
@@ -125,24 +138,30 @@ Status RunSqliteFloor(const std::string& path, const std::vector<TracedRead>& re
     sqlite3_stmt* s = nullptr;
     if (r.keyed) {
       s = prepare(r.sql);
-      for (std::size_t i = 0; s && i < r.values.size(); ++i) BindValue(s, static_cast<int>(i) + 1, r.values[i]);
+      for (std::size_t i = 0; s && i < r.values.size(); ++i)
+        BindValue(s, static_cast<int>(i) + 1, r.values[i]);
     } else if (how == SqliteFloor::kPreparedPerShape && platform::SplitStatement(r.sql, shape)) {
       s = prepare(shape.text);
       for (std::size_t i = 0; s && i < shape.literals.size(); ++i) {
         const platform::Literal& l = shape.literals[i];
         long long v = 0;
-        if (platform::AsInt64(l, v)) sqlite3_bind_int64(s, static_cast<int>(i) + 1, v);
-        else sqlite3_bind_text(s, static_cast<int>(i) + 1, l.value.c_str(), static_cast<int>(l.value.size()), SQLITE_TRANSIENT);
+        if (platform::AsInt64(l, v))
+          sqlite3_bind_int64(s, static_cast<int>(i) + 1, v);
+        else
+          sqlite3_bind_text(s, static_cast<int>(i) + 1, l.value.c_str(),
+                            static_cast<int>(l.value.size()), SQLITE_TRANSIENT);
       }
     } else {
       SqliteStmt once;
       sqlite3_prepare_v2(db, r.sql.c_str(), static_cast<int>(r.sql.size()), &once.s, nullptr);
-      if (!once.s) return Status::Internal("sqlite floor: " + std::string(sqlite3_errmsg(db)) + ": " + r.sql);
+      if (!once.s)
+        return Status::Internal("sqlite floor: " + std::string(sqlite3_errmsg(db)) + ": " + r.sql);
       touched += StepAll(once.s, result.rows);
       ++result.reads;
       continue;
     }
-    if (!s) return Status::Internal("sqlite floor: " + std::string(sqlite3_errmsg(db)) + ": " + r.sql);
+    if (!s)
+      return Status::Internal("sqlite floor: " + std::string(sqlite3_errmsg(db)) + ": " + r.sql);
     touched += StepAll(s, result.rows);
     ++result.reads;
   }
@@ -194,10 +213,12 @@ class PgFloor {
 
   bool Send(const PgRead& r) {
     std::vector<const char*> params;
-    for (std::size_t i = 0; i < r.values.size(); ++i) params.push_back(r.null[i] ? nullptr : r.values[i].c_str());
+    for (std::size_t i = 0; i < r.values.size(); ++i)
+      params.push_back(r.null[i] ? nullptr : r.values[i].c_str());
     const int n = static_cast<int>(params.size());
-    return r.text ? PQsendQueryParams(conn_, r.text->c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-                  : PQsendQueryPrepared(conn_, r.name.c_str(), n, params.data(), nullptr, nullptr, 0);
+    return r.text
+               ? PQsendQueryParams(conn_, r.text->c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+               : PQsendQueryPrepared(conn_, r.name.c_str(), n, params.data(), nullptr, nullptr, 0);
   }
 
   // Reads the results of one sent read; false when it failed.
@@ -207,7 +228,8 @@ class PgFloor {
       const ExecStatusType st = PQresultStatus(res);
       if (st == PGRES_TUPLES_OK) {
         for (int row = 0; row < PQntuples(res); ++row) {
-          for (int c = 0; c < PQnfields(res); ++c) touched += static_cast<std::size_t>(PQgetlength(res, row, c));
+          for (int c = 0; c < PQnfields(res); ++c)
+            touched += static_cast<std::size_t>(PQgetlength(res, row, c));
           ++rows;
         }
       } else if (st != PGRES_COMMAND_OK && st != PGRES_PIPELINE_SYNC) {
@@ -229,12 +251,15 @@ class PgFloor {
     std::string text;
     int count = 0;
     for (char c : sql) {
-      if (c == '?') text += "$" + std::to_string(++count);
-      else text += c;
+      if (c == '?')
+        text += "$" + std::to_string(++count);
+      else
+        text += c;
     }
     std::vector<Oid> oids(types.begin(), types.end());
     oids.resize(params, 0);
-    PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), static_cast<int>(params), oids.data());
+    PGresult* res =
+        PQprepare(conn_, name.c_str(), text.c_str(), static_cast<int>(params), oids.data());
     const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
     std::string why = PQresultErrorMessage(res);
     PQclear(res);
@@ -252,7 +277,8 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
                         PostgresFloor how, FloorResult& result) {
   PGconn* conn = PQconnectdb(url.c_str());
   std::unique_ptr<PGconn, void (*)(PGconn*)> closer(conn, PQfinish);
-  if (PQstatus(conn) != CONNECTION_OK) return Status::Internal("postgres floor: " + std::string(PQerrorMessage(conn)));
+  if (PQstatus(conn) != CONNECTION_OK)
+    return Status::Internal("postgres floor: " + std::string(PQerrorMessage(conn)));
   PgFloor floor(conn);
   const bool shaped = how == PostgresFloor::kPipelinedPrepared;
   // Keyed reads and shapes are prepared where they first appear, inside the
@@ -264,7 +290,8 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
   if (how == PostgresFloor::kOneAtATime) {
     for (const TracedRead& r : reads) {
       if (Status s = floor.Make(r, false, one); !s.ok()) return s;
-      if (!floor.Send(one) || !floor.ReadResult(result.rows, touched, error)) return Status::Internal("postgres floor: " + error + PQerrorMessage(conn));
+      if (!floor.Send(one) || !floor.ReadResult(result.rows, touched, error))
+        return Status::Internal("postgres floor: " + error + PQerrorMessage(conn));
       ++result.reads;
     }
   } else {
@@ -279,11 +306,13 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
       }
       if (!PQenterPipelineMode(conn)) return Status::Internal("postgres floor: no pipeline mode");
       for (const PgRead& r : batch) {
-        if (!floor.Send(r)) return Status::Internal("postgres floor: " + std::string(PQerrorMessage(conn)));
+        if (!floor.Send(r))
+          return Status::Internal("postgres floor: " + std::string(PQerrorMessage(conn)));
       }
       PQpipelineSync(conn);
       for (std::size_t k = 0; k < batch.size(); ++k) {
-        if (!floor.ReadResult(result.rows, touched, error)) return Status::Internal("postgres floor: " + error);
+        if (!floor.ReadResult(result.rows, touched, error))
+          return Status::Internal("postgres floor: " + error);
         ++result.reads;
       }
       floor.ReadResult(result.rows, touched, error);  // the sync
@@ -312,7 +341,8 @@ Status WriteFilesFloor(const std::string& from, const std::string& to, int times
   for (int t = 0; t < times; ++t) {
     for (const auto& [name, bytes] : files) {
       const std::string path = to + "/" + std::to_string(t) + name;
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      const int fd =
+          ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0) return Status::Internal("cannot write " + path);
       const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
       ::close(fd);

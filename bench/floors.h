@@ -34,9 +34,9 @@ platform::Status RunSqliteFloor(const std::string& path, const std::vector<Trace
                                 SqliteFloor how, FloorResult& result);
 
 enum class PostgresFloor {
-  kOneAtATime,        // each read sent and its result read before the next
-  kPipelined,         // pipeline mode, one sync per order
-  kPipelinedPrepared, // the same with each shape prepared once
+  kOneAtATime,         // each read sent and its result read before the next
+  kPipelined,          // pipeline mode, one sync per order
+  kPipelinedPrepared,  // the same with each shape prepared once
 };
 platform::Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& reads,
                                   PostgresFloor how, FloorResult& result);

@@ -19,9 +19,10 @@
 namespace {
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: eoc-bench whole|pages|memory|threads|per-order|network [--data DIR] [--scratch DIR]\n"
-               "       [--pg URL] [--peer SCRIPT] [--orders N[,N...]] [--threads N] [--mode N]\n");
+  std::fprintf(
+      stderr,
+      "usage: eoc-bench whole|pages|memory|threads|per-order|network [--data DIR] [--scratch DIR]\n"
+      "       [--pg URL] [--peer SCRIPT] [--orders N[,N...]] [--threads N] [--mode N]\n");
 }
 
 }  // namespace
@@ -48,14 +49,22 @@ int main(int argc, char** argv) {
       return 1;
     }
     ++i;
-    if (a == "--data") o.data_dir = v;
-    else if (a == "--scratch") o.scratch_dir = v;
-    else if (a == "--pg") o.pg_url = v;
-    else if (a == "--peer") o.peer_script = v;
-    else if (a == "--threads") o.threads = std::atoi(v);
-    else if (a == "--mode") o.mode = std::atoi(v);
-    else if (a == "--db") child_db = v;
-    else if (a == "--dest") o.destination = v;
+    if (a == "--data")
+      o.data_dir = v;
+    else if (a == "--scratch")
+      o.scratch_dir = v;
+    else if (a == "--pg")
+      o.pg_url = v;
+    else if (a == "--peer")
+      o.peer_script = v;
+    else if (a == "--threads")
+      o.threads = std::atoi(v);
+    else if (a == "--mode")
+      o.mode = std::atoi(v);
+    else if (a == "--db")
+      child_db = v;
+    else if (a == "--dest")
+      o.destination = v;
     else if (a == "--orders") {
       std::stringstream list(v);
       std::string n;

@@ -46,12 +46,20 @@ int MemoryBench(const BenchOptions& o) {
         std::fprintf(stderr, "%s\n", s.message().c_str());
         return 1;
       }
-      const std::string cmd = "rm -rf '" + o.scratch_dir + "/memory' && mkdir -p '" +
-                              o.scratch_dir + "/memory'";
+      const std::string cmd =
+          "rm -rf '" + o.scratch_dir + "/memory' && mkdir -p '" + o.scratch_dir + "/memory'";
       if (std::system(cmd.c_str()) != 0) return 1;
       ChildOptions child;
-      child.argv = {ExecutableDir() + "/eoc-bench", "memory-child", "--db", url, "--scratch",
-                    o.scratch_dir, "--mode", std::to_string(o.mode), "--dest", destination};
+      child.argv = {ExecutableDir() + "/eoc-bench",
+                    "memory-child",
+                    "--db",
+                    url,
+                    "--scratch",
+                    o.scratch_dir,
+                    "--mode",
+                    std::to_string(o.mode),
+                    "--dest",
+                    destination};
       const ChildResult r = RunChild(child);
       long pages = 0, orders = 0, kb = 0;
       double seconds = 0;

@@ -57,8 +57,10 @@ int NetworkBench(const BenchOptions& o) {
   setup.mode = o.mode;
   setup.destination = "MetaFile";
   setup.file_base = o.scratch_dir + "/network/OC";
-  const std::string clean = "rm -rf '" + o.scratch_dir + "/network' && mkdir -p '" + o.scratch_dir + "/network'";
-  if (std::system(clean.c_str()) != 0) s = platform::Status::Internal("cannot clean " + o.scratch_dir);
+  const std::string clean =
+      "rm -rf '" + o.scratch_dir + "/network' && mkdir -p '" + o.scratch_dir + "/network'";
+  if (std::system(clean.c_str()) != 0)
+    s = platform::Status::Internal("cannot clean " + o.scratch_dir);
   PrepareRuns(setup);
 
   RunResult warm, near_run, far_run;
@@ -83,14 +85,14 @@ int NetworkBench(const BenchOptions& o) {
     return 1;
   }
   const double ratio = far_run.seconds / near_run.seconds;
-  PrintTable("PostgreSQL over a 1 ms round trip (delaying proxy on loopback) vs loopback, MetaFile",
-             {{"orders", "printed", "pages", "reads", "round trip loopback ms", "round trip proxy ms",
-               "run loopback s", "run at 1 ms s", "1 ms / loopback (goal <= 2)",
-               "floor at 1 ms: pipelined + prepared s"},
-              {std::to_string(n), std::to_string(far_run.orders), std::to_string(far_run.pages),
-               std::to_string(reads.size()), Fixed2(near_rtt), Fixed2(far_rtt),
-               Fixed2(near_run.seconds), Fixed2(far_run.seconds), Fixed2(ratio),
-               Fixed2(far_floor.seconds)}});
+  PrintTable(
+      "PostgreSQL over a 1 ms round trip (delaying proxy on loopback) vs loopback, MetaFile",
+      {{"orders", "printed", "pages", "reads", "round trip loopback ms", "round trip proxy ms",
+        "run loopback s", "run at 1 ms s", "1 ms / loopback (goal <= 2)",
+        "floor at 1 ms: pipelined + prepared s"},
+       {std::to_string(n), std::to_string(far_run.orders), std::to_string(far_run.pages),
+        std::to_string(reads.size()), Fixed2(near_rtt), Fixed2(far_rtt), Fixed2(near_run.seconds),
+        Fixed2(far_run.seconds), Fixed2(ratio), Fixed2(far_floor.seconds)}});
   return 0;
 }
 

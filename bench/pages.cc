@@ -65,9 +65,10 @@ int PagesBench(const BenchOptions& o) {
   }
 
   ChildOptions peer;
-  peer.argv = {"/usr/bin/python3", o.peer_script, "--db", url.substr(7), "--company", "01",
-               "--warehouse", "01", "--mode", std::to_string(o.mode), "--out",
-               o.scratch_dir + "/peer.pdf"};
+  peer.argv = {"/usr/bin/python3",     o.peer_script, "--db",
+               url.substr(7),          "--company",   "01",
+               "--warehouse",          "01",          "--mode",
+               std::to_string(o.mode), "--out",       o.scratch_dir + "/peer.pdf"};
   const double peer_start = Now();
   const ChildResult r = RunChild(peer);
   const double peer_wall = Now() - peer_start;

@@ -2,7 +2,7 @@
 // processes on the SQLite demo data, destination "Disco". Documents per
 // second with --jobs 1 and --jobs N, the speed-up of N jobs over one, and the
 // time of the per-order print on N jobs against the single run's.
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <cstdio>
 #include <filesystem>
@@ -31,8 +31,18 @@ Timed RunEocPrint(const std::string& url, std::vector<std::string> extra, const 
   fs::remove_all(dir, ec);
   fs::create_directories(dir, ec);
   ChildOptions c;
-  c.argv = {ExecutableDir() + "/eoc", "print", "--db", url, "--company", "01", "--warehouse", "01",
-            "--dest", "Disco", "--ui", "unattended"};
+  c.argv = {ExecutableDir() + "/eoc",
+            "print",
+            "--db",
+            url,
+            "--company",
+            "01",
+            "--warehouse",
+            "01",
+            "--dest",
+            "Disco",
+            "--ui",
+            "unattended"};
   c.argv.insert(c.argv.end(), extra.begin(), extra.end());
   c.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
   Timed t;
@@ -41,7 +51,8 @@ Timed RunEocPrint(const std::string& url, std::vector<std::string> extra, const 
   t.seconds = Now() - start;
   t.ok = r.exited && r.exit_code == 0;
   if (!t.ok) t.why = r.Describe() + ": " + r.err.substr(0, 300);
-  for (const auto& e : fs::directory_iterator(dir, ec)) t.documents += e.path().extension() == ".pdf";
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    t.documents += e.path().extension() == ".pdf";
   return t;
 }
 
@@ -54,7 +65,8 @@ int PerOrderBench(const BenchOptions& o) {
   const std::string n = std::to_string(jobs);
   std::vector<std::vector<std::string>> rows = {
       {"orders", "documents", "whole run s", "--jobs 1 s", "--jobs " + n + " s", "docs/s jobs 1",
-       "docs/s jobs " + n, "jobs " + n + "/jobs 1", "goal >= 5", "jobs " + n + "/whole", "goal <= 1.5"}};
+       "docs/s jobs " + n, "jobs " + n + "/jobs 1", "goal >= 5", "jobs " + n + "/whole",
+       "goal <= 1.5"}};
   int failures = 0;
   for (long scale : scales) {
     std::string url;
@@ -71,8 +83,10 @@ int PerOrderBench(const BenchOptions& o) {
         RunEocPrint(url, {"--file", whole_dir + "/OC.pdf", "--preview", "print"}, whole_dir);
     std::error_code ec;
     fs::remove_all(whole_dir, ec);
-    const Timed one = RunEocPrint(url, {"--per-order", (scratch / "j1").string(), "--jobs", "1"}, scratch / "j1");
-    const Timed many = RunEocPrint(url, {"--per-order", (scratch / "jn").string(), "--jobs", n}, scratch / "jn");
+    const Timed one =
+        RunEocPrint(url, {"--per-order", (scratch / "j1").string(), "--jobs", "1"}, scratch / "j1");
+    const Timed many =
+        RunEocPrint(url, {"--per-order", (scratch / "jn").string(), "--jobs", n}, scratch / "jn");
     for (const Timed* t : {&whole, &one, &many}) {
       if (!t->ok) {
         std::fprintf(stderr, "demo %ld: %s\n", scale, t->why.c_str());
@@ -84,8 +98,9 @@ int PerOrderBench(const BenchOptions& o) {
     const double against_whole = many.seconds / whole.seconds;
     rows.push_back({std::to_string(scale), std::to_string(many.documents), Fixed2(whole.seconds),
                     Fixed2(one.seconds), Fixed2(many.seconds), Fixed2(one.documents / one.seconds),
-                    Fixed2(many.documents / many.seconds), Fixed2(speedup), speedup >= 5 ? "met" : "NOT met",
-                    Fixed2(against_whole), against_whole <= 1.5 ? "met" : "NOT met"});
+                    Fixed2(many.documents / many.seconds), Fixed2(speedup),
+                    speedup >= 5 ? "met" : "NOT met", Fixed2(against_whole),
+                    against_whole <= 1.5 ? "met" : "NOT met"});
   }
   PrintTable("eoc print --per-order (Disco) vs one whole run of the same orders", rows);
   return failures ? 1 : 0;

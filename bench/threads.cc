@@ -20,6 +20,7 @@ double Round(int count, bool keep_texts, std::vector<RunResult>& results) {
   results.assign(static_cast<std::size_t>(count), RunResult{});
   std::vector<std::thread> threads;
   const double start = Now();
+  threads.reserve(count);
   for (int i = 0; i < count; ++i) {
     threads.emplace_back([&results, i, keep_texts] {
       results[static_cast<std::size_t>(i)] = RunOnce(keep_texts);
@@ -35,15 +36,15 @@ double Round(int count, bool keep_texts, std::vector<RunResult>& results) {
 int ThreadsBench(const BenchOptions& o) {
   const long n = o.orders.empty() ? 1000 : o.orders.front();
   std::vector<std::string> databases = {"sqlite"};
-  if (!o.pg_url.empty()) databases.push_back("postgres");
-  std::vector<std::vector<std::string>> rows = {
-      {"database", "orders", "pages", "1 run s", std::to_string(o.threads) + " runs s",
-       "throughput x", "goal", "same pages"}};
+  if (!o.pg_url.empty()) databases.emplace_back("postgres");
+  std::vector<std::vector<std::string>> rows = {{"database", "orders", "pages", "1 run s",
+                                                 std::to_string(o.threads) + " runs s",
+                                                 "throughput x", "goal", "same pages"}};
   int failures = 0;
   for (const std::string& db : databases) {
     std::string url;
-    platform::Status s = db == "sqlite" ? SqliteDemo(o.data_dir, n, url)
-                                        : PostgresDemo(o.pg_url, n, url);
+    platform::Status s =
+        db == "sqlite" ? SqliteDemo(o.data_dir, n, url) : PostgresDemo(o.pg_url, n, url);
     if (s.ok()) s = platform::UseDatabase(url);
     if (!s.ok()) {
       std::fprintf(stderr, "%s: %s\n", db.c_str(), s.message().c_str());

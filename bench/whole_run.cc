@@ -42,7 +42,7 @@ std::string Ratio(double run, double floor) { return floor > 0 ? Fixed2(run / fl
 int WholeRunBench(const BenchOptions& o) {
   const std::vector<long> scales = o.orders.empty() ? std::vector<long>{1000, 10000} : o.orders;
   std::vector<std::string> databases = {"sqlite"};
-  if (!o.pg_url.empty()) databases.push_back("postgres");
+  if (!o.pg_url.empty()) databases.emplace_back("postgres");
 
   std::vector<std::vector<std::string>> sqlite_rows = {
       {"orders", "printed", "pages", "reads", "rows", "run s", "prepared each time s",
@@ -92,14 +92,42 @@ int WholeRunBench(const BenchOptions& o) {
       FloorResult a, b, c, files;
       if (s.ok() && !pg) {
         const std::string path = url.substr(7);
-        s = Best([&](FloorResult& r) { return RunSqliteFloor(path, reads, SqliteFloor::kPreparedEachTime, r); }, a);
-        if (s.ok()) s = Best([&](FloorResult& r) { return RunSqliteFloor(path, reads, SqliteFloor::kPreparedPerShape, r); }, b);
+        s = Best(
+            [&](FloorResult& r) {
+              return RunSqliteFloor(path, reads, SqliteFloor::kPreparedEachTime, r);
+            },
+            a);
+        if (s.ok())
+          s = Best(
+              [&](FloorResult& r) {
+                return RunSqliteFloor(path, reads, SqliteFloor::kPreparedPerShape, r);
+              },
+              b);
         // The run writes each page in its temporary folder and again as its copy.
-        if (s.ok()) s = Best([&](FloorResult& r) { return WriteFilesFloor(out, o.scratch_dir + "/floor-files", 2, r); }, files);
+        if (s.ok())
+          s = Best(
+              [&](FloorResult& r) {
+                return WriteFilesFloor(out, o.scratch_dir + "/floor-files", 2, r);
+              },
+              files);
       } else if (s.ok()) {
-        s = Best([&](FloorResult& r) { return RunPostgresFloor(url, reads, PostgresFloor::kOneAtATime, r); }, a);
-        if (s.ok()) s = Best([&](FloorResult& r) { return RunPostgresFloor(url, reads, PostgresFloor::kPipelined, r); }, b);
-        if (s.ok()) s = Best([&](FloorResult& r) { return RunPostgresFloor(url, reads, PostgresFloor::kPipelinedPrepared, r); }, c);
+        s = Best(
+            [&](FloorResult& r) {
+              return RunPostgresFloor(url, reads, PostgresFloor::kOneAtATime, r);
+            },
+            a);
+        if (s.ok())
+          s = Best(
+              [&](FloorResult& r) {
+                return RunPostgresFloor(url, reads, PostgresFloor::kPipelined, r);
+              },
+              b);
+        if (s.ok())
+          s = Best(
+              [&](FloorResult& r) {
+                return RunPostgresFloor(url, reads, PostgresFloor::kPipelinedPrepared, r);
+              },
+              c);
       }
       RemoveOutputs(out);
       if (pg) DropPostgresDemo(o.pg_url, n);
@@ -108,14 +136,14 @@ int WholeRunBench(const BenchOptions& o) {
         ++failures;
         continue;
       }
-      const std::vector<std::string> head = {std::to_string(n), std::to_string(run.orders),
+      const std::vector<std::string> head = {std::to_string(n),         std::to_string(run.orders),
                                              std::to_string(run.pages), std::to_string(a.reads),
-                                             std::to_string(a.rows), Fixed2(run.seconds)};
+                                             std::to_string(a.rows),    Fixed2(run.seconds)};
       std::vector<std::string> row = head;
       if (!pg) {
-        for (const std::string& v : {Fixed2(a.seconds), Fixed2(b.seconds), Fixed2(files.seconds),
-                                     Ratio(run.seconds, b.seconds),
-                                     Ratio(run.seconds, b.seconds + files.seconds)})
+        for (const std::string& v :
+             {Fixed2(a.seconds), Fixed2(b.seconds), Fixed2(files.seconds),
+              Ratio(run.seconds, b.seconds), Ratio(run.seconds, b.seconds + files.seconds)})
           row.push_back(v);
         sqlite_rows.push_back(row);
       } else {
@@ -126,12 +154,14 @@ int WholeRunBench(const BenchOptions& o) {
       }
     }
   }
-  PrintTable("SQLite: whole run (MetaFile) vs its reads in one read transaction, and its page files",
-             sqlite_rows);
+  PrintTable(
+      "SQLite: whole run (MetaFile) vs its reads in one read transaction, and its page files",
+      sqlite_rows);
   if (pg_rows.size() > 1) {
-    PrintTable("PostgreSQL: whole run (MetaFile) vs its reads sent one at a time, pipelined "
-               "(one sync per order), pipelined and prepared",
-               pg_rows);
+    PrintTable(
+        "PostgreSQL: whole run (MetaFile) vs its reads sent one at a time, pipelined "
+        "(one sync per order), pipelined and prepared",
+        pg_rows);
   }
   return failures ? 1 : 0;
 }

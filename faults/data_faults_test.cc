@@ -4,8 +4,8 @@
 // and orders whose pages could not be made. A run that could not do what
 // was asked exits 1 and says what went wrong; one whose data is merely odd
 // completes and says so once.
-#include <fstream>
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,8 +19,9 @@ namespace {
 
 std::vector<std::string> PrintArgs(const std::string& url, const std::string& base,
                                    const std::string& on_error = "continue") {
-  return {"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
-          "--file", base, "--preview", "skip", "--on-error", on_error, "--ui", "unattended"};
+  return {"print", "--db",       url,        "--company", "01",        "--warehouse",
+          "01",    "--dest",     "MetaFile", "--file",    base,        "--preview",
+          "skip",  "--on-error", on_error,   "--ui",      "unattended"};
 }
 
 std::string Bytes(const std::string& path) {
@@ -82,8 +83,9 @@ void ReverseColumns(DemoDatabase& db, const std::string& table) {
     columns += std::string(st->ColumnName(col)) + (col ? ", " : "");
   }
   st.reset();
-  for (const std::string& sql : {"CREATE TABLE REVERSED AS SELECT " + columns + " FROM " + table,
-                                 "DROP TABLE " + table, "ALTER TABLE REVERSED RENAME TO " + table}) {
+  for (const std::string& sql :
+       {"CREATE TABLE REVERSED AS SELECT " + columns + " FROM " + table, "DROP TABLE " + table,
+        "ALTER TABLE REVERSED RENAME TO " + table}) {
     ASSERT_EQ(db.Exec(sql), "") << sql;
   }
 }
@@ -139,12 +141,13 @@ TEST_P(DataFaults, OrdersWhoseKeyCannotBeKeptAreToldByKeyAndFailTheRun) {
   if (Pg()) {
     Exec("ALTER TABLE OCP ALTER COLUMN CNSOCP TYPE TEXT");
   }
-  const std::string long_key = Pg() ? "repeat('K', 100017)"
-                                    : "replace(hex(zeroblob(100017)), '00', 'K')";
+  const std::string long_key =
+      Pg() ? "repeat('K', 100017)" : "replace(hex(zeroblob(100017)), '00', 'K')";
   // Two copies of a printed order, under keys the order buffer cannot hold.
   for (const std::string& key : {std::string("'OC-\U0001F600'"), long_key}) {
-    Exec("CREATE TABLE COPIED AS SELECT * FROM OCP WHERE CNSOCP = (SELECT MIN(CNSOCP) FROM OCP "
-         "WHERE COMPANIA = '01' AND BODEGA = '01' AND TRAMITE = '1')");
+    Exec(
+        "CREATE TABLE COPIED AS SELECT * FROM OCP WHERE CNSOCP = (SELECT MIN(CNSOCP) FROM OCP "
+        "WHERE COMPANIA = '01' AND BODEGA = '01' AND TRAMITE = '1')");
     Exec("UPDATE COPIED SET CNSOCP = " + key);
     Exec("INSERT INTO OCP SELECT * FROM COPIED");
     Exec("DROP TABLE COPIED");

@@ -34,8 +34,9 @@ std::string LastLine(const std::string& text) {
 
 std::vector<std::string> PrintArgs(const std::string& url, const std::string& base,
                                    const std::string& on_error) {
-  return {"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
-          "--file", base, "--preview", "skip", "--on-error", on_error, "--ui", "unattended"};
+  return {"print", "--db",       url,        "--company", "01",        "--warehouse",
+          "01",    "--dest",     "MetaFile", "--file",    base,        "--preview",
+          "skip",  "--on-error", on_error,   "--ui",      "unattended"};
 }
 
 void ExpectEndedByItself(const test::ChildResult& r) {
@@ -182,7 +183,7 @@ struct LockCase {
   const char* name;
   const char* on_error;
   std::vector<std::string> company;  // --empresa and --nit spare the company lookup
-  const char* told;  // nullptr: the prompt's answer
+  const char* told;                  // nullptr: the prompt's answer
 };
 
 // A lock held past the busy timeout fails the run wherever it is met: in the
@@ -201,9 +202,10 @@ TEST(DatabaseFaults, LockedSqliteFileIsToldAndTheRunEnds) {
   // Another program holds the file locked for writing for the whole run.
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(d.demo.sqlite_path().c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM WDUM;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM WDUM;",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   for (const LockCase& c : kCases) {
     SCOPED_TRACE(c.name);
     test::TempDir out;

@@ -3,11 +3,11 @@
 // stop prompt, the file-size and open-file limits, page folders of runs
 // that were killed outright. Afterwards TMPDIR holds nothing of the run and the output folder
 // one whole result or nothing, and the exit status says what ended it.
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +30,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    names.push_back(e.path().filename().string());
   return names;
 }
 
@@ -64,14 +65,16 @@ class Ending : public ::testing::TestWithParam<const char*> {
     if (kind == "postgres" && test::TestDatabase::PostgresServerUrl().empty())
       EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
     std::unique_ptr<DemoDatabase>& demo = demos_[kind];
-    if (!demo) demo = std::make_unique<DemoDatabase>(kind, 3000, test::TestDatabase::PostgresServerUrl());
+    if (!demo)
+      demo = std::make_unique<DemoDatabase>(kind, 3000, test::TestDatabase::PostgresServerUrl());
     demo_ = demo.get();
     ASSERT_EQ(demo_->error(), "");
   }
 
   std::vector<std::string> Args(const std::string& dest, std::vector<std::string> extra) const {
-    std::vector<std::string> a = {"print", "--db", demo_->url(), "--company", "01", "--warehouse",
-                                  "01", "--dest", dest, "--ui", "unattended"};
+    std::vector<std::string> a = {"print", "--db",        demo_->url(), "--company",
+                                  "01",    "--warehouse", "01",         "--dest",
+                                  dest,    "--ui",        "unattended"};
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
   }
@@ -141,9 +144,12 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
     const std::string trace = side_.File("trace.sql");
     std::vector<std::string> extra = {"--preview", dest == "MetaFile" ? "skip" : "print"};
     if (dest != "per-order") extra.insert(extra.end(), {"--trace-sql", trace});
-    if (dest == "printer") extra.insert(extra.end(), {"--printer", queue});
-    else if (dest == "per-order") extra.insert(extra.end(), {"--per-order", out_.path().string(), "--jobs", "2"});
-    else extra.insert(extra.end(), {"--file", base});
+    if (dest == "printer")
+      extra.insert(extra.end(), {"--printer", queue});
+    else if (dest == "per-order")
+      extra.insert(extra.end(), {"--per-order", out_.path().string(), "--jobs", "2"});
+    else
+      extra.insert(extra.end(), {"--file", base});
     test::ChildOptions o = InTemp();
     int pid = 0;
     bool sent = false;
@@ -167,7 +173,8 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
         if (StartsWith(n, "manifest.")) continue;
         const std::string pdf = test::ReadFile(out_.File(n));
         EXPECT_TRUE(n.ends_with(".pdf") && StartsWith(pdf, "%PDF") &&
-                    pdf.find("%%EOF") != std::string::npos) << n;
+                    pdf.find("%%EOF") != std::string::npos)
+            << n;
       }
     } else {
       // Nothing, or the whole print file under its own name.
@@ -185,9 +192,9 @@ TEST_P(Ending, EndAtARefusedStatementReleasesTheRunAndSaysWhy) {
   ASSERT_EQ(broken.error(), "");
   ASSERT_EQ(broken.Exec("DROP TABLE ANX"), "");
   const std::string base = out_.File("OC");
-  std::vector<std::string> a = {"print", "--db", broken.url(), "--company", "01", "--warehouse",
-                                "01", "--dest", "MetaFile", "--file", base, "--preview", "skip",
-                                "--ui", "unattended", "--on-error", "end"};
+  std::vector<std::string> a = {"print", "--db",   broken.url(), "--company",  "01", "--warehouse",
+                                "01",    "--dest", "MetaFile",   "--file",     base, "--preview",
+                                "skip",  "--ui",   "unattended", "--on-error", "end"};
   const test::ChildResult r = RunEoc(a, InTemp());
   EXPECT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -211,8 +218,7 @@ TEST_P(Ending, FileSizeLimitIsReportedNotAKill) {
     rlimit l{2048, 2048};
     setrlimit(RLIMIT_FSIZE, &l);
   };
-  const test::ChildResult r =
-      RunEoc(Args("MetaFile", {"--file", base, "--preview", "skip"}), o);
+  const test::ChildResult r = RunEoc(Args("MetaFile", {"--file", base, "--preview", "skip"}), o);
   ASSERT_TRUE(r.exited) << r.Describe();
   EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_TRUE(Contains(r.err, "límite de tamaño de archivo")) << r.err;
@@ -239,7 +245,7 @@ TEST_P(Ending, PageFoldersOfGoneRunsAreRemovedAtStart) {
   const fs::path tmp = tmp_.path();
   const int gone = GonePid();
   auto folder = [&](int pid, const char* tail, fs::perms mode) {
-    const fs::path p = tmp / ("eoc-pages-" + std::to_string(pid) + "-" + tail);
+    fs::path p = tmp / ("eoc-pages-" + std::to_string(pid) + "-" + tail);
     fs::create_directory(p);
     std::ofstream(p / "page0001.wmf") << "x";
     fs::permissions(p, mode);
@@ -247,9 +253,10 @@ TEST_P(Ending, PageFoldersOfGoneRunsAreRemovedAtStart) {
   };
   const fs::path stale = folder(gone, "aaaaaa", fs::perms::owner_all);
   const fs::path live = folder(getpid(), "bbbbbb", fs::perms::owner_all);
-  const fs::path shared = folder(gone, "cccccc", fs::perms::owner_all | fs::perms::group_read |
-                                                    fs::perms::group_exec | fs::perms::others_read |
-                                                    fs::perms::others_exec);
+  const fs::path shared =
+      folder(gone, "cccccc",
+             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                 fs::perms::others_read | fs::perms::others_exec);
   // A link under a run's name must not lead the clean-up elsewhere.
   const fs::path elsewhere = side_.path() / "keep";
   fs::create_directory(elsewhere);

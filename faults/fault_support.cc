@@ -68,7 +68,8 @@ DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::stri
     std::unique_ptr<platform::Connection> admin;
     s = platform::Connection::Open(pg_server, admin);
     pg_name_ = "eoc_faults_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-    if (s.ok()) s = admin->Execute("CREATE DATABASE " + pg_name_ + " TEMPLATE template0 ENCODING 'UTF8'");
+    if (s.ok())
+      s = admin->Execute("CREATE DATABASE " + pg_name_ + " TEMPLATE template0 ENCODING 'UTF8'");
     if (!s.ok()) {
       error_ = s.message();
       pg_name_.clear();
@@ -166,8 +167,9 @@ PrivatePostgres::PrivatePostgres() {
   const std::string script = SourceDir() + "/scripts/lib/pg_server.sh";
   test::ChildOptions o;
   o.argv = {"/bin/bash", "-c",
-            ". '" + script + "' && pg_start >/dev/null && trap - EXIT && "
-            "echo url=$EOC_TEST_PG_URL dir=$EOC_TEST_PG_DIR"};
+            ". '" + script +
+                "' && pg_start >/dev/null && trap - EXIT && "
+                "echo url=$EOC_TEST_PG_URL dir=$EOC_TEST_PG_DIR"};
   const test::ChildResult r = test::RunChild(o);
   url_ = Field(r.out, "url");
   dir_ = Field(r.out, "dir");

@@ -3,10 +3,10 @@
 // is not an image, a temporary folder where the page images cannot go. The
 // run completes or ends by itself, says what failed, and leaves no index
 // that names a page that is not whole.
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <QImage>
 #include <filesystem>
@@ -20,8 +20,9 @@ namespace eoc::faults {
 namespace {
 
 std::vector<std::string> PrintArgs(const std::string& url, const std::string& base) {
-  return {"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
-          "--file", base, "--preview", "skip", "--on-error", "end", "--ui", "unattended"};
+  return {"print", "--db",       url,        "--company", "01",        "--warehouse",
+          "01",    "--dest",     "MetaFile", "--file",    base,        "--preview",
+          "skip",  "--on-error", "end",      "--ui",      "unattended"};
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -74,7 +75,10 @@ TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
     // the folder and what is wrong with it, and nothing run.
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_EQ(Occurrences(r.err, "\n"), 1) << r.err;
-    EXPECT_TRUE(Contains(r.err, "eoc: la carpeta de salida " + out.File(std::string(c.base).substr(0, std::string(c.base).find('/'))))) << r.err;
+    EXPECT_TRUE(
+        Contains(r.err, "eoc: la carpeta de salida " +
+                            out.File(std::string(c.base).substr(0, std::string(c.base).find('/')))))
+        << r.err;
     EXPECT_TRUE(Contains(r.err, c.why)) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(CheckOutput(base).index_exists);
@@ -149,7 +153,8 @@ TEST_F(FileFaults, LargeLogoIsScaledToItsControl) {
   const std::string logo = out.File("compa\u00f1\u00eda.png");
   QImage big(2000, 2000, QImage::Format_RGB32);
   for (int y = 0; y < big.height(); ++y) {
-    for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    for (int x = 0; x < big.width(); ++x)
+      big.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
   }
   ASSERT_TRUE(big.save(QString::fromStdString(logo), "PNG"));
   ASSERT_EQ(demo_.Exec("UPDATE VSV SET VALOR = '" + logo + "' WHERE CLAVE = 'RPT:Logo'"), "");
@@ -168,7 +173,7 @@ TEST_F(FileFaults, LargeLogoIsScaledToItsControl) {
 
 struct TmpDirCase {
   const char* name;
-  const char* tmpdir;  // below the test's folder, made by Prepare
+  const char* tmpdir;   // below the test's folder, made by Prepare
   bool needs_non_root;  // permissions do not stop root
 };
 
@@ -210,7 +215,8 @@ TEST_F(FileFaults, PageImageFolderCannotBeMade) {
       EXPECT_FALSE(check.index_exists);
       for (const std::string& p : check.problems) ADD_FAILURE() << p;
       std::error_code ec;
-      EXPECT_TRUE(std::filesystem::is_empty(work.File("out"), ec)) << "a copy or print file was left";
+      EXPECT_TRUE(std::filesystem::is_empty(work.File("out"), ec))
+          << "a copy or print file was left";
     }
   }
 }

@@ -19,6 +19,7 @@ struct Hostile {
   const char* text;
 };
 
+// clang-format off
 const Hostile kValues[] = {
     {"quote", "0'1"},
     {"statement after a quote", "01'; DELETE FROM OCP; --"},
@@ -30,6 +31,7 @@ const Hostile kValues[] = {
     {"double quotes", "\"OCP\""},
     {"union", "' UNION SELECT * FROM VSV --"},
 };
+// clang-format on
 
 // The characters GLO.CIAUSR, GLO.BODEGA and a range bound hold.
 constexpr std::size_t kCompanyField = 21, kWarehouseField = 20, kBoundField = 20;
@@ -54,7 +56,7 @@ void ExpectSingleStatements(const std::string& db_path, const std::string& trace
     sqlite3_finalize(st);
     EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db) << ": " << sql;
     const std::string rest = rc == SQLITE_OK && tail ? std::string(tail) : "";
-    EXPECT_EQ(rest.find_first_not_of(" "), std::string::npos) << "more than one statement: " << sql;
+    EXPECT_EQ(rest.find_first_not_of(' '), std::string::npos) << "more than one statement: " << sql;
   }
   sqlite3_close(db);
 }
@@ -76,9 +78,9 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
   }
 
   std::vector<std::string> Args(std::vector<std::string> extra, const std::string& base) {
-    std::vector<std::string> a = {"print", "--db", demo_->url(), "--dest", "MetaFile", "--file",
-                                  base, "--preview", "skip", "--on-error", "continue",
-                                  "--ui", "unattended", "--trace-sql", base + ".sql"};
+    std::vector<std::string> a = {"print",    "--db", demo_->url(), "--dest",      "MetaFile",
+                                  "--file",   base,   "--preview",  "skip",        "--on-error",
+                                  "continue", "--ui", "unattended", "--trace-sql", base + ".sql"};
     bool company = false, warehouse = false;
     for (const std::string& e : extra) {
       company = company || e == "--company";
@@ -91,7 +93,8 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
   }
 
   // With `why`, the program's one line on standard error says it.
-  void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0, const char* why = nullptr) {
+  void RunAndCheck(const std::vector<std::string>& extra, int exit_code = 0,
+                   const char* why = nullptr) {
     test::TempDir out;
     const std::string base = out.File("OC");
     const test::ChildResult r = RunEoc(Args(extra, base));
@@ -101,7 +104,8 @@ class HostileValues : public ::testing::TestWithParam<const char*> {
     if (why) {
       EXPECT_TRUE(Contains(r.err, why)) << r.err;
     }
-    if (std::string(GetParam()) == "sqlite") ExpectSingleStatements(demo_->sqlite_path(), base + ".sql");
+    if (std::string(GetParam()) == "sqlite")
+      ExpectSingleStatements(demo_->sqlite_path(), base + ".sql");
     EXPECT_EQ(Census(*demo_->connection()), before_);
   }
 
@@ -126,10 +130,11 @@ TEST_P(HostileValues, CompanyWarehouseAndRangeBounds) {
 
 TEST_P(HostileValues, RangeColumnsThatAreNotColumns) {
   const char* kColumns[] = {"NRO_OC; DELETE FROM OCP", "NRO_OC--", "1=1 OR NRO_OC",
-                            "OCP.NRO_OC/**/", "PRO.NIT", "(SELECT 1)"};
+                            "OCP.NRO_OC/**/",          "PRO.NIT",  "(SELECT 1)"};
   for (const char* column : kColumns) {
     SCOPED_TRACE(column);
-    RunAndCheck({"--range", std::string(column) + ":0:9"}, 1, "eoc: no se imprimi\u00f3 nada: El criterio de rango");
+    RunAndCheck({"--range", std::string(column) + ":0:9"}, 1,
+                "eoc: no se imprimi\u00f3 nada: El criterio de rango");
   }
 }
 

@@ -8,15 +8,15 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/inotify.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -34,19 +34,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Args(const std::string& url, const std::string& dest, const std::string& base) {
-  return {"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", dest, "--file", base,
-          "--preview", "print", "--on-error", "end", "--ui", "unattended"};
+std::vector<std::string> Args(const std::string& url, const std::string& dest,
+                              const std::string& base) {
+  return {"print", "--db",       url,   "--company", "01",        "--warehouse",
+          "01",    "--dest",     dest,  "--file",    base,        "--preview",
+          "print", "--on-error", "end", "--ui",      "unattended"};
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 bool IsRegular(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string PdfText(const std::string& path) { return test::CommandOutput("pdftotext -q '" + path + "' - 2>/dev/null"); }
+std::string PdfText(const std::string& path) {
+  return test::CommandOutput("pdftotext -q '" + path + "' - 2>/dev/null");
+}
 int PdfPages(const std::string& path) {
   const std::string info = test::CommandOutput("pdfinfo '" + path + "' 2>/dev/null");
   const std::size_t at = info.find("Pages:");
@@ -80,7 +86,9 @@ class OutputFiles : public ::testing::Test {
     ::chmod(victim_.c_str(), 0600);
   }
   std::string Shared(const std::string& leaf) const { return shared_ + "/" + leaf; }
-  void ExpectVictimUntouched() { EXPECT_EQ(test::ReadFile(victim_), "only root may change this\n"); }
+  void ExpectVictimUntouched() {
+    EXPECT_EQ(test::ReadFile(victim_), "only root may change this\n");
+  }
 
   DemoDatabase demo_{"sqlite", 12};
   test::TempDir work_;
@@ -91,8 +99,8 @@ TEST_F(OutputFiles, PlantedLinksAtEveryNameAreReplacedNeverFollowed) {
   const std::string print_file = Shared("PF.pdf"), base = Shared("OC");
   // Every name either destination writes, and the fixed temporary names an
   // older writer used.
-  std::vector<std::string> names = {print_file, print_file + ".part", base + ".wsy", Shared("trace.sql"),
-                                    Shared("trace.sql.part")};
+  std::vector<std::string> names = {print_file, print_file + ".part", base + ".wsy",
+                                    Shared("trace.sql"), Shared("trace.sql.part")};
   for (int n = 1; n <= 40; ++n) {
     char num[16];
     std::snprintf(num, sizeof num, "%03d.wmf", n);
@@ -117,7 +125,8 @@ TEST_F(OutputFiles, PlantedLinksAtEveryNameAreReplacedNeverFollowed) {
       const OutputCheck c = CheckOutput(base);
       EXPECT_TRUE(c.index_exists);
       for (const std::string& p : c.problems) ADD_FAILURE() << p;
-      for (std::size_t i = 1; i < c.index_lines.size(); ++i) EXPECT_TRUE(IsRegular(c.index_lines[i]));
+      for (std::size_t i = 1; i < c.index_lines.size(); ++i)
+        EXPECT_TRUE(IsRegular(c.index_lines[i]));
     }
   }
 }
@@ -145,7 +154,7 @@ TEST_F(OutputFiles, LinksPlantedDuringTheExportAreNeverFollowed) {
   }
   std::vector<std::string> args = Args(demo_.url(), "MetaFile", base);
   args[12] = "skip";
-  args.push_back("--new-page");
+  args.emplace_back("--new-page");
   const test::ChildResult r = RunEoc(args);
   ::kill(racer, SIGKILL);
   ::waitpid(racer, nullptr, 0);
@@ -258,7 +267,8 @@ std::string Marker(int run) { return "CORRIDA-" + std::to_string(run); }
 std::vector<test::ChildResult> RunTogether(const std::vector<std::vector<std::string>>& runs) {
   std::vector<test::ChildResult> results(runs.size());
   std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < runs.size(); ++i) threads.emplace_back([&, i] { results[i] = RunEoc(runs[i]); });
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    threads.emplace_back([&, i] { results[i] = RunEoc(runs[i]); });
   for (std::thread& t : threads) t.join();
   return results;
 }
@@ -269,7 +279,7 @@ TEST_F(OutputFiles, ConcurrentRunsToOnePrintFileLeaveOneRunsWholeFileReportedByI
   for (int i = 0; i < 4; ++i) {
     std::vector<std::string> args = Args(demo_.url(), "Disco", base);
     args.insert(args.end(), {"--nit", Marker(i)});
-    if (i % 2 == 1) args.push_back("--new-page");
+    if (i % 2 == 1) args.emplace_back("--new-page");
     runs.push_back(args);
   }
   const std::vector<test::ChildResult> results = RunTogether(runs);
@@ -319,7 +329,7 @@ TEST_F(OutputFiles, ConcurrentRunsToOneBaseLeaveAnIndexOfOneRunsPages) {
     std::vector<std::string> args = Args(demo_.url(), "MetaFile", base);
     args[12] = "skip";  // the value of --preview
     args.insert(args.end(), {"--nit", Marker(i)});
-    if (i % 2 == 1) args.push_back("--new-page");  // runs of different page counts
+    if (i % 2 == 1) args.emplace_back("--new-page");  // runs of different page counts
     runs.push_back(args);
   }
   const std::vector<test::ChildResult> results = RunTogether(runs);
@@ -358,7 +368,7 @@ TEST_F(OutputFiles, SummaryListsExactlyTheFilesThisRunWrote) {
   const std::string base = Shared("\u00f1and\u00fa/OC");
   std::vector<std::string> longer = Args(demo_.url(), "MetaFile", base);
   longer[12] = "skip";
-  longer.push_back("--new-page");
+  longer.emplace_back("--new-page");
   const test::ChildResult first = RunEoc(longer);
   ASSERT_EQ(first.exit_code, 0) << first.err;
   const std::size_t longer_pages = CheckOutput(base).index_lines.size() - 1;

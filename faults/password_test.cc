@@ -31,7 +31,7 @@ std::string Unreachable(const std::string& url) {
 
 struct Case {
   const char* name;
-  bool in_url;        // else PGPASSWORD
+  bool in_url;  // else PGPASSWORD
   bool unreachable;
   const char* command;
 };
@@ -54,14 +54,15 @@ TEST(Passwords, NeverInOutputOrMessages) {
     test::TempDir out;
     std::string url = c.unreachable ? Unreachable(demo.url()) : demo.url();
     test::ChildOptions o;
-    if (c.in_url) url = WithPassword(url);
-    else o.extra_env = {std::string("PGPASSWORD=") + kPassword};
+    if (c.in_url)
+      url = WithPassword(url);
+    else
+      o.extra_env = {std::string("PGPASSWORD=") + kPassword};
     std::vector<std::string> args = {c.command, "--db", url};
     if (std::string(c.command) == "print") {
       args.insert(args.end(), {"--company", "01", "--warehouse", "01", "--dest", "MetaFile",
-                               "--file", out.File("OC"), "--preview", "skip", "--ui",
-                               "unattended", "--on-error", "continue", "--trace-sql",
-                               out.File("trace.sql")});
+                               "--file", out.File("OC"), "--preview", "skip", "--ui", "unattended",
+                               "--on-error", "continue", "--trace-sql", out.File("trace.sql")});
     }
     const test::ChildResult r = RunEoc(args, o);
     EXPECT_TRUE(r.exited) << r.Describe();
@@ -90,20 +91,24 @@ TEST(Passwords, HostileUrlsNeverShowThePassword) {
   const HostileUrl kUrls[] = {
       {"slash in the password", "postgresql://u:S3cret/PW@127.0.0.1:PORT/db", {"S3cret", "PW"}},
       {"at sign in the password", "postgresql://u:S3cret@PW@127.0.0.1:PORT/db", {"S3cret", "PW"}},
-      {"bad escape in the password", "postgresql://u:S3%zzcret@127.0.0.1:PORT/db",
+      {"bad escape in the password",
+       "postgresql://u:S3%zzcret@127.0.0.1:PORT/db",
        {"S3", "zzcret"}},
       {"IPv6 host without its bracket", "postgresql://u:S3cret@[::1:PORT/db", {"S3cret"}},
-      {"password parameter with a bad escape", "postgresql://u@127.0.0.1:PORT/db?password=S3%zz",
+      {"password parameter with a bad escape",
+       "postgresql://u@127.0.0.1:PORT/db?password=S3%zz",
        {"S3%zz", "S3"}},
       {"password parameter and a bad option",
-       "postgres://u@127.0.0.1:PORT/db?password=S3cret&sslmode=nada", {"S3cret"}},
+       "postgres://u@127.0.0.1:PORT/db?password=S3cret&sslmode=nada",
+       {"S3cret"}},
       {"port that is not a number", "postgresql://u:S3cret@127.0.0.1:PW/db", {"S3cret"}},
       {"nobody listening", "postgresql://u:S3cret@127.0.0.1:PORT/db", {"S3cret"}},
   };
   for (const HostileUrl& c : kUrls) {
     SCOPED_TRACE(c.name);
     std::string url = c.url;
-    if (const std::size_t port = url.find("PORT"); port != std::string::npos) url.replace(port, 4, "1");
+    if (const std::size_t port = url.find("PORT"); port != std::string::npos)
+      url.replace(port, 4, "1");
     const std::string shown = platform::UrlWithoutPassword(url);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"print", "--db", url, "--company", "01", "--warehouse", "01",

@@ -34,9 +34,9 @@ long JobsOf(const std::string& queue) {
 class TestQueue {
  public:
   explicit TestQueue(const std::string& name) : name_(name) {
-    const test::ChildResult r =
-        RunShell({"/bin/sh", "-c",
-             "lpadmin -p " + name_ + " -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>&1"});
+    const test::ChildResult r = RunShell(
+        {"/bin/sh", "-c",
+         "lpadmin -p " + name_ + " -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd 2>&1"});
     if (!r.exited || r.exit_code != 0) error_ = "lpadmin: " + r.out;
   }
   ~TestQueue() { RunShell({"/bin/sh", "-c", "lpadmin -x " + name_}); }
@@ -68,12 +68,14 @@ TEST(PrinterFaults, QueueThatRefusesJobs) {
     TestQueue queue("EOC_FAULT_" + std::to_string(getpid()) + "_" + std::to_string(++n));
     ASSERT_EQ(queue.error(), "");
     if (c.make_refuse) {
-      const test::ChildResult r = RunShell({"/bin/sh", "-c", std::string(c.make_refuse) + " " + queue.name()});
+      const test::ChildResult r =
+          RunShell({"/bin/sh", "-c", std::string(c.make_refuse) + " " + queue.name()});
       ASSERT_EQ(r.exit_code, 0) << r.err;
     }
     const test::ChildResult r =
-        RunEoc({"print", "--db", demo.url(), "--company", "01", "--warehouse", "01", "--dest", "printer",
-                "--printer", queue.name(), "--preview", "print", "--on-error", "end", "--ui", "unattended"});
+        RunEoc({"print", "--db", demo.url(), "--company", "01", "--warehouse", "01", "--dest",
+                "printer", "--printer", queue.name(), "--preview", "print", "--on-error", "end",
+                "--ui", "unattended"});
     EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
     EXPECT_TRUE(Contains(r.out, "Respuesta: 1 ")) << r.out;

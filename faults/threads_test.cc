@@ -53,6 +53,7 @@ TEST_P(ConcurrentRuns, EveryRunPrintsThePagesOfARunAlone) {
 
   std::vector<test::RunResult> results(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&results, i] {
       results[static_cast<std::size_t>(i)] = test::RunOnce(/*keep_page_texts=*/true);
@@ -171,6 +172,7 @@ TEST_P(ConcurrentRuns, EachThreadReadsItsOwnRunsResponseAndOrders) {
   };
   Seen seen[2];
   std::vector<std::thread> threads;
+  threads.reserve(2);
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&seen, i] {
       EOC01();

@@ -18,8 +18,8 @@ namespace {
 using eoc::platform::Picture;
 
 [[noreturn]] void Fail(const char* what, std::string_view picture, const std::string& out) {
-  std::fprintf(stderr, "picture %.*s: %s: [%s]\n", static_cast<int>(picture.size()),
-               picture.data(), what, out.c_str());
+  std::fprintf(stderr, "picture %.*s: %s: [%s]\n", static_cast<int>(picture.size()), picture.data(),
+               what, out.c_str());
   std::abort();
 }
 
@@ -41,7 +41,8 @@ void CheckNumber(const Picture& p, std::string_view text, double v, const std::s
     if (c != ',' && c != ' ') digits += c;
   const double back = std::strtod(digits.c_str(), nullptr);
   const double step = std::pow(10.0, -p.decimals);
-  if (std::fabs(back - v) > step / 2 + std::fabs(v) * 1e-12) Fail("prints another number", text, out);
+  if (std::fabs(back - v) > step / 2 + std::fabs(v) * 1e-12)
+    Fail("prints another number", text, out);
 }
 
 }  // namespace

@@ -42,11 +42,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (const auto& f : eoc::host::kOcpDecl.fields) {
     std::string lower = f.name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string& spelling : {std::string(f.name), "OCP." + std::string(f.name),
-                                        lower, "ocp." + lower}) {
+    for (const std::string& spelling :
+         {std::string(f.name), "OCP." + std::string(f.name), lower, "ocp." + lower}) {
       char out[eoc01::RangeColumn::kMaxLength + 1];
       const eoc01::RangeColumn r = eoc01::CheckRangeColumn(spelling, out);
-      if (!r.ok || r.name != "OCP." + std::string(f.name)) Fail("refuses a column", spelling, r.name);
+      if (!r.ok || r.name != "OCP." + std::string(f.name))
+        Fail("refuses a column", spelling, r.name);
     }
   }
   return 0;

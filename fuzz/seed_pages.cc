@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   PageDrawing texts;
   texts.texts.push_back({281, 125, {}, "ORDEN DE COMPRA"});
   texts.texts.push_back({2250, 271, {"Arial", 12, 700, true, true}, "Direcci\xF3n: Calle 5"});
-  texts.texts.push_back({500, 900, {"Arial", 9, 400, false, false}, "A\xF1" "adir 1,234.50"});
+  texts.texts.push_back({500, 900, {"Arial", 9, 400, false, false}, "A\361adir 1,234.50"});
   PageDrawing lines = texts;
   lines.lines.push_back({10, 21, 7895, 21});
   lines.lines.push_back({10, 21, 10, 511});

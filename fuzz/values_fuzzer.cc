@@ -28,8 +28,9 @@ sqlite3* g_db = nullptr;
 // The calling thread's table instance for a declaration.
 host::Table& TableFor(const host::TableDecl& d) {
   host::Tables& t = host::ThreadTables();
-  host::Table* all[] = {&t.OCP, &t.OCPI, &t.OCPC, &t.PRO, &t.UNC, &t.ART, &t.IPF, &t.ANX, &t.RQU,
-                        &t.RQUI, &t.CTZ, &t.CTZI, &t.CTZC, &t.EPR, &t.CIU, &t.FUN, &t.BDG, &t.WDUM};
+  host::Table* all[] = {&t.OCP,  &t.OCPI, &t.OCPC, &t.PRO,  &t.UNC, &t.ART,
+                        &t.IPF,  &t.ANX,  &t.RQU,  &t.RQUI, &t.CTZ, &t.CTZI,
+                        &t.CTZC, &t.EPR,  &t.CIU,  &t.FUN,  &t.BDG, &t.WDUM};
   for (host::Table* x : all)
     if (&x->decl() == &d) return *x;
   std::abort();
@@ -85,9 +86,10 @@ void BindValue(sqlite3_stmt* st, int index, Input& in) {
       break;
     }
     default: {  // date-like texts out of range
-      static const char* kDates[] = {"0000-00-00", "1800-12-31", "1801-01-01", "9999-12-31",
-                                     "2024-02-30", "-2024-01-01", "2024-13-01", "99999-01-01",
-                                     "2024-1-1",   "",           "2024-01-01T10:00:00"};
+      static const char* kDates[] = {"0000-00-00", "1800-12-31",         "1801-01-01",
+                                     "9999-12-31", "2024-02-30",         "-2024-01-01",
+                                     "2024-13-01", "99999-01-01",        "2024-1-1",
+                                     "",           "2024-01-01T10:00:00"};
       const char* d = kDates[in.Byte() % (sizeof kDates / sizeof *kDates)];
       sqlite3_bind_text(st, index, d, -1, SQLITE_STATIC);
       break;

@@ -30,7 +30,7 @@ std::atomic<long> g_outputs_failed{0};
 std::atomic<long> g_statements_refused{0};
 std::atomic<long> g_reads_failed{0};
 std::atomic<long> g_rows_unusable{0};
-std::mutex g_lost_mu;  // guards g_pages_lost
+std::mutex g_lost_mu;                   // guards g_pages_lost
 std::vector<std::string> g_pages_lost;  // in the order they were lost
 std::set<std::string, std::less<>> g_pages_lost_set;
 std::atomic<long> g_orders_total{-1};
@@ -92,7 +92,7 @@ Status UseDatabase(std::string_view url) {
     dialect = Dialect::kPostgres;
   } else {
     return Status::InvalidInput("base de datos no reconocida: " + UrlWithoutPassword(url) +
-                         " (se espera sqlite:RUTA o postgresql://...)");
+                                " (se espera sqlite:RUTA o postgresql://...)");
   }
   // Connect once now, so that a wrong database is reported here, in one line.
   std::unique_ptr<Connection> probe;
@@ -160,11 +160,20 @@ std::string EscapeForTrace(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -213,7 +222,8 @@ Status RunShortfall() {
     const char* many;
   } const kParts[] = {
       {c.statements_refused, "instrucción SQL rechazada", "instrucciones SQL rechazadas"},
-      {c.reads_failed, "lectura de la base de datos fallida", "lecturas de la base de datos fallidas"},
+      {c.reads_failed, "lectura de la base de datos fallida",
+       "lecturas de la base de datos fallidas"},
       {c.rows_unusable, "fila que no se pudo leer entera", "filas que no se pudieron leer enteras"},
   };
   std::string why;

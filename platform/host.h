@@ -70,7 +70,7 @@ struct ProgressCounters {
   // The orders the run's count found (-1 until the count is read), and the
   // orders whose first band has been printed.
   long orders_total = -1;
-  long orders_read = 0;     // order rows the selection has read
+  long orders_read = 0;  // order rows the selection has read
   long orders_started = 0;
   // Pages of the print job being sent, and how many have gone.
   long pages_to_print = 0;

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,6 +30,7 @@ std::vector<std::string> ChildEnvironment(const ChildOptions& o) {
 
 std::vector<char*> Pointers(std::vector<std::string>& v) {
   std::vector<char*> p;
+  p.reserve(v.size());
   for (std::string& s : v) p.push_back(s.data());
   p.push_back(nullptr);
   return p;
@@ -72,7 +73,8 @@ ChildResult RunChild(const ChildOptions& options) {
   close(out[1]);
   close(err[1]);
   // Ignore a child that stops reading its input early.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
   std::size_t written = 0;

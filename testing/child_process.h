@@ -10,10 +10,10 @@
 namespace eoc::test {
 
 struct ChildOptions {
-  std::vector<std::string> argv;        // argv[0] is the program path
-  std::vector<std::string> extra_env;   // "NAME=value", added to our environment
-  std::vector<std::string> unset_env;   // names removed from the environment
-  std::string stdin_text;               // written to the child's standard input
+  std::vector<std::string> argv;       // argv[0] is the program path
+  std::vector<std::string> extra_env;  // "NAME=value", added to our environment
+  std::vector<std::string> unset_env;  // names removed from the environment
+  std::string stdin_text;              // written to the child's standard input
   // Runs in the child between fork and exec (limits, identity). Only
   // async-signal-safe calls belong here.
   std::function<void()> before_exec;
@@ -26,11 +26,11 @@ struct ChildOptions {
 
 struct ChildResult {
   bool started = false;
-  bool exited = false;   // ended by exit(), not by a signal
-  int exit_code = -1;    // when exited
-  int signal = 0;        // when killed by a signal
-  std::string out;       // standard output
-  std::string err;       // standard error
+  bool exited = false;           // ended by exit(), not by a signal
+  int exit_code = -1;            // when exited
+  int signal = 0;                // when killed by a signal
+  std::string out;               // standard output
+  std::string err;               // standard error
   std::string Describe() const;  // "exit 1" / "signal 11" / "not started"
 };
 

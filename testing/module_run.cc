@@ -23,7 +23,7 @@ thread_local std::vector<std::string>* t_texts = nullptr;
 // answers as the setup says.
 class BenchUi final : public platform::ForwardingUi {
  public:
-  explicit BenchUi(platform::UnattendedAnswers answers)
+  explicit BenchUi(const platform::UnattendedAnswers& answers)
       : ForwardingUi(platform::MakeUnattendedUi(answers)), print_(answers.print_after_preview) {}
   bool Preview(const platform::PageNames& pages) override {
     t_pages = pages.size();
@@ -65,7 +65,7 @@ double Now() {
 }
 
 double CpuSeconds() {
-  rusage u {};
+  rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
@@ -82,7 +82,7 @@ void PrepareRuns(const RunSetup& setup) {
   host::GlobalsLock lock;
   host::GLO.CIAUSR = setup.company;
   host::GLO.BODEGA = setup.warehouse;
-  host::GLO.EMPRESA = "Compa\xF1\xED" "a de Pruebas S.A.";
+  host::GLO.EMPRESA = "Compa\361\355a de Pruebas S.A.";
   host::GLO.NIT = "900123456-7";
   host::GLO.USUARIO = "bench";
   host::GLO.PRCIMP = static_cast<host::Byte>(setup.mode);

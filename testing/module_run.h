@@ -24,10 +24,10 @@ void PrepareRuns(const RunSetup& setup);
 struct RunResult {
   double seconds = 0;
   double cpu_seconds = 0;               // of the whole process, during the run
-  int response = 0;                    // the thread's own run's GLOBALRESPONSE
-  long pages = 0;                      // pages the preview was given
-  long orders = 0;                     // orders the thread's own run reported
-  std::vector<std::string> page_texts; // per page: its texts, one per line
+  int response = 0;                     // the thread's own run's GLOBALRESPONSE
+  long pages = 0;                       // pages the preview was given
+  long orders = 0;                      // orders the thread's own run reported
+  std::vector<std::string> page_texts;  // per page: its texts, one per line
 };
 
 // One run on the calling thread (its own tables), timed from the call of

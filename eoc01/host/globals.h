@@ -20,11 +20,11 @@ namespace eoc::host {
 
 // An entry of GLO:QCL, the caller's range criteria, in field order.
 struct QclEntry {
-  I32 ACTIVO;          // the entry applies when greater than 0
-  Text<31> NOMBRE;     // caption of the criterion (not read by the run)
-  Text<21> DESDE;      // lower bound
-  Text<21> HASTA;      // upper bound
-  Text<61> COLUMNA;    // column the range applies to
+  I32 ACTIVO;        // the entry applies when greater than 0
+  Text<31> NOMBRE;   // caption of the criterion (not read by the run)
+  Text<21> DESDE;    // lower bound
+  Text<21> HASTA;    // upper bound
+  Text<61> COLUMNA;  // column the range applies to
 };
 
 // An entry of GLO:QTX, the orders a run reports as printed.
@@ -44,17 +44,17 @@ struct QueueCodec<QtxEntry> {
 };
 
 struct GloGlobals {
-  Text<22> CIAUSR;       // current company code
-  Text<21> BODEGA;       // current warehouse code
-  Text<101> EMPRESA;     // company name
-  Text<17> NIT;          // company tax identifier
-  Text<31> USUARIO;      // user name
-  Date FECHA;            // stamped by every run
-  Time HORA;             // stamped by every run
-  Byte PRCIMP;           // 1 = tramit state "2" and beyond, else state "1"
-  Byte SALTORPMTO;       // non-zero = every order on a new page
-  Queue<QclEntry> QCL;   // range criteria, read by the run
-  Queue<QtxEntry> QTX;   // printed orders, filled by the run
+  Text<22> CIAUSR;      // current company code
+  Text<21> BODEGA;      // current warehouse code
+  Text<101> EMPRESA;    // company name
+  Text<17> NIT;         // company tax identifier
+  Text<31> USUARIO;     // user name
+  Date FECHA;           // stamped by every run
+  Time HORA;            // stamped by every run
+  Byte PRCIMP;          // 1 = tramit state "2" and beyond, else state "1"
+  Byte SALTORPMTO;      // non-zero = every order on a new page
+  Queue<QclEntry> QCL;  // range criteria, read by the run
+  Queue<QtxEntry> QTX;  // printed orders, filled by the run
 };
 
 struct ZafGlobals {
@@ -69,7 +69,7 @@ struct ZafGlobals {
   I32 FONTSIZE;
   I32 FONTCOLOR;
   I32 FONTSTYLE;
-  Byte LANDSCAPE;        // non-zero = landscape
+  Byte LANDSCAPE;  // non-zero = landscape
 };
 
 // The globals lock. Held only for short copies and stores, never while a

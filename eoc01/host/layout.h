@@ -26,14 +26,14 @@ enum class Kind : unsigned char {
   kDetail,       // printed by code, stacked in the detail area
   kGroupFooter,  // printed when the key changes and at the end
   // controls
-  kValue,        // one bound value through its picture
-  kText,         // fixed text
-  kTextBox,      // bound text wrapped at word boundaries within the box
-  kImage,        // picture file, name set at run time
-  kLine,         // horizontal when h == 0, vertical when w == 0
-  kPageNumber,   // current page number through its picture
+  kValue,       // one bound value through its picture
+  kText,        // fixed text
+  kTextBox,     // bound text wrapped at word boundaries within the box
+  kImage,       // picture file, name set at run time
+  kLine,        // horizontal when h == 0, vertical when w == 0
+  kPageNumber,  // current page number through its picture
   // window controls
-  kProgress,     // progress bar
+  kProgress,  // progress bar
   kButton,
 };
 
@@ -56,21 +56,21 @@ struct FontSpec {
 };
 
 struct ControlDecl {
-  const char* name;        // "?RPT:DETAIL", "?LOC:TOTAL"
+  const char* name;  // "?RPT:DETAIL", "?LOC:TOTAL"
   Kind kind;
-  int x, y, w, h;          // kAuto where the layout gives none
+  int x, y, w, h;  // kAuto where the layout gives none
   FontSpec font{};
   Align align = Align::kLeft;
-  int offset = 0;          // distance kept from the aligned edge
+  int offset = 0;                 // distance kept from the aligned edge
   const char* text = nullptr;     // fixed text
   const char* picture = nullptr;  // value/page-number picture
-  int bound = -1;          // index into the bound values (0-based), -1 none
+  int bound = -1;                 // index into the bound values (0-based), -1 none
   bool hidden = false;
 };
 
 struct ReportDecl {
-  const char* module;          // "EOC01$EOC01001"
-  const char* label;           // "P1$REPORT"
+  const char* module;  // "EOC01$EOC01001"
+  const char* label;   // "P1$REPORT"
   int detail_x, detail_y, detail_w, detail_h;
   int paper_w, paper_h, paper_kind;
   const char* default_typeface;
@@ -81,19 +81,19 @@ struct ReportDecl {
 
 struct WindowDecl {
   const char* module;
-  const char* label;           // "P1$PROGRESSWINDOW"
+  const char* label;  // "P1$PROGRESSWINDOW"
   const char* title;
-  int w, h;                    // dialog units
+  int w, h;  // dialog units
   bool centered;
   std::span<const ControlDecl> controls;  // number = index + 1
 };
 
 // A value the layout shows, read through `address` whenever it prints.
 struct BoundValue {
-  const char* name;     // "LOC:TOTAL"
+  const char* name;  // "LOC:TOTAL"
   ValueKind type;
   const void* address;
-  int size;             // bytes (text: including the zero)
+  int size;  // bytes (text: including the zero)
 };
 
 }  // namespace eoc::host

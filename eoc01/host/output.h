@@ -13,7 +13,7 @@ namespace eoc::host {
 
 // Printer property numbers (the calling thread's printer settings).
 inline constexpr int kPrinterCopies = 0x7B05;
-inline constexpr int kPrinterToFile = 0x7B20;     // "1" / "0"
+inline constexpr int kPrinterToFile = 0x7B20;  // "1" / "0"
 inline constexpr int kPrinterFileName = 0x7B21;
 inline constexpr int kPrinterDevice = 0x7B28;
 

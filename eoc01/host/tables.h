@@ -81,6 +81,7 @@ class Table {
     // Fetch by key: 0 when the row was found.
     int Fetch(const KeyDecl& key);
     bool prepared() const;
+
    private:
     Table& t_;
   };
@@ -102,7 +103,7 @@ template <class R>
 class TableOf : public Table {
  public:
   explicit TableOf(const TableDecl& decl) : Table(decl, &rec) {
-    static_assert(sizeof(R) > 0);
+    static_assert(sizeof(R) > 0);  // NOLINT(bugprone-sizeof-expression): R must be complete
   }
   R rec{};
 };

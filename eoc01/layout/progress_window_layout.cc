@@ -9,6 +9,7 @@ using eoc::host::Align;
 using eoc::host::ControlDecl;
 using K = eoc::host::Kind;
 
+// clang-format off
 constexpr ControlDecl kControls[] = {
     // Bound to PROGRESS:THERMOMETER, range 0 to 100.
     {"?PROGRESS:THERMOMETER", K::kProgress, 15, 15, 111, 12, {}, Align::kLeft, 0, nullptr, nullptr, 0},
@@ -16,6 +17,7 @@ constexpr ControlDecl kControls[] = {
     {"?PROGRESS:PCTTEXT", K::kText, 0, 30, 141, 10, {}, Align::kCenter, 0, ""},
     {"?PROGRESS:CANCEL", K::kButton, 45, 42, 50, 15, {}, Align::kLeft, 0, "Cancel"},
 };
+// clang-format on
 
 }  // namespace
 

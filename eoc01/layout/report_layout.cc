@@ -31,6 +31,7 @@ constexpr FontSpec kBoldItUl9{nullptr, 9, 12988};
 constexpr FontSpec kArialBoldItUl12{"Arial", 12, 12988};
 constexpr FontSpec kArialBold9{"Arial", 9, 700};
 
+// clang-format off
 constexpr ControlDecl kRows[] = {
     // 1: page header, placed on the page.
     {"?UNNAMED", K::kPageHeader, 281, 125, 7896, 760},
@@ -40,7 +41,7 @@ constexpr ControlDecl kRows[] = {
     {"?UNNAMED:2", K::kText, 4958, 83, 1771, 188, kArialBoldItUl12, kC, 0, "ORDEN DE COMPRA"},
     {"?EPR:DIRECCION", K::kValue, 2781, 271, A, A, kNone, kL, 0, nullptr, "s40", 1},
     // "Dirección: "
-    {"?STRING83", K::kText, 2250, 271, A, A, kNone, kL, 0, "Direcci\xF3" "n: "},
+    {"?STRING83", K::kText, 2250, 271, A, A, kNone, kL, 0, "Direcci\363n: "},
     {"?STRING38", K::kText, 6583, 313, 615, 135, kNone, kR, 0, "Fecha :"},
     {"?GLO:FECHA", K::kValue, 7219, 313, 646, 135, kNone, kL, 0, nullptr, "d6.", 2},
     {"?GLO:NIT", K::kValue, 2906, 125, A, A, kNone, kL, 0, nullptr, "s16", 3},
@@ -52,7 +53,7 @@ constexpr ControlDecl kRows[] = {
     {"?CIU:NOMBRE", K::kValue, 2750, 583, A, A, kNone, kL, 0, nullptr, "s45", 6},
     {"?EPR:TELEFONO", K::kValue, 3000, 427, A, A, kNone, kL, 0, nullptr, "s12", 7},
     // "Teléfono: "
-    {"?STRING84", K::kText, 2479, 417, A, A, kNone, kL, 0, "Tel\xE9" "fono: "},
+    {"?STRING84", K::kText, 2479, 417, A, A, kNone, kL, 0, "Tel\351fono: "},
     {"?STRING39", K::kText, 6750, 479, 458, 135, kNone, kR, 0, "Hora :"},
     {"?GLO:HORA", K::kValue, 7229, 479, 573, 135, kNone, kL, 0, nullptr, "t4.", 8},
 
@@ -64,9 +65,9 @@ constexpr ControlDecl kRows[] = {
     {"?STRING11", K::kText, 5302, 31, A, A, kBoldItUl9, kL, 0, "Orden de Compra Nro.:"},
     {"?OCP:NRO_OC", K::kValue, 6740, 42, A, A, kNone, kL, 0, nullptr, "s16", 10},
     // "Cotización Nro.:"
-    {"?STRING61", K::kText, 2656, 42, A, A, kBoldItUl9, kL, 0, "Cotizaci\xF3" "n Nro.:"},
+    {"?STRING61", K::kText, 2656, 42, A, A, kBoldItUl9, kL, 0, "Cotizaci\363n Nro.:"},
     // "Requisición Nro.:"
-    {"?STRING60", K::kText, 271, 52, A, A, kBoldItUl9, kL, 0, "Requisici\xF3" "n Nro.:"},
+    {"?STRING60", K::kText, 271, 52, A, A, kBoldItUl9, kL, 0, "Requisici\363n Nro.:"},
     {"?STRING59", K::kText, 135, 271, A, A, kBoldUl, kL, 0, "Proveedor :"},
     {"?LOC:NITPRO", K::kValue, 4729, 260, A, A, kNone, kL, 0, nullptr, "s20", 11},
     {"?LOC:RAZONSOCIALPRO", K::kValue, 844, 260, A, A, kNone, kL, 0, nullptr, "s60", 12},
@@ -79,17 +80,17 @@ constexpr ControlDecl kRows[] = {
     {"?STRING17:2", K::kText, 6208, 594, A, A, kBoldUl, kL, 0, "Fecha Entrega :"},
     {"?LOC:RAZONSOCIALDES", K::kValue, 833, 625, A, A, kNone, kL, 0, nullptr, "s60", 18},
     // "Dirección :"
-    {"?STRING47", K::kText, 198, 458, A, A, kBoldUl, kL, 0, "Direcci\xF3" "n :"},
+    {"?STRING47", K::kText, 198, 458, A, A, kBoldUl, kL, 0, "Direcci\363n :"},
     // "Teléfonos :"
-    {"?STRING46:2", K::kText, 3031, 813, A, A, kBoldUl, kL, 0, "Tel\xE9" "fonos :"},
+    {"?STRING46:2", K::kText, 3031, 813, A, A, kBoldUl, kL, 0, "Tel\351fonos :"},
     // "Dirección :"
-    {"?STRING47:2", K::kText, 198, 823, A, A, kBoldUl, kL, 0, "Direcci\xF3" "n :"},
+    {"?STRING47:2", K::kText, 198, 823, A, A, kBoldUl, kL, 0, "Direcci\363n :"},
     {"?LOC:DIRECCIONDES", K::kValue, 833, 823, A, A, kNone, kL, 0, nullptr, "s160", 19},
     {"?LOC:TELEFONOSDES", K::kValue, 3719, 802, A, A, kNone, kL, 0, nullptr, "s35", 20},
     {"?LOC:TELEFONOSPRO", K::kValue, 3740, 448, A, A, kNone, kL, 0, nullptr, "s35", 21},
     {"?LOC:DIRECCIONPRO", K::kValue, 833, 448, A, A, kNone, kL, 0, nullptr, "s160", 22},
     // "Teléfonos :"
-    {"?STRING46", K::kText, 3052, 448, A, A, kBoldUl, kL, 0, "Tel\xE9" "fonos :"},
+    {"?STRING46", K::kText, 3052, 448, A, A, kBoldUl, kL, 0, "Tel\351fonos :"},
     {"?STRING45", K::kText, 4427, 260, A, A, kBoldUl, kL, 0, "Nit :"},
     {"?STRING20", K::kText, 21, 1302, A, A, kNone, kL, 0, "Item"},
     {"?STRING21", K::kText, 552, 1302, A, A, kNone, kL, 0, "Articulo"},
@@ -178,7 +179,7 @@ constexpr ControlDecl kRows[] = {
     {"?STRING58", K::kText, 177, 94, A, A, kArialBoldUl, kL, 0, "Observaciones :"},
     // "Nota: Favor Citar el número de esta orden de compra"
     {"?STRING78", K::kText, 5198, 729, A, A, kNone, kL, 0,
-     "Nota: Favor Citar el n\xFA" "mero de esta orden de compra"},
+     "Nota: Favor Citar el n\372mero de esta orden de compra"},
     {"?STRING79", K::kText, 5917, 885, A, A, kNone, kL, 0, "en la factura correspondiente"},
     {"?LOC:ANX2", K::kValue, 1198, 510, 6063, 177, kNone, kL, 0, nullptr, "s255", 51},
     {"?LINE10:14", K::kLine, 7885, 10, 0, 700},
@@ -189,11 +190,12 @@ constexpr ControlDecl kRows[] = {
     {"?STRING56", K::kText, 3708, 1260, A, A, kBold, kL, 0, "Recibe"},
     {"?LINE7", K::kLine, 458, 1229, 1583, 0},
     // "Vo. Bo. Dirección Comercial"
-    {"?STRING55", K::kText, 458, 1260, A, A, kBold, kC, 0, "Vo. Bo. Direcci\xF3" "n Comercial"},
+    {"?STRING55", K::kText, 458, 1260, A, A, kBold, kC, 0, "Vo. Bo. Direcci\363n Comercial"},
 
     // 135: page footer, placed on the page; no controls.
     {"?UNNAMED:5", K::kPageFooter, 271, 9833, 7906, 250},
 };
+// clang-format on
 
 static_assert(std::size(kRows) == kLastControl, "the report has 135 numbered rows");
 
@@ -202,9 +204,16 @@ static_assert(std::size(kRows) == kLastControl, "the report has 135 numbered row
 const eoc::host::ReportDecl kPurchaseOrderReport = {
     "EOC01$EOC01001",
     "P1$REPORT",
-    250, 938, 7927, 8792,  // detail area
-    8500, 11000, 1,        // US Letter
-    "Arial", 8, 400,       // default font
+    250,
+    938,
+    7927,
+    8792,  // detail area
+    8500,
+    11000,
+    1,  // US Letter
+    "Arial",
+    8,
+    400,  // default font
     kRows,
 };
 

@@ -28,6 +28,7 @@ inline constexpr int kLastControl = 135;
 // prepares the report: the group key and then one per value control and text
 // box, in control order. A control's `bound` is its index here.
 inline constexpr int kBoundValueCount = 53;
+// clang-format off
 inline constexpr const char* kBoundValueNames[kBoundValueCount] = {
     "GLO:EMPRESA",         "EPR:DIRECCION",       "GLO:FECHA",          "GLO:NIT",
     "EPR:MUNICIPIO",       "GLO:USUARIO",         "CIU:NOMBRE",         "EPR:TELEFONO",
@@ -44,6 +45,7 @@ inline constexpr const char* kBoundValueNames[kBoundValueCount] = {
     "OCPC:COSTO",          "LOC:DSCIPT",          "OCP:OBSERVACIONES",  "LOC:ANX2",
     "OCP:ANX2",
 };
+// clang-format on
 
 // The progress window's one bound value, the byte PROGRESS:THERMOMETER.
 inline constexpr const char* kProgressBoundName = "PROGRESS:THERMOMETER";

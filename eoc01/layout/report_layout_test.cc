@@ -91,38 +91,44 @@ TEST(ReportLayout, AnchorControls) {
     const char* text;
     const char* picture;
   } const kCases[] = {
-      {2, "?GLO:EMPRESA", Kind::kValue, 83, 0, 2594, 135, nullptr, 0, 0, Align::kCenter, 2, nullptr, "s40"},
-      {3, "?PAGECOUNT", Kind::kPageNumber, 6823, 135, 1031, 135, nullptr, 0, 0, Align::kLeft, 0, nullptr,
-       "pPagina <<<#p"},
+      {2, "?GLO:EMPRESA", Kind::kValue, 83, 0, 2594, 135, nullptr, 0, 0, Align::kCenter, 2, nullptr,
+       "s40"},
+      {3, "?PAGECOUNT", Kind::kPageNumber, 6823, 135, 1031, 135, nullptr, 0, 0, Align::kLeft, 0,
+       nullptr, "pPagina <<<#p"},
       {5, "?UNNAMED:2", Kind::kText, 4958, 83, 1771, 188, "Arial", 12, 12988, Align::kCenter, 0,
        "ORDEN DE COMPRA", nullptr},
       {7, "?STRING83", Kind::kText, 2250, 271, kAuto, kAuto, nullptr, 0, 0, Align::kLeft, 0,
        "Direcci\xF3n: ", nullptr},
-      {8, "?STRING38", Kind::kText, 6583, 313, 615, 135, nullptr, 0, 0, Align::kRight, 0, "Fecha :", nullptr},
-      {12, "?LOGO", Kind::kImage, 104, 146, 865, 573, nullptr, 0, 0, Align::kLeft, 0, nullptr, nullptr},
+      {8, "?STRING38", Kind::kText, 6583, 313, 615, 135, nullptr, 0, 0, Align::kRight, 0,
+       "Fecha :", nullptr},
+      {12, "?LOGO", Kind::kImage, 104, 146, 865, 573, nullptr, 0, 0, Align::kLeft, 0, nullptr,
+       nullptr},
       {18, "?STRING84", Kind::kText, 2479, 417, kAuto, kAuto, nullptr, 0, 0, Align::kLeft, 0,
        "Tel\xE9"
        "fono: ",
        nullptr},
       {23, "?STRING11", Kind::kText, 5302, 31, kAuto, kAuto, nullptr, 9, 12988, Align::kLeft, 0,
        "Orden de Compra Nro.:", nullptr},
-      {27, "?STRING59", Kind::kText, 135, 271, kAuto, kAuto, nullptr, 0, 8892, Align::kLeft, 0, "Proveedor :",
-       nullptr},
-      {52, "?STRING33", Kind::kText, 7135, 1219, kAuto, kAuto, nullptr, 0, 0, Align::kLeft, 0, "Precio ", nullptr},
-      {76, "?LOC:PCIOTOTAL", Kind::kValue, 7031, 52, 844, 177, nullptr, 0, 0, Align::kRight, 60, nullptr,
-       "n15.2b"},
-      {88, "?OCPI:CCOSTO", Kind::kValue, 281, 63, kAuto, kAuto, nullptr, 0, 700, Align::kLeft, 0, nullptr, "s4"},
-      {97, "?OCPI:DESCRIPCION", Kind::kTextBox, 1406, 63, 2073, 427, nullptr, 0, 0, Align::kLeft, 0, nullptr,
-       nullptr},
-      {110, "?LOC:TOTALAPAGAR", Kind::kValue, 6854, 552, kAuto, kAuto, "Arial", 9, 700, Align::kLeft, 0, nullptr,
-       "n15.2"},
-      {117, "?OCPC:COSTO", Kind::kValue, 7156, 10, kAuto, kAuto, nullptr, 0, 0, Align::kRight, 60, nullptr,
-       "n-12.2b"},
-      {123, "?STRING58", Kind::kText, 177, 94, kAuto, kAuto, "Arial", 0, 8892, Align::kLeft, 0, "Observaciones :",
-       nullptr},
+      {27, "?STRING59", Kind::kText, 135, 271, kAuto, kAuto, nullptr, 0, 8892, Align::kLeft, 0,
+       "Proveedor :", nullptr},
+      {52, "?STRING33", Kind::kText, 7135, 1219, kAuto, kAuto, nullptr, 0, 0, Align::kLeft, 0,
+       "Precio ", nullptr},
+      {76, "?LOC:PCIOTOTAL", Kind::kValue, 7031, 52, 844, 177, nullptr, 0, 0, Align::kRight, 60,
+       nullptr, "n15.2b"},
+      {88, "?OCPI:CCOSTO", Kind::kValue, 281, 63, kAuto, kAuto, nullptr, 0, 700, Align::kLeft, 0,
+       nullptr, "s4"},
+      {97, "?OCPI:DESCRIPCION", Kind::kTextBox, 1406, 63, 2073, 427, nullptr, 0, 0, Align::kLeft, 0,
+       nullptr, nullptr},
+      {110, "?LOC:TOTALAPAGAR", Kind::kValue, 6854, 552, kAuto, kAuto, "Arial", 9, 700,
+       Align::kLeft, 0, nullptr, "n15.2"},
+      {117, "?OCPC:COSTO", Kind::kValue, 7156, 10, kAuto, kAuto, nullptr, 0, 0, Align::kRight, 60,
+       nullptr, "n-12.2b"},
+      {123, "?STRING58", Kind::kText, 177, 94, kAuto, kAuto, "Arial", 0, 8892, Align::kLeft, 0,
+       "Observaciones :", nullptr},
       {124, "?STRING78", Kind::kText, 5198, 729, kAuto, kAuto, nullptr, 0, 0, Align::kLeft, 0,
        "Nota: Favor Citar el n\xFAmero de esta orden de compra", nullptr},
-      {133, "?LINE7", Kind::kLine, 458, 1229, 1583, 0, nullptr, 0, 0, Align::kLeft, 0, nullptr, nullptr},
+      {133, "?LINE7", Kind::kLine, 458, 1229, 1583, 0, nullptr, 0, 0, Align::kLeft, 0, nullptr,
+       nullptr},
       {134, "?STRING55", Kind::kText, 458, 1260, kAuto, kAuto, nullptr, 0, 700, Align::kCenter, 0,
        "Vo. Bo. Direcci\xF3n Comercial", nullptr},
   };
@@ -152,8 +158,8 @@ TEST(ReportLayout, AnchorControls) {
 // every value control and text box is named after the value it shows.
 TEST(ReportLayout, BoundValuesInControlOrder) {
   const std::vector<int> kControls = {
-      2,  6,  9,  10, 14, 15, 16, 17, 20, 21, 24, 28, 29, 30,  32,  33,  34,  35,
-      37, 41, 42, 43, 44, 53, 54, 56, 57, 72, 76, 77, 87, 88,  89,  91,  92,  93,
+      2,  6,  9,  10, 14, 15,  16,  17,  20,  21,  24,  28,  29,  30,  32,  33,  34, 35,
+      37, 41, 42, 43, 44, 53,  54,  56,  57,  72,  76,  77,  87,  88,  89,  91,  92, 93,
       94, 95, 96, 97, 99, 103, 106, 107, 109, 110, 115, 116, 117, 118, 122, 126, 129};
   ASSERT_EQ(static_cast<int>(kControls.size()), kBoundValueCount);
   std::vector<int> bound_controls;
@@ -174,7 +180,7 @@ TEST(ReportLayout, BoundValuesInControlOrder) {
 }
 
 TEST(ReportLayout, HiddenControls) {
-  const std::set<int> kHidden = {2,  4,  13, 14, 15, 30,  33,  54,  55,  56,  57,
+  const std::set<int> kHidden = {2,  4,  13, 14,  15,  30,  33,  54,  55,  56, 57,
                                  60, 77, 89, 107, 111, 115, 116, 117, 118, 129};
   std::set<int> hidden;
   for (int n = 1; n <= kLastControl; ++n) {

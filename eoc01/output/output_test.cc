@@ -2,8 +2,8 @@
 // (from a page list of real files on disk), and whole runs for each
 // destination word with the printer settings they leave.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -79,7 +79,7 @@ class ExportPagesTest : public ::testing::Test {
     small.rlim_cur = 1000;
     const sighandler_t old_handler = ::signal(SIGXFSZ, SIG_IGN);
     EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string told = Export(run);
+    std::string told = Export(run);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, old_handler);
     return told;
@@ -168,7 +168,8 @@ TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
   AddPage(run, "2", "second");
   AddPage(run, "3", "third");
   const std::string told = ExportUnderFileSizeLimit(run);
-  EXPECT_NE(told.find("No se pudo copiar la p\u00e1gina 1 (" + dir_.File("pages_1") + ") a " + Copy(1) + ": "),
+  EXPECT_NE(told.find("No se pudo copiar la p\u00e1gina 1 (" + dir_.File("pages_1") + ") a " +
+                      Copy(1) + ": "),
             std::string::npos)
       << told;
   EXPECT_EQ(run.page_copies, 2);

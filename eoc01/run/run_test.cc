@@ -138,10 +138,9 @@ TEST_P(RunLifeTest, AnUnexpectedFailureIsToldWithItsReasonAndRespondsTwo) {
     eoc::platform::InstallUi(std::make_unique<FailingPreviewUi>(c.fail, told));
     ::EOC01();
     eoc::platform::InstallUi(nullptr);
-    EXPECT_EQ(told,
-              std::string("La impresi\xF3n de \xF3rdenes de compra termin\xF3 por un error "
-                          "inesperado: ") +
-                  c.reason);
+    EXPECT_EQ(told, std::string("La impresi\xF3n de \xF3rdenes de compra termin\xF3 por un error "
+                                "inesperado: ") +
+                        c.reason);
     EXPECT_EQ(host::ThisThreadResponse(), 2);
     {
       host::GlobalsLock lock;
@@ -198,6 +197,7 @@ TEST_P(RunLifeTest, RunsOnSeveralThreadsAtOnce) {
   ::testing::internal::CaptureStderr();
   {
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int i = 0; i < kThreads; ++i) {
       threads.emplace_back([i, &made] {
         ::EOC01();

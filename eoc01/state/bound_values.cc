@@ -3,8 +3,8 @@
 namespace eoc01 {
 namespace {
 
-using host::ValueKind;
 using host::BoundValue;
+using host::ValueKind;
 
 // The address, type and size of a value; its name comes from the layout's
 // list.

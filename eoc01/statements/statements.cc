@@ -24,6 +24,7 @@ std::string_view RequisitionOfQuotationLine(const Context& c) {
   return c.tables.CTZI.rec.CNSRQU.view();
 }
 
+// clang-format off
 constexpr StatementDecl kStatements[] = {
     {Query::kOrderLines,
      "PrintOrder",
@@ -96,6 +97,7 @@ constexpr StatementDecl kStatements[] = {
      {{"SELECT * FROM RQUI  WHERE  RQUI.CNSRQU =  ", RequisitionOfQuotationLine}},
      " ORDER BY RQUI.CNSRQU "},
 };
+// clang-format on
 
 // The table is indexed by its Query value.
 constexpr bool InQueryOrder() {

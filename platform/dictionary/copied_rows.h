@@ -46,8 +46,8 @@ class CopiedRows final : public Statement {
   const Cell* CellAt(int col) const;
 
   std::vector<std::string> names_;  // the columns' names, from the first row
-  std::string bytes_;        // every copied text, one after another
-  std::vector<Cell> cells_;  // rows_ * columns_, row by row
+  std::string bytes_;               // every copied text, one after another
+  std::vector<Cell> cells_;         // rows_ * columns_, row by row
   int columns_ = 0;
   std::size_t rows_ = 0;
   std::size_t current_ = kBeforeFirst;

@@ -10,8 +10,8 @@ namespace eoc::platform {
 namespace {
 
 using host::FieldDecl;
-using host::ValueKind;
 using host::TableDecl;
+using host::ValueKind;
 
 std::string Local(std::string_view utf8) {
   bool lossy = false;

@@ -38,7 +38,8 @@ class BoundValues final : public Statement {
  private:
   void Set(int i, std::string v) {
     if (i < 1) return;
-    if (values_.size() < static_cast<std::size_t>(i)) values_.resize(static_cast<std::size_t>(i), "n");
+    if (values_.size() < static_cast<std::size_t>(i))
+      values_.resize(static_cast<std::size_t>(i), "n");
     values_[static_cast<std::size_t>(i) - 1] = std::move(v);
   }
   std::vector<std::string> values_;

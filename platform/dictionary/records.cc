@@ -16,6 +16,7 @@ constexpr std::size_t SumOfSizes(const FieldDecl (&fields)[N]) {
   return total;
 }
 
+// clang-format off
 constexpr FieldDecl kOcpFields[] = {
     EOC_FIELD(OcpRecord, CNSOCP),
     EOC_FIELD(OcpRecord, COMPANIA),
@@ -40,10 +41,12 @@ constexpr FieldDecl kOcpFields[] = {
     EOC_FIELD(OcpRecord, USUARIO),
     EOC_FIELD(OcpRecord, OBSERVACIONES),
 };
+// clang-format on
 static_assert(sizeof(OcpRecord) == 587 && SumOfSizes(kOcpFields) == sizeof(OcpRecord));
 constexpr int kOcpOcpllave[] = {0};
 constexpr KeyDecl kOcpKeys[] = {{"OCP:OCPLLAVE", kOcpOcpllave}};
 
+// clang-format off
 constexpr FieldDecl kOcpiFields[] = {
     EOC_FIELD(OcpiRecord, CNSOCP),
     EOC_FIELD(OcpiRecord, ITEM_OC),
@@ -60,20 +63,24 @@ constexpr FieldDecl kOcpiFields[] = {
     EOC_FIELD(OcpiRecord, OBSERVACION),
     EOC_FIELD(OcpiRecord, CCOSTO),
 };
+// clang-format on
 static_assert(sizeof(OcpiRecord) == 733 && SumOfSizes(kOcpiFields) == sizeof(OcpiRecord));
 constexpr int kOcpiOcpillave[] = {0, 1};
 constexpr KeyDecl kOcpiKeys[] = {{"OCPI:OCPILLAVE", kOcpiOcpillave}};
 
+// clang-format off
 constexpr FieldDecl kOcpcFields[] = {
     EOC_FIELD(OcpcRecord, CNSOCP),
     EOC_FIELD(OcpcRecord, ITEM_OCPC),
     EOC_FIELD(OcpcRecord, IMPUTACION),
     EOC_FIELD(OcpcRecord, COSTO),
 };
+// clang-format on
 static_assert(sizeof(OcpcRecord) == 84 && SumOfSizes(kOcpcFields) == sizeof(OcpcRecord));
 constexpr int kOcpcOcpcllave[] = {0, 1};
 constexpr KeyDecl kOcpcKeys[] = {{"OCPC:OCPCLLAVE", kOcpcOcpcllave}};
 
+// clang-format off
 constexpr FieldDecl kProFields[] = {
     EOC_FIELD(ProRecord, IDTERCERO),
     EOC_FIELD(ProRecord, TIPO),
@@ -83,20 +90,24 @@ constexpr FieldDecl kProFields[] = {
     EOC_FIELD(ProRecord, DIRECCION),
     EOC_FIELD(ProRecord, TELEFONOS),
 };
+// clang-format on
 static_assert(sizeof(ProRecord) == 525 && SumOfSizes(kProFields) == sizeof(ProRecord));
 constexpr int kProProllave[] = {0};
 constexpr KeyDecl kProKeys[] = {{"PRO:PROLLAVE", kProProllave}};
 
+// clang-format off
 constexpr FieldDecl kUncFields[] = {
     EOC_FIELD(UncRecord, COMPANIA),
     EOC_FIELD(UncRecord, BODEGA),
     EOC_FIELD(UncRecord, UNIDAD),
     EOC_FIELD(UncRecord, UNDCIAL),
 };
+// clang-format on
 static_assert(sizeof(UncRecord) == 40 && SumOfSizes(kUncFields) == sizeof(UncRecord));
 constexpr int kUncUncllave[] = {0, 1, 3};
 constexpr KeyDecl kUncKeys[] = {{"UNC:UNCLLAVE", kUncUncllave}};
 
+// clang-format off
 constexpr FieldDecl kArtFields[] = {
     EOC_FIELD(ArtRecord, ARTICULO),
     EOC_FIELD(ArtRecord, DESCRIPCION),
@@ -104,16 +115,19 @@ constexpr FieldDecl kArtFields[] = {
     EOC_FIELD(ArtRecord, ESPECIFICACION),
     EOC_FIELD(ArtRecord, IMPUTACION),
 };
+// clang-format on
 static_assert(sizeof(ArtRecord) == 959 && SumOfSizes(kArtFields) == sizeof(ArtRecord));
 constexpr int kArtArtllave[] = {0};
 constexpr KeyDecl kArtKeys[] = {{"ART:ARTLLAVE", kArtArtllave}};
 
+// clang-format off
 constexpr FieldDecl kIpfFields[] = {
     EOC_FIELD(IpfRecord, COMPANIA),
     EOC_FIELD(IpfRecord, IMPUTACION),
     EOC_FIELD(IpfRecord, DESCRIPCION),
     EOC_FIELD(IpfRecord, TASA),
 };
+// clang-format on
 static_assert(sizeof(IpfRecord) == 148 && SumOfSizes(kIpfFields) == sizeof(IpfRecord));
 constexpr int kIpfIpfllave[] = {0, 1};
 constexpr KeyDecl kIpfKeys[] = {{"IPF:IPFLLAVE", kIpfIpfllave}};
@@ -126,6 +140,7 @@ static_assert(sizeof(AnxRecord) == 304 && SumOfSizes(kAnxFields) == sizeof(AnxRe
 constexpr int kAnxAnxllave[] = {0};
 constexpr KeyDecl kAnxKeys[] = {{"ANX:ANXLLAVE", kAnxAnxllave}};
 
+// clang-format off
 constexpr FieldDecl kRquFields[] = {
     EOC_FIELD(RquRecord, CNSRQU),
     EOC_FIELD(RquRecord, COMPANIA),
@@ -133,20 +148,24 @@ constexpr FieldDecl kRquFields[] = {
     EOC_FIELD(RquRecord, NRO_RQU),
     EOC_FIELD(RquRecord, F_REQUERIDA),
 };
+// clang-format on
 static_assert(sizeof(RquRecord) == 94 && SumOfSizes(kRquFields) == sizeof(RquRecord));
 constexpr int kRquRqullave[] = {0};
 constexpr KeyDecl kRquKeys[] = {{"RQU:RQULLAVE", kRquRqullave}};
 
+// clang-format off
 constexpr FieldDecl kRquiFields[] = {
     EOC_FIELD(RquiRecord, CNSRQU),
     EOC_FIELD(RquiRecord, ITEM),
     EOC_FIELD(RquiRecord, ARTICULO),
     EOC_FIELD(RquiRecord, CANTIDAD),
 };
+// clang-format on
 static_assert(sizeof(RquiRecord) == 71 && SumOfSizes(kRquiFields) == sizeof(RquiRecord));
 constexpr int kRquiRquillave[] = {0, 1};
 constexpr KeyDecl kRquiKeys[] = {{"RQUI:RQUILLAVE", kRquiRquillave}};
 
+// clang-format off
 constexpr FieldDecl kCtzFields[] = {
     EOC_FIELD(CtzRecord, CNSCTZ),
     EOC_FIELD(CtzRecord, COMPANIA),
@@ -155,10 +174,12 @@ constexpr FieldDecl kCtzFields[] = {
     EOC_FIELD(CtzRecord, F_COTIZACION),
     EOC_FIELD(CtzRecord, IDTERCERO),
 };
+// clang-format on
 static_assert(sizeof(CtzRecord) == 115 && SumOfSizes(kCtzFields) == sizeof(CtzRecord));
 constexpr int kCtzCtzllave[] = {0};
 constexpr KeyDecl kCtzKeys[] = {{"CTZ:CTZLLAVE", kCtzCtzllave}};
 
+// clang-format off
 constexpr FieldDecl kCtziFields[] = {
     EOC_FIELD(CtziRecord, CNSCTZ),
     EOC_FIELD(CtziRecord, ITEM),
@@ -169,19 +190,23 @@ constexpr FieldDecl kCtziFields[] = {
     EOC_FIELD(CtziRecord, OBSERVACION),
     EOC_FIELD(CtziRecord, CNSRQU),
 };
+// clang-format on
 static_assert(sizeof(CtziRecord) == 430 && SumOfSizes(kCtziFields) == sizeof(CtziRecord));
 constexpr int kCtziCtzillave[] = {0, 1};
 constexpr KeyDecl kCtziKeys[] = {{"CTZI:CTZILLAVE", kCtziCtzillave}};
 
+// clang-format off
 constexpr FieldDecl kCtzcFields[] = {
     EOC_FIELD(CtzcRecord, CNSCTZ),
     EOC_FIELD(CtzcRecord, IMPUTACION),
     EOC_FIELD(CtzcRecord, COSTO),
 };
+// clang-format on
 static_assert(sizeof(CtzcRecord) == 80 && SumOfSizes(kCtzcFields) == sizeof(CtzcRecord));
 constexpr int kCtzcCtzcllave[] = {0, 1};
 constexpr KeyDecl kCtzcKeys[] = {{"CTZC:CTZCLLAVE", kCtzcCtzcllave}};
 
+// clang-format off
 constexpr FieldDecl kEprFields[] = {
     EOC_FIELD(EprRecord, COMPANIA),
     EOC_FIELD(EprRecord, NOMBRE),
@@ -191,34 +216,41 @@ constexpr FieldDecl kEprFields[] = {
     EOC_FIELD(EprRecord, FAX),
     EOC_FIELD(EprRecord, MUNICIPIO),
 };
+// clang-format on
 static_assert(sizeof(EprRecord) == 253 && SumOfSizes(kEprFields) == sizeof(EprRecord));
 constexpr int kEprEprllave[] = {0};
 constexpr KeyDecl kEprKeys[] = {{"EPR:EPRLLAVE", kEprEprllave}};
 
+// clang-format off
 constexpr FieldDecl kCiuFields[] = {
     EOC_FIELD(CiuRecord, CODIGO),
     EOC_FIELD(CiuRecord, DEPARTAMENTO),
     EOC_FIELD(CiuRecord, NOMBRE),
 };
+// clang-format on
 static_assert(sizeof(CiuRecord) == 170 && SumOfSizes(kCiuFields) == sizeof(CiuRecord));
 constexpr int kCiuCiullave[] = {0};
 constexpr KeyDecl kCiuKeys[] = {{"CIU:CIULLAVE", kCiuCiullave}};
 
+// clang-format off
 constexpr FieldDecl kFunFields[] = {
     EOC_FIELD(FunRecord, CODIGO),
     EOC_FIELD(FunRecord, COMPANIA),
     EOC_FIELD(FunRecord, NOMBRE2),
     EOC_FIELD(FunRecord, NOMBRE1),
 };
+// clang-format on
 static_assert(sizeof(FunRecord) == 364 && SumOfSizes(kFunFields) == sizeof(FunRecord));
 constexpr int kFunFunllave[] = {0};
 constexpr KeyDecl kFunKeys[] = {{"FUN:FUNLLAVE", kFunFunllave}};
 
+// clang-format off
 constexpr FieldDecl kBdgFields[] = {
     EOC_FIELD(BdgRecord, COMPANIA),
     EOC_FIELD(BdgRecord, BODEGA),
     EOC_FIELD(BdgRecord, DESCRIPCION),
 };
+// clang-format on
 static_assert(sizeof(BdgRecord) == 65 && SumOfSizes(kBdgFields) == sizeof(BdgRecord));
 constexpr int kBdgBdgllave[] = {1};
 constexpr KeyDecl kBdgKeys[] = {{"BDG:BDGLLAVE", kBdgBdgllave}};
@@ -250,10 +282,10 @@ constinit const TableDecl kBdgDecl{"BDG", kBdgFields, sizeof(BdgRecord), kBdgKey
 constinit const TableDecl kWdumDecl{"WDUM", kWdumFields, sizeof(WdumRecord), {}};
 
 std::span<const TableDecl* const> AllTables() {
-  static const TableDecl* const kAll[] = {
-      &kOcpDecl,  &kOcpiDecl, &kOcpcDecl, &kProDecl, &kUncDecl,  &kArtDecl,
-      &kIpfDecl,  &kAnxDecl,  &kRquDecl,  &kRquiDecl, &kCtzDecl, &kCtziDecl,
-      &kCtzcDecl, &kEprDecl,  &kCiuDecl,  &kFunDecl, &kBdgDecl,  &kWdumDecl};
+  static const TableDecl* const kAll[] = {&kOcpDecl, &kOcpiDecl, &kOcpcDecl, &kProDecl, &kUncDecl,
+                                          &kArtDecl, &kIpfDecl,  &kAnxDecl,  &kRquDecl, &kRquiDecl,
+                                          &kCtzDecl, &kCtziDecl, &kCtzcDecl, &kEprDecl, &kCiuDecl,
+                                          &kFunDecl, &kBdgDecl,  &kWdumDecl};
   return kAll;
 }
 

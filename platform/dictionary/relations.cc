@@ -10,6 +10,7 @@ struct Relation {
   std::string_view finds;
 };
 
+// clang-format off
 constexpr Relation kRelations[] = {
     {"OCP", "CNSOCP", "OCPI, OCPC"},
     {"OCP", "BODEGA", "BDG"},
@@ -27,6 +28,7 @@ constexpr Relation kRelations[] = {
     {"CTZI", "CNSRQU", "RQUI"},
     {"EPR", "MUNICIPIO", "CIU"},
 };
+// clang-format on
 
 }  // namespace
 

@@ -56,7 +56,8 @@ bool DateOf(std::string_view s, std::int32_t& out) {
   out = 0;
   s = Trim(s);
   if (s.empty()) return true;
-  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || (s.size() > 10 && s[10] != ' ' && s[10] != 'T')) {
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-' ||
+      (s.size() > 10 && s[10] != ' ' && s[10] != 'T')) {
     return false;
   }
   const int y = Digits(s, 0, 4), m = Digits(s, 5, 2), d = Digits(s, 8, 2);
@@ -112,8 +113,10 @@ bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, boo
       const std::size_t room = f.kind == ValueKind::kText ? f.size - 1 : f.size;
       cut = local.size() > room;
       const std::size_t n = cut ? room : local.size();
-      zero = f.kind == ValueKind::kText && std::memchr(local.data(), 0, n) != nullptr;
-      std::memcpy(at, local.data(), n);
+      zero = f.kind == ValueKind::kText &&
+             std::string_view(local.data(), n).find('\0') != std::string_view::npos;
+      // The fill below writes the terminator of a text field.
+      std::memcpy(at, local.data(), n);  // NOLINT(bugprone-not-null-terminated-result)
       std::memset(at + n, f.kind == ValueKind::kText ? 0 : ' ', f.size - n);
       break;
     }
@@ -152,7 +155,11 @@ bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, boo
 // Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
 std::size_t SequenceAt(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
-  const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  const std::size_t n = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
   if (n == 0 || i + n > s.size()) return 0;
   for (std::size_t k = 1; k < n; ++k) {
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
@@ -186,7 +193,7 @@ Status ColumnMap::Map(const host::TableDecl& table, const Statement& row) {
       }
       if (columns[i] < 0) {
         return Status::Database("La tabla " + std::string(table.label) + " no tiene la columna " +
-                             table.fields[i].name);
+                                table.fields[i].name);
       }
     }
   }
@@ -256,7 +263,8 @@ void BindKey(const host::TableDecl& table, const host::KeyDecl& key, const unsig
         break;
       }
       case ValueKind::kFixed:
-        st.BindText(index, Utf8From1252(std::string_view(reinterpret_cast<const char*>(at), f.size)));
+        st.BindText(index,
+                    Utf8From1252(std::string_view(reinterpret_cast<const char*>(at), f.size)));
         break;
       case ValueKind::kFloat:
         st.BindDouble(index, Get<double>(at));

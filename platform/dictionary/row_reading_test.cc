@@ -115,7 +115,7 @@ TEST_P(RowReadingTest, AMissingTableIsAFailedReadNotAMissingRow) {
 TEST_P(RowReadingTest, ValuesThatAreNoneAreToldOncePerColumnWithAnExample) {
   struct Case {
     const char* name;
-    std::string cost;  // the COSTO column's value
+    std::string cost;   // the COSTO column's value
     std::string shown;  // how the notice shows it
   };
   const Case kCases[] = {
@@ -172,7 +172,8 @@ TEST_P(RowReadingTest, AValueThatFindsOtherRowsAndDidNotSurviveMakesTheRowUnusab
   }
   const auto repeat = [&](char c, int n) {
     return Pg() ? "repeat('" + std::string(1, c) + "', " + std::to_string(n) + ")"
-                : "replace(hex(zeroblob(" + std::to_string(n) + ")), '00', '" + std::string(1, c) + "')";
+                : "replace(hex(zeroblob(" + std::to_string(n) + ")), '00', '" + std::string(1, c) +
+                      "')";
   };
   db().Exec("INSERT INTO OCP (CNSOCP, NRO_OC, IDTERCERO) VALUES ('OC-\U0001F600', '1', 'P1'), (" +
             repeat('K', 100017) + ", '2', 'P1'), ('OC-3', '3', " + repeat('P', 30) +

@@ -18,24 +18,28 @@ constexpr const char* kCity2 = "SELECT * FROM CIU  WHERE  CODIGO =  '11001'";
 constexpr const char* kAnnex = "SELECT * FROM ANX  WHERE  ANEXO =  'A2'";
 constexpr const char* kRefused = "SELECT * FROM CIU  WHERE  NO_HAY =  'x'";
 // Prepares as a shape, but its value fails when the statement runs.
-constexpr const char* kBadValue = "SELECT * FROM CIU  WHERE  CODIGO = '1' OR CAST('abc' AS INTEGER) = 1";
+constexpr const char* kBadValue =
+    "SELECT * FROM CIU  WHERE  CODIGO = '1' OR CAST('abc' AS INTEGER) = 1";
 constexpr const char* kAllCities = "SELECT * FROM CIU ORDER BY CODIGO";
 
 class SendAheadTest : public test::OnEachDatabase {
  protected:
   void SetUp() override {
     OnEachDatabase::SetUp();
-    std::string cities = "INSERT INTO CIU (CODIGO, NOMBRE) VALUES ('05001', 'Medell\xC3\xADn'), ('11001', 'Bogot\xC3\xA1')";
-    for (int i = 0; i < 100; ++i) cities += ", ('9" + std::to_string(1000 + i) + "', 'C" + std::to_string(i) + "')";
+    std::string cities =
+        "INSERT INTO CIU (CODIGO, NOMBRE) VALUES ('05001', 'Medell\xC3\xADn'), ('11001', "
+        "'Bogot\xC3\xA1')";
+    for (int i = 0; i < 100; ++i)
+      cities += ", ('9" + std::to_string(1000 + i) + "', 'C" + std::to_string(i) + "')";
     db().Exec(cities);
-    db().Exec("INSERT INTO ANX (ANEXO, TEXTO) VALUES ('A1', 'Contado'), ('A2', 'Cr\xC3\xA9" "dito')");
+    db().Exec("INSERT INTO ANX (ANEXO, TEXTO) VALUES ('A1', 'Contado'), ('A2', 'Cr\303\251dito')");
   }
   bool Pg() const { return std::string(GetParam()) == "postgres"; }
 
   Table& TableOf(const char* sql) {
     Tables& t = ThreadTables();
     return std::string_view(sql).find("ANX") != std::string_view::npos ? static_cast<Table&>(t.ANX)
-                                                                        : static_cast<Table&>(t.CIU);
+                                                                       : static_cast<Table&>(t.CIU);
   }
   // What a run of `sql` sees: its rows' first texts, or its error texts.
   std::string Run(const char* sql) {
@@ -43,7 +47,8 @@ class SendAheadTest : public test::OnEachDatabase {
     t.RunStatement(sql);
     if (!LastError().ok()) return "refused: " + LastError().message() + " | " + BackEndError();
     std::string rows;
-    while (t.access().Next() == 0) rows += std::string(reinterpret_cast<const char*>(t.buffer())) + ";";
+    while (t.access().Next() == 0)
+      rows += std::string(reinterpret_cast<const char*>(t.buffer())) + ";";
     return rows;
   }
   // Runs `runs` after noting `noted`, with the statement trace on.
@@ -55,6 +60,7 @@ class SendAheadTest : public test::OnEachDatabase {
     platform::TraceStatementsTo(f);
     for (const char* sql : noted) TableOf(sql).SendAhead(sql);
     std::vector<std::string> seen;
+    seen.reserve(runs.size());
     for (const char* sql : runs) seen.push_back(Run(sql));
     platform::TraceStatementsTo(nullptr);
     std::fclose(f);
@@ -74,16 +80,31 @@ TEST_P(SendAheadTest, RunsSeeWhatTheySeeWithoutTheNotes) {
     std::vector<const char*> trace_pg;      // what the server got, in order
     std::vector<const char*> trace_sqlite;  // statements as they run
   } const kCases[] = {
-      {"in turn", {kCity1, kAnnex, kCity2}, {kCity1, kAnnex, kCity2},
-       {kCity1, kAnnex, kCity2}, {kCity1, kAnnex, kCity2}},
-      {"refused in the middle: the rest goes again in its turn", {kCity1, kRefused, kCity2},
-       {kCity1, kRefused, kCity2}, {kCity1, kRefused, kCity2, kCity2}, {kCity1, kRefused, kCity2}},
-      {"value refused when run", {kCity1, kBadValue, kAnnex}, {kCity1, kBadValue, kAnnex},
-       {kCity1, kBadValue, kAnnex, kAnnex}, {kCity1, kBadValue, kAnnex}},
-      {"another statement drops the rest", {kCity1, kAnnex}, {kCity1, kCity2, kAnnex},
-       {kCity1, kAnnex, kCity2, kAnnex}, {kCity1, kCity2, kAnnex}},
-      {"first run not noted: nothing is sent ahead", {kAnnex, kCity2}, {kCity1, kAnnex, kCity2},
-       {kCity1, kAnnex, kCity2}, {kCity1, kAnnex, kCity2}},
+      {"in turn",
+       {kCity1, kAnnex, kCity2},
+       {kCity1, kAnnex, kCity2},
+       {kCity1, kAnnex, kCity2},
+       {kCity1, kAnnex, kCity2}},
+      {"refused in the middle: the rest goes again in its turn",
+       {kCity1, kRefused, kCity2},
+       {kCity1, kRefused, kCity2},
+       {kCity1, kRefused, kCity2, kCity2},
+       {kCity1, kRefused, kCity2}},
+      {"value refused when run",
+       {kCity1, kBadValue, kAnnex},
+       {kCity1, kBadValue, kAnnex},
+       {kCity1, kBadValue, kAnnex, kAnnex},
+       {kCity1, kBadValue, kAnnex}},
+      {"another statement drops the rest",
+       {kCity1, kAnnex},
+       {kCity1, kCity2, kAnnex},
+       {kCity1, kAnnex, kCity2, kAnnex},
+       {kCity1, kCity2, kAnnex}},
+      {"first run not noted: nothing is sent ahead",
+       {kAnnex, kCity2},
+       {kCity1, kAnnex, kCity2},
+       {kCity1, kAnnex, kCity2},
+       {kCity1, kAnnex, kCity2}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -112,7 +133,8 @@ TEST_P(SendAheadTest, LongResultStaysOpenWhileTheNextRuns) {
   t.CIU.RunStatement(kAllCities);
   ASSERT_TRUE(LastError().ok()) << LastError().message();
   int cities = 0;
-  for (; cities < 3 && t.CIU.access().Next() == 0; ++cities) {}
+  for (; cities < 3 && t.CIU.access().Next() == 0; ++cities) {
+  }
   EXPECT_EQ(Run(kAnnex), "A2;");
   while (t.CIU.access().Next() == 0) ++cities;
   EXPECT_EQ(cities, 102);

@@ -61,8 +61,8 @@ Status Session::Connect(std::unique_ptr<Connection>& out) {
   Status s = OpenConnection(url_, /*create=*/false, out);
   // Right after a lost link the server is likely restarting: the one
   // reconnection waits for it a while, as a busy SQLite file is waited for.
-  for (auto waited = std::chrono::milliseconds(0); !s.ok() && reconnecting_ && waited < kReconnectWait;
-       waited += kReconnectStep) {
+  for (auto waited = std::chrono::milliseconds(0);
+       !s.ok() && reconnecting_ && waited < kReconnectWait; waited += kReconnectStep) {
     std::this_thread::sleep_for(kReconnectStep);
     s = OpenConnection(url_, /*create=*/false, out);
   }
@@ -85,8 +85,9 @@ void Session::DropBrokenConnections() {
   std::erase_if(pool_, [](const Pooled& p) { return p.users == 0; });
   idle_.clear();
   reconnecting_ = true;
-  host::Notice("Se perdi\xF3 la conexi\xF3n con la base de datos; se vuelve a conectar para la "
-               "instrucci\xF3n siguiente.");
+  host::Notice(
+      "Se perdi\xF3 la conexi\xF3n con la base de datos; se vuelve a conectar para la "
+      "instrucci\xF3n siguiente.");
 }
 
 Status Session::Main(Connection*& out) {
@@ -148,6 +149,7 @@ void Session::SendNoted() {
   std::vector<Noted> batch = std::move(noted_);
   noted_.clear();
   std::vector<std::string> texts;
+  texts.reserve(batch.size());
   for (const Noted& n : batch) texts.push_back(n.text);
   Connection* db = nullptr;
   if (!Borrow(db).ok()) return;
@@ -243,7 +245,9 @@ void Session::ReportReplacedCharacters() {
   host::Notice(kReplacedNotice);
 }
 
-bool Session::FirstThisRun(std::string what) { return told_this_run_.insert(std::move(what)).second; }
+bool Session::FirstThisRun(std::string what) {
+  return told_this_run_.insert(std::move(what)).second;
+}
 
 void Session::ReportReadFailure(std::string_view what, std::string_view reason) {
   CountReadFailed();

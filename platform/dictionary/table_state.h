@@ -35,8 +35,8 @@ class TableState {
     std::unique_ptr<platform::Statement> read;
     platform::ColumnMap columns;
   };
-  platform::Status KeyedRead(platform::Connection& db, const TableDecl& decl,
-                             const KeyDecl& key, Keyed*& out);
+  platform::Status KeyedRead(platform::Connection& db, const TableDecl& decl, const KeyDecl& key,
+                             Keyed*& out);
 
   // Rows read ahead of the loop, handed out before anything of `rows`.
   platform::CopiedRows ahead;

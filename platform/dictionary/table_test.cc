@@ -24,8 +24,8 @@ struct MixedRecord {
   Byte FLAG;
 };
 constexpr FieldDecl kMixedFields[] = {
-    EOC_FIELD(MixedRecord, NAME),  EOC_FIELD(MixedRecord, CODE),  EOC_FIELD(MixedRecord, AMOUNT),
-    EOC_FIELD(MixedRecord, WHEN),  EOC_FIELD(MixedRecord, COUNT), EOC_FIELD(MixedRecord, FLAG),
+    EOC_FIELD(MixedRecord, NAME), EOC_FIELD(MixedRecord, CODE),  EOC_FIELD(MixedRecord, AMOUNT),
+    EOC_FIELD(MixedRecord, WHEN), EOC_FIELD(MixedRecord, COUNT), EOC_FIELD(MixedRecord, FLAG),
 };
 const TableDecl kMixedDecl{"MIXED", kMixedFields, sizeof(MixedRecord), {}};
 
@@ -42,8 +42,7 @@ TEST(ClearRecordTest, TextsBlankNumbersZero) {
 }
 
 // OCPC's columns but the cost, which a case adds.
-constexpr const char* kOcpcColumns =
-    "SELECT 'A' AS CNSOCP, '1' AS ITEM_OCPC, 'X' AS IMPUTACION, ";
+constexpr const char* kOcpcColumns = "SELECT 'A' AS CNSOCP, '1' AS ITEM_OCPC, 'X' AS IMPUTACION, ";
 
 class TableTest : public OnEachDatabase {
  protected:
@@ -75,8 +74,8 @@ TEST_P(TableTest, RowsFillTheBufferColumnByColumn) {
   } const kCases[] = {
       {"several rows: the last one stays", "SELECT * FROM OCP ORDER BY CNSOCP", 3, "OC-3", 1, 0.1},
       {"one row with NULLs", "SELECT * FROM OCP WHERE CNSOCP = 'OC-2'", 1, "OC-2", 0, 0},
-      {"one row", "SELECT * FROM OCP WHERE NRO_OC = '1001'", 1, "OC-1",
-       DayNumber(2024, 3, 15), 12.5},
+      {"one row", "SELECT * FROM OCP WHERE NRO_OC = '1001'", 1, "OC-1", DayNumber(2024, 3, 15),
+       12.5},
       {"no rows: the buffer keeps the last row read", "SELECT * FROM OCP WHERE 1 = 0", 0, "OC-1",
        DayNumber(2024, 3, 15), 12.5},
   };
@@ -103,11 +102,11 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
   Tables& t = ThreadTables();
   // UNC: COMPANIA text 21, BODEGA text 3, UNIDAD text 11, UNDCIAL text 5.
   t.UNC.RunStatement(
-      "SELECT 'Compa\xF1\xED" "a de nombre muy largo' AS COMPANIA, 'BOD' AS BODEGA, "
+      "SELECT 'Compa\361\355a de nombre muy largo' AS COMPANIA, 'BOD' AS BODEGA, "
       "'KILOGRAMOS' AS UNIDAD, NULL AS UNDCIAL");
   ASSERT_TRUE(LastError().ok()) << LastError().message();
   ASSERT_EQ(t.UNC.access().Next(), 0);
-  EXPECT_EQ(t.UNC.rec.COMPANIA.view(), "Compa\xF1\xED" "a de nombre m");
+  EXPECT_EQ(t.UNC.rec.COMPANIA.view(), "Compa\361\355a de nombre m");
   EXPECT_EQ(t.UNC.rec.BODEGA.view(), "BO");
   EXPECT_EQ(t.UNC.rec.UNIDAD.view(), "KILOGRAMOS");
   EXPECT_EQ(t.UNC.rec.UNDCIAL.view(), "");
@@ -122,8 +121,8 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
       {"number", "1234567.891", 1234567.891},
       {"negative", "-0.5", -0.5},
       {"exact double", "0.1", 0.1},
-      {"double needing 17 digits",
-       "CAST(0.1 AS DOUBLE PRECISION) + CAST(0.2 AS DOUBLE PRECISION)", 0.1 + 0.2},
+      {"double needing 17 digits", "CAST(0.1 AS DOUBLE PRECISION) + CAST(0.2 AS DOUBLE PRECISION)",
+       0.1 + 0.2},
   };
   for (const Case& c : kNumbers) {
     SCOPED_TRACE(c.name);
@@ -142,10 +141,10 @@ TEST_P(TableTest, Windows1252RoundTripAndReplacedCharacters) {
   // A 1252 text in the statement finds the UTF-8 text in the database.
   testing::internal::CaptureStderr();
   t.OCP.relate().Open(0);  // a run starts: the notice may be given again
-  t.PRO.RunStatement("SELECT * FROM PRO WHERE RAZONSOCIAL = 'A\xF1" "adir'");
+  t.PRO.RunStatement("SELECT * FROM PRO WHERE RAZONSOCIAL = 'A\361adir'");
   ASSERT_TRUE(LastError().ok()) << LastError().message();
   ASSERT_EQ(t.PRO.access().Next(), 0);
-  EXPECT_EQ(t.PRO.rec.IDTERCERO.view(), "\xD1" "1");
+  EXPECT_EQ(t.PRO.rec.IDTERCERO.view(), "\3211");
   EXPECT_EQ(t.PRO.rec.DIRECCION.view(), "Direcci\xF3n");
   EXPECT_EQ(t.PRO.rec.TELEFONOS.view(), "? 555");
   // The same loss again in the same run is not reported twice.
@@ -158,9 +157,9 @@ TEST_P(TableTest, Windows1252RoundTripAndReplacedCharacters) {
 
   // Keyed read with a 1252 key.
   t.PRO.ClearRecord();
-  t.PRO.rec.IDTERCERO = "\xD1" "1";
+  t.PRO.rec.IDTERCERO = "\3211";
   EXPECT_EQ(t.PRO.access().Fetch(KeyOf(kProDecl, "PRO:PROLLAVE")), 0);
-  EXPECT_EQ(t.PRO.rec.RAZONSOCIAL.view(), "A\xF1" "adir");
+  EXPECT_EQ(t.PRO.rec.RAZONSOCIAL.view(), "A\361adir");
 }
 
 TEST_P(TableTest, KeyedReadsFindTheRowOrLeaveTheBuffer) {
@@ -178,7 +177,7 @@ TEST_P(TableTest, KeyedReadsFindTheRowOrLeaveTheBuffer) {
   } const kCases[] = {
       {"both key fields", "C2", "IVA", true, 5},
       {"other company", "C1", "IVA", true, 19},
-      {"miss", "C3", "IVA", false, 19},          // the buffer is left as it was
+      {"miss", "C3", "IVA", false, 19},  // the buffer is left as it was
       {"trailing blank matters", "C1", "IVA ", false, 19},
   };
   for (const Case& c : kCases) {
@@ -215,7 +214,7 @@ TEST_P(TableTest, RefusedStatementLeavesNoRows) {
   t.ANX.RunStatement("SELECT * FROM ANX WHERE ANEXO = '02'");
   EXPECT_TRUE(LastError().ok()) << LastError().message();
   ASSERT_EQ(t.ANX.access().Next(), 0);
-  EXPECT_EQ(t.ANX.rec.TEXTO.view(), "Cr\xE9" "dito");
+  EXPECT_EQ(t.ANX.rec.TEXTO.view(), "Cr\351dito");
 }
 
 TEST_P(TableTest, RowsStreamAndABrokenReadEndsTheLoop) {
@@ -257,7 +256,8 @@ TEST_P(TableTest, LongResultsStreamBesideTheStatementsNestedInTheirLoop) {
   const std::string backend = Pg() ? "pg_backend_pid()::text" : "'main'";
   const auto series = [&](int n) {
     const std::string count = std::to_string(n);
-    const std::string columns = " AS CNSOCP, '1' AS ITEM_OCPC, " + backend + " AS IMPUTACION, 0 AS COSTO";
+    const std::string columns =
+        " AS CNSOCP, '1' AS ITEM_OCPC, " + backend + " AS IMPUTACION, 0 AS COSTO";
     return Pg() ? "SELECT x::text" + columns + " FROM generate_series(1, " + count +
                       ") AS x ORDER BY x"
                 : "WITH RECURSIVE s(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM s WHERE x < " +
@@ -376,9 +376,12 @@ TEST_P(TableTest, EveryStatementIsTracedAsSent) {
     return text.str();
   };
   EXPECT_EQ(contents(path), " SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\nSELECT * FROM NO_EXISTE\n");
-  EXPECT_EQ(contents(reads_path), "S\t SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\n"
-                                  "K\t" + platform::KeyedSelectText(kCiuDecl, key) + "\tt05\\t01\n"
-                                  "S\tSELECT * FROM NO_EXISTE\n");
+  EXPECT_EQ(contents(reads_path),
+            "S\t SELECT * FROM ANX  WHERE  ANEXO = 'Añ'\n"
+            "K\t" +
+                platform::KeyedSelectText(kCiuDecl, key) +
+                "\tt05\\t01\n"
+                "S\tSELECT * FROM NO_EXISTE\n");
 }
 
 TEST_P(TableTest, EachThreadHasItsOwnTables) {
@@ -386,6 +389,7 @@ TEST_P(TableTest, EachThreadHasItsOwnTables) {
   const char* kCodes[] = {"05001", "11001"};
   std::string names[2];
   std::vector<std::thread> threads;
+  threads.reserve(2);
   for (int i = 0; i < 2; ++i) {
     threads.emplace_back([&, i] {
       Tables& t = ThreadTables();

@@ -92,7 +92,8 @@ Status CheckOutputName(const std::string& path) {
       return Refused(path, KindOf(st.st_mode));
     }
   }  // a name that cannot be looked up fails when the file is made, saying why
-  if (IsGuarded(path)) return Refused(path, "es un archivo que la ejecución lee (la base de datos o el módulo)");
+  if (IsGuarded(path))
+    return Refused(path, "es un archivo que la ejecución lee (la base de datos o el módulo)");
   return Status::Ok();
 }
 
@@ -155,7 +156,7 @@ Status AtomicFile::KeepWhoMayRead() {
 }
 
 Status AtomicFile::FailBegin() {
-  const Status s = SystemError(final_, errno);
+  Status s = SystemError(final_, errno);
   Discard();
   return s;
 }

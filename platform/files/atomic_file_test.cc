@@ -1,8 +1,8 @@
 #include "platform/files/atomic_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -37,7 +37,9 @@ class AtomicFileTest : public ::testing::Test {
     if (s.ok()) s = f.Commit();
     return s;
   }
-  long Entries() const { return std::distance(fs::directory_iterator(dir_), fs::directory_iterator()); }
+  long Entries() const {
+    return std::distance(fs::directory_iterator(dir_), fs::directory_iterator());
+  }
 
   fs::path dir_;
 };

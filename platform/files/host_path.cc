@@ -5,6 +5,8 @@
 
 namespace eoc::platform {
 
-std::string SystemPath(std::string_view host_text) { return Utf8From1252(host::TrimRight(host_text)); }
+std::string SystemPath(std::string_view host_text) {
+  return Utf8From1252(host::TrimRight(host_text));
+}
 
 }  // namespace eoc::platform

@@ -220,9 +220,10 @@ class PosixLineFile : public LineFile {
   }
   void Fail(int e, const std::string& path) {
     error_ = e != 0 ? e : EIO;
-    message_ = path + ": " + (e == kInUse        ? "el archivo esta en uso"
-                              : e == kNotRegular ? "no es un archivo regular"
-                                                 : platform::SystemErrorText(error_));
+    message_ = path + ": " +
+               (e == kInUse        ? "el archivo esta en uso"
+                : e == kNotRegular ? "no es un archivo regular"
+                                   : platform::SystemErrorText(error_));
   }
   // A failure whose message already names the file and the reason.
   void Fail(const platform::Status& s) {

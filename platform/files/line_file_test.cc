@@ -2,8 +2,8 @@
 #include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +28,7 @@ class LineFileTest : public ::testing::Test {
 
   // Points the line file at `leaf` inside the test directory.
   std::string Address(const std::string& leaf) {
-    const std::string path = (dir_ / leaf).string();
+    std::string path = (dir_ / leaf).string();
     name_.Set(path);
     return path;
   }
@@ -194,9 +194,9 @@ TEST_F(LineFileTest, OnlyRegularFilesAreOpenedOrReplaced) {
 TEST_F(LineFileTest, NamesAreUtf8OnDisk) {
   test::WriteFile(dir_ / "p\xC3\xA1gina.wmf", "abc");
   name_.Set((dir_ / "p\xE1gina.wmf").string());
-  file_->Copy((dir_ / "compa\xF1\xED" "a001.wmf").string());
+  file_->Copy((dir_ / "compa\361\355a001.wmf").string());
   ASSERT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
-  EXPECT_EQ(test::ReadFile(dir_ / "compa\xC3\xB1\xC3\xAD" "a001.wmf"), "abc");
+  EXPECT_EQ(test::ReadFile(dir_ / "compa\303\261\303\255a001.wmf"), "abc");
 }
 
 TEST_F(LineFileTest, OperationsThatCannotWorkSetAnError) {
@@ -208,7 +208,8 @@ TEST_F(LineFileTest, OperationsThatCannotWorkSetAnError) {
   };
   const Case cases[] = {
       {"append without open", "f.txt", [](LineFile& f) { f.Append(); }},
-      {"append to a read-only open", "f.txt", [](LineFile& f) { f.Open(kOpenReadDenyAll), f.Append(); }},
+      {"append to a read-only open", "f.txt",
+       [](LineFile& f) { f.Open(kOpenReadDenyAll), f.Append(); }},
       {"size without open", "f.txt", [](LineFile& f) { f.Bytes(); }},
       {"remove a missing file", "missing", [](LineFile& f) { f.Remove(); }},
       {"create in a missing folder", "no/f.txt", [](LineFile& f) { f.Create(); }},

@@ -11,6 +11,7 @@ struct Limit {
   const char* text;
 };
 
+// clang-format off
 constexpr Limit kLimits[] = {
     {EFBIG, "se alcanzó el límite de tamaño de archivo del proceso (ulimit -f)"},
     {EMFILE, "se alcanzó el límite de archivos abiertos del proceso (ulimit -n)"},
@@ -18,6 +19,7 @@ constexpr Limit kLimits[] = {
     {ENOSPC, "no queda espacio en el disco"},
     {EDQUOT, "se alcanzó la cuota de disco"},
 };
+// clang-format on
 
 }  // namespace
 

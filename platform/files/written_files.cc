@@ -32,7 +32,9 @@ std::string g_names;  // every recorded name, one after the other
 std::vector<Written> g_written;
 bool g_sorted = true;
 
-std::string_view NameOf(const Written& w) { return std::string_view(g_names).substr(w.offset, w.size); }
+std::string_view NameOf(const Written& w) {
+  return std::string_view(g_names).substr(w.offset, w.size);
+}
 
 // The entry of `path` (the one recorded last, when it was written again), or
 // nullptr. Holds g_mu.
@@ -60,8 +62,8 @@ void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long
   std::lock_guard<std::mutex> lock(g_mu);
   const std::size_t hash = std::hash<std::string_view>{}(path);
   g_sorted = g_sorted && (g_written.empty() || g_written.back().hash <= hash);
-  g_written.push_back({hash, static_cast<std::uint32_t>(g_names.size()), static_cast<std::uint32_t>(path.size()),
-                       dev, ino});
+  g_written.push_back({hash, static_cast<std::uint32_t>(g_names.size()),
+                       static_cast<std::uint32_t>(path.size()), dev, ino});
   g_names += path;
 }
 
@@ -91,7 +93,8 @@ bool RunWrote(const std::string& path) {
     ino = w->ino;
   }
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev &&
+         st.st_ino == ino;
 }
 
 }  // namespace eoc::platform

@@ -35,8 +35,12 @@ void Store(const std::string& path, const Bytes& b) {
   f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-std::uint16_t U16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
-std::uint32_t U32(const Bytes& b, std::size_t at) { return U16(b, at) | std::uint32_t{U16(b, at + 2)} << 16; }
+std::uint16_t U16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+std::uint32_t U32(const Bytes& b, std::size_t at) {
+  return U16(b, at) | std::uint32_t{U16(b, at + 2)} << 16;
+}
 void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -274,11 +278,14 @@ TEST(Metafile, DamagedFilesGiveErrors) {
       {"record beyond the file", [](Bytes& b) { Put32(b, 40, 0x7FFFFFFF); }},
       {"text longer than its record",
        [](Bytes& b) { Put16(b, FirstRecord(b, wmf::kTextOut) + 6, 30000); }},
-      {"text of negative length", [](Bytes& b) { Put16(b, FirstRecord(b, wmf::kTextOut) + 6, 0x8000); }},
+      {"text of negative length",
+       [](Bytes& b) { Put16(b, FirstRecord(b, wmf::kTextOut) + 6, 0x8000); }},
       {"selects an object never made",
        [](Bytes& b) { Put16(b, FirstRecord(b, wmf::kSelectObject) + 6, 77); }},
       {"deletes an object never made",
-       [](Bytes& b) { Put16(b, FirstRecord(b, wmf::kCreateFontIndirect) + 4, wmf::kDeleteObject); }},
+       [](Bytes& b) {
+         Put16(b, FirstRecord(b, wmf::kCreateFontIndirect) + 4, wmf::kDeleteObject);
+       }},
       {"picture of 8 bits", [](Bytes& b) { Put16(b, FirstRecord(b, wmf::kStretchDib) + 42, 8); }},
       {"picture taller than its pixels",
        [](Bytes& b) { Put32(b, FirstRecord(b, wmf::kStretchDib) + 36, 3000); }},
@@ -345,7 +352,8 @@ TEST(Metafile, Wmf2svgReadsOurPages) {
   const std::string wmf = dir.File("page.wmf");
   const std::string svg = dir.File("page.svg");
   ASSERT_TRUE(WriteMetafile(SamplePage(), wmf).ok());
-  const std::string command = "wmf2svg -o '" + svg + "' '" + wmf + "' 2>'" + dir.File("err.txt") + "'";
+  const std::string command =
+      "wmf2svg -o '" + svg + "' '" + wmf + "' 2>'" + dir.File("err.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::stringstream content;
   content << std::ifstream(svg).rdbuf();

@@ -13,17 +13,17 @@ namespace eoc::platform {
 
 struct PageFont {
   std::string typeface = "Arial";
-  int size_pt = 8;         // points
-  int weight = 400;        // 400 regular, 700 bold
+  int size_pt = 8;   // points
+  int weight = 400;  // 400 regular, 700 bold
   bool italic = false;
   bool underline = false;
   bool operator==(const PageFont&) const = default;
 };
 
 struct DrawText {
-  int x = 0, y = 0;        // top-left of the text cell
+  int x = 0, y = 0;  // top-left of the text cell
   PageFont font;
-  std::string text;        // Windows-1252
+  std::string text;  // Windows-1252
 };
 
 struct DrawLine {

@@ -40,7 +40,8 @@ QImage ToQImage(const DrawImage& im) {
   QImage out(im.pixel_w, im.pixel_h, QImage::Format_RGB888);
   const auto stride = static_cast<std::size_t>(wmf::DibStride(im.pixel_w));
   for (int row = 0; row < im.pixel_h; ++row) {
-    const std::uint8_t* src = im.bgr.data() + stride * static_cast<std::size_t>(im.pixel_h - 1 - row);
+    const std::uint8_t* src =
+        im.bgr.data() + stride * static_cast<std::size_t>(im.pixel_h - 1 - row);
     uchar* dst = out.scanLine(row);
     for (int x = 0; x < im.pixel_w; ++x) {
       dst[3 * x + 0] = src[3 * x + 2];
@@ -69,7 +70,8 @@ QFont ToQFont(const PageFont& f, double pixel_height, const QPaintDevice* device
 Status PageSizeInches(const std::string& wmf_path, QSizeF& size) {
   wmf::PlaceableBounds b;
   if (Status s = wmf::ReadPlaceableBounds(wmf_path, b); !s.ok()) return s;
-  size = QSizeF(double(b.right - b.left) / b.units_per_inch, double(b.bottom - b.top) / b.units_per_inch);
+  size = QSizeF(double(b.right - b.left) / b.units_per_inch,
+                double(b.bottom - b.top) / b.units_per_inch);
   return Status::Ok();
 }
 
@@ -78,7 +80,8 @@ Status RenderPage(QPainter& painter, const std::string& wmf_path, const QRectF& 
   if (Status s = ReadMetafile(wmf_path, page); !s.ok()) return s;
   InstallFontSubstitutions();
 
-  const Mapping m{target.x(), target.y(), target.width() / page.width, target.height() / page.height};
+  const Mapping m{target.x(), target.y(), target.width() / page.width,
+                  target.height() / page.height};
   painter.save();
 
   for (const DrawImage& im : page.images) {

@@ -1,11 +1,11 @@
 // The renderer plays our page images onto real Qt paint devices.
+#include <gtest/gtest.h>
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QSizeF>
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
@@ -15,6 +15,7 @@
 #include "platform/testing/test_pages.h"
 
 // fontconfig keeps its configuration caches for the life of the process.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer calls.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace eoc::platform {
@@ -33,7 +34,8 @@ class PageRendererTest : public ::testing::Test {
   }
 
   // Renders `path` into a white image of `image_size`, into `target`.
-  static QImage Render(const std::string& path, QSize image_size, const QRectF& target, Status* status) {
+  static QImage Render(const std::string& path, QSize image_size, const QRectF& target,
+                       Status* status) {
     QImage image(image_size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);

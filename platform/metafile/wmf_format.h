@@ -50,7 +50,7 @@ inline constexpr int kPenWidth = 10;  // a thin line: 1/100 inch
 inline constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 inline constexpr std::uint16_t kDibRgbColors = 0;
 inline constexpr int kBitmapInfoHeaderBytes = 40;
-inline constexpr int kFaceNameBytes = 32;   // LOGFONT face name, with its zero
+inline constexpr int kFaceNameBytes = 32;  // LOGFONT face name, with its zero
 inline constexpr int kLogFontFixedBytes = 18;
 inline constexpr std::uint16_t kEtoOpaque = 0x0002;
 inline constexpr std::uint16_t kEtoClipped = 0x0004;
@@ -60,9 +60,7 @@ inline constexpr std::int64_t DibStride(std::int64_t pixel_w) { return (pixel_w 
 
 // Font height in logical units for a size in points (negative: the height
 // of the characters, without internal leading).
-inline constexpr int FontHeight(int size_pt) {
-  return -((size_pt * kUnitsPerInch + 36) / 72);
-}
+inline constexpr int FontHeight(int size_pt) { return -((size_pt * kUnitsPerInch + 36) / 72); }
 
 // The placeable header's bounding box and resolution.
 struct PlaceableBounds {

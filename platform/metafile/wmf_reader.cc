@@ -75,7 +75,8 @@ Status ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
   if (!f) return Status::IoError("no se puede abrir");
   const std::streamoff size = f.tellg();
   if (size < 0) return Status::IoError("no se puede leer");
-  if (static_cast<std::uint64_t>(size) > kMaxFileBytes) return Status::InvalidInput("archivo demasiado grande");
+  if (static_cast<std::uint64_t>(size) > kMaxFileBytes)
+    return Status::InvalidInput("archivo demasiado grande");
   data.resize(static_cast<std::size_t>(size));
   f.seekg(0);
   if (size > 0 && !f.read(reinterpret_cast<char*>(data.data()), size)) {
@@ -89,7 +90,8 @@ Status ParsePlaceable(Cursor& c, wmf::PlaceableBounds& b) {
     return Status::InvalidInput("demasiado corto para el encabezado de p\xE1gina");
   }
   const std::uint8_t* raw = c.here();
-  if (c.U32() != wmf::kPlaceableKey) return Status::InvalidInput("no es una imagen de p\xE1gina (metarchivo con encabezado)");
+  if (c.U32() != wmf::kPlaceableKey)
+    return Status::InvalidInput("no es una imagen de p\xE1gina (metarchivo con encabezado)");
   c.U16();  // handle
   b.left = c.I16();
   b.top = c.I16();
@@ -102,7 +104,8 @@ Status ParsePlaceable(Cursor& c, wmf::PlaceableBounds& b) {
   for (int i = 0; i < 10; ++i) sum ^= static_cast<std::uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
   if (sum != stored) return Status::InvalidInput("la suma de control del encabezado no coincide");
   if (b.units_per_inch == 0) return Status::InvalidInput("el encabezado no da la resoluci\xF3n");
-  if (b.right <= b.left || b.bottom <= b.top) return Status::InvalidInput("el marco de la p\xE1gina est\xE1 vac\xEDo");
+  if (b.right <= b.left || b.bottom <= b.top)
+    return Status::InvalidInput("el marco de la p\xE1gina est\xE1 vac\xEDo");
   return Status::Ok();
 }
 
@@ -146,7 +149,8 @@ class Player {
       case wmf::kSetWindowExt: {
         const int h = p.I16();
         const int w = p.I16();
-        if (w <= 0 || h <= 0) return Status::InvalidInput("la extensi\xF3n de la ventana no es positiva");
+        if (w <= 0 || h <= 0)
+          return Status::InvalidInput("la extensi\xF3n de la ventana no es positiva");
         page_.width = w;
         page_.height = h;
         return Status::Ok();
@@ -223,7 +227,8 @@ class Player {
   Status Create(const Object& o) {
     auto it = std::find_if(objects_.begin(), objects_.end(),
                            [](const Object& x) { return x.kind == ObjectKind::kFree; });
-    if (it == objects_.end()) return Status::InvalidInput("la tabla de objetos pasa su tama\xF1o declarado");
+    if (it == objects_.end())
+      return Status::InvalidInput("la tabla de objetos pasa su tama\xF1o declarado");
     *it = o;
     return Status::Ok();
   }
@@ -250,8 +255,8 @@ class Player {
   }
 
   void AddText(int x, int y, const std::uint8_t* s, int len) {
-    page_.texts.push_back(
-        DrawText{x - org_x_, y - org_y_, font_, std::string(reinterpret_cast<const char*>(s), len)});
+    page_.texts.push_back(DrawText{x - org_x_, y - org_y_, font_,
+                                   std::string(reinterpret_cast<const char*>(s), len)});
   }
 
   Status StretchDib(Cursor& p) {
@@ -280,7 +285,8 @@ class Player {
     if (usage != wmf::kDibRgbColors || bits != 24 || compression != 0) {
       return Status::InvalidInput("la imagen no es un mapa de bits simple de 24 bits");
     }
-    if (width <= 0 || width > INT16_MAX || height == 0 || height < -INT16_MAX || height > INT16_MAX) {
+    if (width <= 0 || width > INT16_MAX || height == 0 || height < -INT16_MAX ||
+        height > INT16_MAX) {
       return Status::InvalidInput("tama\xF1o de imagen fuera de rango");
     }
     if (colours > 256 || !p.Skip(static_cast<std::size_t>(colours) * 4)) {
@@ -314,7 +320,8 @@ Status Parse(const std::vector<std::uint8_t>& data, PageDrawing& page) {
   Cursor c(data.data(), data.size());
   wmf::PlaceableBounds b;
   if (Status s = ParsePlaceable(c, b); !s.ok()) return s;
-  if (c.left() < static_cast<std::size_t>(wmf::kHeaderBytes)) return Status::InvalidInput("encabezado cortado");
+  if (c.left() < static_cast<std::size_t>(wmf::kHeaderBytes))
+    return Status::InvalidInput("encabezado cortado");
   const std::uint16_t type = c.U16();
   const std::uint16_t header_words = c.U16();
   c.U16();  // version
@@ -345,7 +352,8 @@ Status ReadPlaceableBounds(const std::string& path, PlaceableBounds& bounds) {
   if (!f) return Status::IoError("imagen de p\xE1gina " + path + ": no se puede abrir");
   std::uint8_t head[kPlaceableBytes];
   if (!f.read(reinterpret_cast<char*>(head), sizeof head)) {
-    return Status::InvalidInput("imagen de p\xE1gina " + path + ": demasiado corta para el encabezado");
+    return Status::InvalidInput("imagen de p\xE1gina " + path +
+                                ": demasiado corta para el encabezado");
   }
   Cursor c(head, sizeof head);
   if (Status s = ParsePlaceable(c, bounds); !s.ok()) {

@@ -99,15 +99,20 @@ Status CheckPage(const PageDrawing& page) {
   }
   for (const DrawText& t : page.texts) {
     if (!point(t.x, t.y)) return Status::InvalidInput("posici\xF3n de texto fuera de rango");
-    if (t.text.size() > static_cast<std::size_t>(INT16_MAX)) return Status::InvalidInput("texto demasiado largo");
-    if (t.font.size_pt <= 0 || t.font.size_pt > 1000) return Status::InvalidInput("tama\xF1o de fuente fuera de rango");
-    if (t.font.weight < 0 || t.font.weight > 1000) return Status::InvalidInput("grosor de fuente fuera de rango");
+    if (t.text.size() > static_cast<std::size_t>(INT16_MAX))
+      return Status::InvalidInput("texto demasiado largo");
+    if (t.font.size_pt <= 0 || t.font.size_pt > 1000)
+      return Status::InvalidInput("tama\xF1o de fuente fuera de rango");
+    if (t.font.weight < 0 || t.font.weight > 1000)
+      return Status::InvalidInput("grosor de fuente fuera de rango");
   }
   for (const DrawLine& l : page.lines) {
-    if (!point(l.x1, l.y1) || !point(l.x2, l.y2)) return Status::InvalidInput("l\xEDnea fuera de rango");
+    if (!point(l.x1, l.y1) || !point(l.x2, l.y2))
+      return Status::InvalidInput("l\xEDnea fuera de rango");
   }
   for (const DrawImage& im : page.images) {
-    if (!point(im.x, im.y) || !point(im.w, im.h)) return Status::InvalidInput("lugar de imagen fuera de rango");
+    if (!point(im.x, im.y) || !point(im.w, im.h))
+      return Status::InvalidInput("lugar de imagen fuera de rango");
     if (im.pixel_w <= 0 || im.pixel_h <= 0 || !point(im.pixel_w, im.pixel_h)) {
       return Status::InvalidInput("tama\xF1o en p\xEDxeles de la imagen fuera de rango");
     }
@@ -236,8 +241,7 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
   }
   head.U16(checksum);
 
-  const auto total_words =
-      static_cast<std::uint32_t>((wmf::kHeaderBytes + out.bytes().size()) / 2);
+  const auto total_words = static_cast<std::uint32_t>((wmf::kHeaderBytes + out.bytes().size()) / 2);
   head.U16(1);  // memory metafile
   head.U16(wmf::kHeaderWords);
   head.U16(wmf::kVersion3);
@@ -260,7 +264,8 @@ Status WriteMetafile(const PageDrawing& page, const std::string& path) {
   const std::vector<std::uint8_t> file = Encode(page);
   AtomicFile out(AtomicFile::kWorkFile);
   Status s = out.Begin(path);
-  if (s.ok()) s = out.Write(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  if (s.ok())
+    s = out.Write(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   if (s.ok()) s = out.Commit();
   // A limit reached is told as it is, naming the file and the limit.
   if (s.code() == StatusCode::kLimitReached) return s;

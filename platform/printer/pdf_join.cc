@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +18,8 @@ bool ReadAt(int fd, long offset, std::size_t size, std::string& out) {
   out.resize(size);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -28,13 +29,13 @@ bool ReadAt(int fd, long offset, std::size_t size, std::string& out) {
 // One part: where each of its objects starts, in the order of the file.
 struct Part {
   int fd = -1;
-  long size = 0;                                // objects 0 .. size-1
+  long size = 0;  // objects 0 .. size-1
   // Offset and number of each object, the table's offset last. Qt's
   // offsets are ints, so 32 bits hold them.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> objects;
-  long info_start = 0, info_end = 0;            // the document information
-  std::vector<long> kids;                       // its pages' object numbers, in order
-  long renumber = 0;                            // added to its object numbers >= kFirstShared
+  long info_start = 0, info_end = 0;  // the document information
+  std::vector<long> kids;             // its pages' object numbers, in order
+  long renumber = 0;                  // added to its object numbers >= kFirstShared
 };
 
 // The number of objects the trailer of `fd` gives; 0 when it cannot be read.
@@ -42,7 +43,8 @@ long TrailerSize(int fd) {
   const off_t length = ::lseek(fd, 0, SEEK_END);
   std::string tail;
   const long tail_at = std::max<long>(0, static_cast<long>(length) - 256);
-  if (length <= 0 || !ReadAt(fd, tail_at, static_cast<std::size_t>(length - tail_at), tail)) return 0;
+  if (length <= 0 || !ReadAt(fd, tail_at, static_cast<std::size_t>(length - tail_at), tail))
+    return 0;
   const std::size_t size = tail.rfind("/Size ");
   return size == std::string::npos ? 0 : std::strtol(tail.c_str() + size + 6, nullptr, 10);
 }
@@ -58,12 +60,15 @@ bool ReadPart(int fd, Part& p) {
   const std::size_t sx = text.rfind("startxref");
   if (sx == std::string::npos) return false;
   const long xref = std::strtol(text.c_str() + sx + 9, nullptr, 10);
-  if (xref <= 0 || xref >= length || length > 0x7fffffff || !ReadAt(fd, xref, 64, text)) return false;
+  if (xref <= 0 || xref >= length || length > 0x7fffffff || !ReadAt(fd, xref, 64, text))
+    return false;
   long first = -1;
-  if (std::sscanf(text.c_str(), "xref\n%ld %ld", &first, &p.size) != 2 || first != 0 || p.size <= kFirstShared)
+  if (std::sscanf(text.c_str(), "xref\n%ld %ld", &first, &p.size) != 2 || first != 0 ||
+      p.size <= kFirstShared)
     return false;
   // The table's entries, 20 bytes each, a block at a time.
-  long at = xref + static_cast<long>(text.find('\n', text.find('\n') + 1) + 1);  // after "xref\n0 N\n"
+  long at =
+      xref + static_cast<long>(text.find('\n', text.find('\n') + 1) + 1);  // after "xref\n0 N\n"
   p.objects.clear();
   p.objects.reserve(static_cast<std::size_t>(p.size));
   constexpr long kBlock = 4096;
@@ -82,8 +87,10 @@ bool ReadPart(int fd, Part& p) {
   if (p.objects.back().first != xref) return false;
   long tree_start = 0, tree_end = 0;
   for (std::size_t i = 0; i + 1 < p.objects.size(); ++i) {
-    if (p.objects[i].second == kInfo) p.info_start = p.objects[i].first, p.info_end = p.objects[i + 1].first;
-    if (p.objects[i].second == kPageTree) tree_start = p.objects[i].first, tree_end = p.objects[i + 1].first;
+    if (p.objects[i].second == kInfo)
+      p.info_start = p.objects[i].first, p.info_end = p.objects[i + 1].first;
+    if (p.objects[i].second == kPageTree)
+      tree_start = p.objects[i].first, tree_end = p.objects[i + 1].first;
   }
   if (p.info_end == 0 || tree_end == 0) return false;
   if (!ReadAt(fd, tree_start, static_cast<std::size_t>(tree_end - tree_start), text)) return false;
@@ -112,7 +119,8 @@ void AppendRenumbered(std::string& out, const Part& p, std::string_view text) {
     while (digits > i && text[digits - 1] >= '0' && text[digits - 1] <= '9') --digits;
     out.append(text.substr(i, digits - i));
     if (digits < r) {
-      out += std::to_string(Renumbered(p, std::strtol(std::string(text.substr(digits, r - digits)).c_str(), nullptr, 10)));
+      out += std::to_string(Renumbered(
+          p, std::strtol(std::string(text.substr(digits, r - digits)).c_str(), nullptr, 10)));
     }
     out += " 0 R";
     i = r + 4;
@@ -158,16 +166,17 @@ class Output {
 
 }  // namespace
 
-Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& pages, AtomicFile& file,
-                    const std::string& unwritable) {
-  const Status unreadable = Status::IoError(unwritable + ": no se pudo leer una parte del PDF");
+Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& pages,
+                    AtomicFile& file, const std::string& unwritable) {
+  Status unreadable = Status::IoError(unwritable + ": no se pudo leer una parte del PDF");
   // One part's table at a time: of each part only its pages stay.
   std::vector<Part> parts(fds.size());
   // By object number in the joined file; a print file that Qt writes stays
   // below 2 GiB.
   std::vector<std::uint32_t> offsets(kFirstShared, 0);
   std::size_t objects = kFirstShared;
-  for (const int fd : fds) objects += static_cast<std::size_t>(std::max(0L, TrailerSize(fd) - kFirstShared));
+  for (const int fd : fds)
+    objects += static_cast<std::size_t>(std::max(0L, TrailerSize(fd) - kFirstShared));
   offsets.reserve(objects);
   Output out(file);
   out.buffer() = "%PDF-1.4\n%\xC3\xA2\xC3\xA3\n";
@@ -192,14 +201,16 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
       const long n = static_cast<long>(p.objects[o].second);
       if (n < kFirstShared) continue;
       const long start = static_cast<long>(p.objects[o].first);
-      if (!ReadAt(p.fd, start, static_cast<std::size_t>(p.objects[o + 1].first - start), object)) return unreadable;
+      if (!ReadAt(p.fd, start, static_cast<std::size_t>(p.objects[o + 1].first - start), object))
+        return unreadable;
       // "N 0 obj" and the dictionary before any stream data are renumbered.
       const std::size_t header = object.find(" 0 obj");
       std::size_t data = object.find(">>\nstream\n");
       data = data == std::string::npos ? object.size() : data;
       if (header == std::string::npos || header > data) return unreadable;
       if (out.offset() > 0x7fffffff) return Status::IoError(unwritable + ": el PDF pasa de 2 GiB");
-      offsets[static_cast<std::size_t>(Renumbered(p, n))] = static_cast<std::uint32_t>(out.offset());
+      offsets[static_cast<std::size_t>(Renumbered(p, n))] =
+          static_cast<std::uint32_t>(out.offset());
       dictionary = std::to_string(Renumbered(p, n));
       AppendRenumbered(dictionary, p, std::string_view(object).substr(header, data - header));
       RetagFontSubset(dictionary, subsets);
@@ -214,22 +225,27 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
   for (const JoinedPage& page : pages) {
     const Part& p = parts[static_cast<std::size_t>(page.part)];
     if (page.index >= static_cast<int>(p.kids.size())) return unreadable;
-    out.buffer() += std::to_string(Renumbered(p, p.kids[static_cast<std::size_t>(page.index)])) + " 0 R\n";
+    out.buffer() +=
+        std::to_string(Renumbered(p, p.kids[static_cast<std::size_t>(page.index)])) + " 0 R\n";
     if (!out.Flush()) return Status::IoError(unwritable);
   }
-  out.buffer() += "]\n/Count " + std::to_string(pages.size()) + "\n/ProcSet [/PDF /Text /ImageB /ImageC]\n>>\nendobj\n";
+  out.buffer() += "]\n/Count " + std::to_string(pages.size()) +
+                  "\n/ProcSet [/PDF /Text /ImageB /ImageC]\n>>\nendobj\n";
   const long xref = out.offset();
   out.buffer() += "xref\n0 " + std::to_string(total) + "\n0000000000 65535 f \n";
   char entry[32];
   for (long n = 1; n < total; ++n) {
     const long offset = static_cast<long>(offsets[static_cast<std::size_t>(n)]);
-    if (offset) std::snprintf(entry, sizeof entry, "%010ld 00000 n \n", offset);
-    else std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
+    if (offset)
+      std::snprintf(entry, sizeof entry, "%010ld 00000 n \n", offset);
+    else
+      std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
     out.buffer() += entry;
     if (!out.Flush()) return Status::IoError(unwritable);
   }
-  out.buffer() += "trailer\n<<\n/Size " + std::to_string(total) + " \n/Info 1 0 R\n/Root 2 0 R\n>>\nstartxref\n" +
-                  std::to_string(xref) + " \n%%EOF\n";
+  out.buffer() += "trailer\n<<\n/Size " + std::to_string(total) +
+                  " \n/Info 1 0 R\n/Root 2 0 R\n>>\nstartxref\n" + std::to_string(xref) +
+                  " \n%%EOF\n";
   if (!out.Flush(true)) return Status::IoError(unwritable);
   return Status::Ok();
 }

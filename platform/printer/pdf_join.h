@@ -22,7 +22,7 @@ struct JoinedPage {
 // table). Every other object of each part is kept as it is, renumbered after
 // those of the parts before it; the document information is the first
 // part's. `unwritable` begins every message.
-Status JoinPdfParts(const std::vector<int>& parts, const std::vector<JoinedPage>& pages, AtomicFile& out,
-                    const std::string& unwritable);
+Status JoinPdfParts(const std::vector<int>& parts, const std::vector<JoinedPage>& pages,
+                    AtomicFile& out, const std::string& unwritable);
 
 }  // namespace eoc::platform

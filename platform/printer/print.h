@@ -21,11 +21,11 @@ struct ArchivalPdf {
 // The calling thread's printer settings, as the printer properties of the
 // host set them.
 struct PrinterSettings {
-  std::string device;      // printer name; empty: the default printer
+  std::string device;  // printer name; empty: the default printer
   bool to_file = false;
-  std::string file_name;   // print file when to_file
+  std::string file_name;  // print file when to_file
   int copies = 1;
-  ArchivalPdf archival;    // form of the print file
+  ArchivalPdf archival;  // form of the print file
 };
 PrinterSettings& ThreadPrinter();
 

@@ -1,10 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 #include <QSizeF>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,19 +30,21 @@ QPageLayout LayoutFor(const QSizeF& inches) {
   const bool landscape = inches.width() > inches.height();
   const QSizeF portrait = landscape ? inches.transposed() : inches;
   return QPageLayout(QPageSize(portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
-                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0));
 }
 
 // Whether the device now feeds the paper asked for.
 bool TookLayout(QPagedPaintDevice& device, const QPageLayout& wanted) {
   if (!device.setPageLayout(wanted)) return false;
   const QPageLayout now = device.pageLayout();
-  return now.pageSize().isEquivalentTo(wanted.pageSize()) && now.orientation() == wanted.orientation();
+  return now.pageSize().isEquivalentTo(wanted.pageSize()) &&
+         now.orientation() == wanted.orientation();
 }
 
 std::mutex g_job_mu;
-PrintedJob g_last_job;  // guarded by g_job_mu
-bool g_has_job = false; // guarded by g_job_mu
+PrintedJob g_last_job;   // guarded by g_job_mu
+bool g_has_job = false;  // guarded by g_job_mu
 
 }  // namespace
 
@@ -77,7 +79,8 @@ Status PrintFile::BeginPart(const PrinterSettings& settings) {
     part_.fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (part_.fd >= 0) ::unlink(name.c_str());
   }
-  if (part_.fd < 0) return Status::IoError(unwritable_ + " en " + folder + " (" + std::strerror(errno) + ")");
+  if (part_.fd < 0)
+    return Status::IoError(unwritable_ + " en " + folder + " (" + std::strerror(errno) + ")");
   return Open(part_.fd, settings);
 }
 
@@ -86,7 +89,8 @@ PrintFile::Part::~Part() {
 }
 
 Status PrintFile::Open(int fd, const PrinterSettings& settings) {
-  if (!out_.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) return Status::IoError(unwritable_);
+  if (!out_.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+    return Status::IoError(unwritable_);
   pdf_ = std::make_unique<QPdfWriter>(&out_);
   pdf_->setTitle(JobTitle());
   pdf_->setCreator("eoc");

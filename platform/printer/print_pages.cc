@@ -24,7 +24,7 @@ namespace {
 Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int copies,
                  const std::string& cannot_start, QString& fitted_sheet) {
   PagePlayer player(printer, cannot_start);
-  const Status s = PlayJob(player, pages, copies);
+  Status s = PlayJob(player, pages, copies);
   if (!s.ok() && player.started()) {
     printer.abort();
     player.End().IgnoreFailure();  // aborted: the failure that stopped it is told
@@ -50,7 +50,8 @@ Status QueueAcceptsJobs(const QString& name) {
   const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
   if (!dest) return Status::Ok();  // Qt found it; let the submission tell
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const char* accepting =
+      cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
   const bool refuses = accepting && std::string(accepting) == "false";
   cupsFreeDests(1, dest);
   return refuses ? Status::Refused("no acepta trabajos") : Status::Ok();
@@ -59,7 +60,8 @@ Status QueueAcceptsJobs(const QString& name) {
 Status SubmissionAnswer() {
   if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return Status::Ok();
   const char* why = cupsLastErrorString();
-  return Status::Refused(std::string("no acepto el trabajo") + (why && *why ? std::string(" (") + why + ")" : ""));
+  return Status::Refused(std::string("no acepto el trabajo") +
+                         (why && *why ? std::string(" (") + why + ")" : ""));
 }
 
 // The id of the newest job of this user on `queue`: Qt submits the job
@@ -96,9 +98,10 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
   if (!fitted_sheet.isEmpty()) {
     // Said once per job, not once per page.
     job.fitted = true;
-    Ui().Notice("La impresora " + name.toLatin1().toStdString() +
-                " no tom\xF3 el papel de las p\xE1ginas: se imprimieron reducidas sin deformarse en " +
-                fitted_sheet.toLatin1().toStdString());
+    Ui().Notice(
+        "La impresora " + name.toLatin1().toStdString() +
+        " no tom\xF3 el papel de las p\xE1ginas: se imprimieron reducidas sin deformarse en " +
+        fitted_sheet.toLatin1().toStdString());
   }
   job.job_id = NewestJobId(name.section(QLatin1Char('/'), 0, 0).toLocal8Bit());
   return s;
@@ -115,8 +118,8 @@ Status PrintPages(const std::vector<std::string>& page_files, const PrinterSetti
     ~JobEnds() { CountPrintJob(0); }
   } job_ends;
   PrintedJob job;
-  const Status s = settings.to_file ? PrintToFile(page_files, settings)
-                                    : PrintToDevice(page_files, settings, job);
+  Status s = settings.to_file ? PrintToFile(page_files, settings)
+                              : PrintToDevice(page_files, settings, job);
   if (!s.ok()) return s;
   if (settings.to_file) job.file = settings.file_name;
   job.pages = static_cast<int>(page_files.size()) * (settings.copies < 1 ? 1 : settings.copies);

@@ -3,15 +3,15 @@
 #include "platform/printer/print.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <QPointF>
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstring>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -32,8 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string PdfText(const std::string& pdf) { return test::CommandOutput("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null"); }
-std::string PdfInfo(const std::string& pdf) { return test::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null"); }
+std::string PdfText(const std::string& pdf) {
+  return test::CommandOutput("pdftotext -enc UTF-8 '" + pdf + "' - 2>/dev/null");
+}
+std::string PdfInfo(const std::string& pdf) {
+  return test::CommandOutput("pdfinfo '" + pdf + "' 2>/dev/null");
+}
 
 // A print file is made from the finished pages (PrintPages) or while they
 // are laid out, page by page (StreamedPrintFile); both make the same file.
@@ -41,7 +45,8 @@ enum class Way { kWhole, kStreamed };
 const Way kWays[] = {Way::kWhole, Way::kStreamed};
 const char* Name(Way way) { return way == Way::kWhole ? "whole" : "streamed"; }
 
-Status PrintFileOf(Way way, const std::vector<std::string>& pages, const PrinterSettings& settings) {
+Status PrintFileOf(Way way, const std::vector<std::string>& pages,
+                   const PrinterSettings& settings) {
   if (way == Way::kWhole) return PrintPages(pages, settings);
   StreamedPrintFile file(settings);
   for (const std::string& page : pages) file.Add(page);
@@ -51,7 +56,8 @@ Status PrintFileOf(Way way, const std::vector<std::string>& pages, const Printer
 // The names in `dir`, sorted.
 std::vector<std::string> Names(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -66,13 +72,14 @@ class PrintTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // A page image with one line of text on paper of the given size.
-  std::string Page(const std::string& leaf, const std::string& text, int width = 8500, int height = 11000) {
+  std::string Page(const std::string& leaf, const std::string& text, int width = 8500,
+                   int height = 11000) {
     PageDrawing page;
     page.width = width;
     page.height = height;
     page.texts.push_back({1000, 1000, PageFont{"Arial", 14}, text});
     page.lines.push_back({1000, 1400, 7000, 1400});
-    const std::string path = (dir_ / leaf).string();
+    std::string path = (dir_ / leaf).string();
     EXPECT_TRUE(WriteMetafile(page, path).ok());
     return path;
   }
@@ -82,7 +89,7 @@ class PrintTest : public ::testing::Test {
 
 TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
   const std::vector<std::string> pages = {Page("p1.wmf", "ORDEN DE COMPRA 4711"),
-                                          Page("p2.wmf", "Se\xF1or proveedor: a\xF1" "adir")};
+                                          Page("p2.wmf", "Se\xF1or proveedor: a\361adir")};
   const std::vector<std::string> wide = {Page("w.wmf", "Horizontal", 11000, 8500)};
   struct Case {
     const char* name;
@@ -94,10 +101,28 @@ TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
     std::vector<std::string> texts;  // UTF-8
   };
   const Case cases[] = {
-      {"one copy", pages, 1, "OC1.pdf", "Pages:           2", "612 x 792 pts", {"ORDEN DE COMPRA 4711", "Señor proveedor: añadir"}},
-      {"three copies", pages, 3, "OC1.pdf", "Pages:           6", "612 x 792 pts", {"ORDEN DE COMPRA 4711"}},
+      {"one copy",
+       pages,
+       1,
+       "OC1.pdf",
+       "Pages:           2",
+       "612 x 792 pts",
+       {"ORDEN DE COMPRA 4711", "Señor proveedor: añadir"}},
+      {"three copies",
+       pages,
+       3,
+       "OC1.pdf",
+       "Pages:           6",
+       "612 x 792 pts",
+       {"ORDEN DE COMPRA 4711"}},
       {"landscape page", wide, 1, "OC1.pdf", "Pages:           1", "792 x 612 pts", {"Horizontal"}},
-      {"accented file name", wide, 1, "Se\xF1or.pdf", "Pages:           1", "792 x 612 pts", {"Horizontal"}},
+      {"accented file name",
+       wide,
+       1,
+       "Se\xF1or.pdf",
+       "Pages:           1",
+       "792 x 612 pts",
+       {"Horizontal"}},
   };
   for (const Way way : kWays) {
     for (const Case& c : cases) {
@@ -146,7 +171,8 @@ TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
       // Read without a complaint (a joined file's cross references hold).
       EXPECT_EQ(test::CommandOutput("pdfinfo '" + settings.file_name + "' 2>&1 >/dev/null"), "");
       EXPECT_NE(PdfInfo(settings.file_name).find("Pages:           140"), std::string::npos);
-      const std::string meta = test::CommandOutput("pdfinfo -meta '" + settings.file_name + "' 2>/dev/null");
+      const std::string meta =
+          test::CommandOutput("pdfinfo -meta '" + settings.file_name + "' 2>/dev/null");
       EXPECT_EQ(meta.find("<pdfaid:part>1</pdfaid:part>") != std::string::npos, archival) << meta;
     }
     EXPECT_NE(text[0].find("ORDEN 70"), std::string::npos);
@@ -178,15 +204,27 @@ TEST_F(PrintTest, FailuresSayWhatAndLeaveNoPrintFile) {
     const char* name;
     std::vector<std::string> pages;
     PrinterSettings settings;
-    std::string names;         // the message names this
+    std::string names;          // the message names this
     std::string never_written;  // no such file afterwards (nor its .part)
   };
   const std::string in_missing_dir = (dir_ / "no" / "OC1.pdf").string();
   const std::string file = (dir_ / "OC2.pdf").string();
   const Case cases[] = {
-      {"print file folder missing", {good}, {"", true, in_missing_dir, 1}, in_missing_dir, in_missing_dir},
-      {"page image unreadable", {good, (dir_ / "gone.wmf").string()}, {"", true, file, 1}, "gone.wmf", file},
-      {"printer CUPS does not know", {good}, {"Impresora-Inexistente-7", false, "", 1}, "Impresora-Inexistente-7", ""},
+      {"print file folder missing",
+       {good},
+       {"", true, in_missing_dir, 1},
+       in_missing_dir,
+       in_missing_dir},
+      {"page image unreadable",
+       {good, (dir_ / "gone.wmf").string()},
+       {"", true, file, 1},
+       "gone.wmf",
+       file},
+      {"printer CUPS does not know",
+       {good},
+       {"Impresora-Inexistente-7", false, "", 1},
+       "Impresora-Inexistente-7",
+       ""},
   };
   const std::vector<std::string> before = Names(dir_);
   for (const Way way : kWays) {
@@ -259,7 +297,7 @@ class CupsTest : public PrintTest {
       for (const auto& [path, time] : OutputFiles()) {
         auto old = before.find(path);
         if (old != before.end() && old->second == time) continue;
-        const std::string info = PdfInfo(path.string());
+        std::string info = PdfInfo(path.string());
         if (info.find("Pages:") == std::string::npos) continue;
         if (written) *written = path;
         return info;
@@ -280,7 +318,8 @@ TEST_F(CupsTest, PagesReachTheNamedQueue) {
   const Status s = PrintPages({Page("p1.wmf", "primera"), Page("p2.wmf", "segunda")}, settings);
   ASSERT_TRUE(s.ok()) << s.message();
   const std::string info = WaitForJobOutput(before);
-  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << "both pages in the job: " << info;
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos)
+      << "both pages in the job: " << info;
 }
 
 // The words of a PDF with their top-left corners in points, top to bottom
@@ -327,8 +366,11 @@ TEST_F(CupsTest, EveryQueueGetsTheReportsPaperAndItsTextPositions) {
     const PageFont font{"Arial", 14};
     // The first glyph of a page is lost when poppler reads the queue's
     // fonts back, so the page starts with a word that is not compared.
-    page.texts = {{3000, 4000, font, "INICIO"}, {1000, 1000, font, "BETO"}, {6000, 1000, font, "DEDO"},
-                  {1000, 7000, font, "GUSTO"}, {6000, 7500, font, "HIELO"}};
+    page.texts = {{3000, 4000, font, "INICIO"},
+                  {1000, 1000, font, "BETO"},
+                  {6000, 1000, font, "DEDO"},
+                  {1000, 7000, font, "GUSTO"},
+                  {6000, 7500, font, "HIELO"}};
     const std::string wmf = (dir_ / "known.wmf").string();
     ASSERT_TRUE(WriteMetafile(page, wmf).ok());
 
@@ -369,7 +411,8 @@ TEST_F(CupsTest, EveryQueueGetsTheReportsPaperAndItsTextPositions) {
       });
       std::ostringstream seen;
       for (const QPointF& g : got) seen << " (" << g.x() << ", " << g.y() << ")";
-      EXPECT_TRUE(found) << "a word at " << e.x() << ", " << e.y() << " pt; the queue's:" << seen.str();
+      EXPECT_TRUE(found) << "a word at " << e.x() << ", " << e.y()
+                         << " pt; the queue's:" << seen.str();
     }
   }
 }
@@ -387,7 +430,9 @@ TEST(FitPageOnSheet, OneScaleForBothAxesCentred) {
   const Case kCases[] = {
       {"the same paper", {612, 792}, {612, 792}, {0, 0, 612, 792}},
       {"Letter on A4", {612, 792}, {a4w, a4h}, {0, (a4h - 792 * s) / 2, a4w, 792 * s}},
-      {"landscape Letter on A4", {792, 612}, {a4w, a4h},
+      {"landscape Letter on A4",
+       {792, 612},
+       {a4w, a4h},
        {0, (a4h - 612 * a4w / 792) / 2, a4w, 612 * a4w / 792}},
       {"on a larger sheet", {612, 792}, {1224, 1584}, {0, 0, 1224, 1584}},
   };
@@ -398,7 +443,8 @@ TEST(FitPageOnSheet, OneScaleForBothAxesCentred) {
     EXPECT_NEAR(r.y(), c.target.y(), 1e-6);
     EXPECT_NEAR(r.width(), c.target.width(), 1e-6);
     EXPECT_NEAR(r.height(), c.target.height(), 1e-6);
-    EXPECT_NEAR(r.width() / r.height(), c.page.width() / c.page.height(), 1e-9) << "proportions kept";
+    EXPECT_NEAR(r.width() / r.height(), c.page.width() / c.page.height(), 1e-9)
+        << "proportions kept";
   }
 }
 

@@ -33,8 +33,8 @@ int PartsFor(const PrinterSettings& settings) {
 struct StreamedPrintFile::Writer {
   std::deque<std::string> waiting;  // guarded by mu_
   PrintFile file;
-  int pages = 0;                    // the run's thread alone
-  Status result;                    // written by the thread, read after join
+  int pages = 0;  // the run's thread alone
+  Status result;  // written by the thread, read after join
   std::thread thread;
 };
 
@@ -86,7 +86,7 @@ Status StreamedPrintFile::Finish(const std::vector<std::string>& pages) {
   struct JobEnds {
     ~JobEnds() { CountPrintJob(0); }
   } job_ends;
-  const Status s = Join();
+  Status s = Join();
   if (!s.ok()) return s;
   PrintedJob job;
   job.file = settings_.file_name;

@@ -63,8 +63,8 @@ class StreamedPrintFile {
   std::vector<std::unique_ptr<Writer>> writers_;
   // Progress: pages played so far, told once the job's size is known.
   std::mutex count_mu_;
-  long played_ = 0;     // guarded by count_mu_
-  bool told_ = false;   // guarded by count_mu_
+  long played_ = 0;    // guarded by count_mu_
+  bool told_ = false;  // guarded by count_mu_
 };
 
 }  // namespace eoc::platform

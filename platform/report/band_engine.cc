@@ -9,9 +9,9 @@
 
 namespace eoc::platform {
 
-using host::ValueKind;
-using host::Kind;
 using host::kAuto;
+using host::Kind;
+using host::ValueKind;
 
 namespace {
 
@@ -19,20 +19,22 @@ constexpr int kLandscapeWidth = 11000, kLandscapeHeight = 8500;
 
 int OrZero(int v) { return v == kAuto ? 0 : v; }
 
-bool IsOn(std::string_view value) {
-  return host::TrimRight(value) == "1";
-}
+bool IsOn(std::string_view value) { return host::TrimRight(value) == "1"; }
 
 bool IsNumeric(ValueKind t) { return t != ValueKind::kText && t != ValueKind::kFixed; }
 
 // Bytes a bound value occupies.
 std::size_t ValueSize(const host::BoundValue& v) {
   switch (v.type) {
-    case ValueKind::kFloat: return sizeof(double);
-    case ValueKind::kByte: return 1;
+    case ValueKind::kFloat:
+      return sizeof(double);
+    case ValueKind::kByte:
+      return 1;
     case ValueKind::kText:
-    case ValueKind::kFixed: return v.size > 0 ? static_cast<std::size_t>(v.size) : 0;
-    default: return sizeof(std::int32_t);
+    case ValueKind::kFixed:
+      return v.size > 0 ? static_cast<std::size_t>(v.size) : 0;
+    default:
+      return sizeof(std::int32_t);
   }
 }
 
@@ -43,7 +45,8 @@ double NumberAt(ValueKind t, const void* p) {
       std::memcpy(&d, p, sizeof d);
       return d;
     }
-    case ValueKind::kByte: return *static_cast<const unsigned char*>(p);
+    case ValueKind::kByte:
+      return *static_cast<const unsigned char*>(p);
     default: {
       std::int32_t i;
       std::memcpy(&i, p, sizeof i);
@@ -87,7 +90,8 @@ BandEngine::BandEngine(const host::ReportDecl& layout, std::span<const host::Bou
     s.footer_view = live_;
     std::size_t total = 0;
     for (int b : shape_.footer_values[g])
-      if (b < static_cast<int>(bound_.size())) total += ValueSize(bound_[static_cast<std::size_t>(b)]);
+      if (b < static_cast<int>(bound_.size()))
+        total += ValueSize(bound_[static_cast<std::size_t>(b)]);
     s.kept.assign(total, 0);
     std::size_t off = 0;
     for (int b : shape_.footer_values[g]) {
@@ -171,7 +175,8 @@ void BandEngine::ResolveFonts() {
 void BandEngine::PrintBand(int number) {
   const host::ControlDecl* d = Control(number);
   if (!d || !host::IsBand(d->kind)) return;
-  if (d->kind == Kind::kPageHeader || d->kind == Kind::kPageFooter || d->kind == Kind::kGroup) return;
+  if (d->kind == Kind::kPageHeader || d->kind == Kind::kPageFooter || d->kind == Kind::kGroup)
+    return;
   if (fonts_dirty_) ResolveFonts();
   const int group = shape_.bands[static_cast<std::size_t>(number - 1)].group;
   if (group >= 0 && d->kind == Kind::kDetail) {
@@ -184,7 +189,10 @@ void BandEngine::PrintBand(int number) {
 void BandEngine::PrintGroupBand(int number, int group) {
   const GroupShape& g = shape_.groups[static_cast<std::size_t>(group)];
   GroupState& s = groups_[static_cast<std::size_t>(group)];
-  KeyText(g.key, g.key >= 0 && g.key < static_cast<int>(live_.size()) ? live_[static_cast<std::size_t>(g.key)] : nullptr,
+  KeyText(g.key,
+          g.key >= 0 && g.key < static_cast<int>(live_.size())
+              ? live_[static_cast<std::size_t>(g.key)]
+              : nullptr,
           key_scratch_);
   if (!s.active || key_scratch_ != s.key) {
     if (s.active && g.footer) PlaceBand(g.footer, s.footer_view);
@@ -291,7 +299,9 @@ void BandEngine::DrawBand(int number, int x, int y, const std::vector<const void
     ControlState& c = controls_[static_cast<std::size_t>(n - 1)];
     if (c.decl->hidden) continue;
     const int b = c.decl->bound;
-    const void* value = b >= 0 && b < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(b)] : nullptr;
+    const void* value = b >= 0 && b < static_cast<int>(values.size())
+                            ? values[static_cast<std::size_t>(b)]
+                            : nullptr;
     DrawControl(c, x + OrZero(c.decl->x), y + OrZero(c.decl->y), value);
   }
 }
@@ -305,8 +315,10 @@ void BandEngine::FormatValue(const ControlState& c, const void* value, std::stri
   out.clear();
   if (!value) return;
   const host::BoundValue& v = bound_[static_cast<std::size_t>(c.decl->bound)];
-  if (IsNumeric(v.type)) FormatNumber(c.picture, NumberAt(v.type, value), out);
-  else FormatText(c.picture, TextAt(v, value), out);
+  if (IsNumeric(v.type))
+    FormatNumber(c.picture, NumberAt(v.type, value), out);
+  else
+    FormatText(c.picture, TextAt(v, value), out);
 }
 
 void BandEngine::DrawControl(ControlState& c, int x, int y, const void* value) {

@@ -14,14 +14,15 @@ namespace eoc::platform {
 namespace {
 
 using host::Align;
-using host::Kind;
 using host::kAuto;
+using host::Kind;
 
 // A small order report with the heights of the purchase order: page header,
 // a group on a key with header 1510, line 542 (y offset 10), totals 813,
 // imputation 177 and footer 1438, and a page footer. Every band carries a
 // marker text at its top so its place can be read off the page.
 constexpr int kKey = 0, kAmount = 1, kNotes = 2, kSecret = 3;
+// clang-format off
 constexpr host::ControlDecl kControls[] = {
     /* 1 */ {"?PAGEHEADER", Kind::kPageHeader, 281, 125, 7896, 760},
     /* 2 */ {"?PAGECOUNT", Kind::kPageNumber, 6823, 135, 1031, 135, {}, Align::kLeft, 0, nullptr, "pPagina <<<#p"},
@@ -48,10 +49,12 @@ constexpr host::ControlDecl kControls[] = {
     /* 23 */ {"?PAGEFOOTER", Kind::kPageFooter, 271, 9833, 7906, 250},
     /* 24 */ {"?PF", Kind::kText, 0, 0, kAuto, kAuto, {}, Align::kLeft, 0, "PF"},
 };
-constexpr int kHeaderBand = 5, kLineBand = 9, kTotalsBand = 14, kImputationBand = 16, kFooterBand = 19;
+// clang-format on
+constexpr int kHeaderBand = 5, kLineBand = 9, kTotalsBand = 14, kImputationBand = 16,
+              kFooterBand = 19;
 
-const host::ReportDecl kLayout = {
-    "TEST$ORDERS", "P1$REPORT", 250, 938, 7927, 8792, 8500, 11000, 1, "Arial", 8, 400, kControls};
+const host::ReportDecl kLayout = {"TEST$ORDERS", "P1$REPORT", 250,     938, 7927, 8792,     8500,
+                                  11000,         1,           "Arial", 8,   400,  kControls};
 
 class Pages : public PageSink {
  public:
@@ -125,6 +128,7 @@ struct PaginationCase {
   std::vector<std::string> pages;
 };
 
+// clang-format off
 const PaginationCase kPaginationCases[] = {
     {"one_group_fills_4303", "kA L T E", {"GH@938 LN@2458 TT@2990 GF@3803"}},
     {"imputations_add_177_each", "kA L T I I I E",
@@ -141,6 +145,7 @@ const PaginationCase kPaginationCases[] = {
       "LN@948 GF@1480"}},
     {"no_band_no_header_no_footer", "E", {}},
 };
+// clang-format on
 
 TEST(BandEngineTest, Pagination) {
   for (const PaginationCase& c : kPaginationCases) {
@@ -196,7 +201,9 @@ TEST(BandEngineTest, FooterShowsTheGroupItCloses) {
     if (t.text == "A" || t.text == "B") keys.emplace_back(t.y, t.text);
   std::sort(keys.begin(), keys.end());
   const std::vector<std::pair<int, std::string>> expected = {
-      {938 + 300, "A"}, {938 + 1510 + 542 + 94, "A"}, {938 + 1510 + 542 + 1438 + 300, "B"},
+      {938 + 300, "A"},
+      {938 + 1510 + 542 + 94, "A"},
+      {938 + 1510 + 542 + 1438 + 300, "B"},
       {938 + 2 * (1510 + 542) + 1438 + 94, "B"}};
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(a->y, 938 + 1510 + 542 + 94);

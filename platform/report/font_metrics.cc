@@ -25,7 +25,9 @@ std::uint16_t UnicodeOf1252(int byte) {
 
 struct Bytes {
   std::vector<std::uint8_t> data;
-  bool Has(std::size_t off, std::size_t n) const { return off <= data.size() && n <= data.size() - off; }
+  bool Has(std::size_t off, std::size_t n) const {
+    return off <= data.size() && n <= data.size() - off;
+  }
   std::uint16_t U16(std::size_t off) const {
     return Has(off, 2) ? static_cast<std::uint16_t>(data[off] << 8 | data[off + 1]) : 0;
   }
@@ -137,7 +139,8 @@ FontFace HalfEmFace() {
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -148,6 +151,7 @@ struct MetricAlias {
   const char* asked;
   const char* drawn;
 };
+// clang-format off
 constexpr MetricAlias kMetricAliases[] = {
     {"Arial", "Liberation Sans"},         {"Helvetica", "Liberation Sans"},
     {"Arial", "Arimo"},                   {"Times New Roman", "Liberation Serif"},
@@ -155,6 +159,7 @@ constexpr MetricAlias kMetricAliases[] = {
     {"Courier New", "Liberation Mono"},   {"Courier", "Liberation Mono"},
     {"Courier New", "Cousine"},
 };
+// clang-format on
 
 bool StandsFor(std::string_view asked, std::string_view drawn) {
   if (SameName(asked, drawn)) return true;
@@ -205,8 +210,8 @@ Match MatchFace(const std::string& family_utf8, bool bold, bool italic) {
 struct FaceCache {
   std::mutex mu;
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<FontFace>> faces;  // guarded by mu
-  std::map<std::string, bool> told;                                              // guarded by mu
-  MissingFaceNotice notice;                                                       // guarded by mu
+  std::map<std::string, bool> told;                                                // guarded by mu
+  MissingFaceNotice notice;                                                        // guarded by mu
 };
 
 FaceCache& Cache() {
@@ -258,7 +263,8 @@ int FontMeasure::TextWidth(std::string_view text) const {
 
 int FontMeasure::TextHeight() const {
   const std::int64_t den = 72LL * face->units_per_em;
-  return static_cast<int>((static_cast<std::int64_t>(face->ascent + face->descent) * size_pt * 1000 + den / 2) / den);
+  return static_cast<int>(
+      (static_cast<std::int64_t>(face->ascent + face->descent) * size_pt * 1000 + den / 2) / den);
 }
 
 int FontMeasure::LineSpacing() const {

@@ -21,8 +21,8 @@ namespace eoc::platform {
 
 struct FontFace {
   int units_per_em = 2048;
-  int ascent = 0;    // above the baseline, font units
-  int descent = 0;   // below the baseline, font units (positive)
+  int ascent = 0;   // above the baseline, font units
+  int descent = 0;  // below the baseline, font units (positive)
   int line_gap = 0;
   std::array<std::uint16_t, 256> advance{};  // per Windows-1252 byte, font units
   bool from_file = false;

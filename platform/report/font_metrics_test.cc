@@ -20,6 +20,7 @@ struct WidthCase {
   int expected;
 };
 
+// clang-format off
 const WidthCase kWidthCases[] = {
     {"capital_a", "Arial", false, false, "A", 667},
     {"space", "Arial", false, false, " ", 278},
@@ -36,6 +37,7 @@ const WidthCase kWidthCases[] = {
     {"face_name_blank_padded", "Arial               ", false, false, "W", 944},
     {"courier_monospaced", "Courier New", false, false, "iW", 1200},
 };
+// clang-format on
 
 TEST(FontMetricsTest, WidthsFromTheFontFiles) {
   for (const WidthCase& c : kWidthCases) {
@@ -103,13 +105,15 @@ TEST(FontMetricsTest, SizesScaleInThousandthsOfAnInch) {
 TEST(FontMetricsTest, SameAnswersFromManyThreads) {
   std::vector<std::thread> threads;
   std::vector<int> widths(8);
+  threads.reserve(8);
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&widths, i] {
       widths[static_cast<std::size_t>(i)] =
           FontMeasure{&FindFace("Arial", i % 2 == 1, false), 10}.TextWidth("ORDEN DE COMPRA");
     });
   for (auto& t : threads) t.join();
-  for (int i = 2; i < 8; ++i) EXPECT_EQ(widths[static_cast<std::size_t>(i)], widths[static_cast<std::size_t>(i % 2)]);
+  for (int i = 2; i < 8; ++i)
+    EXPECT_EQ(widths[static_cast<std::size_t>(i)], widths[static_cast<std::size_t>(i % 2)]);
   EXPECT_GT(widths[1], widths[0]);  // bold is wider
 }
 

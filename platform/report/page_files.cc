@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
@@ -76,15 +76,15 @@ PageFiles::~PageFiles() {
 
 Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& path) {
   if (dir_.empty()) {
-    std::string pattern = TempRoot() + "/" + kPageFolderPrefix +
-                          std::to_string(::getpid()) + "-XXXXXX";
+    std::string pattern =
+        TempRoot() + "/" + kPageFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
       return Status::IoError("cannot make a directory for the page images (" + pattern +
-                           "): " + SystemErrorText(errno));
+                             "): " + SystemErrorText(errno));
     dir_ = pattern;
   }
   path = NameOf(page_number);
-  const Status s = WriteMetafile(page, path);
+  Status s = WriteMetafile(page, path);
   if (s.ok()) written_.push_back(page_number);
   return s;
 }

@@ -69,8 +69,10 @@ void FormatPattern(const Picture& p, double value, std::string& out) {
   }
   if (rest != 0) overflow = true;
   if (!overflow && negative) {
-    if (leading_blank < 0) overflow = true;
-    else out[static_cast<std::size_t>(leading_blank)] = '-';
+    if (leading_blank < 0)
+      overflow = true;
+    else
+      out[static_cast<std::size_t>(leading_blank)] = '-';
   }
   if (overflow) {
     out = p.pattern;

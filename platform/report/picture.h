@@ -29,7 +29,7 @@ namespace eoc::platform {
 struct Picture {
   enum class Kind : std::uint8_t { kNone, kText, kNumber, kDate, kTime, kPattern };
   Kind kind = Kind::kNone;
-  int width = 0;           // kText: characters; kNumber: positions
+  int width = 0;  // kText: characters; kNumber: positions
   int decimals = 0;
   bool blank_zero = false;
   bool zero_fill = false;

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace eoc::platform {
@@ -44,8 +44,8 @@ Status ReadPictureFile(const std::string& path, int max_w, int max_h, DrawImage&
     return Status::IoError(reader.errorString().toStdString());  // the caller names the file
   if ((max_w > 0 && read.width() > max_w) || (max_h > 0 && read.height() > max_h)) {
     read = read.scaled(max_w > 0 ? std::min(max_w, read.width()) : read.width(),
-                       max_h > 0 ? std::min(max_h, read.height()) : read.height(), Qt::KeepAspectRatio,
-                       Qt::SmoothTransformation);
+                       max_h > 0 ? std::min(max_h, read.height()) : read.height(),
+                       Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   const QImage argb = read.convertToFormat(QImage::Format_ARGB32);
   const int w = argb.width(), h = argb.height();
@@ -59,7 +59,9 @@ Status ReadPictureFile(const std::string& path, int max_w, int max_h, DrawImage&
     for (int x = 0; x < w; ++x) {
       const QRgb p = src[x];
       const int a = qAlpha(p);
-      auto over_white = [a](int c) { return static_cast<std::uint8_t>((c * a + 255 * (255 - a) + 127) / 255); };
+      auto over_white = [a](int c) {
+        return static_cast<std::uint8_t>((c * a + 255 * (255 - a) + 127) / 255);
+      };
       dst[3 * x + 0] = over_white(qBlue(p));
       dst[3 * x + 1] = over_white(qGreen(p));
       dst[3 * x + 2] = over_white(qRed(p));

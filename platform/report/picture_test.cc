@@ -21,6 +21,7 @@ constexpr int kDay20210305 = 80418;
 constexpr int kDay20000229 = 72743;
 constexpr int kTime143005 = (14 * 3600 + 30 * 60 + 5) * 100 + 1;
 
+// clang-format off
 const NumberCase kNumberCases[] = {
     {"zero_plain", "n10.2", 0, "      0.00"},
     {"zero_one_decimal", "n5.1", 0, "  0.0"},
@@ -61,6 +62,7 @@ const NumberCase kNumberCases[] = {
     {"date_huge_value_blank", "d6.", 1e300, ""},
     {"date_nan_blank", "d6.", std::nan(""), ""},
 };
+// clang-format on
 
 TEST(PictureTest, ZeroFillWiderThanAnyNumberPrintsSigns) {
   EXPECT_EQ(FormatPicture("n0516.0", 5), std::string(516, '#'));
@@ -79,6 +81,7 @@ struct TextCase {
   const char* expected;
 };
 
+// clang-format off
 const TextCase kTextCases[] = {
     {"cut", "s4", "ABCDEFG", "ABCD"},
     {"shorter_kept", "s12", "555-1234", "555-1234"},
@@ -89,6 +92,7 @@ const TextCase kTextCases[] = {
     {"number_held_as_text", "n10.2", "1234.5", "  1,234.50"},
     {"no_picture_as_is", "", "libre", "libre"},
 };
+// clang-format on
 
 TEST(PictureTest, FormatsTexts) {
   for (const TextCase& c : kTextCases) {

@@ -74,6 +74,7 @@ struct PlaceCase {
 };
 
 // Detail area at 250, 938; header 1510, line 542, totals 813, imputation 177.
+// clang-format off
 const PlaceCase kPlaceCases[] = {
     {"order_number_caption", 0, "Orden de Compra Nro.:", 250 + 5302, 938 + 31},
     {"line_item_in_offset_band", 0, "0001", 250 + 21, 938 + 1510 + 10 + 63},
@@ -84,11 +85,12 @@ const PlaceCase kPlaceCases[] = {
     {"date", 0, "05.03.2021", 281 + 7219, 125 + 313},
     {"time", 0, "14.30.05", 281 + 7229, 125 + 479},
 };
+// clang-format on
 
 TEST(PurchaseOrderLayoutTest, OneOrderFillsItsPlaces) {
   for (const PlaceCase& c : kPlaceCases) {
     OrderRun r;
-    r.order["GLO:FECHA"] = "80418";                               // 5 March 2021
+    r.order["GLO:FECHA"] = "80418";  // 5 March 2021
     r.order["GLO:HORA"] = std::to_string((14 * 3600 + 30 * 60 + 5) * 100 + 1);
     r.order["OCPI:ITEM_OC"] = "0001";
     r.PrintOrder("OC-1", 1, c.imputations);
@@ -114,13 +116,15 @@ TEST(PurchaseOrderLayoutTest, OrdersSharePagesUnlessBrokenAfterTheFooter) {
   };
   for (const Case& c : kCases) {
     OrderRun r;
-    if (c.break_after) r.engine.SetProperty(eoc01::kOrderFooterBand, host::kPropPageBreakAfter, "1");
+    if (c.break_after)
+      r.engine.SetProperty(eoc01::kOrderFooterBand, host::kPropPageBreakAfter, "1");
     for (int i = 0; i < c.orders; ++i) r.PrintOrder(std::to_string(i).c_str(), 1, 0);
     r.engine.EndReport();
     std::vector<std::vector<int>> tops;
     for (const PageDrawing& p : r.out.pages) {
       tops.emplace_back();
-      for (const DrawText* t : FindAll(p, "Orden de Compra Nro.:")) tops.back().push_back(t->y - 31);
+      for (const DrawText* t : FindAll(p, "Orden de Compra Nro.:"))
+        tops.back().push_back(t->y - 31);
     }
     EXPECT_EQ(tops, c.header_tops) << c.name;
   }
@@ -136,8 +140,8 @@ TEST(PurchaseOrderLayoutTest, HiddenControlsNeverPrint) {
   for (int b : hidden_bound) r.order.values[static_cast<std::size_t>(b)] = "ZZZZZZZZ";
   r.PrintOrder("OC-1", 2, 2);
   r.engine.EndReport();
-  const char* const kHiddenTexts[] = {"Sistema - Talverin", "Ref - Zorat:RptOCP", "Moneda", "Bodega:",
-                                      "IMPUESTOS"};
+  const char* const kHiddenTexts[] = {"Sistema - Talverin", "Ref - Zorat:RptOCP", "Moneda",
+                                      "Bodega:", "IMPUESTOS"};
   ASSERT_EQ(r.out.pages.size(), 1u);
   for (const DrawText& t : r.out.pages[0].texts) {
     EXPECT_EQ(t.text.find("ZZ"), std::string::npos) << t.text << " at " << t.x << "," << t.y;
@@ -147,7 +151,8 @@ TEST(PurchaseOrderLayoutTest, HiddenControlsNeverPrint) {
 
 TEST(PurchaseOrderLayoutTest, OneFontForEveryNumber) {
   OrderRun r;
-  for (int n = 1; n <= r.engine.LastControl(); ++n) r.engine.SetFont(n, "Times New Roman", 7, 0, 400);
+  for (int n = 1; n <= r.engine.LastControl(); ++n)
+    r.engine.SetFont(n, "Times New Roman", 7, 0, 400);
   r.PrintOrder("OC-1", 1, 1);
   r.engine.EndReport();
   ASSERT_EQ(r.out.pages.size(), 1u);

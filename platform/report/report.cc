@@ -33,7 +33,8 @@ std::string HostText(const std::string& utf8) {
 
 class EngineReport final : public Report, private platform::PageSink {
  public:
-  EngineReport(const ReportDecl& layout, std::span<const BoundValue> bound) : engine_(layout, bound) {
+  EngineReport(const ReportDecl& layout, std::span<const BoundValue> bound)
+      : engine_(layout, bound) {
     engine_.SetSink(this);
   }
   ~EngineReport() override {
@@ -75,12 +76,13 @@ class EngineReport final : public Report, private platform::PageSink {
     }
     // The print file made alongside the layout is the job, unless the
     // printer settings changed since it started.
-    if (streamed_ && !SameTarget(streamed_->settings(), platform::ThreadPrinter())) streamed_.reset();
+    if (streamed_ && !SameTarget(streamed_->settings(), platform::ThreadPrinter()))
+      streamed_.reset();
     // The names of the pages are made again only for a further copy.
-    const platform::Status s = streamed_ ? streamed_->Finish(streamed_->settings().copies > 1
-                                                                 ? files_.files()
-                                                                 : std::vector<std::string>{})
-                                         : platform::PrintPages(files_.files(), platform::ThreadPrinter());
+    const platform::Status s =
+        streamed_ ? streamed_->Finish(streamed_->settings().copies > 1 ? files_.files()
+                                                                       : std::vector<std::string>{})
+                  : platform::PrintPages(files_.files(), platform::ThreadPrinter());
     streamed_.reset();
     if (!s.ok()) {
       Notice("No se pudo imprimir: " + HostText(s.message()));
@@ -94,11 +96,13 @@ class EngineReport final : public Report, private platform::PageSink {
   void LoadImage(int control, std::string_view path) {
     constexpr int kDotsPerInch = 200;
     const ControlDecl* c = engine_.Control(control);
-    auto dots = [](int thousandths) { return thousandths > 0 ? thousandths * kDotsPerInch / 1000 + 1 : 0; };
+    auto dots = [](int thousandths) {
+      return thousandths > 0 ? thousandths * kDotsPerInch / 1000 + 1 : 0;
+    };
     platform::DrawImage image;
     if (!path.empty()) {
-      const platform::Status s = platform::ReadPictureFile(
-          platform::SystemPath(path), dots(c->w), dots(c->h), image);
+      const platform::Status s =
+          platform::ReadPictureFile(platform::SystemPath(path), dots(c->w), dots(c->h), image);
       if (!s.ok()) {
         Notice("No se pudo leer la imagen " + std::string(path) + ": " + s.message());
         image = platform::DrawImage{};

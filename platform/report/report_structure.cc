@@ -51,8 +51,7 @@ ReportShape ReportShape::Of(const host::ReportDecl& layout) {
       default:
         break;
     }
-    if (c.kind != Kind::kPageHeader && c.kind != Kind::kPageFooter)
-      s.bands[i].group = group;
+    if (c.kind != Kind::kPageHeader && c.kind != Kind::kPageFooter) s.bands[i].group = group;
     if (c.kind == Kind::kGroupFooter) group = -1;  // the group ends with its footer
   }
 

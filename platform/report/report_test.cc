@@ -4,7 +4,7 @@
 #include "eoc01/host/report.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <QColor>
 #include <QFont>
@@ -40,7 +40,8 @@ struct Order {
   std::vector<BoundValue> bound;
   Order() {
     for (int i = 0; i < eoc01::kBoundValueCount; ++i)
-      bound.push_back({eoc01::kBoundValueNames[i], ValueKind::kText, &values[static_cast<std::size_t>(i)], 256});
+      bound.push_back({eoc01::kBoundValueNames[i], ValueKind::kText,
+                       &values[static_cast<std::size_t>(i)], 256});
   }
   void SetKey(const char* key) { values[9] = key; }  // OCP:CNSOCP
 };
@@ -102,7 +103,8 @@ TEST_F(ReportTest, FinishedPagesAreMetafilesInThePageList) {
     platform::PageDrawing page;
     ASSERT_TRUE(platform::ReadMetafile(file, page).ok()) << file;
     bool numbered = false;
-    for (const platform::DrawText& t : page.texts) numbered |= t.text == "Pagina    " + std::to_string(i + 1);
+    for (const platform::DrawText& t : page.texts)
+      numbered |= t.text == "Pagina    " + std::to_string(i + 1);
     EXPECT_TRUE(numbered) << file;
     // A third-party reader takes every page.
     const std::string svg = RunCommand("wmf2svg -o /dev/stdout '" + file + "' 2>/dev/null");
@@ -146,7 +148,8 @@ TEST_F(ReportTest, LogoFromAPictureFile) {
   ASSERT_EQ(im.pixel_w, 4);
   ASSERT_EQ(im.pixel_h, 3);
   ASSERT_GE(im.bgr.size(), 6u);
-  EXPECT_EQ(std::vector<int>(im.bgr.begin(), im.bgr.begin() + 6), (std::vector<int>{255, 0, 0, 0, 0, 255}));
+  EXPECT_EQ(std::vector<int>(im.bgr.begin(), im.bgr.begin() + 6),
+            (std::vector<int>{255, 0, 0, 0, 0, 255}));
 }
 
 TEST_F(ReportTest, UnreadablePictureLeavesABlankSaidOnce) {
@@ -167,7 +170,8 @@ TEST_F(ReportTest, UnreadablePictureLeavesABlankSaidOnce) {
     EXPECT_TRUE(page.images.empty());
   }
   std::size_t mentions = 0;
-  for (std::size_t at = said.find("roto.png"); at != std::string::npos; at = said.find("roto.png", at + 1))
+  for (std::size_t at = said.find("roto.png"); at != std::string::npos;
+       at = said.find("roto.png", at + 1))
     ++mentions;
   EXPECT_EQ(mentions, 1u) << said;
 }
@@ -195,7 +199,8 @@ TEST_F(ReportTest, ClosingPrintsThePagesOnlyWhenPreviewedToPrint) {
     EXPECT_EQ(fs::exists(pdf), c.expect_pdf) << c.name;
     if (c.expect_pdf) {
       const std::string text = RunCommand("pdftotext '" + pdf + "' -");
-      EXPECT_NE(text.find("ORDEN DE COMPRA"), std::string::npos) << c.name << ": " << text.substr(0, 300);
+      EXPECT_NE(text.find("ORDEN DE COMPRA"), std::string::npos)
+          << c.name << ": " << text.substr(0, 300);
     }
     pages_.Free();
   }
@@ -275,7 +280,8 @@ TEST(FaceMeasuredAsDrawn, SameFamilyAndWidthsAsQt) {
       font.setHintingPreference(QFont::PreferNoHinting);
       EXPECT_EQ(QFontInfo(font).family().toStdString(), face.family);
       // At 1000 dots per inch a pixel is one thousandth of an inch.
-      const double drawn = QFontMetricsF(font, &device).horizontalAdvance(QString::fromLatin1(kText));
+      const double drawn =
+          QFontMetricsF(font, &device).horizontalAdvance(QString::fromLatin1(kText));
       const int measured = FontMeasure{&face, 10}.TextWidth(kText);
       EXPECT_NEAR(measured, drawn, drawn / 100) << face.family;
     }

@@ -35,16 +35,21 @@ namespace {
 
 class CountingSink : public PageSink {
  public:
-  void PageFinished(const PageDrawing& page, int) override { texts += static_cast<long>(page.texts.size()); }
+  void PageFinished(const PageDrawing& page, int) override {
+    texts += static_cast<long>(page.texts.size());
+  }
   long texts = 0;
 };
 
 TEST(SteadyStateTest, PrintingOrdersAllocatesNothing) {
   std::array<host::Text<256>, eoc01::kBoundValueCount> values{};
   std::vector<host::BoundValue> bound;
+  bound.reserve(eoc01::kBoundValueCount);
   for (int i = 0; i < eoc01::kBoundValueCount; ++i)
-    bound.push_back({eoc01::kBoundValueNames[i], host::ValueKind::kText, &values[static_cast<std::size_t>(i)], 256});
-  values[39] = "Tornillo hexagonal de acero inoxidable con arandela y tuerca, caja de cien unidades";
+    bound.push_back({eoc01::kBoundValueNames[i], host::ValueKind::kText,
+                     &values[static_cast<std::size_t>(i)], 256});
+  values[39] =
+      "Tornillo hexagonal de acero inoxidable con arandela y tuerca, caja de cien unidades";
   values[50] = "Entregar en la bodega principal de lunes a viernes en horario de la manana";
   values[28] = "1234567.5";  // LOC:PCIOTOTAL
   BandEngine engine(eoc01::kPurchaseOrderReport, bound);

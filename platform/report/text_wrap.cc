@@ -22,8 +22,8 @@ void WrapText(std::string_view text, int width, const FontMeasure& font, int max
   while (pos < text.size() && static_cast<int>(lines.size()) < max_lines) {
     // One line: take words while they fit.
     const std::size_t start = pos;
-    std::size_t end = pos;       // end of the text kept on this line
-    std::size_t next = pos;      // where the next line starts
+    std::size_t end = pos;   // end of the text kept on this line
+    std::size_t next = pos;  // where the next line starts
     int line_width = 0;
     bool hard_break = false;
     std::size_t i = pos;
@@ -38,7 +38,8 @@ void WrapText(std::string_view text, int width, const FontMeasure& font, int max
       // The next word with the blanks before it.
       std::size_t word_end = i;
       while (word_end < text.size() && IsBlank(text[word_end])) ++word_end;
-      while (word_end < text.size() && !IsBlank(text[word_end]) && !IsBreak(text[word_end])) ++word_end;
+      while (word_end < text.size() && !IsBlank(text[word_end]) && !IsBreak(text[word_end]))
+        ++word_end;
       const int w = font.TextWidth(text.substr(i, word_end - i));
       if (line_width + w > width) break;
       line_width += w;

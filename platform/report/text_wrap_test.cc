@@ -17,6 +17,7 @@ struct WrapCase {
 };
 
 // Arial 8 pt: "Tornillo" is 396 wide, a blank 31, "de" 123, "acero" 314.
+// clang-format off
 const WrapCase kWrapCases[] = {
     {"fits_on_one_line", "Tornillo de acero", 2000, 3, {"Tornillo de acero"}},
     {"breaks_at_blank", "Tornillo de acero", 600, 3, {"Tornillo de", "acero"}},
@@ -29,6 +30,7 @@ const WrapCase kWrapCases[] = {
     {"trailing_blanks_ignored", "uno      ", 2000, 5, {"uno"}},
     {"empty_text", "", 2000, 5, {}},
 };
+// clang-format on
 
 TEST(TextWrapTest, BreaksAtWordBoundaries) {
   const FontMeasure m{&FindFace("Arial", false, false), 8};

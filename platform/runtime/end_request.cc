@@ -17,8 +17,8 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
               "the signal handler may only touch lock-free atomics");
 
 std::mutex prompt_mu;
-bool at_prompt = false;    // guarded by prompt_mu
-std::string prompt_text;   // guarded by prompt_mu
+bool at_prompt = false;   // guarded by prompt_mu
+std::string prompt_text;  // guarded by prompt_mu
 
 // The self-pipe: made before any handler is installed (EndRequestWakeFd is
 // called by the host program first), written from the handler.

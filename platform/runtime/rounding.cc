@@ -32,10 +32,9 @@ double RoundDecimal(double value, double step) {
   // Steps such as 0.01 are the reciprocals of whole numbers: scale by the
   // whole number, which is exact, instead of dividing by the inexact step.
   const long double inverse = std::round(1.0L / step);
-  const bool reciprocal =
-      step < 1 && inverse > 0 && std::fabs(inverse * step - 1.0L) < 1e-12L;
-  const long double quotient =
-      reciprocal ? static_cast<long double>(value) * inverse : value / static_cast<long double>(step);
+  const bool reciprocal = step < 1 && inverse > 0 && std::fabs(inverse * step - 1.0L) < 1e-12L;
+  const long double quotient = reciprocal ? static_cast<long double>(value) * inverse
+                                          : value / static_cast<long double>(step);
   const long double whole = std::round(CutToDecimalDigits(quotient));
   const double result = reciprocal ? static_cast<double>(whole) / static_cast<double>(inverse)
                                    : static_cast<double>(whole * static_cast<long double>(step));

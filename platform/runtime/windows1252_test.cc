@@ -11,7 +11,7 @@ TEST(Windows1252Test, EveryByteSurvivesTheRoundTrip) {
   bool lossy = false;
   EXPECT_EQ(Utf8To1252(Utf8From1252(all), lossy), all);
   EXPECT_FALSE(lossy);
-  EXPECT_EQ(Utf8From1252("A\xF1" "adir \x80"), "Añadir €");
+  EXPECT_EQ(Utf8From1252("A\361adir \x80"), "Añadir €");
 }
 
 TEST(Windows1252Test, WhatCannotBeHeldBecomesAQuestionMark) {
@@ -21,7 +21,7 @@ TEST(Windows1252Test, WhatCannotBeHeldBecomesAQuestionMark) {
     const char* local;
     bool lossy;
   } const kCases[] = {
-      {"accents", "Dirección Ñandú", "Direcci\xF3n \xD1" "and\xFA", false},
+      {"accents", "Dirección Ñandú", "Direcci\xF3n \321and\xFA", false},
       {"euro and dashes", "€ – ”", "\x80 \x96 \x94", false},
       {"outside the code page", "Ω≠", "??", true},
       {"four-byte character", "a😀b", "a?b", true},

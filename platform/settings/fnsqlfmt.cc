@@ -25,8 +25,7 @@ platform::Status CheckLiteral(std::string_view value) {
       if (byte == 0) {
         std::snprintf(what, sizeof what, "contiene un byte cero");
       } else {
-        std::snprintf(what, sizeof what, "contiene el byte 0x%02X, que no es un car\xE1" "cter",
-                      byte);
+        std::snprintf(what, sizeof what, "contiene el byte 0x%02X, que no es un car\341cter", byte);
       }
       // The value as far as it reads, bad bytes shown as "<XX>".
       std::string shown;
@@ -41,7 +40,8 @@ platform::Status CheckLiteral(std::string_view value) {
         }
       }
       if (value.size() > kShownValue) shown += "...";
-      return platform::Status::InvalidInput("Valor no v\xE1lido para SQL \"" + shown + "\": " + what);
+      return platform::Status::InvalidInput("Valor no v\xE1lido para SQL \"" + shown +
+                                            "\": " + what);
     }
   }
   return platform::Status::Ok();

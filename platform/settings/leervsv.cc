@@ -33,7 +33,7 @@ std::string LEERVSV(std::string_view key, std::uint8_t option, std::string_view 
                     std::string_view type_word, std::string_view default_value, const char*,
                     const char*) {
   using platform::Utf8From1252;
-  const std::string missing = option == kCreateMissing ? std::string(default_value) : std::string();
+  std::string missing = option == kCreateMissing ? std::string(default_value) : std::string();
   platform::Connection* db = nullptr;
   if (platform::Status s = platform::Session::Current().Main(db); !s.ok()) {
     return Unread(key, s, missing);

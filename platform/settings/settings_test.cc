@@ -16,6 +16,7 @@ struct LiteralCase {
   std::string literal;
 };
 
+// clang-format off
 const LiteralCase kLiterals[] = {
     {"plain code", "C1", "'C1'"},
     {"empty", "", "''"},
@@ -24,9 +25,10 @@ const LiteralCase kLiterals[] = {
     {"trailing blanks kept", "01  ", "'01  '"},
     {"leading blanks kept", "  7", "'  7'"},
     {"backslash is ordinary", "a\\b", "'a\\b'"},
-    {"accents", "A\xF1" "adir", "'A\xF1" "adir'"},
+    {"accents", "A\361adir", "'A\361adir'"},
     {"statement words", "1' OR '1'='1", "'1'' OR ''1''=''1'"},
 };
+// clang-format on
 
 TEST(FnsqlfmtTest, StandardLiteral) {
   for (const LiteralCase& c : kLiterals) {
@@ -105,7 +107,7 @@ TEST_P(SettingsTest, SettingsAreCreatedOnceAndRead) {
   // Without option 1 a missing setting is not made.
   EXPECT_EQ(LEERVSV("NO:EXISTE", 0, "d", "Alfanumerica", "x"), "");
   db().Exec("UPDATE VSV SET VALOR = 'C:\\logos\\compañía.bmp' WHERE CLAVE = 'RPT:Logo'");
-  EXPECT_EQ(LEERVSV("RPT:Logo", 1, "d", "Alfanumerica", ""), "C:\\logos\\compa\xF1\xED" "a.bmp");
+  EXPECT_EQ(LEERVSV("RPT:Logo", 1, "d", "Alfanumerica", ""), "C:\\logos\\compa\361\355a.bmp");
 
   std::unique_ptr<platform::Statement> rows;
   ASSERT_TRUE(db().connection()

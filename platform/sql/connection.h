@@ -32,8 +32,8 @@ class Statement {
   virtual bool Step() = 0;
   virtual const Status& status() const = 0;
   virtual int ColumnCount() const = 0;
-  virtual bool IsNull(int col) const = 0;                 // col from 0
-  virtual std::string_view ColumnText(int col) const = 0; // UTF-8 text form
+  virtual bool IsNull(int col) const = 0;                  // col from 0
+  virtual std::string_view ColumnText(int col) const = 0;  // UTF-8 text form
   // The column's name as the database reports it (PostgreSQL folds
   // unquoted names to lower case). Valid while a row is there.
   virtual std::string_view ColumnName(int col) const = 0;

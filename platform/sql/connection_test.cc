@@ -81,12 +81,13 @@ TEST(CreateSchemaTest, MakesTheGivenTablesAndTheSettingsTable) {
     schema += std::string(st->ColumnText(0)) + " " + std::string(st->ColumnText(1)) + ": " +
               std::string(st->ColumnText(2)) + "\n";
   }
-  EXPECT_EQ(schema,
-            "index BYCODE: CREATE INDEX BYCODE ON TST (CODE)\n"
-            "index sqlite_autoindex_VSV_1: \n"
-            "table TST: CREATE TABLE TST (CODE TEXT, SINCE TEXT)\n"
-            "table VSV: CREATE TABLE VSV (CLAVE TEXT NOT NULL UNIQUE, VALOR TEXT, DESCRIPCION TEXT, "
-            "TIPO TEXT)\n");
+  EXPECT_EQ(
+      schema,
+      "index BYCODE: CREATE INDEX BYCODE ON TST (CODE)\n"
+      "index sqlite_autoindex_VSV_1: \n"
+      "table TST: CREATE TABLE TST (CODE TEXT, SINCE TEXT)\n"
+      "table VSV: CREATE TABLE VSV (CLAVE TEXT NOT NULL UNIQUE, VALOR TEXT, DESCRIPCION TEXT, "
+      "TIPO TEXT)\n");
 }
 
 TEST(UseDatabaseTest, RefusesWhatItCannotOpen) {

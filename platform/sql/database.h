@@ -10,9 +10,9 @@
 namespace eoc::platform {
 
 struct DatabaseChoice {
-  std::string url;              // empty: UseDatabase was never called
+  std::string url;  // empty: UseDatabase was never called
   Dialect dialect = Dialect::kSqlite;
-  unsigned long generation = 0; // grows with every UseDatabase
+  unsigned long generation = 0;  // grows with every UseDatabase
 };
 DatabaseChoice CurrentDatabase();
 // The choice's generation alone, read without the lock: a thread compares it

@@ -259,11 +259,10 @@ class PgStatement final : public Statement {
     std::vector<const char*> params;
     for (const auto& v : values_) params.push_back(v ? v->c_str() : nullptr);
     const int n = static_cast<int>(params.size());
-    const int ok = name_.empty()
-                       ? PQsendQueryParams(conn_, sql_.c_str(), n, nullptr, params.data(),
-                                           nullptr, nullptr, 0)
-                       : PQsendQueryPrepared(conn_, name_.c_str(), n, params.data(), nullptr,
-                                             nullptr, 0);
+    const int ok =
+        name_.empty()
+            ? PQsendQueryParams(conn_, sql_.c_str(), n, nullptr, params.data(), nullptr, nullptr, 0)
+            : PQsendQueryPrepared(conn_, name_.c_str(), n, params.data(), nullptr, nullptr, 0);
     if (!ok) {
       status_ = Status::Database(ErrorOf(conn_));
       done_ = true;
@@ -301,7 +300,7 @@ class PgStatement final : public Statement {
   bool started_ = false;
   bool done_ = false;
   bool any_row_ = false;
-  bool keeps_name_ = true;  // false: the name is a shape's, owned by the connection
+  bool keeps_name_ = true;          // false: the name is a shape's, owned by the connection
   std::shared_ptr<PgBatch> batch_;  // set while its result waits in a pipeline
   bool read_ = false;               // its result sent ahead is being read
   Status status_;
@@ -423,8 +422,7 @@ Status OpenPostgres(const std::string& url, std::unique_ptr<Connection>& out) {
   // The URL names server, user and database; the session settings every
   // connection relies on are fixed here. The password, if any, comes from
   // PGPASSWORD or the password file, which libpq reads itself.
-  const char* const keys[] = {"dbname", "client_encoding", "options", "application_name",
-                              nullptr};
+  const char* const keys[] = {"dbname", "client_encoding", "options", "application_name", nullptr};
   const char* const values[] = {url.c_str(), "UTF8",
                                 "-c standard_conforming_strings=on -c DateStyle=ISO,YMD "
                                 "-c extra_float_digits=1",
@@ -433,7 +431,8 @@ Status OpenPostgres(const std::string& url, std::unique_ptr<Connection>& out) {
   if (conn == nullptr) return Status::Database("no se pudo conectar con PostgreSQL: sin memoria");
   if (PQstatus(conn) != CONNECTION_OK) {
     // libpq's message may quote the URL or a part of it.
-    Status s = Status::Database("no se pudo conectar con PostgreSQL: " + MaskUrlSecrets(ErrorOf(conn), url));
+    Status s = Status::Database("no se pudo conectar con PostgreSQL: " +
+                                MaskUrlSecrets(ErrorOf(conn), url));
     PQfinish(conn);
     return s;
   }

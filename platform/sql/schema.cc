@@ -19,6 +19,7 @@ struct ColumnType {
   const char* sqlite;
   const char* postgres;  // "%" stands for the width
 };
+// clang-format off
 constexpr ColumnType kColumnTypes[] = {
     {ValueKind::kText, "TEXT", "VARCHAR(%)"},
     {ValueKind::kFixed, "TEXT", "VARCHAR(%)"},
@@ -28,6 +29,7 @@ constexpr ColumnType kColumnTypes[] = {
     {ValueKind::kInteger, "INTEGER", "INTEGER"},
     {ValueKind::kByte, "INTEGER", "SMALLINT"},
 };
+// clang-format on
 
 // The settings table: key, value, description, type word.
 struct SettingsColumn {

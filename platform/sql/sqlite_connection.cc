@@ -32,8 +32,7 @@ class SqliteStatement final : public Statement {
   explicit SqliteStatement(sqlite3_stmt* s) : stmt_(s), cells_(sqlite3_column_count(s)) {}
   // Runs the lent statement of a shape, its literals bound; hands it back
   // reset when done.
-  explicit SqliteStatement(std::shared_ptr<PreparedShape> shape)
-      : SqliteStatement(shape->stmt) {
+  explicit SqliteStatement(std::shared_ptr<PreparedShape> shape) : SqliteStatement(shape->stmt) {
     shape_ = std::move(shape);
     shape_->lent = true;
   }
@@ -49,11 +48,16 @@ class SqliteStatement final : public Statement {
 
   std::string ColumnType(int col) const override {
     switch (sqlite3_column_type(stmt_, col)) {
-      case SQLITE_INTEGER: return "integer";
-      case SQLITE_FLOAT: return "real";
-      case SQLITE_TEXT: return "text";
-      case SQLITE_BLOB: return "blob";
-      default: return "null";
+      case SQLITE_INTEGER:
+        return "integer";
+      case SQLITE_FLOAT:
+        return "real";
+      case SQLITE_TEXT:
+        return "text";
+      case SQLITE_BLOB:
+        return "blob";
+      default:
+        return "null";
     }
   }
 
@@ -166,8 +170,8 @@ class SqliteConnection final : public Connection {
     if (it != shapes_.end()) return it->second;
     if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
     auto p = std::make_shared<PreparedShape>();
-    const int rc = sqlite3_prepare_v2(db_, shape_.text.c_str(), static_cast<int>(shape_.text.size()),
-                                      &p->stmt, nullptr);
+    const int rc = sqlite3_prepare_v2(db_, shape_.text.c_str(),
+                                      static_cast<int>(shape_.text.size()), &p->stmt, nullptr);
     // Only a shape that cannot be a statement is remembered as such; a busy
     // or short-of-memory moment is tried again next time.
     if (rc != SQLITE_OK && rc != SQLITE_ERROR) return nullptr;
@@ -188,7 +192,8 @@ class SqliteConnection final : public Connection {
       long long v = 0;
       if (l.kind == Literal::Kind::kText) {
         // Never a null pointer: that would bind NULL, not an empty text.
-        sqlite3_bind_text(stmt, i, l.value.c_str(), static_cast<int>(l.value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, i, l.value.c_str(), static_cast<int>(l.value.size()),
+                          SQLITE_TRANSIENT);
       } else if (AsInt64(l, v)) {
         sqlite3_bind_int64(stmt, i, v);
       } else {
@@ -226,7 +231,7 @@ Status OpenSqlite(const std::string& path, bool create, std::unique_ptr<Connecti
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     Status s = Status::Database("no se pudo abrir la base de datos SQLite " + path + ": " +
-                             (db ? sqlite3_errmsg(db) : "sin memoria"));
+                                (db ? sqlite3_errmsg(db) : "sin memoria"));
     sqlite3_close_v2(db);
     return s;
   }

@@ -16,8 +16,18 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // looked at only where a number may start).
 bool IsPlain(char c) {
   switch (c) {
-    case '\'': case '"': case '?': case ':': case '@': case ';': case '\\': case '-': case '/':
-    case '$': case '\0': case '.':
+    case '\'':
+    case '"':
+    case '?':
+    case ':':
+    case '@':
+    case ';':
+    case '\\':
+    case '-':
+    case '/':
+    case '$':
+    case '\0':
+    case '.':
       return false;
     default:
       return true;
@@ -117,7 +127,9 @@ bool SplitStatement(std::string_view sql, StatementShape& out) {
     } else {
       // A run of plain characters goes over whole.
       std::size_t end = i + 1;
-      while (end < sql.size() && IsPlain(sql[end]) && !(IsDigit(sql[end]) && !IsWordChar(sql[end - 1]))) ++end;
+      while (end < sql.size() && IsPlain(sql[end]) &&
+             !(IsDigit(sql[end]) && !IsWordChar(sql[end - 1])))
+        ++end;
       out.text.append(sql.substr(i, end - i));
       i = end;
     }

@@ -42,7 +42,9 @@ TEST(SplitStatementTest, TakesOutQuotedTextsAndComparedNumbers) {
     EXPECT_EQ(shape.text, c.shape);
     std::string literals;
     for (const Literal& l : shape.literals) {
-      literals += l.kind == Literal::Kind::kText ? "t" : l.kind == Literal::Kind::kInteger ? "i" : "d";
+      literals += l.kind == Literal::Kind::kText      ? "t"
+                  : l.kind == Literal::Kind::kInteger ? "i"
+                                                      : "d";
       literals += "[" + l.value + "]";
     }
     EXPECT_EQ(literals, c.literals);
@@ -71,7 +73,8 @@ class PreparedShapeTest : public test::OnEachDatabase {
     if (s.ok()) {
       while (st->Step()) {
         for (int c = 0; c < st->ColumnCount(); ++c) {
-          out += st->ColumnType(c) + ":" + (st->IsNull(c) ? "NULL" : std::string(st->ColumnText(c))) + "|";
+          out += st->ColumnType(c) + ":" +
+                 (st->IsNull(c) ? "NULL" : std::string(st->ColumnText(c))) + "|";
         }
         out += "\n";
       }
@@ -94,7 +97,7 @@ class PreparedShapeTest : public test::OnEachDatabase {
     }
     EXPECT_TRUE(db().connection().Begin().ok());
     const Status s = db().connection().Query(sql, st);
-    const std::string rows = Rows(s, st.get());
+    std::string rows = Rows(s, st.get());
     st.reset();
     EXPECT_TRUE(db().connection().Execute("ROLLBACK").ok());
     return rows;
@@ -104,35 +107,35 @@ class PreparedShapeTest : public test::OnEachDatabase {
 TEST_P(PreparedShapeTest, RowsAreThoseOfTheText) {
   const char* const kCases[] = {
       "SELECT * FROM SH WHERE T = 'a' ORDER BY I",
-      "SELECT * FROM SH WHERE T = 'it''s' ORDER BY I",           // doubled quote
-      "SELECT * FROM SH WHERE T = 'a\xC3\xB1' ORDER BY I",        // UTF-8
-      "SELECT * FROM SH WHERE T = '' ORDER BY I",                  // empty text
-      "SELECT * FROM SH WHERE C = 'b' ORDER BY I",                 // fixed text, blanks
+      "SELECT * FROM SH WHERE T = 'it''s' ORDER BY I",      // doubled quote
+      "SELECT * FROM SH WHERE T = 'a\xC3\xB1' ORDER BY I",  // UTF-8
+      "SELECT * FROM SH WHERE T = '' ORDER BY I",           // empty text
+      "SELECT * FROM SH WHERE C = 'b' ORDER BY I",          // fixed text, blanks
       "SELECT * FROM SH WHERE C = 'b  ' ORDER BY I",
-      "SELECT * FROM SH WHERE V = 'a ' ORDER BY I",                // trailing blank
+      "SELECT * FROM SH WHERE V = 'a ' ORDER BY I",  // trailing blank
       "SELECT * FROM SH WHERE V = 'a' ORDER BY I",
       "SELECT * FROM SH WHERE V = '' ORDER BY I",
-      "SELECT * FROM SH WHERE I = '2' ORDER BY I",                 // number written as text
+      "SELECT * FROM SH WHERE I = '2' ORDER BY I",  // number written as text
       "SELECT * FROM SH WHERE I = '02' ORDER BY I",
-      "SELECT * FROM SH WHERE I = 'abc' ORDER BY I",               // not a number
-      "SELECT * FROM SH WHERE T = 5 ORDER BY I",                   // number against text
+      "SELECT * FROM SH WHERE I = 'abc' ORDER BY I",  // not a number
+      "SELECT * FROM SH WHERE T = 5 ORDER BY I",      // number against text
       "SELECT * FROM SH WHERE T = '5' ORDER BY I",
       "SELECT * FROM SH WHERE I = 2 ORDER BY I",
-      "SELECT * FROM SH WHERE I = -3 ORDER BY I",                  // negative
-      "SELECT * FROM SH WHERE I = 99999999999 ORDER BY I",         // beyond 32 bits
-      "SELECT * FROM SH WHERE I > 1 ORDER BY 1",                   // position
-      "SELECT * FROM SH WHERE R = 1.5 ORDER BY I",                 // decimal
+      "SELECT * FROM SH WHERE I = -3 ORDER BY I",           // negative
+      "SELECT * FROM SH WHERE I = 99999999999 ORDER BY I",  // beyond 32 bits
+      "SELECT * FROM SH WHERE I > 1 ORDER BY 1",            // position
+      "SELECT * FROM SH WHERE R = 1.5 ORDER BY I",          // decimal
       "SELECT * FROM SH WHERE R = 2 ORDER BY I",
       "SELECT * FROM SH WHERE N = 2.5 ORDER BY I",
       "SELECT * FROM SH WHERE N = '2.50' ORDER BY I",
-      "SELECT * FROM SH ORDER BY I LIMIT 2",                       // count
+      "SELECT * FROM SH ORDER BY I LIMIT 2",  // count
       "SELECT * FROM SH ORDER BY I LIMIT '2'",
-      "SELECT 'x', 5, T, 'a' || T FROM SH WHERE I = 1",            // in the column list
+      "SELECT 'x', 5, T, 'a' || T FROM SH WHERE I = 1",  // in the column list
       "SELECT 'a' = 'a ', '' IS NULL",
       "SELECT T FROM SH WHERE T IN ('a', '5') ORDER BY T",
       "SELECT T FROM SH WHERE T LIKE 'a%' ORDER BY T",
-      "SELECT * FROM SH WHERE T = 'a' -- a comment",               // not split
-      "SELECT * FROM NO_EXISTE WHERE T = 'a'",                     // refused
+      "SELECT * FROM SH WHERE T = 'a' -- a comment",  // not split
+      "SELECT * FROM NO_EXISTE WHERE T = 'a'",        // refused
       "SELECT * FROM NO_EXISTE WHERE T = 'a'",
       "",
   };

@@ -94,7 +94,8 @@ std::vector<std::string> Secrets(std::string_view url, bool whole_url) {
 std::string Masked(std::string_view text, std::string_view url, bool whole_url) {
   std::string out(text);
   for (const std::string& secret : Secrets(url, whole_url)) {
-    for (std::size_t p = out.find(secret); p != std::string::npos; p = out.find(secret, p + kMask.size()))
+    for (std::size_t p = out.find(secret); p != std::string::npos;
+         p = out.find(secret, p + kMask.size()))
       out.replace(p, secret.size(), kMask);
   }
   return out;

@@ -53,9 +53,9 @@ inline PageDrawing SamplePage() {
   page.texts = {
       {5239, 208, title, "ORDEN DE COMPRA"},
       {2531, 396, regular, "Direcci\xF3n: "},
-      {2760, 542, regular, "Tel\xE9" "fono: "},
+      {2760, 542, regular, "Tel\351fono: "},
       {520, 1300, caption, "Proveedor :"},
-      {1100, 1300, regular, "Compa\xF1\xED" "a Andina S.A."},
+      {1100, 1300, regular, "Compa\361\355a Andina S.A."},
       {7104, 260, regular, "Pagina   12"},
       {300, 3000, PageFont{"Liberation Sans", 9, 400, false, false}, "Cotizaci\xF3n Nro.:"},
   };

@@ -1,8 +1,8 @@
 #include "platform/testing/testing.h"
 
 #include <cstdio>
-#include <sstream>
 #include <fstream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -25,7 +25,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string CommandOutput(const std::string& command, bool* ok) {

@@ -32,11 +32,11 @@ bool PostgresRequired();
 
 // Leaves the calling test or SetUp that needs PostgreSQL and has no server:
 // skipped, or failed when PostgresRequired(). `why` says what is missing.
-#define EOC_SKIP_WITHOUT_POSTGRES(why)                                          \
-  do {                                                                         \
-    if (::eoc::test::PostgresRequired())                                       \
+#define EOC_SKIP_WITHOUT_POSTGRES(why)                                        \
+  do {                                                                        \
+    if (::eoc::test::PostgresRequired())                                      \
       GTEST_FAIL() << (why) << " (EOC_REQUIRE_PG=1: PostgreSQL is required)"; \
-    GTEST_SKIP() << (why);                                                     \
+    GTEST_SKIP() << (why);                                                    \
   } while (0)
 
 // What a shell command writes on standard output (a third-party reader of
@@ -115,8 +115,7 @@ class OnEachDatabase : public ::testing::TestWithParam<const char*> {
 }  // namespace eoc::test
 
 // Instantiates a suite derived from OnEachDatabase on both databases.
-#define EOC_ON_EACH_DATABASE(Suite)                                                   \
-  INSTANTIATE_TEST_SUITE_P(Db, Suite, ::testing::Values("sqlite", "postgres"),        \
-                           [](const ::testing::TestParamInfo<const char*>& info) {    \
-                             return std::string(info.param);                          \
-                           })
+#define EOC_ON_EACH_DATABASE(Suite)                       \
+  INSTANTIATE_TEST_SUITE_P(                               \
+      Db, Suite, ::testing::Values("sqlite", "postgres"), \
+      [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); })

@@ -35,7 +35,8 @@ class PageNames {
   int size() const { return list_.Records(); }
   std::vector<std::string> All() const {
     std::vector<std::string> names;
-    list_.ForEach([&](const host::PageEntry& e) { names.emplace_back(e.PRINTPREVIEWIMAGE.trimmed()); });
+    list_.ForEach(
+        [&](const host::PageEntry& e) { names.emplace_back(e.PRINTPREVIEWIMAGE.trimmed()); });
     return names;
   }
 

@@ -38,7 +38,8 @@ Status CheckPrinter(const std::string& printer, bool printing) {
   if (!QPrinterInfo::printerInfo(FromWindows1252(printer)).isNull()) return Status::Ok();
   const QStringList known = QPrinterInfo::availablePrinterNames();
   return Status::InvalidInput("la impresora " + printer + " no existe (impresoras: " +
-                       (known.isEmpty() ? std::string("ninguna") : Latin(known.join(", "))) + ")");
+                              (known.isEmpty() ? std::string("ninguna") : Latin(known.join(", "))) +
+                              ")");
 }
 
 // The folder of the output files: it must be there and take new files.
@@ -51,13 +52,14 @@ Status CheckFolder(const std::string& file_base) {
   const fs::path parent = fs::path(SystemPath(file_base)).parent_path();
   const std::string path = parent.empty() ? std::string(".") : parent.string();
   std::error_code ec;
-  if (!fs::exists(path, ec)) return Status::InvalidInput("la carpeta de salida " + folder + " no existe");
+  if (!fs::exists(path, ec))
+    return Status::InvalidInput("la carpeta de salida " + folder + " no existe");
   if (!fs::is_directory(path, ec)) {
     return Status::InvalidInput("la carpeta de salida " + folder + " no es una carpeta");
   }
   if (::access(path.c_str(), W_OK | X_OK) != 0) {
     return Status::InvalidInput("no se puede escribir en la carpeta de salida " + folder + ": " +
-                         std::strerror(errno));
+                                std::strerror(errno));
   }
   return Status::Ok();
 }
@@ -85,9 +87,10 @@ Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing) {
   const bool disco = dest == "Disco";
   const bool metafile = SameWord(dest, "MetaFile");
   if (disco && !SameWord(host::TrimRight(answer.generic_printer), kGenericPdf)) {
-    return Status::InvalidInput("la impresora gen\xE9rica " + answer.generic_printer +
-                         " no existe: Disco escribe el archivo PDF por s\xED mismo (impresora "
-                         "gen\xE9rica PDF)");
+    return Status::InvalidInput(
+        "la impresora gen\xE9rica " + answer.generic_printer +
+        " no existe: Disco escribe el archivo PDF por s\xED mismo (impresora "
+        "gen\xE9rica PDF)");
   }
   if (disco || metafile) {
     if (Status s = CheckFolder(std::string(host::TrimRight(answer.file_base))); !s.ok()) return s;

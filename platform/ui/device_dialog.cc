@@ -3,14 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QFormLayout>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPageSize>
 #include <QMessageBox>
+#include <QPageSize>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSpinBox>
@@ -69,8 +69,8 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   file_base_->setText(QtText(current.TMPFILE.trimmed()));
   auto* browse = Named(new QPushButton(QStringLiteral("Examinar…"), this), "examinar");
   connect(browse, &QPushButton::clicked, this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Archivo de salida"),
-                                                        file_base_->text());
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Archivo de salida"), file_base_->text());
     if (!chosen.isEmpty()) file_base_->setText(chosen);
   });
   auto* file_row = new QHBoxLayout;

@@ -1,7 +1,7 @@
 // The print preview as a real window on the offscreen platform: pages,
 // thumbnails, navigation, zoom, and the print / close answers.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <QAbstractItemModel>
 #include <QListView>
@@ -32,7 +32,8 @@ class PreviewTest : public ::testing::Test {
     // Pages that look different: the text moves down page by page.
     for (int i = 0; i < 3; ++i) {
       PageDrawing page;
-      page.texts.push_back({1000, 1000 + 3000 * i, PageFont{"Arial", 28}, "Pagina " + std::to_string(i + 1)});
+      page.texts.push_back(
+          {1000, 1000 + 3000 * i, PageFont{"Arial", 28}, "Pagina " + std::to_string(i + 1)});
       page.lines.push_back({500, 1500 + 3000 * i, 8000, 1500 + 3000 * i});
       pages_.push_back((dir_ / ("page000" + std::to_string(i + 1) + ".wmf")).string());
       ASSERT_TRUE(WriteMetafile(page, pages_.back()).ok());
@@ -66,9 +67,12 @@ TEST_F(PreviewTest, KeysTurnThePagesAndEachPageShowsItsOwnImage) {
     int page;
   };
   const Case cases[] = {
-      {"PgDn", Qt::Key_PageDown, 1}, {"PgDn again", Qt::Key_PageDown, 2},
-      {"PgDn on the last page", Qt::Key_PageDown, 2}, {"PgUp", Qt::Key_PageUp, 1},
-      {"Home", Qt::Key_Home, 0}, {"PgUp on the first page", Qt::Key_PageUp, 0},
+      {"PgDn", Qt::Key_PageDown, 1},
+      {"PgDn again", Qt::Key_PageDown, 2},
+      {"PgDn on the last page", Qt::Key_PageDown, 2},
+      {"PgUp", Qt::Key_PageUp, 1},
+      {"Home", Qt::Key_Home, 0},
+      {"PgUp on the first page", Qt::Key_PageUp, 0},
       {"End", Qt::Key_End, 2},
   };
   for (const Case& c : cases) {
@@ -85,7 +89,8 @@ TEST_F(PreviewTest, KeysTurnThePagesAndEachPageShowsItsOwnImage) {
 TEST_F(PreviewTest, NoPagesShowsAnEmptyViewThatStillAnswers) {
   PreviewWindow w({});
   ShowActive(w);
-  for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Plus, Qt::Key_Home}) QTest::keyClick(&w, key);
+  for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_End, Qt::Key_Plus, Qt::Key_Home})
+    QTest::keyClick(&w, key);
   EXPECT_EQ(w.PageCount(), 0);
   EXPECT_TRUE(w.PageImage().isNull());
   QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
@@ -150,7 +155,8 @@ TEST_F(PreviewTest, PrintOrCloseIsTheAnswerOfTheRunsPreview) {
     host::Byte print;
   };
   const Case cases[] = {
-      {"Ctrl+P prints", [](PreviewWindow* w) { QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier); }, 1},
+      {"Ctrl+P prints",
+       [](PreviewWindow* w) { QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier); }, 1},
       {"Esc closes", [](PreviewWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }, 0},
       {"print button",
        [](PreviewWindow* w) {

@@ -55,7 +55,8 @@ class ThumbnailModel : public QAbstractListModel {
       const std::string& file = pages_[static_cast<std::size_t>(index.row())];
       QSizeF inches;
       if (!PageSizeInches(file, inches).ok() || inches.isEmpty()) inches = kLetterInches;
-      const QSize size(qRound(kThumbnailHeight * inches.width() / inches.height()), kThumbnailHeight);
+      const QSize size(qRound(kThumbnailHeight * inches.width() / inches.height()),
+                       kThumbnailHeight);
       it = cache_.emplace(index.row(), DrawPage(file, size)).first;
     }
     return it->second;
@@ -67,7 +68,8 @@ class ThumbnailModel : public QAbstractListModel {
 };
 
 // An action of the window, its keys told in its tool tip.
-QAction* AddAction(QWidget* owner, QToolBar* bar, const QString& text, QList<QKeySequence> keys) {
+QAction* AddAction(QWidget* owner, QToolBar* bar, const QString& text,
+                   const QList<QKeySequence>& keys) {
   auto* action = new QAction(text, owner);
   action->setShortcuts(keys);
   QStringList names;
@@ -88,7 +90,8 @@ PreviewWindow::PreviewWindow(std::vector<std::string> pages, QWidget* parent)
   resize(900, 700);
 
   auto* bar = new QToolBar(this);
-  auto* print = AddAction(this, bar, QStringLiteral("Imprimir"), {QKeySequence(Qt::CTRL | Qt::Key_P)});
+  auto* print =
+      AddAction(this, bar, QStringLiteral("Imprimir"), {QKeySequence(Qt::CTRL | Qt::Key_P)});
   auto* close = AddAction(this, bar, QStringLiteral("Cerrar"), {QKeySequence(Qt::Key_Escape)});
   bar->addSeparator();
   auto* first = AddAction(this, bar, QStringLiteral("Primera"), {QKeySequence(Qt::Key_Home)});
@@ -96,8 +99,10 @@ PreviewWindow::PreviewWindow(std::vector<std::string> pages, QWidget* parent)
   auto* next = AddAction(this, bar, QStringLiteral("Siguiente"), {QKeySequence(Qt::Key_PageDown)});
   auto* last = AddAction(this, bar, QStringLiteral("Última"), {QKeySequence(Qt::Key_End)});
   bar->addSeparator();
-  auto* fit_page = AddAction(this, bar, QStringLiteral("Página completa"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
-  auto* fit_width = AddAction(this, bar, QStringLiteral("Ancho de página"), {QKeySequence(Qt::CTRL | Qt::Key_1)});
+  auto* fit_page =
+      AddAction(this, bar, QStringLiteral("Página completa"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+  auto* fit_width =
+      AddAction(this, bar, QStringLiteral("Ancho de página"), {QKeySequence(Qt::CTRL | Qt::Key_1)});
   auto* zoom_in = AddAction(this, bar, QStringLiteral("Acercar"),
                             {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal)});
   auto* zoom_out = AddAction(this, bar, QStringLiteral("Alejar"), {QKeySequence(Qt::Key_Minus)});
@@ -126,7 +131,8 @@ PreviewWindow::PreviewWindow(std::vector<std::string> pages, QWidget* parent)
   thumbnails_->setIconSize(QSize(kThumbnailHeight, kThumbnailHeight));
   thumbnails_->setFixedWidth(kThumbnailHeight + 40);
   thumbnails_->setFocusPolicy(Qt::NoFocus);
-  connect(thumbnails_, &QListView::clicked, this, [this](const QModelIndex& i) { ShowPage(i.row()); });
+  connect(thumbnails_, &QListView::clicked, this,
+          [this](const QModelIndex& i) { ShowPage(i.row()); });
 
   page_view_ = new QLabel;
   page_view_->setAlignment(Qt::AlignCenter);
@@ -187,7 +193,8 @@ void PreviewWindow::SetFit(Fit fit) {
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fit_ != Fit::kNone) Redraw();
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fit_ != Fit::kNone)
+    Redraw();
   return QDialog::eventFilter(watched, event);
 }
 

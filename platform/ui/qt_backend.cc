@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMessageBox>
-#include <QPointer>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTranslator>
 #include <cstdio>
@@ -15,8 +15,8 @@
 #include "platform/runtime/windows1252.h"
 #include "platform/ui/device_answer.h"
 #include "platform/ui/device_dialog.h"
-#include "platform/ui/preview_window.h"
 #include "platform/ui/layout_window_view.h"
+#include "platform/ui/preview_window.h"
 #include "platform/ui/qt_text.h"
 
 namespace eoc::platform {

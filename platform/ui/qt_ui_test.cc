@@ -8,12 +8,12 @@
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include "eoc01/host/globals.h"
 #include "eoc01/host/output.h"
@@ -61,7 +61,6 @@ W* Child(QWidget* dialog, const char* name) {
   EXPECT_NE(w, nullptr) << name;
   return w;
 }
-
 
 TEST_F(QtUiTest, MessageShowsTextCaptionIconAndOneButton) {
   QString text, caption;
@@ -137,7 +136,8 @@ TEST_F(QtUiTest, NoticeShowsWithoutWaiting) {
   ::testing::internal::CaptureStderr();
   host::Notice("no se pudo copiar la p\xE1gina 2");
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(err.starts_with("no se pudo copiar la p\u00e1gina 2\n")) << err;  // Qt may add its own lines
+  EXPECT_TRUE(err.starts_with("no se pudo copiar la p\u00e1gina 2\n"))
+      << err;  // Qt may add its own lines
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   QMessageBox* shown = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -156,11 +156,11 @@ TEST_F(QtUiTest, NoticeShowsWithoutWaiting) {
 }
 
 TEST_F(QtUiTest, ClipboardHoldsTheHostText) {
-  host::SetClipboard("SELECT * FROM ART WHERE DESCRIPCION='A\xF1" "adir \x80'");
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("SELECT * FROM ART WHERE DESCRIPCION='Añadir €'"));
-  EXPECT_EQ(Ui().Clipboard(), "SELECT * FROM ART WHERE DESCRIPCION='A\xF1" "adir \x80'");
+  host::SetClipboard("SELECT * FROM ART WHERE DESCRIPCION='A\361adir \x80'");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QString::fromUtf8("SELECT * FROM ART WHERE DESCRIPCION='Añadir €'"));
+  EXPECT_EQ(Ui().Clipboard(), "SELECT * FROM ART WHERE DESCRIPCION='A\361adir \x80'");
 }
-
 
 TEST_F(QtUiTest, DeviceDialogFillsThePrintSetupGlobals) {
   ClearZafForDialog();
@@ -217,7 +217,8 @@ TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
     const char* why;
   };
   const Case kCases[] = {
-      {"missing output folder", "MetaFile", "PDF", "/tmp/eoc-no-existe-7/OC", "/tmp/eoc-no-existe-7 no existe"},
+      {"missing output folder", "MetaFile", "PDF", "/tmp/eoc-no-existe-7/OC",
+       "/tmp/eoc-no-existe-7 no existe"},
       {"unknown generic printer", "Disco", "Otra", "/tmp/OC", "gen\xC3\xA9rica Otra no existe"},
   };
   for (const Case& c : kCases) {
@@ -246,6 +247,7 @@ TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
   }
 }
 
+// clang-format off
 constexpr host::ControlDecl kProgressControls[] = {
     {"?PROGRESS:THERMOMETER", host::Kind::kProgress, 15, 15, 111, 12, {}, host::Align::kLeft, 0,
      nullptr, nullptr, 0},
@@ -253,8 +255,9 @@ constexpr host::ControlDecl kProgressControls[] = {
     {"?PROGRESS:PCTTEXT", host::Kind::kText, 0, 30, 141, 10, {}, host::Align::kCenter},
     {"?PROGRESS:CANCEL", host::Kind::kButton, 45, 42, 50, 15, {}, host::Align::kLeft, 0, "Cancel"},
 };
-constexpr host::WindowDecl kProgress = {"EOC01$EOC01001", "P1$PROGRESSWINDOW", "Progress...", 142, 59,
-                                        true, kProgressControls};
+// clang-format on
+constexpr host::WindowDecl kProgress = {
+    "EOC01$EOC01001", "P1$PROGRESSWINDOW", "Progress...", 142, 59, true, kProgressControls};
 
 LayoutWindowView* OpenView() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -264,7 +267,8 @@ LayoutWindowView* OpenView() {
 
 TEST_F(QtUiTest, ProgressWindowFollowsItsLayoutAndControlOperations) {
   host::Byte thermometer = 0;
-  const host::BoundValue bound[] = {{"PROGRESS:THERMOMETER", host::ValueKind::kByte, &thermometer, 1}};
+  const host::BoundValue bound[] = {
+      {"PROGRESS:THERMOMETER", host::ValueKind::kByte, &thermometer, 1}};
   auto window = host::PrepareWindow(kProgress, bound);
   EXPECT_EQ(OpenView(), nullptr) << "nothing shown before Open";
   window->Open();
@@ -279,7 +283,8 @@ TEST_F(QtUiTest, ProgressWindowFollowsItsLayoutAndControlOperations) {
   EXPECT_EQ(view->windowTitle(), "Generando Ordenes de Compra");
   EXPECT_EQ(qobject_cast<QLabel*>(view->Control(2))->text(), "");
   EXPECT_EQ(qobject_cast<QLabel*>(view->Control(3))->text(), "Orden 12");
-  EXPECT_EQ(qobject_cast<QLabel*>(view->Control(3))->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+  EXPECT_EQ(qobject_cast<QLabel*>(view->Control(3))->alignment() & Qt::AlignHCenter,
+            Qt::AlignHCenter);
   EXPECT_EQ(qobject_cast<QPushButton*>(view->Control(4))->text(), "Cancel");
   auto* bar = qobject_cast<QProgressBar*>(view->Control(1));
   ASSERT_NE(bar, nullptr);
@@ -290,8 +295,9 @@ TEST_F(QtUiTest, ProgressWindowFollowsItsLayoutAndControlOperations) {
   const QFontMetrics m(view->font());
   EXPECT_EQ(view->width(), qRound(142 * m.averageCharWidth() / 4.0));
   EXPECT_EQ(view->height(), qRound(59 * m.height() / 8.0));
-  EXPECT_EQ(bar->geometry(), QRect(qRound(15 * m.averageCharWidth() / 4.0), qRound(15 * m.height() / 8.0),
-                                   qRound(111 * m.averageCharWidth() / 4.0), qRound(12 * m.height() / 8.0)));
+  EXPECT_EQ(bar->geometry(),
+            QRect(qRound(15 * m.averageCharWidth() / 4.0), qRound(15 * m.height() / 8.0),
+                  qRound(111 * m.averageCharWidth() / 4.0), qRound(12 * m.height() / 8.0)));
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   // Centred on the screen, give or take the window frame.
   EXPECT_LE((view->geometry().center() - screen.center()).manhattanLength(), 6);

@@ -25,7 +25,6 @@ host::ZafGlobals Zaf() {
   return host::ZAF;
 }
 
-
 class UnattendedTest : public ::testing::Test {
  protected:
   void Install(UnattendedAnswers answers) { InstallUi(MakeUnattendedUi(std::move(answers))); }
@@ -71,8 +70,8 @@ TEST_F(UnattendedTest, StopPromptAsksEveryRunToEndWhenTheUserEndsTheApplication)
 
 TEST_F(UnattendedTest, ClipboardIsSharedByAllThreads) {
   Install({});
-  std::thread([] { host::SetClipboard("SELECT 'A\xF1" "adir'"); }).join();
-  EXPECT_EQ(Ui().Clipboard(), "SELECT 'A\xF1" "adir'");
+  std::thread([] { host::SetClipboard("SELECT 'A\361adir'"); }).join();
+  EXPECT_EQ(Ui().Clipboard(), "SELECT 'A\361adir'");
   host::SetClipboard("");
   EXPECT_EQ(Ui().Clipboard(), "");
 }

@@ -1,8 +1,8 @@
 // A window prepared from its layout: control operations are kept until it
 // opens and then drive the back end's view of it.
 #include <map>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "eoc01/host/report.h"
 #include "platform/ui/backend.h"
@@ -13,7 +13,9 @@ namespace {
 class LayoutWindow : public Window {
  public:
   LayoutWindow(const WindowDecl& layout, std::span<const BoundValue> bound)
-      : layout_(layout), bound_(bound.begin(), bound.end()), title_(layout.title ? layout.title : "") {}
+      : layout_(layout),
+        bound_(bound.begin(), bound.end()),
+        title_(layout.title ? layout.title : "") {}
   ~LayoutWindow() override { Close(); }
 
   void Open() override {

@@ -101,8 +101,7 @@ TEST_P(DemoTest, AwkwardCasesArePresent) {
       {"tramit states 1, 2 and 3 in the demo warehouse",
        "SELECT CASE WHEN COUNT(DISTINCT TRAMITE) = 3 THEN 1 ELSE 0 END FROM OCP "
        "WHERE COMPANIA = '01' AND BODEGA = '01'"},
-      {"statuses 0 to 3",
-       "SELECT CASE WHEN COUNT(DISTINCT ESTADO) = 4 THEN 1 ELSE 0 END FROM OCP"},
+      {"statuses 0 to 3", "SELECT CASE WHEN COUNT(DISTINCT ESTADO) = 4 THEN 1 ELSE 0 END FROM OCP"},
       {"origins requisition, quotation and other",
        "SELECT CASE WHEN COUNT(DISTINCT ORIGEN) = 3 THEN 1 ELSE 0 END FROM OCP"},
       {"two or more companies with orders", "SELECT COUNT(DISTINCT COMPANIA) - 1 FROM OCP"},
@@ -121,9 +120,11 @@ TEST_P(DemoTest, AwkwardCasesArePresent) {
        "SELECT COUNT(*) FROM OCPI I JOIN ART A ON A.ARTICULO = I.ARTICULO "
        "WHERE A.IMPUTACION NOT IN (SELECT IMPUTACION FROM IPF)"},
       {"requisition without lines",
-       "SELECT COUNT(*) FROM RQU R WHERE NOT EXISTS (SELECT 1 FROM RQUI L WHERE L.CNSRQU = R.CNSRQU)"},
+       "SELECT COUNT(*) FROM RQU R WHERE NOT EXISTS (SELECT 1 FROM RQUI L WHERE L.CNSRQU = "
+       "R.CNSRQU)"},
       {"order without lines",
-       "SELECT COUNT(*) FROM OCP O WHERE NOT EXISTS (SELECT 1 FROM OCPI L WHERE L.CNSOCP = O.CNSOCP)"},
+       "SELECT COUNT(*) FROM OCP O WHERE NOT EXISTS (SELECT 1 FROM OCPI L WHERE L.CNSOCP = "
+       "O.CNSOCP)"},
       {"quotation chain reaching a requisition with lines",
        "SELECT COUNT(*) FROM OCPI I JOIN CTZ C ON C.CNSCTZ = I.CNSORIGEN JOIN CTZI Q ON "
        "Q.CNSCTZ = C.CNSCTZ JOIN RQUI R ON R.CNSRQU = Q.CNSRQU"},
@@ -137,9 +138,11 @@ TEST_P(DemoTest, AwkwardCasesArePresent) {
        "SELECT CASE WHEN COUNT(DISTINCT COMPANIA) >= 2 THEN 1 ELSE 0 END FROM IPF WHERE "
        "TASA = 19 AND COMPANIA IN (SELECT COMPANIA FROM IPF WHERE TASA = 5) "
        "AND COMPANIA IN (SELECT COMPANIA FROM IPF WHERE TASA = 0)"},
-      {"one tax code with two rates", "SELECT COUNT(*) - 1 FROM (SELECT DISTINCT TASA FROM IPF "
-                                      "WHERE IMPUTACION = 'IVA16') T"},
-      {"supplier name beyond 60 characters", "SELECT COUNT(*) FROM PRO WHERE LENGTH(RAZONSOCIAL) > 60"},
+      {"one tax code with two rates",
+       "SELECT COUNT(*) - 1 FROM (SELECT DISTINCT TASA FROM IPF "
+       "WHERE IMPUTACION = 'IVA16') T"},
+      {"supplier name beyond 60 characters",
+       "SELECT COUNT(*) FROM PRO WHERE LENGTH(RAZONSOCIAL) > 60"},
       {"address beyond 160 characters", "SELECT COUNT(*) FROM PRO WHERE LENGTH(DIRECCION) > 160"},
       {"annex text beyond 255 characters", "SELECT COUNT(*) FROM ANX WHERE LENGTH(TEXTO) > 255"},
       {"unit text beyond 3 characters", "SELECT COUNT(*) FROM UNC WHERE LENGTH(UNIDAD) > 3"},

@@ -13,13 +13,13 @@
 namespace eoc::demo {
 
 struct SupplierKey {
-  std::string id;        // PRO.IDTERCERO
+  std::string id;  // PRO.IDTERCERO
   std::string name;
 };
 
 struct ArticleKey {
-  std::string code;      // ART.ARTICULO
-  std::size_t kind;      // index into Articles()
+  std::string code;  // ART.ARTICULO
+  std::size_t kind;  // index into Articles()
   double price;
 };
 
@@ -28,10 +28,10 @@ struct DemoWorld {
   std::vector<SupplierKey> delivery_parties;
   std::vector<ArticleKey> articles;
   // Keys planted for the awkward cases.
-  std::string quoted_supplier;       // an id with a single quote
-  std::string long_supplier;         // name of 80 characters, address over 160
-  std::string quoted_article;        // a code with a single quote
-  std::string untaxed_article;       // its tax imputation has no IPF row
+  std::string quoted_supplier;  // an id with a single quote
+  std::string long_supplier;    // name of 80 characters, address over 160
+  std::string quoted_article;   // a code with a single quote
+  std::string untaxed_article;  // its tax imputation has no IPF row
 };
 
 // Key forms shared by master data and orders.

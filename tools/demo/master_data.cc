@@ -138,13 +138,13 @@ Status ArticlesOf(RowWriter& out, SplitMix& rng, DemoWorld& world) {
     const Article& a = Articles()[kind];
     ArticleKey key{"A-" + Digits(i + 1, 5), kind,
                    a.price * static_cast<double>(rng.Between(80, 125)) / 100.0};
-    Status s = out.Add(Row(host::kArtDecl)
-                           .Text("ARTICULO", key.code)
-                           .Text("DESCRIPCION", a.description)
-                           .Text("REFERENCIA", "REF-" + Digits(rng.Below(100000), 5))
-                           .Text("ESPECIFICACION", std::string(a.description) + ". " +
-                                                       rng.Pick(LineNotes()))
-                           .Text("IMPUTACION", a.tax));
+    Status s = out.Add(
+        Row(host::kArtDecl)
+            .Text("ARTICULO", key.code)
+            .Text("DESCRIPCION", a.description)
+            .Text("REFERENCIA", "REF-" + Digits(rng.Below(100000), 5))
+            .Text("ESPECIFICACION", std::string(a.description) + ". " + rng.Pick(LineNotes()))
+            .Text("IMPUTACION", a.tax));
     if (!s.ok()) return s;
     world.articles.push_back(std::move(key));
   }
@@ -167,17 +167,17 @@ Status ThirdParties(RowWriter& out, SplitMix& rng, DemoWorld& world) {
   for (int i = 0; i < kSuppliers; ++i) {
     const std::uint64_t n = 800000000 + rng.Below(100000000);
     SupplierKey key{Digits(n, 9) + "-" + std::to_string(i % 10),
-                    std::string(rng.Pick(SupplierKinds())) + " " + rng.Pick(SupplierCores()) +
-                        " " + rng.Pick(SupplierForms())};
+                    std::string(rng.Pick(SupplierKinds())) + " " + rng.Pick(SupplierCores()) + " " +
+                        rng.Pick(SupplierForms())};
     Status s = Supplier(out, key.id, "PRV", key.name, Nit(n), Address(rng), Phones(rng),
                         rng.Pick(Contacts()));
     if (!s.ok()) return s;
     world.suppliers.push_back(std::move(key));
   }
   for (int i = 0; i < kDeliveryParties; ++i) {
-    SupplierKey key{"DES-" + Digits(static_cast<std::uint64_t>(i + 1), 3),
-                    std::string("Transportes ") + rng.Pick(SupplierCores()) + " " +
-                        rng.Pick(SupplierForms())};
+    SupplierKey key{
+        "DES-" + Digits(static_cast<std::uint64_t>(i) + 1, 3),
+        std::string("Transportes ") + rng.Pick(SupplierCores()) + " " + rng.Pick(SupplierForms())};
     Status s = Supplier(out, key.id, "DES", key.name, Nit(900000000 + rng.Below(99999999)),
                         Address(rng), Phones(rng), "Coordinador de despachos");
     if (!s.ok()) return s;

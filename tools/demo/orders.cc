@@ -24,9 +24,9 @@ enum Trait : unsigned {
   kSameDelivery = 1u << 7,      // the supplier is also the delivery party
   kMissingBuyer = 1u << 8,
   kMissingAnnex = 1u << 9,
-  kLongTexts = 1u << 10,        // long supplier name and address, long annex
-  kNoTaxRate = 1u << 11,        // first line's article has no IPF row
-  kManyLines = 1u << 12,        // enough lines for several pages
+  kLongTexts = 1u << 10,          // long supplier name and address, long annex
+  kNoTaxRate = 1u << 11,          // first line's article has no IPF row
+  kManyLines = 1u << 12,          // enough lines for several pages
   kMissingImputation = 1u << 13,  // a cost-imputation line with no IPF row
 };
 
@@ -42,6 +42,7 @@ struct Planted {
 
 // All in the demo's company and warehouse and tramit state 1 unless the
 // case is about leaving them.
+// clang-format off
 constexpr Planted kPlanted[] = {
     {"many lines from a requisition", "01", "01", '1', '1', "1", kManyLines},
     {"unknown supplier and delivery party", "01", "01", '1', '0', "1",
@@ -65,6 +66,7 @@ constexpr Planted kPlanted[] = {
     {"other company", "02", "01", '1', '1', "", kPlain},
     {"company without city", "03", "01", '1', '1', "1", kMissingUnit},
 };
+// clang-format on
 
 constexpr int kEstadoWeights[] = {30, 40, 20, 10};  // "0".."3"
 constexpr int kTramiteWeights[] = {50, 30, 20};     // "1".."3"
@@ -105,8 +107,8 @@ Plan PlanOrder(long index, SplitMix& rng) {
   Plan p;
   if (index < static_cast<long>(std::size(kPlanted))) {
     const Planted& k = kPlanted[index];
-    return {k.company, k.warehouse, std::string(1, k.tramite), std::string(1, k.estado), k.origen,
-            k.traits};
+    return {k.company, k.warehouse, std::string(1, k.tramite), std::string(1, k.estado),
+            k.origen,  k.traits};
   }
   int company_weights[8] = {};
   const auto companies = Companies();
@@ -170,39 +172,38 @@ class OrderWriter {
                                : has(kLongTexts) ? Observations().back()
                                                  : rng_.Pick(Observations());
     const bool received = p.tramite == "3";
-    Status s = out_.Add(Row(host::kOcpDecl)
-                            .Text("CNSOCP", cnsocp)
-                            .Text("COMPANIA", p.company)
-                            .Text("BODEGA", p.warehouse)
-                            .Text("NRO_OC", "OC-" + Digits(index + 1, 7))
-                            .Text("IDTERCERO", supplier_id)
-                            .Date("F_EMISION", IsoDate(day))
-                            .Text("ESTADO", p.estado)
-                            .Text("DESPACHAR", delivery)
-                            .Text("TRAMITE", p.tramite)
-                            .Date("F_ENTREGA", IsoDate(day + rng_.Between(15, 60)))
-                            .Text("CONTACTO", rng_.Pick(Contacts()))
-                            .Text("COMPRADOR", has(kMissingBuyer) ? "CMP99-9"
-                                                                  : BuyerCode(p.company.c_str(),
-                                                                              buyer))
-                            .Text("CLASE", "OC")
-                            .Text("ANX2", annex)
-                            .Text("REFERENCIA", "Solicitud " + Digits(rng_.Below(100000), 5))
-                            .Number("PORC_DSCTO", rng_.Pick(kDiscounts))
-                            .Number("VALOR_FLETE", rng_.Pick(kFreights))
-                            .Number("QT_RECIBIDA", received ? rng_.Between(1, 50) : 0)
-                            .Date("F_APROBACION", IsoDate(day + rng_.Between(0, 3)))
-                            .Text("ORIGEN", p.origen)
-                            .Text("USUARIO", "compras" + p.company)
-                            .Text("OBSERVACIONES", observations));
+    Status s = out_.Add(
+        Row(host::kOcpDecl)
+            .Text("CNSOCP", cnsocp)
+            .Text("COMPANIA", p.company)
+            .Text("BODEGA", p.warehouse)
+            .Text("NRO_OC", "OC-" + Digits(index + 1, 7))
+            .Text("IDTERCERO", supplier_id)
+            .Date("F_EMISION", IsoDate(day))
+            .Text("ESTADO", p.estado)
+            .Text("DESPACHAR", delivery)
+            .Text("TRAMITE", p.tramite)
+            .Date("F_ENTREGA", IsoDate(day + rng_.Between(15, 60)))
+            .Text("CONTACTO", rng_.Pick(Contacts()))
+            .Text("COMPRADOR", has(kMissingBuyer) ? "CMP99-9" : BuyerCode(p.company.c_str(), buyer))
+            .Text("CLASE", "OC")
+            .Text("ANX2", annex)
+            .Text("REFERENCIA", "Solicitud " + Digits(rng_.Below(100000), 5))
+            .Number("PORC_DSCTO", rng_.Pick(kDiscounts))
+            .Number("VALOR_FLETE", rng_.Pick(kFreights))
+            .Number("QT_RECIBIDA", received ? rng_.Between(1, 50) : 0)
+            .Date("F_APROBACION", IsoDate(day + rng_.Between(0, 3)))
+            .Text("ORIGEN", p.origen)
+            .Text("USUARIO", "compras" + p.company)
+            .Text("OBSERVACIONES", observations));
     if (!s.ok()) return s;
 
     double total = 0;
     for (long j = 0; j < lines; ++j) {
       if (Status ls = Line(cnsocp, j, p.traits, origin_key, total); !ls.ok()) return ls;
     }
-    return Imputations(cnsocp, has(kManyLines) ? 2 : rng_.Between(0, 2),
-                       has(kMissingImputation), total);
+    return Imputations(cnsocp, has(kManyLines) ? 2 : rng_.Between(0, 2), has(kMissingImputation),
+                       total);
   }
 
  private:
@@ -250,13 +251,13 @@ class OrderWriter {
 
   Status Imputations(const std::string& cnsocp, long count, bool missing, double total) {
     for (long k = 0; k < count; ++k) {
-      const std::string code =
-          missing && k == 0 ? "99999999" : rng_.Pick(CostImputations()).code;
-      Status s = out_.Add(Row(host::kOcpcDecl)
-                              .Text("CNSOCP", cnsocp)
-                              .Text("ITEM_OCPC", Digits(k + 1, 3))
-                              .Text("IMPUTACION", code)
-                              .Number("COSTO", static_cast<long>(total / static_cast<double>(count))));
+      const std::string code = missing && k == 0 ? "99999999" : rng_.Pick(CostImputations()).code;
+      Status s =
+          out_.Add(Row(host::kOcpcDecl)
+                       .Text("CNSOCP", cnsocp)
+                       .Text("ITEM_OCPC", Digits(k + 1, 3))
+                       .Text("IMPUTACION", code)
+                       .Number("COSTO", static_cast<long>(total / static_cast<double>(count))));
       if (!s.ok()) return s;
     }
     return Status::Ok();

@@ -3,6 +3,7 @@
 namespace eoc::demo {
 namespace {
 
+// clang-format off
 constexpr City kCities[] = {
     {"11001", "11", "Bogotá, D.C."},
     {"05001", "05", "Medellín"},
@@ -13,8 +14,10 @@ constexpr City kCities[] = {
     {"66001", "66", "Pereira"},
     {"17001", "17", "Manizales"},
 };
+// clang-format on
 
 // Company "03" names a municipality with no city row.
+// clang-format off
 constexpr Company kCompanies[] = {
     {"01", "Suministros Andinos S.A.S.", "900.123.456-7", "Av. Calle 26 No. 69-76 Torre 2 Of. 801",
      "(601) 742 5500 ext. 120", "(601) 742 5501", "11001", 60},
@@ -23,7 +26,9 @@ constexpr Company kCompanies[] = {
     {"03", "Industrias Metalmecánicas Ñapanga S.A.", "860.001.002-3", "Calle 13 No. 30-45 Bodega 7",
      "(602) 385 9000", "(602) 385 9001", "99999", 10},
 };
+// clang-format on
 
+// clang-format off
 constexpr Warehouse kWarehouses[] = {
     {"01", "01", "Almacén Principal", 70},
     {"01", "02", "Bodega de Materias Primas", 20},
@@ -32,7 +37,9 @@ constexpr Warehouse kWarehouses[] = {
     {"02", "02", "Bodega de Café Pergamino", 20},
     {"03", "01", "Almacén de Repuestos", 100},
 };
+// clang-format on
 
+// clang-format off
 constexpr Person kBuyers[] = {
     {"María José", "Rodríguez Peña"},
     {"Andrés Felipe", "Gómez Ñáñez"},
@@ -43,21 +50,25 @@ constexpr Person kBuyers[] = {
     // Together longer than the 59 characters the order header keeps.
     {"María de los Ángeles Concepción", "Fernández de Soto y Valderrama Uribe"},
 };
+// clang-format on
 
 constexpr Unit kUnits[] = {
-    {"UND", "UND"}, {"KG", "KGS"},   {"CJ", "CAJA"},  {"GL", "GALÓN"}, {"MT", "METRO"},
+    {"UND", "UND"},  {"KG", "KGS"},   {"CJ", "CAJA"}, {"GL", "GALÓN"}, {"MT", "METRO"},
     {"RS", "RESMA"}, {"LT", "LITRO"}, {"PAR", "PAR"}, {"M2", "M²"},    {"BTO", "BULTO"},
 };
 
 // The same tax code in several companies, once with different rates, so
 // the company-free rate lookup meets rows of other companies.
+// clang-format off
 constexpr TaxImputation kTaxes[] = {
     {"IVA19", "IVA general 19 %", 19, 19},
     {"IVA5", "IVA reducido 5 % (bienes de la canasta básica)", 5, 5},
     {"EXCLUIDO", "Bienes excluidos de IVA", 0, 0},
     {"IVA16", "IVA 16 % régimen de transición", 16, 19},
 };
+// clang-format on
 
+// clang-format off
 constexpr TaxImputation kCostImputations[] = {
     {"51350501", "Mantenimiento y reparaciones – maquinaria y equipo", 0, 0},
     {"51953001", "Útiles, papelería y fotocopias", 0, 0},
@@ -65,7 +76,9 @@ constexpr TaxImputation kCostImputations[] = {
     {"52450101", "Combustibles y lubricantes para vehículos de reparto", 0, 0},
     {"51250201", "Elementos de aseo y cafetería", 0, 0},
 };
+// clang-format on
 
+// clang-format off
 constexpr Article kArticles[] = {
     {"Papel bond carta 75 g/m², resma x 500 hojas", "RS", "IVA19", 14500},
     {"Tóner láser negro referencia 26A, rendimiento 3.100 páginas", "UND", "IVA19", 389000},
@@ -88,7 +101,9 @@ constexpr Article kArticles[] = {
     {"Costal de fique para café, 70 kg", "UND", "EXCLUIDO", 6300},
     {"Silla ergonómica con soporte lumbar y brazos graduables", "UND", "IVA19", 615000},
 };
+// clang-format on
 
+// clang-format off
 constexpr Annex kAnnexes[] = {
     {"01", "Contado"},
     {"02", "Crédito 30 días"},
@@ -102,24 +117,26 @@ constexpr Annex kAnnexes[] = {
      "siguientes a la radicación de la factura electrónica, previa verificación de calidad, "
      "cantidades y documentos soporte por parte del área de compras y de la interventoría."},
 };
+// clang-format on
 
 constexpr const char* kSupplierKinds[] = {
-    "Distribuidora", "Comercializadora", "Ferretería", "Suministros", "Papelería",
-    "Laboratorios",  "Importadora",      "Inversiones", "Tecnología", "Servicios Industriales",
+    "Distribuidora", "Comercializadora", "Ferretería",  "Suministros", "Papelería",
+    "Laboratorios",  "Importadora",      "Inversiones", "Tecnología",  "Servicios Industriales",
 };
 constexpr const char* kSupplierCores[] = {
-    "El Cóndor", "La Montaña", "Andina", "del Pacífico", "San José", "Santa Bárbara",
+    "El Cóndor",   "La Montaña",     "Andina",   "del Pacífico",  "San José",     "Santa Bárbara",
     "Los Ángeles", "Núñez Hermanos", "El Ñandú", "Araújo & Cía.", "La Esperanza", "Guadalupe",
 };
 constexpr const char* kSupplierForms[] = {"S.A.S.", "Ltda.", "S.A.", "E.U.", "y Cía. S. en C."};
 
-constexpr const char* kStreets[] = {"Calle", "Carrera", "Avenida", "Transversal", "Diagonal",
-                                    "Autopista"};
+constexpr const char* kStreets[] = {"Calle",       "Carrera",  "Avenida",
+                                    "Transversal", "Diagonal", "Autopista"};
 constexpr const char* kPlaces[] = {
-    "Zona Industrial Montevideo", "Barrio El Poblado", "Parque Empresarial La Cabaña",
+    "Zona Industrial Montevideo",         "Barrio El Poblado", "Parque Empresarial La Cabaña",
     "Centro Comercial Andino, local 214", "Vereda El Tablazo", "Zona Franca de Occidente",
 };
 
+// clang-format off
 constexpr const char* kLineNotes[] = {
     "",
     "Entrega en la bodega principal de lunes a viernes de 7:00 a. m. a 3:00 p. m.",
@@ -128,7 +145,9 @@ constexpr const char* kLineNotes[] = {
     "Según especificación técnica adjunta, revisión C. Garantía mínima de doce (12) meses.",
     "Producto nacional; se aceptan marcas equivalentes previa aprobación del área técnica.",
 };
+// clang-format on
 
+// clang-format off
 constexpr const char* kObservations[] = {
     "",
     "Favor confirmar la fecha de entrega por correo electrónico.",
@@ -140,13 +159,17 @@ constexpr const char* kObservations[] = {
     "actualizado, certificación bancaria y póliza de cumplimiento por el 10 % del valor de la "
     "orden con vigencia igual al plazo de entrega y cuatro (4) meses más.",
 };
+// clang-format on
 
 constexpr const char* kCostCentres[] = {"1010 Administración", "2020 Producción",
                                         "3030 Mantenimiento", "4040 Logística",
                                         "5050 Ventas y mercadeo"};
 
 constexpr const char* kContacts[] = {
-    "Ing. Carlos Ávila", "Sra. Lucía Ñustes", "Departamento de Compras", "Jefe de Almacén",
+    "Ing. Carlos Ávila",
+    "Sra. Lucía Ñustes",
+    "Departamento de Compras",
+    "Jefe de Almacén",
     "Dr. Hernán Echeverri – Gerencia Técnica",
 };
 

@@ -13,14 +13,14 @@ struct City {
 };
 
 struct Company {
-  const char* code;        // EPR.COMPANIA
+  const char* code;  // EPR.COMPANIA
   const char* name;
   const char* nit;
-  const char* address;     // at most 40 characters
+  const char* address;  // at most 40 characters
   const char* phone;
   const char* fax;
-  const char* city;        // CIU.CODIGO; one names no city on purpose
-  int order_weight;        // share of the generated orders
+  const char* city;  // CIU.CODIGO; one names no city on purpose
+  int order_weight;  // share of the generated orders
 };
 
 struct Warehouse {
@@ -31,31 +31,31 @@ struct Warehouse {
 };
 
 struct Person {
-  const char* given;       // FUN.NOMBRE1
-  const char* surnames;    // FUN.NOMBRE2
+  const char* given;     // FUN.NOMBRE1
+  const char* surnames;  // FUN.NOMBRE2
 };
 
 struct Unit {
-  const char* code;        // UNC.UNDCIAL
-  const char* text;        // UNC.UNIDAD; some longer than the 3 characters printed
+  const char* code;  // UNC.UNDCIAL
+  const char* text;  // UNC.UNIDAD; some longer than the 3 characters printed
 };
 
 struct TaxImputation {
-  const char* code;        // IPF.IMPUTACION
+  const char* code;  // IPF.IMPUTACION
   const char* description;
-  double rate_01;          // rate in the first company, in percent
-  double rate_other;       // rate in the other companies
+  double rate_01;     // rate in the first company, in percent
+  double rate_other;  // rate in the other companies
 };
 
 struct Article {
   const char* description;
-  const char* unit;        // UNC.UNDCIAL
-  const char* tax;         // IPF.IMPUTACION
-  double price;            // typical unit price in pesos
+  const char* unit;  // UNC.UNDCIAL
+  const char* tax;   // IPF.IMPUTACION
+  double price;      // typical unit price in pesos
 };
 
 struct Annex {
-  const char* code;        // ANX.ANEXO
+  const char* code;  // ANX.ANEXO
   const char* text;
 };
 
@@ -70,14 +70,14 @@ std::span<const Article> Articles();
 std::span<const Annex> Annexes();
 
 // Parts of supplier names, addresses and free texts.
-std::span<const char* const> SupplierKinds();   // "Distribuidora", ...
-std::span<const char* const> SupplierCores();   // "El Cóndor", ...
-std::span<const char* const> SupplierForms();   // "S.A.S.", ...
-std::span<const char* const> Streets();         // "Calle", "Carrera", ...
-std::span<const char* const> Places();          // "Zona Industrial Montevideo", ...
-std::span<const char* const> LineNotes();       // text appended to line descriptions
-std::span<const char* const> Observations();    // order observations
-std::span<const char* const> CostCentres();     // OCPI.CCOSTO
-std::span<const char* const> Contacts();        // OCP.CONTACTO
+std::span<const char* const> SupplierKinds();  // "Distribuidora", ...
+std::span<const char* const> SupplierCores();  // "El Cóndor", ...
+std::span<const char* const> SupplierForms();  // "S.A.S.", ...
+std::span<const char* const> Streets();        // "Calle", "Carrera", ...
+std::span<const char* const> Places();         // "Zona Industrial Montevideo", ...
+std::span<const char* const> LineNotes();      // text appended to line descriptions
+std::span<const char* const> Observations();   // order observations
+std::span<const char* const> CostCentres();    // OCPI.CCOSTO
+std::span<const char* const> Contacts();       // OCP.CONTACTO
 
 }  // namespace eoc::demo

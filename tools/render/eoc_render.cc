@@ -60,7 +60,8 @@ Status RenderPdf(const std::vector<std::string>& inputs, const std::string& out,
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     QSizeF inches;
     if (Status s = eoc::platform::PageSizeInches(inputs[i], inches); !s.ok()) return s;
-    const QPageLayout layout(QPageSize(inches, QPageSize::Inch), QPageLayout::Portrait, QMarginsF());
+    const QPageLayout layout(QPageSize(inches, QPageSize::Inch), QPageLayout::Portrait,
+                             QMarginsF());
     if (i == 0) {
       pdf.setPageLayout(layout);
       if (!painter.begin(&pdf)) return CannotWrite(out);
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
 
   Status s;
   if (!options.pdf.empty()) {
-    s = RenderPdf(options.inputs, options.pdf, options.dpi ? options.dpi : eoc::tools::kDefaultPdfDpi);
+    s = RenderPdf(options.inputs, options.pdf,
+                  options.dpi ? options.dpi : eoc::tools::kDefaultPdfDpi);
   } else {
     std::error_code ec;
     std::filesystem::create_directories(options.png_dir, ec);

@@ -1,7 +1,7 @@
 // eoc-render run as a program on pages we write; its PDF read back by
 // poppler's pdftotext, its PNGs by Qt.
-#include <QImage>
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include <cstdlib>
 #include <fstream>
@@ -34,7 +34,8 @@ std::string RenderTool() {
 
 // Runs a command line, its output and errors into files of `dir`.
 int RunCommand(const ScratchDir& dir, const std::string& command_line) {
-  const std::string cmd = command_line + " >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
+  const std::string cmd =
+      command_line + " >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
   const int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -88,19 +89,22 @@ TEST(EocRender, PdfHoldsThePagesTexts) {
                                   {2531, 600, PageFont{}, "Total \x80 1.250,00 \x96 neto"}}),
                             dir.File("p1.wmf"))
                   .ok());
-  ASSERT_TRUE(WriteMetafile(Page({{7104, 260, PageFont{}, "Pagina    2"}}), dir.File("p2.wmf")).ok());
+  ASSERT_TRUE(
+      WriteMetafile(Page({{7104, 260, PageFont{}, "Pagina    2"}}), dir.File("p2.wmf")).ok());
   const std::string pdf = dir.File("pages.pdf");
-  ASSERT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("p1.wmf") + "' '" + dir.File("p2.wmf") + "' --pdf '" +
-                         pdf + "'"),
+  ASSERT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("p1.wmf") + "' '" + dir.File("p2.wmf") +
+                                "' --pdf '" + pdf + "'"),
             0)
       << ReadText(dir.File("err.txt"));
   ASSERT_EQ(RunCommand(dir, "pdftotext -layout '" + pdf + "' '" + dir.File("pages.txt") + "'"), 0);
   const std::string text = ReadText(dir.File("pages.txt"));
   const std::size_t title_at = text.find("ORDEN DE COMPRA");
   const std::size_t address_at = text.find("Direcci\xC3\xB3n: Calle 10");  // UTF-8
-  const std::size_t euro_at = text.find("Total \xE2\x82\xAC 1.250,00 \xE2\x80\x93 neto");  // euro, en dash
+  const std::size_t euro_at =
+      text.find("Total \xE2\x82\xAC 1.250,00 \xE2\x80\x93 neto");  // euro, en dash
   const std::size_t page_break = text.find('\f');
-  const std::size_t second_at = text.find("Pagina", page_break == std::string::npos ? 0 : page_break);
+  const std::size_t second_at =
+      text.find("Pagina", page_break == std::string::npos ? 0 : page_break);
   EXPECT_NE(title_at, std::string::npos) << text;
   EXPECT_NE(address_at, std::string::npos) << text;
   EXPECT_NE(euro_at, std::string::npos) << text;
@@ -118,8 +122,8 @@ TEST(EocRender, PngPerPageAtTheGivenResolution) {
   ASSERT_TRUE(WriteMetafile(Page({}), dir.File("OC1001.wmf")).ok());
   ASSERT_TRUE(WriteMetafile(landscape, dir.File("OC1002.wmf")).ok());
   const std::string out = dir.File("png");
-  ASSERT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("OC1001.wmf") + "' '" + dir.File("OC1002.wmf") + "' --png '" +
-                         out + "' --dpi 50"),
+  ASSERT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("OC1001.wmf") + "' '" +
+                                dir.File("OC1002.wmf") + "' --png '" + out + "' --dpi 50"),
             0)
       << ReadText(dir.File("err.txt"));
   struct Case {
@@ -143,8 +147,8 @@ TEST(EocRender, DamagedPageFailsWithoutOutput) {
   std::ofstream(dir.File("bad.wmf"), std::ios::binary) << "no metafile";
   ASSERT_TRUE(WriteMetafile(Page({}), dir.File("good.wmf")).ok());
   const std::string pdf = dir.File("pages.pdf");
-  EXPECT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("good.wmf") + "' '" + dir.File("bad.wmf") + "' --pdf '" +
-                         pdf + "'"),
+  EXPECT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("good.wmf") + "' '" +
+                                dir.File("bad.wmf") + "' --pdf '" + pdf + "'"),
             1);
   EXPECT_NE(ReadText(dir.File("err.txt")).find("bad.wmf"), std::string::npos);
   EXPECT_FALSE(std::ifstream(pdf).good());

@@ -22,7 +22,8 @@ platform::Status ParseRenderOptions(const std::vector<std::string>& args, Render
         int dpi = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), dpi);
         if (ec != std::errc() || end != v.data() + v.size() || dpi < 10 || dpi > 2400) {
-          return Status::InvalidInput("valor no válido para --dpi: \"" + v + "\" (se espera un número de 10 a 2400)");
+          return Status::InvalidInput("valor no válido para --dpi: \"" + v +
+                                      "\" (se espera un número de 10 a 2400)");
         }
         options.dpi = dpi;
       }

@@ -12,11 +12,11 @@ namespace eoc::tools {
 
 struct RenderOptions {
   std::vector<std::string> inputs;
-  std::string png_dir;  // one PNG per page, named after the page image
-  std::string pdf;      // all pages into one PDF
-  int dpi = 0;          // 0: the default of the output
-  bool help = false;    // --help: the help on standard output, nothing else
-  bool version = false; // --version
+  std::string png_dir;   // one PNG per page, named after the page image
+  std::string pdf;       // all pages into one PDF
+  int dpi = 0;           // 0: the default of the output
+  bool help = false;     // --help: the help on standard output, nothing else
+  bool version = false;  // --version
 };
 
 // Parses `args` (without the program name); a failure says why.
