@@ -9,7 +9,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/progress_line.h"
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/host.h"
 #include "platform/sql/connection.h"
 #include "tools/demo/generator.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 
 namespace eoc::app {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/runtime/windows1252.h"
 #include "platform/sql/connection.h"
 

@@ -15,7 +15,7 @@
 #include <set>
 
 #include "app/host_setup.h"
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
 #include "platform/runtime/end_request.h"

@@ -23,7 +23,7 @@
 #include "app/routed_ui.h"
 #include "app/run_report.h"
 #include "app/termination.h"
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "platform/files/atomic_file.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"

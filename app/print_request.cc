@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "eoc01/host/globals.h"
-#include "eoc01/host/layout.h"
+#include "eoc/globals.h"
+#include "eoc/layout.h"
 #include "platform/runtime/windows1252.h"
 
 namespace eoc::app {

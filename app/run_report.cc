@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/json_text.h"
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "platform/files/host_path.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/harness.h"
-#include "eoc01/host/report.h"
+#include "eoc/report.h"
 
 namespace eoc::bench {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/host.h"
 #include "platform/sql/connection.h"
 #include "tools/demo/generator.h"

@@ -5,7 +5,7 @@
 #   eoc_sanitizers  AddressSanitizer + UndefinedBehaviorSanitizer (EOC_SANITIZE)
 #                   or ThreadSanitizer (EOC_TSAN)
 #   eoc_includes    includes written from the top of the tree:
-#                   "eoc01/host/records.h"
+#                   "eoc/records.h"
 #   eoc_version     EOC_VERSION, what `eoc --version` and `eoc-render
 #                   --version` print (linked only where it is used)
 # eoc_target(NAME) links the three; eoc_test and eoc_fuzzer call it too.
@@ -33,7 +33,7 @@ if(EOC_TSAN)
 endif()
 
 add_library(eoc_includes INTERFACE)
-target_include_directories(eoc_includes INTERFACE ${CMAKE_SOURCE_DIR})
+target_include_directories(eoc_includes INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 
 function(eoc_target name)
   target_link_libraries(${name} PRIVATE eoc_warnings eoc_sanitizers eoc_includes)

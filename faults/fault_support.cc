@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/host.h"
 #include "platform/metafile/page.h"
 #include "tools/demo/generator.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "gtest/gtest.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"

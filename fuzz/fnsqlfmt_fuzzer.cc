@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "eoc01/host/records.h"
-#include "eoc01/host/services.h"
-#include "eoc01/host/tables.h"
+#include "eoc/records.h"
+#include "eoc/services.h"
+#include "eoc/tables.h"
 #include "platform/host.h"
 #include "platform/sql/connection.h"
 

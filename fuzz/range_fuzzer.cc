@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "eoc01/selection/range_column.h"
 
 namespace {

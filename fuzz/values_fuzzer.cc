@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "eoc01/host/records.h"
-#include "eoc01/host/tables.h"
+#include "eoc/records.h"
+#include "eoc/tables.h"
 #include "platform/host.h"
 #include "platform/sql/connection.h"
 

@@ -1,6 +1,6 @@
 // The one process-wide instance of each host global and queue, their lock,
 // and what each thread keeps of its own runs.
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 
 #include "platform/host.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "platform/dictionary/session.h"
 #include "platform/sql/connection.h"
 #include "platform/sql/database.h"

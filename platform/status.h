@@ -2,7 +2,7 @@
 // platform fail the same one way.
 #pragma once
 
-#include "eoc01/host/status.h"
+#include "eoc/status.h"
 
 namespace eoc::platform {
 

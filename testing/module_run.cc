@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "platform/metafile/page.h"
 #include "platform/ui/backend.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "eoc01/run/procedure.h"
 #include "eoc01/testing/run_fixture.h"
 

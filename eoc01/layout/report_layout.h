@@ -5,7 +5,7 @@
 // (from 1) is its control number. Texts are Windows-1252.
 #pragma once
 
-#include "eoc01/host/layout.h"
+#include "eoc/layout.h"
 
 namespace eoc01 {
 

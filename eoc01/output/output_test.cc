@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "eoc01/output/output.h"
 #include "eoc01/output/thread_line_file.h"
 #include "eoc01/testing/run_fixture.h"

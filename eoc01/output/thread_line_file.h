@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "eoc01/host/output.h"
-#include "eoc01/host/types.h"
+#include "eoc/output.h"
+#include "eoc/types.h"
 
 namespace eoc01 {
 

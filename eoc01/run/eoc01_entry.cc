@@ -6,7 +6,7 @@
 // nothing.
 #include <exception>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "eoc01/output/thread_line_file.h"
 #include "eoc01/run/procedure.h"
 #include "eoc01/state/run_state.h"

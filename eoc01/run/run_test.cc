@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "eoc01/layout/report_layout.h"
 #include "eoc01/output/output.h"
 #include "eoc01/output/thread_line_file.h"

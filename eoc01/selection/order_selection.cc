@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "eoc01/host/globals.h"
-#include "eoc01/host/output.h"
-#include "eoc01/host/services.h"
+#include "eoc/globals.h"
+#include "eoc/output.h"
+#include "eoc/services.h"
 #include "eoc01/selection/range_column.h"
 #include "eoc01/statements/rows.h"
 #include "eoc01/statements/text_number.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 
 namespace eoc01 {
 

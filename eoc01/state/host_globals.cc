@@ -1,7 +1,7 @@
 #include "eoc01/state/host_globals.h"
 
-#include "eoc01/host/globals.h"
-#include "eoc01/host/services.h"
+#include "eoc/globals.h"
+#include "eoc/services.h"
 
 namespace eoc01 {
 namespace {

@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "eoc01/host/globals.h"
-#include "eoc01/host/layout.h"
-#include "eoc01/host/output.h"
-#include "eoc01/host/report.h"
-#include "eoc01/host/tables.h"
-#include "eoc01/host/types.h"
+#include "eoc/globals.h"
+#include "eoc/layout.h"
+#include "eoc/output.h"
+#include "eoc/report.h"
+#include "eoc/tables.h"
+#include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
 #include "eoc01/statements/sql_buffer.h"
 #include "eoc01/statements/statements.h"

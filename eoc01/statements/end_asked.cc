@@ -1,6 +1,6 @@
 #include "eoc01/statements/end_asked.h"
 
-#include "eoc01/host/services.h"
+#include "eoc/services.h"
 
 namespace eoc01 {
 

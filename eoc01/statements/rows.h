@@ -1,7 +1,7 @@
 // The row loop and the two forms of keyed lookup of a run's statements.
 #pragma once
 
-#include "eoc01/host/tables.h"
+#include "eoc/tables.h"
 #include "eoc01/statements/end_asked.h"
 
 namespace eoc01 {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "eoc01/host/output.h"
-#include "eoc01/host/services.h"
+#include "eoc/output.h"
+#include "eoc/services.h"
 #include "eoc01/statements/end_asked.h"
 
 namespace eoc01 {

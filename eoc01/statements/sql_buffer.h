@@ -7,8 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "eoc01/host/tables.h"
-#include "eoc01/host/types.h"
+#include "eoc/tables.h"
+#include "eoc/types.h"
 
 namespace eoc01 {
 

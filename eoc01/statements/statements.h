@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "eoc01/host/tables.h"
+#include "eoc/tables.h"
 #include "eoc01/statements/sql_buffer.h"
 
 namespace eoc01 {

@@ -3,7 +3,7 @@
 // and did not survive their field.
 #pragma once
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/sql/connection.h"
 

@@ -1,7 +1,7 @@
 // Keyed reads in the trace of every read (platform::TraceReadsTo).
 #pragma once
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 
 namespace eoc::platform {
 

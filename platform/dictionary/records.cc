@@ -3,7 +3,7 @@
 // and a field's name its column name.
 #include <cstring>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 
 namespace eoc::host {
 namespace {

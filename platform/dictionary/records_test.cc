@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 
 namespace eoc::host {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 
 namespace eoc::platform {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 #include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/sql/connection.h"
 
 namespace eoc::platform {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "eoc01/host/tables.h"
+#include "eoc/tables.h"
 #include "platform/host.h"
 #include "platform/testing/testing.h"
 

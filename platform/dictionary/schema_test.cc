@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/sql/connection.h"
 #include "platform/testing/testing.h"
 

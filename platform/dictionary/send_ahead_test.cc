@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "eoc01/host/tables.h"
+#include "eoc/tables.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {

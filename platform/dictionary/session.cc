@@ -4,8 +4,8 @@
 #include <optional>
 #include <thread>
 
-#include "eoc01/host/output.h"
-#include "eoc01/host/tables.h"
+#include "eoc/output.h"
+#include "eoc/tables.h"
 #include "platform/dictionary/table_state.h"
 #include "platform/host.h"
 #include "platform/sql/database.h"

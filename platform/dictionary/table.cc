@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "eoc01/host/tables.h"
+#include "eoc/tables.h"
 #include "platform/dictionary/fill_faults.h"
 #include "platform/dictionary/read_trace.h"
 #include "platform/dictionary/row_mapping.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/dictionary/copied_rows.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/sql/connection.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <thread>
 
-#include "eoc01/host/tables.h"
+#include "eoc/tables.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/testing/testing.h"
 

@@ -1,6 +1,6 @@
 #include "platform/files/host_path.h"
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 #include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
 #include "platform/files/system_error.h"

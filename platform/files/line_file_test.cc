@@ -1,4 +1,4 @@
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>

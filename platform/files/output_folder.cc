@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/files/atomic_file.h"
 #include "platform/files/host_path.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/streamed_print_file.h"

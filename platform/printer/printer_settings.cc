@@ -4,7 +4,7 @@
 #include <charconv>
 #include <string>
 
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/printer/print.h"
 #include "platform/printer/print_support.h"
 

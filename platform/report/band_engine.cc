@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "eoc01/host/report.h"
+#include "eoc/report.h"
 #include "platform/report/text_wrap.h"
 
 namespace eoc::platform {

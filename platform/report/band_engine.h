@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "eoc01/host/layout.h"
+#include "eoc/layout.h"
 #include "platform/metafile/page.h"
 #include "platform/report/font_metrics.h"
 #include "platform/report/picture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "eoc01/host/report.h"
-#include "eoc01/host/types.h"
+#include "eoc/report.h"
+#include "eoc/types.h"
 
 namespace eoc::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 #include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {

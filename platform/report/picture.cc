@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 
 namespace eoc::platform {
 namespace {

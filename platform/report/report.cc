@@ -1,13 +1,13 @@
 // The report object the module prepares: the band engine, with its finished
 // pages written as metafiles into the attached page list, pictures read
 // from their files, and printing of the listed pages when it closes.
-#include "eoc01/host/report.h"
+#include "eoc/report.h"
 
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/files/host_path.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "eoc01/host/layout.h"
+#include "eoc/layout.h"
 
 namespace eoc::platform {
 

@@ -1,7 +1,7 @@
 // The report object as the module uses it: pages written as metafiles into
 // the page list, the logo read from a real picture file, printing of the
 // listed pages on close, and the per-thread target of control operations.
-#include "eoc01/host/report.h"
+#include "eoc/report.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
 #include "platform/host.h"
 #include "platform/metafile/page.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "eoc01/host/report.h"
-#include "eoc01/host/types.h"
+#include "eoc/report.h"
+#include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
 #include "platform/report/band_engine.h"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 
 namespace eoc::platform {
 namespace {

@@ -2,8 +2,8 @@
 // is hundredths of a second since midnight plus one; 0 is "none" for both.
 #include <ctime>
 
-#include "eoc01/host/services.h"
-#include "eoc01/host/types.h"
+#include "eoc/services.h"
+#include "eoc/types.h"
 
 namespace eoc::host {
 namespace {

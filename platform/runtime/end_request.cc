@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "eoc01/host/services.h"
+#include "eoc/services.h"
 
 namespace eoc::platform {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "eoc01/host/services.h"
+#include "eoc/services.h"
 
 namespace eoc::host {
 namespace {

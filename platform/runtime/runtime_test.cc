@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "eoc01/host/services.h"
-#include "eoc01/host/types.h"
+#include "eoc/services.h"
+#include "eoc/types.h"
 
 namespace eoc::host {
 namespace {

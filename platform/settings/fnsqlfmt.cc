@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "eoc01/host/services.h"
+#include "eoc/services.h"
 #include "platform/dictionary/session.h"
 #include "platform/runtime/windows1252.h"
 

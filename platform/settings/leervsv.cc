@@ -1,6 +1,6 @@
 // LEERVSV: named settings kept in the table VSV of the database in use.
-#include "eoc01/host/output.h"
-#include "eoc01/host/services.h"
+#include "eoc/output.h"
+#include "eoc/services.h"
 #include "platform/dictionary/session.h"
 #include "platform/runtime/windows1252.h"
 

@@ -2,8 +2,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "eoc01/host/services.h"
-#include "eoc01/host/tables.h"
+#include "eoc/services.h"
+#include "eoc/tables.h"
 #include "platform/host.h"
 #include "platform/testing/testing.h"
 

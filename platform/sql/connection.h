@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "eoc01/host/table_decl.h"
+#include "eoc/table_decl.h"
 #include "platform/host.h"
 #include "platform/status.h"
 

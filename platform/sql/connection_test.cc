@@ -4,7 +4,7 @@
 #include <cctype>
 #include <fstream>
 
-#include "eoc01/host/table_decl.h"
+#include "eoc/table_decl.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {

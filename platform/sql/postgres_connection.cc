@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 #include "platform/sql/connection.h"
 #include "platform/sql/database.h"
 #include "platform/sql/drivers.h"

@@ -3,7 +3,7 @@
 // settings table VSV.
 #include <string>
 
-#include "eoc01/host/table_decl.h"
+#include "eoc/table_decl.h"
 #include "platform/sql/connection.h"
 
 namespace eoc::platform {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/host.h"
 
 namespace eoc::test {

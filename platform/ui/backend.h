@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "eoc01/host/globals.h"
-#include "eoc01/host/layout.h"
-#include "eoc01/host/report.h"
+#include "eoc/globals.h"
+#include "eoc/layout.h"
+#include "eoc/report.h"
 
 namespace eoc::platform {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/files/host_path.h"
 #include "platform/printer/print_support.h"
 #include "platform/runtime/windows1252_qt.h"

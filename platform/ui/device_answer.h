@@ -3,7 +3,7 @@
 // pass before a run starts.
 #pragma once
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "platform/status.h"
 #include "platform/ui/backend.h"
 

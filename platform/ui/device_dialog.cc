@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 
-#include "eoc01/host/layout.h"
+#include "eoc/layout.h"
 #include "platform/printer/print_support.h"
 #include "platform/ui/device_answer.h"
 #include "platform/ui/qt_text.h"

@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "eoc01/host/globals.h"
+#include "eoc/globals.h"
 #include "platform/ui/backend.h"
 
 class QCheckBox;

@@ -2,9 +2,9 @@
 // answered by the installed back end.
 #include <string>
 
-#include "eoc01/host/globals.h"
-#include "eoc01/host/output.h"
-#include "eoc01/host/services.h"
+#include "eoc/globals.h"
+#include "eoc/output.h"
+#include "eoc/services.h"
 #include "platform/host.h"
 #include "platform/runtime/end_request.h"
 #include "platform/runtime/windows1252.h"

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "eoc01/host/layout.h"
+#include "eoc/layout.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::platform {

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <filesystem>
 
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/metafile/page.h"
 #include "platform/testing/qt_test_support.h"
 #include "platform/ui/preview_window.h"

@@ -1,6 +1,6 @@
 // The print-preview object of a run: takes the page list and shows it
 // through the installed back end.
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::host {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "eoc01/host/output.h"
+#include "eoc/output.h"
 #include "platform/runtime/windows1252.h"
 #include "platform/ui/device_answer.h"
 #include "platform/ui/device_dialog.h"

@@ -15,10 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "eoc01/host/globals.h"
-#include "eoc01/host/output.h"
-#include "eoc01/host/report.h"
-#include "eoc01/host/services.h"
+#include "eoc/globals.h"
+#include "eoc/output.h"
+#include "eoc/report.h"
+#include "eoc/services.h"
 #include "platform/testing/qt_test_support.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/layout_window_view.h"

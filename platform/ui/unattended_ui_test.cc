@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "eoc01/host/globals.h"
-#include "eoc01/host/output.h"
-#include "eoc01/host/services.h"
+#include "eoc/globals.h"
+#include "eoc/output.h"
+#include "eoc/services.h"
 #include "platform/runtime/end_request.h"
 #include "platform/ui/backend.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "eoc01/host/report.h"
+#include "eoc/report.h"
 #include "platform/ui/backend.h"
 
 namespace eoc::host {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::demo {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "eoc01/host/records.h"
+#include "eoc/records.h"
 #include "platform/sql/connection.h"
 
 namespace eoc::demo {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 
 namespace eoc::host {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "eoc01/host/types.h"
+#include "eoc/types.h"
 
 namespace eoc::host {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "eoc01/host/records.h"
-#include "eoc01/host/status.h"
+#include "eoc/records.h"
+#include "eoc/status.h"
 
 namespace eoc::host {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "eoc01/host/queue.h"
-#include "eoc01/host/thread_safety.h"
-#include "eoc01/host/types.h"
+#include "eoc/queue.h"
+#include "eoc/thread_safety.h"
+#include "eoc/types.h"
 
 namespace eoc::host {
 

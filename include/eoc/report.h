@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "eoc01/host/layout.h"
-#include "eoc01/host/queue.h"
-#include "eoc01/host/types.h"
+#include "eoc/layout.h"
+#include "eoc/queue.h"
+#include "eoc/types.h"
 
 namespace eoc::host {
 

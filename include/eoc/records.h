@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <span>
 
-#include "eoc01/host/table_decl.h"
-#include "eoc01/host/types.h"
+#include "eoc/table_decl.h"
+#include "eoc/types.h"
 
 namespace eoc::host {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "eoc01/host/report.h"
-#include "eoc01/host/types.h"
+#include "eoc/report.h"
+#include "eoc/types.h"
 
 namespace eoc::host {
 
