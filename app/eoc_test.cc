@@ -24,6 +24,9 @@ namespace fs = std::filesystem;
 using child::Eoc;
 using child::RunEoc;
 
+// A module the build makes for contract version 999, which this host refuses.
+std::string Contract999Module() { return child::BuildDir() + "/lib/test/contract999/libeoc01.so"; }
+
 // The order keys the summary lists as reported printed.
 std::multiset<std::string> Reported(const std::string& out) {
   std::multiset<std::string> keys;
@@ -170,7 +173,7 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
     const char* name;
     std::vector<std::string> args;
     int exit_code;
-    const char* says = "";  // a part of the one line on standard error
+    std::string says;  // a part of the one line on standard error
   };
   const std::string trace = dir_.File("refused.sql");
   const std::string long_base = (out_dir() / std::string(70, 'x')).string();
@@ -203,6 +206,10 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
       {"bad font", Print({"--font", "Arial,grande"}), 1},
       {"character outside Windows-1252", Print({"--empresa", "Łódź"}), 1},
       {"missing module", Print({"--module", dir_.File("libnada.so"), "--trace-sql", trace}), 1},
+      {"module built for another contract version",
+       Print({"--module", Contract999Module(), "--trace-sql", trace}), 1,
+       "el módulo " + Contract999Module() +
+           " se hizo para la versión 999 del contrato; este anfitrión es de la versión 1"},
       {"demo-db with a bad number", {"demo-db", "--db", url_, "--orders", "muchas"}, 1},
       {"misspelled printer, told before the run",
        {"print", "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "printer",
@@ -292,8 +299,8 @@ TEST_F(EocTest, VersionHelpAndUsageFollowTheCommandLineConventions) {
     const char* err;      // standard error starts with this ("" = empty)
   };
   const Case kCases[] = {
-      {"version", {"--version"}, 0, "eoc " EOC_VERSION "\n", "", ""},
-      {"version of print", {"print", "--version"}, 0, "eoc " EOC_VERSION "\n", "", ""},
+      {"version", {"--version"}, 0, "eoc " EOC_VERSION " (contrato 1)\n", "", ""},
+      {"version of print", {"print", "--version"}, 0, "eoc " EOC_VERSION " (contrato 1)\n", "", ""},
       {"help of the program", {"--help"}, 0, "Opciones de demo-db", "", ""},
       {"help of print", {"print", "--help"}, 0, "--preview", "--seed", ""},
       {"help of demo-db", {"demo-db", "-h"}, 0, "--seed", "--preview", ""},

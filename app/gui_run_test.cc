@@ -193,7 +193,7 @@ class GuiRunTest : public ::testing::Test {
                                            "--warehouse", "01",
                                            "--dest",      "MetaFile",
                                            "--file",      dir_.File("OC"),
-                                           "--module",    BuildDir() + "/lib/libeoc01.so",
+                                           "--module",    BuildDir() + "/lib/eoc/libeoc01.so",
                                            "--ui",        "qt"};
     person = &p;
     ::testing::internal::CaptureStdout();

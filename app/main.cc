@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/print_request.h"
 #include "app/termination.h"
+#include "eoc/version.h"
 #include "platform/runtime/end_request.h"
 
 namespace eoc::app {
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   const std::string& command = all[0];
   const std::span<const std::string> rest(all.data() + 1, all.size() - 1);
   if (Asks(all, "--version", "-V")) {
-    std::printf("eoc %s\n", EOC_VERSION);
+    std::printf("eoc %s (contrato %d)\n", EOC_VERSION, EOC_CONTRACT_VERSION);
     return 0;
   }
   const Command* c = Find(command);

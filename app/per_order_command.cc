@@ -57,7 +57,7 @@ platform::ArchivalPdf WholeRunArchival(const PrintRequest& r) {
   return a;
 }
 
-int PerOrderCommand(PrintRequest r, ProcedureEntry EOC01) {
+int PerOrderCommand(PrintRequest r) {
   r.db_url = AbsoluteUrl(r.db_url);
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) return Fail(s.message());
   std::error_code ec;
@@ -80,7 +80,6 @@ int PerOrderCommand(PrintRequest r, ProcedureEntry EOC01) {
   setup.documents = &documents;
   setup.dir = dir_path.string();
   setup.metafile = r.answers.device.destination == "MetaFile";
-  setup.EOC01 = EOC01;
   const int total = static_cast<int>(documents.size());
   int jobs = r.jobs > 0 ? r.jobs : DefaultJobs();
   if (jobs > total) jobs = total;

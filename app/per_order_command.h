@@ -2,7 +2,6 @@
 // worker processes, and the manifest of them all.
 #pragma once
 
-#include "app/module_loader.h"
 #include "app/print_request.h"
 #include "platform/printer/print.h"
 
@@ -11,7 +10,7 @@ namespace eoc::app {
 // Lists, plans, prints every document and writes the manifest. Exit status:
 // 0 when every document was made, 1 when any failed (each listed with its
 // reason) or nothing could be started.
-int PerOrderCommand(PrintRequest r, ProcedureEntry EOC01);
+int PerOrderCommand(PrintRequest r);
 
 // The archival form of a whole run's print file: the numbers of the orders
 // it selects as subject (past 50 orders, the first and last and the count),

@@ -16,6 +16,7 @@
 
 #include "app/host_setup.h"
 #include "eoc/globals.h"
+#include "eoc/host_api/module.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
 #include "platform/runtime/end_request.h"
@@ -152,7 +153,7 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.empresa)};
 
   const platform::ProgressCounters before = platform::Progress();
-  s.EOC01();
+  RunEOC01();
   const platform::ProgressCounters after = platform::Progress();
   const bool back = ::chdir(s.dir.c_str()) == 0;
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/module_loader.h"
 #include "app/per_order_plan.h"
 #include "app/print_request.h"
 
@@ -22,7 +21,6 @@ struct PerOrderSetup {
   const std::vector<PlannedDocument>* documents = nullptr;
   std::string dir;        // absolute folder of the documents
   bool metafile = false;  // page images and index, else PDF
-  ProcedureEntry EOC01 = nullptr;
 };
 
 struct DocumentResult {

@@ -14,7 +14,6 @@
 
 #include "app/commands.h"
 #include "app/host_setup.h"
-#include "app/module_loader.h"
 #include "app/output_names.h"
 #include "app/per_order_command.h"
 #include "app/print_request.h"
@@ -24,6 +23,7 @@
 #include "app/run_report.h"
 #include "app/termination.h"
 #include "eoc/globals.h"
+#include "eoc/host_api/module.h"
 #include "platform/files/atomic_file.h"
 #include "platform/host.h"
 #include "platform/printer/print.h"
@@ -183,15 +183,14 @@ int PrintCommand(std::span<const std::string> args) {
   for (const std::string& notice : r.notices) std::fprintf(stderr, "eoc: %s\n", notice.c_str());
 
   if (auto s = CheckOutputNames(r, ModuleFile(r.module_path)); !s.ok()) return Fail(s.message());
-  ProcedureEntry EOC01 = nullptr;
-  if (auto s = LoadModule(r.module_path, EOC01); !s.ok()) return Fail(s.message());
+  if (auto s = LoadModule(r.module_path); !s.ok()) return Fail(s.message());
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
     return Fail("base de datos " + platform::UrlWithoutPassword(r.db_url) + ": " + s.message());
   }
   if (auto s = CompanyTexts(r); !s.ok()) {
     return Fail("no se pudo leer la empresa en la tabla EPR: " + s.message());
   }
-  if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r), EOC01);
+  if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r));
 
   UiChoice ui = r.ui;
   if (ui == UiChoice::kAuto) {
@@ -259,7 +258,7 @@ int PrintCommand(std::span<const std::string> args) {
           {c.orders_read, c.orders_total, c.pages_written, c.pages_to_print, c.pages_printed},
           elapsed.count());
     });
-    EOC01();
+    RunEOC01();
   }
   platform::Status traced = trace.Close();
   if (platform::Status s = reads.Close(); traced.ok()) traced = s;

@@ -39,7 +39,7 @@ constexpr OptionSpec kSpecs[] = {
     {"--trace-sql", "ARCHIVO", false, "escribe cada instrucción enviada, una por línea"},
     {"--trace-reads", "ARCHIVO", false,
      "escribe cada lectura de la base de datos, instrucciones y lecturas por clave con sus valores"},
-    {"--module", "RUTA", false, "módulo a cargar (por omisión ../lib/libeoc01.so junto al programa)"},
+    {"--module", "RUTA", false, "módulo a cargar (por omisión eoc/libeoc01.so junto a libeochost)"},
     {"--empresa", "TEXTO", false,
      "nombre de la empresa (GLO.EMPRESA; su control está oculto en la página)"},
     {"--nit", "TEXTO", false, "NIT de la empresa en el encabezado (por omisión el de la compañía)"},

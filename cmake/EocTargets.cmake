@@ -39,5 +39,11 @@ function(eoc_target name)
   target_link_libraries(${name} PRIVATE eoc_warnings eoc_sanitizers eoc_includes)
 endfunction()
 
+# Our libraries show other binaries only what is marked EOC_API
+# (include/eoc/export.h).
+function(eoc_hidden_symbols name)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 add_library(eoc_version INTERFACE)
 target_compile_definitions(eoc_version INTERFACE EOC_VERSION="${PROJECT_VERSION}")

@@ -6,6 +6,7 @@
 // nothing.
 #include <exception>
 
+#include "eoc/eoc01.h"
 #include "eoc/globals.h"
 #include "eoc01/output/thread_line_file.h"
 #include "eoc01/run/procedure.h"

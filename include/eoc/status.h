@@ -59,3 +59,10 @@ class [[nodiscard]] Status {
 };
 
 }  // namespace eoc::host
+
+namespace eoc {
+
+using host::Status;
+using host::StatusCode;
+
+}  // namespace eoc

@@ -1,0 +1,31 @@
+// Loading and running the print module as a host program does: dlopen of
+// libeoc01.so, the contract version it was built for checked against this
+// host's, then EOC01 on whichever thread calls RunEOC01. The module binds
+// to the libeochost instance the program already holds, so both see one set
+// of globals. A loaded module stays loaded for the life of the process.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "eoc/export.h"
+#include "eoc/status.h"
+
+namespace eoc {
+
+// The module's file: `path`, or when empty eoc/libeoc01.so in the folder
+// of libeochost itself, where both the build tree and an installed prefix
+// keep it (any thread).
+EOC_API std::string ModuleFile(std::string_view path);
+
+// Loads ModuleFile(path) and makes it the module RunEOC01 runs. Refuses a
+// file that cannot be loaded, that does not export EOC01 or
+// EOC01ContractVersion, or that was built for another contract version,
+// naming the file (and both versions) (before any run starts).
+EOC_API Status LoadModule(std::string_view path = {});
+
+// One EOC01 run of the loaded module on the calling thread (any thread,
+// once LoadModule succeeded; without a loaded module it does nothing).
+EOC_API void RunEOC01();
+
+}  // namespace eoc
