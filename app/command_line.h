@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::app {
 

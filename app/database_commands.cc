@@ -9,9 +9,9 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/progress_line.h"
+#include "eoc/host_api/connection.h"
+#include "eoc/host_api/host.h"
 #include "eoc/records.h"
-#include "platform/host.h"
-#include "platform/sql/connection.h"
 #include "tools/demo/generator.h"
 
 namespace eoc::app {

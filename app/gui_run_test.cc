@@ -25,7 +25,7 @@
 #include "app/commands.h"
 #include "app/eoc_child.h"
 #include "app/progress_line.h"
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/layout_window_view.h"

@@ -7,8 +7,8 @@
 #include "app/commands.h"
 #include "app/print_request.h"
 #include "app/termination.h"
+#include "eoc/host_api/end_request.h"
 #include "eoc/version.h"
-#include "platform/runtime/end_request.h"
 
 namespace eoc::app {
 namespace {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/files/atomic_file.h"
-#include "platform/files/host_path.h"
+#include "eoc/host_api/atomic_file.h"
+#include "eoc/host_api/host_path.h"
 
 namespace eoc::app {
 namespace {

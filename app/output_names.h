@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/print_request.h"
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::app {
 

@@ -12,8 +12,8 @@
 #include "app/per_order_manifest.h"
 #include "app/per_order_worker.h"
 #include "app/progress_line.h"
-#include "platform/host.h"
-#include "platform/runtime/windows1252.h"
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/windows1252.h"
 
 namespace eoc::app {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/print_request.h"
-#include "platform/printer/print.h"
+#include "eoc/host_api/print.h"
 
 namespace eoc::app {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/json_text.h"
-#include "platform/files/atomic_file.h"
+#include "eoc/host_api/atomic_file.h"
 
 namespace eoc::app {
 namespace {

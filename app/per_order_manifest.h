@@ -7,7 +7,7 @@
 
 #include "app/per_order_plan.h"
 #include "app/per_order_worker.h"
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::app {
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <unordered_map>
 
+#include "eoc/host_api/connection.h"
+#include "eoc/host_api/windows1252.h"
 #include "eoc/records.h"
-#include "platform/runtime/windows1252.h"
-#include "platform/sql/connection.h"
 
 namespace eoc::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/print_request.h"
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::app {
 

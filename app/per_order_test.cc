@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "app/eoc_child.h"
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::app {

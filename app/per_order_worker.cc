@@ -16,12 +16,12 @@
 
 #include "app/host_setup.h"
 #include "eoc/globals.h"
+#include "eoc/host_api/device_answer.h"
+#include "eoc/host_api/end_request.h"
+#include "eoc/host_api/host.h"
 #include "eoc/host_api/module.h"
-#include "platform/host.h"
-#include "platform/printer/print.h"
-#include "platform/runtime/end_request.h"
-#include "platform/runtime/windows1252.h"
-#include "platform/ui/device_answer.h"
+#include "eoc/host_api/print.h"
+#include "eoc/host_api/windows1252.h"
 
 namespace eoc::app {
 namespace {

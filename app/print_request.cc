@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/windows1252.h"
 #include "eoc/layout.h"
-#include "platform/runtime/windows1252.h"
 
 namespace eoc::app {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "platform/status.h"
-#include "platform/ui/backend.h"
+#include "eoc/host_api/backend.h"
+#include "eoc/status.h"
 
 namespace eoc::app {
 

@@ -1,7 +1,7 @@
 // Process limits a run cannot work under, refused before anything is made.
 #pragma once
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::app {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/backend.h"
+#include "eoc/host_api/backend.h"
 
 namespace eoc::app {
 

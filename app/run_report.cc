@@ -4,10 +4,10 @@
 
 #include "app/json_text.h"
 #include "eoc/globals.h"
-#include "platform/files/host_path.h"
-#include "platform/host.h"
-#include "platform/printer/print.h"
-#include "platform/runtime/windows1252.h"
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/host_path.h"
+#include "eoc/host_api/print.h"
+#include "eoc/host_api/windows1252.h"
 
 namespace eoc::app {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/runtime/end_request.h"
+#include "eoc/host_api/end_request.h"
 
 namespace eoc::app {
 namespace {

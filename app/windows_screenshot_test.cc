@@ -22,14 +22,14 @@
 #include <string>
 
 #include "app/eoc_child.h"
+#include "eoc/host_api/backend.h"
+#include "eoc/host_api/qt_backend.h"
 #include "eoc01/layout/report_layout.h"
 #include "platform/metafile/page.h"
 #include "platform/testing/testing.h"
-#include "platform/ui/backend.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/layout_window_view.h"
 #include "platform/ui/preview_window.h"
-#include "platform/ui/qt_backend.h"
 
 namespace eoc::app {
 namespace {

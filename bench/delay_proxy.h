@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::bench {
 

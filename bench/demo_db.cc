@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "eoc/host_api/connection.h"
+#include "eoc/host_api/host.h"
 #include "eoc/records.h"
-#include "platform/host.h"
-#include "platform/sql/connection.h"
 #include "tools/demo/generator.h"
 
 namespace eoc::bench {

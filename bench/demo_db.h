@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::bench {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::bench {
 

@@ -13,7 +13,7 @@
 #include "bench/bench.h"
 #include "bench/demo_db.h"
 #include "bench/harness.h"
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 
 namespace eoc::bench {
 

@@ -12,7 +12,7 @@
 #include "bench/demo_db.h"
 #include "bench/floors.h"
 #include "bench/harness.h"
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 
 namespace eoc::bench {
 namespace {

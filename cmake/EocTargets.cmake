@@ -8,7 +8,11 @@
 #                   "eoc/records.h"
 #   eoc_version     EOC_VERSION, what `eoc --version` and `eoc-render
 #                   --version` print (linked only where it is used)
-# eoc_target(NAME) links the three; eoc_test and eoc_fuzzer call it too.
+# eoc_target(NAME [SEES FOLDER...]) links the first two and the includes;
+# eoc_test and eoc_fuzzer call it too. With SEES, the target sees only
+# include/ and the named top folders of the tree (through an include root
+# of links made for it in the build tree), so that the module and the host
+# program cannot include the platform's own headers.
 add_library(eoc_warnings INTERFACE)
 target_compile_options(eoc_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers
   $<$<BOOL:${EOC_WERROR}>:-Werror>)
@@ -36,7 +40,19 @@ add_library(eoc_includes INTERFACE)
 target_include_directories(eoc_includes INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 
 function(eoc_target name)
-  target_link_libraries(${name} PRIVATE eoc_warnings eoc_sanitizers eoc_includes)
+  cmake_parse_arguments(E "" "" "SEES" ${ARGN})
+  target_link_libraries(${name} PRIVATE eoc_warnings eoc_sanitizers)
+  if(NOT E_SEES)
+    target_link_libraries(${name} PRIVATE eoc_includes)
+    return()
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder IN LISTS E_SEES)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  target_include_directories(${name} PRIVATE ${root} ${CMAKE_SOURCE_DIR}/include)
 endfunction()
 
 # Our libraries show other binaries only what is marked EOC_API

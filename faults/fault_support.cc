@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "eoc/host_api/host.h"
 #include "eoc/records.h"
-#include "platform/host.h"
 #include "platform/metafile/page.h"
 #include "tools/demo/generator.h"
 

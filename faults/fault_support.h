@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 #include "platform/testing/testing.h"
 #include "testing/child_process.h"
 

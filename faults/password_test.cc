@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "eoc/host_api/host.h"
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
-#include "platform/host.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::faults {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/backend.h"
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/print.h"
 #include "gtest/gtest.h"
-#include "platform/host.h"
-#include "platform/printer/print.h"
 #include "platform/testing/testing.h"
-#include "platform/ui/backend.h"
 #include "testing/module_run.h"
 #include "tools/demo/generator.h"
 

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "eoc/host_api/connection.h"
+#include "eoc/host_api/host.h"
 #include "eoc/records.h"
 #include "eoc/services.h"
 #include "eoc/tables.h"
-#include "platform/host.h"
-#include "platform/sql/connection.h"
 
 namespace {
 

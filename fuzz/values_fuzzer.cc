@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "eoc/host_api/connection.h"
+#include "eoc/host_api/host.h"
 #include "eoc/records.h"
 #include "eoc/tables.h"
-#include "platform/host.h"
-#include "platform/sql/connection.h"
 
 namespace {
 

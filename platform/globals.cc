@@ -2,7 +2,7 @@
 // and what each thread keeps of its own runs.
 #include "eoc/globals.h"
 
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 
 namespace eoc::host {
 

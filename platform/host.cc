@@ -1,6 +1,6 @@
 // The process-wide configuration of the host platform: the database every
 // thread's tables use, the statement trace and the progress counters.
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 
 #include <atomic>
 #include <filesystem>
@@ -8,8 +8,8 @@
 #include <set>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/connection.h"
 #include "platform/dictionary/session.h"
-#include "platform/sql/connection.h"
 #include "platform/sql/database.h"
 #include "platform/sql/url_parts.h"
 

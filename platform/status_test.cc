@@ -1,4 +1,4 @@
-#include "platform/status.h"
+#include "eoc/status.h"
 
 #include <gtest/gtest.h>
 

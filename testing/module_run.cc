@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/backend.h"
 #include "platform/metafile/page.h"
-#include "platform/ui/backend.h"
 
 extern "C" void EOC01();
 

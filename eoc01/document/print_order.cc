@@ -1,8 +1,8 @@
 #include "eoc01/document/print_order.h"
 
-#include "eoc01/document/lookups.h"
 #include "eoc/globals.h"
 #include "eoc/services.h"
+#include "eoc01/document/lookups.h"
 #include "eoc01/statements/rows.h"
 #include "eoc01/statements/text_number.h"
 

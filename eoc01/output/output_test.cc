@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/print.h"
 #include "eoc01/output/output.h"
 #include "eoc01/output/thread_line_file.h"
 #include "eoc01/testing/run_fixture.h"
-#include "platform/printer/print.h"
 #include "platform/testing/testing.h"
 
 namespace eoc01 {

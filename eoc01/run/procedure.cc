@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
-#include "eoc01/document/lookups.h"
-#include "eoc01/document/print_order.h"
 #include "eoc/output.h"
 #include "eoc/services.h"
+#include "eoc01/document/lookups.h"
+#include "eoc01/document/print_order.h"
 #include "eoc01/output/output.h"
 #include "eoc01/selection/order_selection.h"
 #include "eoc01/state/host_globals.h"

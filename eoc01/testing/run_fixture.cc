@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "eoc01/document/print_order.h"
 #include "eoc/globals.h"
+#include "eoc01/document/print_order.h"
 #include "eoc01/output/output.h"
 #include "eoc01/run/procedure.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "eoc/host_api/backend.h"
 #include "eoc01/state/run_state.h"
 #include "platform/testing/testing.h"
-#include "platform/ui/backend.h"
 
 namespace eoc01::test {
 

@@ -6,6 +6,8 @@
 // start, so nothing it prints points into them.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -74,7 +76,7 @@ struct ZafGlobals {
 
 // The globals lock. Held only for short copies and stores, never while a
 // dialog waits or a page prints.
-class CAPABILITY("mutex") GlobalsMutex {
+class EOC_API CAPABILITY("mutex") GlobalsMutex {
  public:
   void lock() ACQUIRE() { m_.lock(); }
   void unlock() RELEASE() { m_.unlock(); }
@@ -83,7 +85,7 @@ class CAPABILITY("mutex") GlobalsMutex {
   std::mutex m_;
 };
 
-extern GlobalsMutex globals_mutex;
+extern EOC_API GlobalsMutex globals_mutex;
 
 // Holds the globals lock for its scope. Any thread; never while calling
 // into the module or a dialog.
@@ -96,34 +98,35 @@ class SCOPED_CAPABILITY GlobalsLock {
 };
 
 // Under the globals lock.
-extern GloGlobals GLO GUARDED_BY(globals_mutex);
-extern ZafGlobals ZAF GUARDED_BY(globals_mutex);
-extern Byte GLOBALREQUEST GUARDED_BY(globals_mutex);
-extern Byte GLOBALRESPONSE GUARDED_BY(globals_mutex);
+extern EOC_API GloGlobals GLO GUARDED_BY(globals_mutex);
+extern EOC_API ZafGlobals ZAF GUARDED_BY(globals_mutex);
+extern EOC_API Byte GLOBALREQUEST GUARDED_BY(globals_mutex);
+extern EOC_API Byte GLOBALRESPONSE GUARDED_BY(globals_mutex);
 
 // Any thread: sets GLOBALRESPONSE under the lock and records `response` as
 // the calling thread's run's last response.
-void SetRunResponse(Byte response) EXCLUDES(globals_mutex);
+EOC_API void SetRunResponse(Byte response) EXCLUDES(globals_mutex);
 
 // Any thread: empties GLO.QTX and the calling thread's list of reported
 // orders, as a run does before it selects.
-void ClearReportedOrders() EXCLUDES(globals_mutex);
+EOC_API void ClearReportedOrders() EXCLUDES(globals_mutex);
 
 // Any thread: adds `order` to GLO.QTX and to the calling thread's list.
-void ReportOrder(const QtxEntry& order) EXCLUDES(globals_mutex);
+EOC_API void ReportOrder(const QtxEntry& order) EXCLUDES(globals_mutex);
 
 // The run's thread only: forgets what the calling thread's last run left
 // (response 0, no orders), as a run starts.
-void BeginThreadRun();
+EOC_API void BeginThreadRun();
 
 // Any thread: the response of the last run on the calling thread (0 before
 // any, or while it runs), and the orders that run reported, in order; other
 // threads' runs never change them.
-Byte ThisThreadResponse();
-std::vector<std::string> ThisThreadReportedOrders();
+EOC_API Byte ThisThreadResponse();
+// Any thread.
+EOC_API std::vector<std::string> ThisThreadReportedOrders();
 
 // Any thread: the ZAF values of the last device dialog on the calling thread
 // (see O_GETDEV); ZAF itself holds whichever thread's dialog ended last.
-ZafGlobals ThisThreadDeviceAnswer();
+EOC_API ZafGlobals ThisThreadDeviceAnswer();
 
 }  // namespace eoc::host

@@ -1,6 +1,8 @@
 // Printer, print preview, messages, clipboard and the per-thread line file.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,12 +20,13 @@ inline constexpr int kPrinterFileName = 0x7B21;
 inline constexpr int kPrinterDevice = 0x7B28;
 
 // Any thread: each reads and sets its own printer settings.
-std::string PrinterProperty(int property);
-void SetPrinterProperty(int property, std::string_view value);
+EOC_API std::string PrinterProperty(int property);
+// The calling thread's run only.
+EOC_API void SetPrinterProperty(int property, std::string_view value);
 
 // The print preview. The run uses initialise, display and end; the two byte
 // options are switched on between initialise and display.
-class PRINTPREVIEWCLASS {
+class EOC_API PRINTPREVIEWCLASS {
  public:
   virtual ~PRINTPREVIEWCLASS() = default;
   // end: releases what the object holds.
@@ -37,26 +40,30 @@ class PRINTPREVIEWCLASS {
   Byte Maximize = 0;
 };
 // The run's thread only: the preview belongs to the thread that made it.
-std::unique_ptr<PRINTPREVIEWCLASS> NewPrintPreview();
+EOC_API std::unique_ptr<PRINTPREVIEWCLASS> NewPrintPreview();
 
 // System icon numbers for Message.
 inline constexpr int kIconAsterisk = 32516;  // information
 
 // A modal message with one acknowledgement button; waits for the user.
 // Any thread (as are the prompt, clipboard and notices below).
-void Message(std::string_view text, std::string_view caption, int icon);
+EOC_API void Message(std::string_view text, std::string_view caption, int icon);
 // A fatal-error prompt that lets the user go on or end the application.
 // Ending it asks every run to end (EndRequested): the run leaves through
 // its exit point and the host ends the process after it.
-void StopPrompt(std::string_view text);
+// The calling thread's run only.
+EOC_API void StopPrompt(std::string_view text);
 // Replaces the system clipboard's content.
-void SetClipboard(std::string_view text);
+// The calling thread's run only.
+EOC_API void SetClipboard(std::string_view text);
 // A problem the run reports without stopping; shown without waiting.
-void Notice(std::string_view text);
+// The calling thread's run only.
+EOC_API void Notice(std::string_view text);
 // Output the user asked for that was not made (a page copy that failed, an
 // index file that could not be written): shown like a notice, and the host
 // learns that the run's output is incomplete.
-void OutputLost(std::string_view text);
+// The calling thread's run only.
+EOC_API void OutputLost(std::string_view text);
 
 // Open modes of the line file: low four bits access (0 read, 2 read and
 // write), next four bits sharing (1 deny all, 2 deny write).
@@ -68,7 +75,7 @@ inline constexpr int kOpenReadWriteDenyWrite = 0x22;
 // Create() starts a new file that replaces the named one only when Close()
 // ends it with every append written (until then the name keeps the file it
 // had); Copy() likewise makes the copy whole or not at all.
-class LineFile {
+class EOC_API LineFile {
  public:
   virtual ~LineFile() = default;
   virtual void Open(int mode) = 0;
@@ -84,20 +91,21 @@ class LineFile {
 };
 // Makes a line file that belongs to the calling thread. Any thread; the
 // file is then used by that thread only.
-std::unique_ptr<LineFile> NewLineFile(const Text<255>& name);
+EOC_API std::unique_ptr<LineFile> NewLineFile(const Text<255>& name);
 
 // Keeps the runs of every process that ask for the folder holding `path`
 // one after the other, from now until the returned object is destroyed
 // (waits for the run that holds it). Null when the folder cannot be opened.
 // Any thread.
-class FolderHold {
+class EOC_API FolderHold {
  public:
   virtual ~FolderHold() = default;
 };
-std::unique_ptr<FolderHold> HoldOutputFolder(std::string_view path);
+// The calling thread's run only.
+EOC_API std::unique_ptr<FolderHold> HoldOutputFolder(std::string_view path);
 
 // Existence test of a file (trailing blanks are not part of the path).
 // Any thread.
-bool FileExists(std::string_view path);
+EOC_API bool FileExists(std::string_view path);
 
 }  // namespace eoc::host

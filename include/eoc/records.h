@@ -7,6 +7,8 @@
 // and "SELECT *" fills the buffer column by column.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <cstddef>
 #include <span>
 
@@ -228,14 +230,16 @@ static_assert(offsetof(BdgRecord, BODEGA) == 21 && offsetof(BdgRecord, DESCRIPCI
 static_assert(offsetof(WdumRecord, VALOR) == 0);
 
 // Declarations of all eighteen tables (seventeen read, CTZC only prepared).
-extern const TableDecl kOcpDecl, kOcpiDecl, kOcpcDecl, kProDecl, kUncDecl, kArtDecl, kIpfDecl,
-    kAnxDecl, kRquDecl, kRquiDecl, kCtzDecl, kCtziDecl, kCtzcDecl, kEprDecl, kCiuDecl, kFunDecl,
-    kBdgDecl, kWdumDecl;
+extern EOC_API const TableDecl kOcpDecl, kOcpiDecl, kOcpcDecl, kProDecl, kUncDecl, kArtDecl,
+    kIpfDecl, kAnxDecl, kRquDecl, kRquiDecl, kCtzDecl, kCtziDecl, kCtzcDecl, kEprDecl, kCiuDecl,
+    kFunDecl, kBdgDecl, kWdumDecl;
 
 // All declarations, in the order above.
-std::span<const TableDecl* const> AllTables();
+// Any thread.
+EOC_API std::span<const TableDecl* const> AllTables();
 
 // A key by its name ("EPR:EPRLLAVE") within a table declaration.
-const KeyDecl& KeyOf(const TableDecl& table, const char* key_name);
+// Any thread.
+EOC_API const KeyDecl& KeyOf(const TableDecl& table, const char* key_name);
 
 }  // namespace eoc::host

@@ -5,6 +5,8 @@
 // thread (SetTarget) by control number, 0 being the window or report itself.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <memory>
 #include <span>
 #include <string>
@@ -40,7 +42,7 @@ struct QueueCodec<PageEntry> {
 using PageList = Queue<PageEntry>;
 
 // Anything control operations can address.
-class Target {
+class EOC_API Target {
  public:
   virtual ~Target() = default;
   virtual void SetProperty(int control, int property, std::string_view value) = 0;
@@ -48,7 +50,7 @@ class Target {
   virtual int LastControl() const = 0;
 };
 
-class Report : public Target {
+class EOC_API Report : public Target {
  public:
   // Ready to receive bands.
   virtual void Open() = 0;
@@ -66,7 +68,7 @@ class Report : public Target {
   virtual void Close() = 0;
 };
 
-class Window : public Target {
+class EOC_API Window : public Target {
  public:
   virtual void Open() = 0;
   virtual void Close() = 0;
@@ -74,16 +76,23 @@ class Window : public Target {
 
 // The run's thread only: a report and a window belong to the thread that
 // prepared them.
-std::unique_ptr<Report> PrepareReport(const ReportDecl& layout, std::span<const BoundValue> bound);
-std::unique_ptr<Window> PrepareWindow(const WindowDecl& layout, std::span<const BoundValue> bound);
+EOC_API std::unique_ptr<Report> PrepareReport(const ReportDecl& layout,
+                                              std::span<const BoundValue> bound);
+// The calling thread's run only.
+EOC_API std::unique_ptr<Window> PrepareWindow(const WindowDecl& layout,
+                                              std::span<const BoundValue> bound);
 
 // The calling thread's target of control operations. The run's thread only
 // (as are the control operations below): each thread has its own target.
-void SetTarget(Target* target);
-Target* CurrentTarget();
+EOC_API void SetTarget(Target* target);
+// The calling thread's run only.
+EOC_API Target* CurrentTarget();
 // Control operations on the current target (no effect without one).
-void SetProperty(int control, int property, std::string_view value);
-void SetFont(int control, std::string_view typeface, int size, int color, int style);
-int LastControl();
+// The calling thread's run only.
+EOC_API void SetProperty(int control, int property, std::string_view value);
+// The calling thread's run only.
+EOC_API void SetFont(int control, std::string_view typeface, int size, int color, int style);
+// The calling thread's run only.
+EOC_API int LastControl();
 
 }  // namespace eoc::host

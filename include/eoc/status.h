@@ -66,3 +66,12 @@ using host::Status;
 using host::StatusCode;
 
 }  // namespace eoc
+
+// The platform's results are the host's status type: the module and the
+// platform fail the same one way.
+namespace eoc::platform {
+
+using host::Status;
+using host::StatusCode;
+
+}  // namespace eoc::platform

@@ -8,6 +8,8 @@
 // (BackEndError()).
 #pragma once
 
+#include "eoc/export.h"
+
 #include <memory>
 #include <string_view>
 
@@ -21,7 +23,7 @@ class TableState;  // the driver side of one table instance (platform)
 // Property number of a table's SQL statement: setting it runs the statement.
 inline constexpr int kPropSqlStatement = 0x7200;
 
-class Table {
+class EOC_API Table {
  public:
   Table(const TableDecl& decl, void* record);
   ~Table();
@@ -111,7 +113,7 @@ class TableOf : public Table {
 // The calling thread's instances of every host table, made on the thread's
 // first use and destroyed when the thread ends. ThreadTables: any thread,
 // each gets its own.
-struct Tables {
+struct EOC_API Tables {
   Tables();
   ~Tables();
   TableOf<OcpRecord> OCP{kOcpDecl};
@@ -134,7 +136,8 @@ struct Tables {
   TableOf<WdumRecord> WDUM{kWdumDecl};
 };
 
-Tables& ThreadTables();
+// The calling thread's run only.
+EOC_API Tables& ThreadTables();
 
 // The calling thread's last table operation (a statement run or refused, a
 // keyed read, a read-next, a file manager prepared): ok when it succeeded;
@@ -143,9 +146,9 @@ Tables& ThreadTables();
 // unsent) and the runtime's message, as shown to the user. [calling thread
 // only] The status referred to is the thread's own and changes with its
 // next table operation.
-const Status& LastError();
+EOC_API const Status& LastError();
 // The database back end's own message for the calling thread's last failed
 // table operation (empty when it has none).
-const char* BackEndError();
+EOC_API const char* BackEndError();
 
 }  // namespace eoc::host

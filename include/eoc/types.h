@@ -14,6 +14,8 @@
 // Comparisons of texts ignore trailing blanks (TrimRight / SameText).
 #pragma once
 
+#include "eoc/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -146,10 +148,13 @@ static_assert(alignof(Date) == 1 && sizeof(Date) == 4);
 
 // Conversions of the host's date and time values.
 // Day number of a civil date (1 = 1801-01-01); 0 for an impossible date.
-std::int32_t DayNumber(int year, int month, int day);
+// Any thread.
+EOC_API std::int32_t DayNumber(int year, int month, int day);
 // Civil date of a day number; false for 0 or out of range.
-bool CivilDate(std::int32_t day_number, int& year, int& month, int& day);
+// Any thread.
+EOC_API bool CivilDate(std::int32_t day_number, int& year, int& month, int& day);
 // Time value of a time of day (1 = midnight).
-std::int32_t TimeValue(int hours, int minutes, int seconds, int hundredths = 0);
+// Any thread.
+EOC_API std::int32_t TimeValue(int hours, int minutes, int seconds, int hundredths = 0);
 
 }  // namespace eoc::host

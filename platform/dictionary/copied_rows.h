@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 
 namespace eoc::platform {
 

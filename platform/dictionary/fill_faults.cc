@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "eoc/host_api/windows1252.h"
 #include "platform/dictionary/relations.h"
 #include "platform/dictionary/session.h"
-#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 namespace {

@@ -3,9 +3,9 @@
 // and did not survive their field.
 #pragma once
 
+#include "eoc/host_api/connection.h"
 #include "eoc/records.h"
 #include "platform/dictionary/row_mapping.h"
-#include "platform/sql/connection.h"
 
 namespace eoc::platform {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eoc/host_api/windows1252.h"
 #include "eoc/types.h"
-#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 namespace {

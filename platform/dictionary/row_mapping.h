@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "eoc/host_api/connection.h"
 #include "eoc/records.h"
-#include "platform/sql/connection.h"
 
 namespace eoc::platform {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "eoc/host_api/host.h"
 #include "eoc/tables.h"
-#include "platform/host.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {

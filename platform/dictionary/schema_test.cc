@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "eoc/host_api/connection.h"
 #include "eoc/records.h"
-#include "platform/sql/connection.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {

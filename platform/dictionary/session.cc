@@ -4,10 +4,10 @@
 #include <optional>
 #include <thread>
 
+#include "eoc/host_api/host.h"
 #include "eoc/output.h"
 #include "eoc/tables.h"
 #include "platform/dictionary/table_state.h"
-#include "platform/host.h"
 #include "platform/sql/database.h"
 
 namespace eoc::platform {

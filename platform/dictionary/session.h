@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 
 namespace eoc::host {
 class TableState;

@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/windows1252.h"
 #include "eoc/tables.h"
 #include "platform/dictionary/fill_faults.h"
 #include "platform/dictionary/read_trace.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
-#include "platform/host.h"
-#include "platform/runtime/windows1252.h"
 #include "platform/sql/database.h"
 
 namespace eoc::host {

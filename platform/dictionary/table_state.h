@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "eoc/host_api/connection.h"
 #include "eoc/records.h"
 #include "platform/dictionary/copied_rows.h"
 #include "platform/dictionary/row_mapping.h"
-#include "platform/sql/connection.h"
 
 namespace eoc::host {
 

@@ -1,4 +1,4 @@
-#include "platform/files/atomic_file.h"
+#include "eoc/host_api/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "eoc/host_api/host.h"
 #include "platform/files/system_error.h"
-#include "platform/host.h"
 
 namespace eoc::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/files/atomic_file.h"
+#include "eoc/host_api/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {

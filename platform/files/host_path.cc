@@ -1,7 +1,7 @@
-#include "platform/files/host_path.h"
+#include "eoc/host_api/host_path.h"
 
+#include "eoc/host_api/windows1252.h"
 #include "eoc/types.h"
-#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 

@@ -19,11 +19,11 @@
 #include <cstring>
 #include <string>
 
+#include "eoc/host_api/atomic_file.h"
+#include "eoc/host_api/host_path.h"
+#include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
-#include "platform/files/atomic_file.h"
-#include "platform/files/host_path.h"
 #include "platform/files/system_error.h"
-#include "platform/runtime/windows1252.h"
 
 namespace eoc::host {
 namespace {

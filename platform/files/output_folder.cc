@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
+#include "eoc/host_api/atomic_file.h"
+#include "eoc/host_api/host_path.h"
 #include "eoc/output.h"
-#include "platform/files/atomic_file.h"
-#include "platform/files/host_path.h"
 
 namespace eoc::host {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::platform {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 
 namespace eoc::platform {
 namespace {

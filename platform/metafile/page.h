@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/status.h"
+#include "eoc/export.h"
+
+#include "eoc/status.h"
 
 namespace eoc::platform {
 
@@ -51,6 +53,8 @@ struct PageDrawing {
 Status WriteMetafile(const PageDrawing& page, const std::string& path);
 
 // Reads a metafile written by WriteMetafile back into drawing operations.
-Status ReadMetafile(const std::string& path, PageDrawing& page);
+// Shown by libeochost for eoc-bench, which reads the pages of runs made
+// through the shared library (not part of the contract).
+EOC_API Status ReadMetafile(const std::string& path, PageDrawing& page);
 
 }  // namespace eoc::platform

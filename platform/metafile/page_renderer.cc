@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "eoc/host_api/render.h"
 #include "platform/metafile/page.h"
-#include "platform/metafile/render.h"
 #include "platform/metafile/wmf_format.h"
 #include "platform/runtime/windows1252_qt.h"
 

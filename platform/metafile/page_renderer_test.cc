@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "eoc/host_api/render.h"
 #include "platform/metafile/page.h"
-#include "platform/metafile/render.h"
 #include "platform/testing/test_pages.h"
 
 // fontconfig keeps its configuration caches for the life of the process.

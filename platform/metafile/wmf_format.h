@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::platform::wmf {
 

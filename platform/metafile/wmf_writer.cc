@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/atomic_file.h"
+#include "eoc/host_api/atomic_file.h"
 #include "platform/metafile/page.h"
 #include "platform/metafile/wmf_format.h"
 

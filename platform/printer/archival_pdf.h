@@ -4,7 +4,7 @@
 #include <QPdfWriter>
 #include <QString>
 
-#include "platform/printer/print.h"
+#include "eoc/host_api/print.h"
 
 namespace eoc::platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/atomic_file.h"
-#include "platform/status.h"
+#include "eoc/host_api/atomic_file.h"
+#include "eoc/status.h"
 
 namespace eoc::platform {
 

@@ -12,13 +12,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/files/host_path.h"
-#include "platform/host.h"
-#include "platform/metafile/render.h"
+#include "eoc/host_api/end_request.h"
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/host_path.h"
+#include "eoc/host_api/render.h"
 #include "platform/printer/archival_pdf.h"
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/print_job_p.h"
-#include "platform/runtime/end_request.h"
 
 namespace eoc::platform {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/atomic_file.h"
-#include "platform/printer/print.h"
-#include "platform/status.h"
+#include "eoc/host_api/atomic_file.h"
+#include "eoc/host_api/print.h"
+#include "eoc/status.h"
 
 class QPagedPaintDevice;
 

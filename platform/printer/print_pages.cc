@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/host.h"
-#include "platform/printer/print.h"
+#include "eoc/host_api/backend.h"
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/print.h"
 #include "platform/printer/print_job_p.h"
 #include "platform/printer/print_support.h"
 #include "platform/runtime/windows1252_qt.h"
-#include "platform/ui/backend.h"
 
 namespace eoc::platform {
 namespace {

@@ -1,6 +1,6 @@
 // Printing page images into PDF print files and onto CUPS queues, checked
 // with poppler's pdftotext and pdfinfo.
-#include "platform/printer/print.h"
+#include "eoc/host_api/print.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -20,11 +20,11 @@
 #include <string>
 #include <thread>
 
+#include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/streamed_print_file.h"
-#include "platform/runtime/windows1252.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
+#include "eoc/host_api/print.h"
 #include "eoc/output.h"
-#include "platform/printer/print.h"
 #include "platform/printer/print_support.h"
 
 namespace eoc::platform {

@@ -4,7 +4,7 @@
 #include <deque>
 #include <thread>
 
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 #include "platform/printer/print_job_p.h"
 #include "platform/printer/print_support.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "eoc/host_api/print.h"
+#include "eoc/status.h"
 #include "platform/printer/pdf_join.h"
-#include "platform/printer/print.h"
-#include "platform/status.h"
 
 namespace eoc::platform {
 

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "eoc/host_api/windows1252.h"
 #include "eoc/types.h"
-#include "platform/runtime/windows1252.h"
 
 namespace eoc::platform {
 namespace {

@@ -7,15 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "eoc/host_api/page_folders.h"
+#include "eoc/status.h"
 #include "platform/metafile/page.h"
-#include "platform/status.h"
 
 namespace eoc::platform {
-
-// Removes the page folders that runs of processes now gone left under
-// TMPDIR (a process killed outright): only folders of this user with the
-// mode a run gives them, never through a symbolic link. Returns how many.
-int RemoveStalePageFolders();
 
 class PageFiles {
  public:

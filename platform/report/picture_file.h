@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "eoc/status.h"
 #include "platform/metafile/page.h"
-#include "platform/status.h"
 
 namespace eoc::platform {
 

@@ -7,17 +7,17 @@
 #include <mutex>
 #include <string>
 
+#include "eoc/host_api/backend.h"
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/host_path.h"
+#include "eoc/host_api/print.h"
+#include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
-#include "platform/files/host_path.h"
-#include "platform/host.h"
-#include "platform/printer/print.h"
 #include "platform/printer/streamed_print_file.h"
 #include "platform/report/band_engine.h"
 #include "platform/report/font_metrics.h"
 #include "platform/report/page_files.h"
 #include "platform/report/picture_file.h"
-#include "platform/runtime/windows1252.h"
-#include "platform/ui/backend.h"
 
 namespace eoc::host {
 namespace {

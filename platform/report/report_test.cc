@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/print.h"
 #include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
-#include "platform/host.h"
 #include "platform/metafile/page.h"
-#include "platform/printer/print.h"
 #include "platform/printer/print_support.h"
 #include "platform/report/font_metrics.h"
 #include "platform/testing/testing.h"

@@ -1,4 +1,4 @@
-#include "platform/runtime/end_request.h"
+#include "eoc/host_api/end_request.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/runtime/windows1252.h"
+#include "eoc/host_api/windows1252.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "platform/runtime/windows1252_qt.h"
 
-#include "platform/runtime/windows1252.h"
+#include "eoc/host_api/windows1252.h"
 
 namespace eoc::platform {
 

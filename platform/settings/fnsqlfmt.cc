@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "eoc/host_api/windows1252.h"
 #include "eoc/services.h"
 #include "platform/dictionary/session.h"
-#include "platform/runtime/windows1252.h"
 
 namespace eoc::host {
 namespace {

@@ -1,8 +1,8 @@
 // LEERVSV: named settings kept in the table VSV of the database in use.
+#include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
 #include "eoc/services.h"
 #include "platform/dictionary/session.h"
-#include "platform/runtime/windows1252.h"
 
 namespace eoc::host {
 namespace {

@@ -2,9 +2,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "eoc/host_api/host.h"
 #include "eoc/services.h"
 #include "eoc/tables.h"
-#include "platform/host.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {

@@ -1,5 +1,5 @@
 // Choosing the driver from the URL.
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 
 #include "platform/sql/database.h"
 #include "platform/sql/drivers.h"

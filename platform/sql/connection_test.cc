@@ -1,5 +1,5 @@
 // The drivers and the schema against real databases.
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 
 #include <cctype>
 #include <fstream>

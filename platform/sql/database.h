@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
+#include "eoc/host_api/host.h"
 
 namespace eoc::platform {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 
 namespace eoc::platform {
 

@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "eoc/host_api/connection.h"
 #include "eoc/types.h"
-#include "platform/sql/connection.h"
 #include "platform/sql/database.h"
 #include "platform/sql/drivers.h"
 #include "platform/sql/statement_shape.h"

@@ -3,8 +3,8 @@
 // settings table VSV.
 #include <string>
 
+#include "eoc/host_api/connection.h"
 #include "eoc/table_decl.h"
-#include "platform/sql/connection.h"
 
 namespace eoc::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 #include "platform/sql/drivers.h"
 #include "platform/sql/statement_shape.h"
 

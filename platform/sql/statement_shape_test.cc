@@ -2,7 +2,7 @@
 // prepared shapes against the texts sent as they are.
 #include "platform/sql/statement_shape.h"
 
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "eoc/host_api/host.h"
 #include "eoc/records.h"
-#include "platform/host.h"
 
 namespace eoc::test {
 

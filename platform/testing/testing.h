@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
-#include "platform/sql/connection.h"
+#include "eoc/host_api/connection.h"
+#include "eoc/host_api/host.h"
 
 namespace eoc::test {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/device_answer.h"
+#include "eoc/host_api/device_answer.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "eoc/host_api/host_path.h"
 #include "eoc/output.h"
-#include "platform/files/host_path.h"
 #include "platform/printer/print_support.h"
 #include "platform/runtime/windows1252_qt.h"
 

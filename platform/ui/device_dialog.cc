@@ -17,9 +17,9 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 
+#include "eoc/host_api/device_answer.h"
 #include "eoc/layout.h"
 #include "platform/printer/print_support.h"
-#include "platform/ui/device_answer.h"
 #include "platform/ui/qt_text.h"
 
 namespace eoc::platform {

@@ -9,8 +9,9 @@
 
 #include <QDialog>
 
+#include "eoc/export.h"
 #include "eoc/globals.h"
-#include "platform/ui/backend.h"
+#include "eoc/host_api/backend.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,7 +22,9 @@ class QSpinBox;
 
 namespace eoc::platform {
 
-class DeviceDialog : public QDialog {
+// Shown by libeochost (EOC_API) so that the GUI tests find it among the
+// windows of a running host.
+class EOC_API DeviceDialog : public QDialog {
  public:
   // Opens on the choice the globals hold from an earlier run, where they
   // hold one.

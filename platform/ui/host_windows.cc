@@ -3,12 +3,12 @@
 #include <string>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/backend.h"
+#include "eoc/host_api/end_request.h"
+#include "eoc/host_api/host.h"
+#include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
 #include "eoc/services.h"
-#include "platform/host.h"
-#include "platform/runtime/end_request.h"
-#include "platform/runtime/windows1252.h"
-#include "platform/ui/backend.h"
 
 namespace eoc::host {
 

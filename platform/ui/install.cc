@@ -1,7 +1,7 @@
 // The process-wide user-interface back end.
 #include <mutex>
 
-#include "platform/ui/backend.h"
+#include "eoc/host_api/backend.h"
 
 namespace eoc::platform {
 namespace {

@@ -9,11 +9,11 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "eoc/host_api/qt_backend.h"
 #include "eoc/output.h"
 #include "platform/metafile/page.h"
 #include "platform/testing/qt_test_support.h"
 #include "platform/ui/preview_window.h"
-#include "platform/ui/qt_backend.h"
 
 namespace eoc::platform {
 namespace {

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/metafile/render.h"
+#include "eoc/host_api/render.h"
 
 namespace eoc::platform {
 namespace {

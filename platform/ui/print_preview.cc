@@ -1,7 +1,7 @@
 // The print-preview object of a run: takes the page list and shows it
 // through the installed back end.
+#include "eoc/host_api/backend.h"
 #include "eoc/output.h"
-#include "platform/ui/backend.h"
 
 namespace eoc::host {
 namespace {

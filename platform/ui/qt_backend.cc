@@ -1,4 +1,4 @@
-#include "platform/ui/qt_backend.h"
+#include "eoc/host_api/qt_backend.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <mutex>
 
+#include "eoc/host_api/device_answer.h"
+#include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
-#include "platform/runtime/windows1252.h"
-#include "platform/ui/device_answer.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/layout_window_view.h"
 #include "platform/ui/preview_window.h"

@@ -16,13 +16,13 @@
 #include <QTimer>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/qt_backend.h"
 #include "eoc/output.h"
 #include "eoc/report.h"
 #include "eoc/services.h"
 #include "platform/testing/qt_test_support.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/layout_window_view.h"
-#include "platform/ui/qt_backend.h"
 
 namespace eoc::platform {
 namespace {

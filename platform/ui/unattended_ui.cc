@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/runtime/windows1252.h"
-#include "platform/ui/backend.h"
-#include "platform/ui/device_answer.h"
+#include "eoc/host_api/backend.h"
+#include "eoc/host_api/device_answer.h"
+#include "eoc/host_api/windows1252.h"
 
 namespace eoc::platform {
 namespace {

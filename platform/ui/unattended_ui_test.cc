@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/backend.h"
+#include "eoc/host_api/end_request.h"
 #include "eoc/output.h"
 #include "eoc/services.h"
-#include "platform/runtime/end_request.h"
-#include "platform/ui/backend.h"
 
 namespace eoc::platform {
 namespace {

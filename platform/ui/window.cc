@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "eoc/host_api/backend.h"
 #include "eoc/report.h"
-#include "platform/ui/backend.h"
 
 namespace eoc::host {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/sql/connection.h"
-#include "platform/status.h"
+#include "eoc/host_api/connection.h"
+#include "eoc/status.h"
 
 namespace eoc::demo {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "eoc/host_api/connection.h"
 #include "eoc/records.h"
-#include "platform/sql/connection.h"
 
 namespace eoc::demo {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/metafile/render.h"
-#include "platform/runtime/windows1252.h"
+#include "eoc/host_api/render.h"
+#include "eoc/host_api/windows1252.h"
 #include "tools/render/render_options.h"
 
 namespace {

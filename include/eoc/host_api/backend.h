@@ -5,6 +5,8 @@
 // options and writes every message to standard error.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@
 namespace eoc::platform {
 
 // A progress window shown by a back end.
-class WindowView {
+class EOC_API WindowView {
  public:
   virtual ~WindowView() = default;
   virtual void SetTitle(std::string_view title) = 0;
@@ -29,7 +31,7 @@ class WindowView {
 // The pages a preview shows: the run's page list itself, so that a run of
 // many thousand pages holds no second copy of their names unless a window
 // needs them all.
-class PageNames {
+class EOC_API PageNames {
  public:
   explicit PageNames(const host::PageList& list) : list_(list) {}
   int size() const { return list_.Records(); }
@@ -44,7 +46,7 @@ class PageNames {
   const host::PageList& list_;
 };
 
-class UiBackend {
+class EOC_API UiBackend {
  public:
   virtual ~UiBackend() = default;
   virtual void Message(std::string_view text, std::string_view caption, int icon) = 0;
@@ -69,7 +71,7 @@ class UiBackend {
 // A back end that passes every question on to another: a back end that
 // answers one or two questions its own way derives from it and overrides
 // just those.
-class ForwardingUi : public UiBackend {
+class EOC_API ForwardingUi : public UiBackend {
  public:
   explicit ForwardingUi(std::unique_ptr<UiBackend> inner) : inner_(std::move(inner)) {}
   void Message(std::string_view text, std::string_view caption, int icon) override {
@@ -114,11 +116,14 @@ struct UnattendedAnswers {
   bool go_on_at_stop = true;         // the stop prompt's answer
 };
 
-std::unique_ptr<UiBackend> MakeUnattendedUi(UnattendedAnswers answers);
+// Any thread.
+EOC_API std::unique_ptr<UiBackend> MakeUnattendedUi(UnattendedAnswers answers);
 
 // Installs the back end for the whole process (replacing the previous one).
 // Without one, the unattended back end with default answers is used.
-void InstallUi(std::unique_ptr<UiBackend> ui);
-UiBackend& Ui();
+// Before any run starts.
+EOC_API void InstallUi(std::unique_ptr<UiBackend> ui);
+// Any thread.
+EOC_API UiBackend& Ui();
 
 }  // namespace eoc::platform

@@ -6,12 +6,14 @@
 // a reader sees the old file or the new one whole.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::platform {
 
@@ -19,14 +21,15 @@ namespace eoc::platform {
 // (the link itself is replaced). Anything else (a folder, a FIFO, a device, a
 // link to one of those, a file the run reads, see GuardFromOutput) is refused
 // with a message naming it.
-Status CheckOutputName(const std::string& path);
+// Any thread.
+EOC_API Status CheckOutputName(const std::string& path);
 
 // Keeps the named file (the database, the module) from ever being replaced
 // by an output of this process. Process-wide; any thread.
-void GuardFromOutput(const std::string& path);
+EOC_API void GuardFromOutput(const std::string& path);
 
 // One file being written. Not thread-safe; one owner.
-class AtomicFile {
+class EOC_API AtomicFile {
  public:
   // An output is recorded as written by the run when committed (RunWrote);
   // a work file (a page image in the run's own folder) is not. A work file's
@@ -68,6 +71,7 @@ class AtomicFile {
 };
 
 // The folder that holds `path` (".", when the path names no folder).
-std::string FolderOf(const std::string& path);
+// Any thread.
+EOC_API std::string FolderOf(const std::string& path);
 
 }  // namespace eoc::platform

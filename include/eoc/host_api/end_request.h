@@ -5,27 +5,36 @@
 // returned, after the run's release, and then ends the process itself.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <string>
 
 namespace eoc::platform {
 
 // Async-signal-safe: records `signal_number` (the first one wins) and wakes
 // whoever watches EndRequestWakeFd().
-void RequestEndBySignal(int signal_number);
+// Any thread, and a signal handler.
+EOC_API void RequestEndBySignal(int signal_number);
 // Records that the user ended at the stop prompt showing `prompt`
 // (Windows-1252). Any thread.
-void RequestEndAtStopPrompt(std::string prompt);
+EOC_API void RequestEndAtStopPrompt(std::string prompt);
 
-bool EndRequested();
-int EndSignal();  // 0 when no signal asked
-bool EndedAtStopPrompt();
-std::string StopPromptEnding();  // the prompt's text, Windows-1252
+// Any thread.
+EOC_API bool EndRequested();
+// Any thread.
+EOC_API int EndSignal();  // 0 when no signal asked
+// Any thread.
+EOC_API bool EndedAtStopPrompt();
+// Any thread.
+EOC_API std::string StopPromptEnding();  // the prompt's text, Windows-1252
 
 // A descriptor that becomes readable once an end is requested, so an event
 // loop waiting for the user (a modal window) can close its windows.
-int EndRequestWakeFd();
+// Any thread.
+EOC_API int EndRequestWakeFd();
 
 // Forgets any request (tests that run several times in one process).
-void ClearEndRequest();
+// Before any run starts.
+EOC_API void ClearEndRequest();
 
 }  // namespace eoc::platform

@@ -3,12 +3,15 @@
 // here, once, where it meets the file system.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <string>
 #include <string_view>
 
 namespace eoc::platform {
 
 // `host_text` without trailing blanks, as a UTF-8 path.
-std::string SystemPath(std::string_view host_text);
+// Any thread.
+EOC_API std::string SystemPath(std::string_view host_text);
 
 }  // namespace eoc::platform

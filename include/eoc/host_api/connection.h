@@ -4,6 +4,8 @@
 // dictionary converts to and from the buffers' Windows-1252.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,15 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "eoc/host_api/host.h"
+#include "eoc/status.h"
 #include "eoc/table_decl.h"
-#include "platform/host.h"
-#include "platform/status.h"
 
 namespace eoc::platform {
 
 // A prepared statement, or a streamed result. Placeholders are written "?"
 // for both dialects.
-class Statement {
+class EOC_API Statement {
  public:
   virtual ~Statement() = default;
   virtual void BindText(int index, std::string_view utf8) = 0;  // index from 1
@@ -47,7 +49,7 @@ class Statement {
   virtual void Reset() = 0;
 };
 
-class Connection {
+class EOC_API Connection {
  public:
   virtual ~Connection() = default;
   // "sqlite:PATH" or a PostgreSQL URI.
@@ -81,8 +83,10 @@ class Connection {
 // Creates a table for each of `tables` (columns in field order, one index
 // per key) and the settings table. Refuses a database that already holds
 // tables.
-Status CreateSchema(Connection& db, std::span<const host::TableDecl* const> tables);
+// Any thread, on a connection of its own.
+EOC_API Status CreateSchema(Connection& db, std::span<const host::TableDecl* const> tables);
 // The tables the database holds (in PostgreSQL, in the current schema).
-Status CountTables(Connection& db, long& count);
+// Any thread, on a connection of its own.
+EOC_API Status CountTables(Connection& db, long& count);
 
 }  // namespace eoc::platform

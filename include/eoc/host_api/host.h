@@ -4,6 +4,8 @@
 // Everything here is process-wide and set before a run starts.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -11,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::host {
 struct ZafGlobals;
@@ -25,33 +27,40 @@ enum class Dialect { kSqlite, kPostgres };
 // PostgreSQL connection URI ("postgresql://user@host:port/db"); a password
 // comes from PGPASSWORD or the password file, never from the URL shown in
 // messages. Each thread connects on its first use of a table.
-Status UseDatabase(std::string_view url);
-Dialect CurrentDialect();
+// Before any run starts.
+EOC_API Status UseDatabase(std::string_view url);
+// Any thread.
+EOC_API Dialect CurrentDialect();
 // The URL with any password removed, for messages.
-std::string DatabaseDisplayName();
+// Any thread.
+EOC_API std::string DatabaseDisplayName();
 // Any database URL as it may be shown: a PostgreSQL URL rebuilt from the
 // parts libpq reads in it, without the password; otherwise the password of
 // the user part ("user:secret@host") removed, a "password=" value masked.
-std::string UrlWithoutPassword(std::string_view url);
+// Any thread.
+EOC_API std::string UrlWithoutPassword(std::string_view url);
 // A PostgreSQL URL naming another database on the same server:
 // postgresql://u@h:p/old?x with "name" gives postgresql://u@h:p/name?x.
-std::string UrlWithDatabase(std::string_view server_url, std::string_view database);
+// Any thread.
+EOC_API std::string UrlWithDatabase(std::string_view server_url, std::string_view database);
 // Closes the calling thread's connections and tables (the next use
 // reconnects). Threads' own instances are closed when the thread ends.
-void CloseThreadDatabase();
+EOC_API void CloseThreadDatabase();
 
 // Every statement sent, exactly as sent, one per line (nullptr: no trace).
 // Shared by all threads; lines are written whole. These are the statement
 // texts run on tables; keyed reads are prepared once with bound values and
 // are not traced.
-void TraceStatementsTo(std::FILE* file);
+// Before any run starts.
+EOC_API void TraceStatementsTo(std::FILE* file);
 // Every read of the database, in the order made, one per line (nullptr: no
 // trace): "S<TAB>statement" for a statement as sent, and for a keyed read
 // "K<TAB>its prepared text" followed by "<TAB>" and each bound value, "t"
 // and the text, "i" and the integer, "d" and the number, or "n" for none.
 // Tabs, line ends and backslashes in texts are written \t, \n, \r, \\.
 // The benchmarks replay the run's real statement stream from it.
-void TraceReadsTo(std::FILE* file);
+// Before any run starts.
+EOC_API void TraceReadsTo(std::FILE* file);
 
 // Observers the host program uses for live progress (any thread).
 struct ProgressCounters {
@@ -76,40 +85,55 @@ struct ProgressCounters {
   long pages_to_print = 0;
   long pages_printed = 0;
 };
-ProgressCounters Progress();
-void CountPageWritten();
-void CountOutputFailed();
+// Any thread.
+EOC_API ProgressCounters Progress();
+// Any thread.
+EOC_API void CountPageWritten();
+// Any thread.
+EOC_API void CountOutputFailed();
 // The device dialog's answer on the calling thread, as
 // host::ThisThreadDeviceAnswer gives it back. The run's thread only.
-void RecordThisThreadDeviceAnswer(const host::ZafGlobals& answer);
-void CountStatementRefused();
-void CountReadFailed();
-void CountRowUnusable();
+EOC_API void RecordThisThreadDeviceAnswer(const host::ZafGlobals& answer);
+// Any thread.
+EOC_API void CountStatementRefused();
+// Any thread.
+EOC_API void CountReadFailed();
+// Any thread.
+EOC_API void CountRowUnusable();
 // An order (its group key, Windows-1252) with a page whose image could not
 // be written: it stays reported as printed, and the run's summary names it.
-void CountPagesLost(std::string_view order_key);
+// Any thread.
+EOC_API void CountPagesLost(std::string_view order_key);
 // Those orders, each once, in the order their first page was lost.
-std::vector<std::string> OrdersWithPagesLost();
+// Any thread.
+EOC_API std::vector<std::string> OrdersWithPagesLost();
 // Why a run that answered "completed" did not do all that was asked, from
 // the counters above (each case already told by a notice): a database
 // failure when statements, reads or rows failed, otherwise an I/O failure of
 // the output; ok when it did.
-Status RunShortfall();
+// Any thread.
+EOC_API Status RunShortfall();
 
 // The files this process wrote as outputs (print file, page copies, index,
 // statement trace), recorded when each was renamed into place; paths as the
 // file system spells them. Any thread.
-void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long ino);
+EOC_API void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long ino);
 // True when this process wrote `path` and it still holds what was written,
 // not replaced since by another run.
-bool RunWrote(const std::string& path);
+// Any thread.
+EOC_API bool RunWrote(const std::string& path);
 // The files this process wrote that now hold another writer's file (a
 // concurrent run's), in the order of their names.
-std::vector<std::string> ReplacedOutputs();
-void CountOrdersSelected(long total);
-void CountOrderRead();
-void CountOrderStarted();
+// Any thread.
+EOC_API std::vector<std::string> ReplacedOutputs();
+// Any thread.
+EOC_API void CountOrdersSelected(long total);
+// Any thread.
+EOC_API void CountOrderRead();
+// Any thread.
+EOC_API void CountOrderStarted();
 void CountPrintJob(long pages);  // a job of `pages` pages starts; 0: it ended
-void CountPagePrinted();
+// Any thread.
+EOC_API void CountPagePrinted();
 
 }  // namespace eoc::platform

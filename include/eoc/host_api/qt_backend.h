@@ -3,13 +3,16 @@
 // then runs the module; every call of the back end comes from that thread.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <memory>
 
-#include "platform/ui/backend.h"
+#include "eoc/host_api/backend.h"
 
 namespace eoc::platform {
 
-std::unique_ptr<UiBackend> MakeQtUi();
+// The thread that made the QApplication, before any run starts.
+EOC_API std::unique_ptr<UiBackend> MakeQtUi();
 
 // The buttons of the stop prompt.
 inline constexpr const char* kStopEnd = "Terminar";

@@ -3,15 +3,17 @@
 // pass before a run starts.
 #pragma once
 
+#include "eoc/export.h"
+
 #include "eoc/globals.h"
-#include "platform/status.h"
-#include "platform/ui/backend.h"
+#include "eoc/host_api/backend.h"
+#include "eoc/status.h"
 
 namespace eoc::platform {
 
 // Stores the answer into the ZAF globals (fixed texts padded) and, when it
 // names a printer, makes that the calling thread's printer device.
-void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf);
+EOC_API void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf);
 
 // The generic printer "Disco" prints through: the platform's own PDF
 // writer, the only one there is.
@@ -22,6 +24,7 @@ inline constexpr const char* kGenericPdf = "PDF";
 // printer at all when `printing` and none is named), a generic printer other
 // than "PDF" for "Disco", an output folder that does not exist or cannot be
 // written for "Disco" and "MetaFile".
-Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing);
+// Any thread.
+EOC_API Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing);
 
 }  // namespace eoc::platform

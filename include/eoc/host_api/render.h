@@ -3,9 +3,11 @@
 // renderer, so what is previewed is what prints.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <string>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 class QPainter;
 class QRectF;
@@ -14,9 +16,11 @@ class QSizeF;
 namespace eoc::platform {
 
 // Size of the page in inches, from the metafile's placeable header.
-Status PageSizeInches(const std::string& wmf_path, QSizeF& size);
+// Any thread.
+EOC_API Status PageSizeInches(const std::string& wmf_path, QSizeF& size);
 
 // Draws the page scaled to fill `target` (device coordinates of `painter`).
-Status RenderPage(QPainter& painter, const std::string& wmf_path, const QRectF& target);
+// The painter's thread.
+EOC_API Status RenderPage(QPainter& painter, const std::string& wmf_path, const QRectF& target);
 
 }  // namespace eoc::platform

@@ -2,10 +2,12 @@
 // (device, copies, print to file), through Qt print support and CUPS.
 #pragma once
 
+#include "eoc/export.h"
+
 #include <string>
 #include <vector>
 
-#include "platform/status.h"
+#include "eoc/status.h"
 
 namespace eoc::platform {
 
@@ -27,14 +29,17 @@ struct PrinterSettings {
   int copies = 1;
   ArchivalPdf archival;  // form of the print file
 };
-PrinterSettings& ThreadPrinter();
+// The calling thread's run only.
+EOC_API PrinterSettings& ThreadPrinter();
 
 // Plays the page images through the page renderer onto the printer (or
 // into the print file as PDF, where each further copy repeats the pages). A
 // device CUPS does not know, or a print file that cannot be written, fails
 // with a clear message and leaves no half-written print file behind. Jobs
 // of several threads are printed one after the other.
-Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings);
+// The calling thread's run only.
+EOC_API Status PrintPages(const std::vector<std::string>& page_files,
+                          const PrinterSettings& settings);
 
 // The last job PrintPages delivered in this process, for the host
 // program's summary.
@@ -45,6 +50,7 @@ struct PrintedJob {
   int pages = 0;        // pages sent, counting every copy
   bool fitted = false;  // the queue's paper differed: pages scaled to fit
 };
-bool LastPrintedJob(PrintedJob& out);
+// The calling thread's run only.
+EOC_API bool LastPrintedJob(PrintedJob& out);
 
 }  // namespace eoc::platform
