@@ -21,7 +21,7 @@ inline constexpr int kPrinterDevice = 0x7B28;
 
 // Any thread: each reads and sets its own printer settings.
 EOC_API std::string PrinterProperty(int property);
-// The calling thread's run only.
+// Any thread (its own printer settings).
 EOC_API void SetPrinterProperty(int property, std::string_view value);
 
 // The print preview. The run uses initialise, display and end; the two byte
@@ -50,19 +50,16 @@ inline constexpr int kIconAsterisk = 32516;  // information
 EOC_API void Message(std::string_view text, std::string_view caption, int icon);
 // A fatal-error prompt that lets the user go on or end the application.
 // Ending it asks every run to end (EndRequested): the run leaves through
-// its exit point and the host ends the process after it.
-// The calling thread's run only.
+// its exit point and the host ends the process after it. Any thread.
 EOC_API void StopPrompt(std::string_view text);
-// Replaces the system clipboard's content.
-// The calling thread's run only.
+// Replaces the system clipboard's content. Any thread.
 EOC_API void SetClipboard(std::string_view text);
 // A problem the run reports without stopping; shown without waiting.
-// The calling thread's run only.
+// Any thread.
 EOC_API void Notice(std::string_view text);
 // Output the user asked for that was not made (a page copy that failed, an
 // index file that could not be written): shown like a notice, and the host
-// learns that the run's output is incomplete.
-// The calling thread's run only.
+// learns that the run's output is incomplete. Any thread.
 EOC_API void OutputLost(std::string_view text);
 
 // Open modes of the line file: low four bits access (0 read, 2 read and
@@ -96,12 +93,11 @@ EOC_API std::unique_ptr<LineFile> NewLineFile(const Text<255>& name);
 // Keeps the runs of every process that ask for the folder holding `path`
 // one after the other, from now until the returned object is destroyed
 // (waits for the run that holds it). Null when the folder cannot be opened.
-// Any thread.
 class EOC_API FolderHold {
  public:
   virtual ~FolderHold() = default;
 };
-// The calling thread's run only.
+// Any thread.
 EOC_API std::unique_ptr<FolderHold> HoldOutputFolder(std::string_view path);
 
 // Existence test of a file (trailing blanks are not part of the path).

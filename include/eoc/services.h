@@ -41,8 +41,7 @@ EOC_API void O_GETDEV();
 // step, printing nothing more. Any thread.
 EOC_API bool EndRequested();
 
-// Today's date and the time of day in the host's forms (see types.h). Any
-// thread.
+// Today's date and the time of day in the host's forms (see types.h).
 // Any thread.
 EOC_API std::int32_t Today();
 // Any thread.

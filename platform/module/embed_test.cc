@@ -58,11 +58,16 @@ TEST(Embed, RefusesAModuleItCannotTrust) {
   };
   const std::string other = BuildDir() + "/lib/test/contract999/libeoc01.so";
   const std::string missing = BuildDir() + "/lib/eoc/libnada.so";
+  const std::string unversioned = BuildDir() + "/lib/test/without_version/libeoc01.so";
+  const std::string not_a_module = BuildDir() + "/lib/libeochost.so.1";
   const Case kCases[] = {
       {"built for another contract version", other,
        "el módulo " + other +
            " se hizo para la versión 999 del contrato; este anfitrión es de la versión 1"},
       {"no such file", missing, "no se pudo cargar el módulo " + missing + ": "},
+      {"no contract version", unversioned,
+       "el módulo " + unversioned + " no exporta EOC01ContractVersion"},
+      {"no procedure", not_a_module, "el módulo " + not_a_module + " no exporta EOC01"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

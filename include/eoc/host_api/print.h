@@ -29,7 +29,7 @@ struct PrinterSettings {
   int copies = 1;
   ArchivalPdf archival;  // form of the print file
 };
-// The calling thread's run only.
+// Any thread: each has its own printer settings.
 EOC_API PrinterSettings& ThreadPrinter();
 
 // Plays the page images through the page renderer onto the printer (or
@@ -37,7 +37,7 @@ EOC_API PrinterSettings& ThreadPrinter();
 // device CUPS does not know, or a print file that cannot be written, fails
 // with a clear message and leaves no half-written print file behind. Jobs
 // of several threads are printed one after the other.
-// The calling thread's run only.
+// Any thread (jobs take turns).
 EOC_API Status PrintPages(const std::vector<std::string>& page_files,
                           const PrinterSettings& settings);
 
@@ -50,7 +50,7 @@ struct PrintedJob {
   int pages = 0;        // pages sent, counting every copy
   bool fitted = false;  // the queue's paper differed: pages scaled to fit
 };
-// The calling thread's run only.
+// Any thread: the calling thread's last job.
 EOC_API bool LastPrintedJob(PrintedJob& out);
 
 }  // namespace eoc::platform
