@@ -13,7 +13,7 @@ set(EOC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/eoc)
 # Installed programs find the host library relative to themselves, so a tree
 # installed under any prefix runs where it lies; in a folder the dynamic
 # linker searches anyway (/usr/lib/...) they carry no RUNPATH at all.
-list(FIND CMAKE_C_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" eoc_libdir_is_system)
+list(FIND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "${CMAKE_INSTALL_FULL_LIBDIR}" eoc_libdir_is_system)
 if(eoc_libdir_is_system EQUAL -1)
   file(RELATIVE_PATH eoc_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
   set_target_properties(eoc eoc-render PROPERTIES INSTALL_RPATH "$ORIGIN/${eoc_bin_to_lib}")
@@ -42,8 +42,10 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/eocConfig.cmake
   ${PROJECT_BINARY_DIR}/packaging/eocConfigVersion.cmake
   DESTINATION ${EOC_CMAKE_DIR} COMPONENT dev)
 
-# pkg-config --cflags --libs eoc; the paths follow the prefix the file lies
-# under when LIBDIR and INCLUDEDIR are relative to it.
+# pkg-config --cflags --libs eoc. Its prefix is the one installed into
+# (cmake --install --prefix may differ from the configured one), so the
+# file is finished at install time; LIBDIR and INCLUDEDIR follow it when
+# relative.
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(EOC_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -51,9 +53,13 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(EOC_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/eoc.pc.in ${PROJECT_BINARY_DIR}/packaging/eoc.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/eoc.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+set(EOC_PC_PREFIX "@eoc_installed_prefix@")
+set(eoc_pc_template ${PROJECT_BINARY_DIR}/packaging/eoc.pc.in)
+set(eoc_pc ${PROJECT_BINARY_DIR}/packaging/eoc.pc)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/eoc.pc.in ${eoc_pc_template} @ONLY)
+install(CODE "set(eoc_installed_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+configure_file(\"${eoc_pc_template}\" \"${eoc_pc}\" @ONLY)" COMPONENT dev)
+install(FILES ${eoc_pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # Man pages: scdoc sources in docs/man/, turned into roff and installed
 # compressed (without a time stamp, so a package build is reproducible).
@@ -79,4 +85,11 @@ if(EOC_MAN)
   endforeach()
   add_custom_target(eoc_man ALL DEPENDS ${eoc_man_pages})
   install(FILES ${eoc_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+endif()
+
+# What the install puts where, checked from a temporary prefix.
+if(EOC_BUILD_TESTS AND EOC_MAN)
+  add_test(NAME install_test
+    COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/install_test.sh ${PROJECT_BINARY_DIR}
+            ${CMAKE_INSTALL_LIBDIR})
 endif()
