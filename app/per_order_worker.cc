@@ -238,7 +238,10 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
     if (!answered.ok()) break;
     const DocumentResult r = RunDocument(s, job, told);
     std::string reported;
-    for (int o : r.reported) reported += (reported.empty() ? "" : ",") + std::to_string(o);
+    for (int o : r.reported) {
+      if (!reported.empty()) reported += ',';
+      reported += std::to_string(o);
+    }
     answered = WriteAll(results, "D\t" + std::to_string(job) + "\t" + (r.failed ? "1" : "0") +
                                      "\t" + std::to_string(r.pages) + "\t" + reported + "\t" +
                                      OneLine(r.reason) + "\n");

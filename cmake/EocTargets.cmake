@@ -16,6 +16,13 @@
 add_library(eoc_warnings INTERFACE)
 target_compile_options(eoc_warnings INTERFACE -Wall -Wextra -Wno-missing-field-initializers
   $<$<BOOL:${EOC_WERROR}>:-Werror>)
+# Optimised, GCC 12 sees uninitialized members and overlapping copies inside
+# libstdc++'s own string code where there are none (strings in initializer
+# lists, "x" + std::string): those two stay warnings, never errors.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(eoc_warnings INTERFACE
+    $<$<BOOL:${EOC_WERROR}>:-Wno-error=maybe-uninitialized -Wno-error=restrict>)
+endif()
 # Clang's analysis of what each lock guards (EOC_THREAD_SAFETY, used by
 # scripts/clang-build): an access to guarded state without its lock fails.
 if(EOC_THREAD_SAFETY)

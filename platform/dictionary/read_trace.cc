@@ -10,16 +10,24 @@
 namespace eoc::platform {
 namespace {
 
+// A bound value's type letter followed by its text (appended: GCC 12 takes
+// "t" + std::string&& at -O3 for an overlapping copy and warns).
+std::string Tagged(char type, std::string_view text) {
+  std::string tagged(1, type);
+  tagged += text;
+  return tagged;
+}
+
 // Takes the values BindKey binds and writes them in the trace's form.
 class BoundValues final : public Statement {
  public:
-  void BindText(int i, std::string_view v) override { Set(i, "t" + EscapeForTrace(v)); }
+  void BindText(int i, std::string_view v) override { Set(i, Tagged('t', EscapeForTrace(v))); }
   void BindDouble(int i, double v) override {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    Set(i, "d" + std::string(buf, r.ptr));
+    Set(i, Tagged('d', std::string_view(buf, r.ptr)));
   }
-  void BindInt(int i, std::int64_t v) override { Set(i, "i" + std::to_string(v)); }
+  void BindInt(int i, std::int64_t v) override { Set(i, Tagged('i', std::to_string(v))); }
   void BindNull(int i) override { Set(i, "n"); }
   bool Step() override { return false; }
   const Status& status() const override { return status_; }

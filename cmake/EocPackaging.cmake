@@ -1,0 +1,77 @@
+# Debian packages of the three install components (`cpack -G DEB` in the
+# build folder, or the `package` target):
+#   eoc          program: eoc, eoc-render, the module, man pages, README
+#   libeochost1  runtime: the host library
+#   libeoc-dev   dev:     headers, the .so link, CMake and pkg-config files
+# The packages' other dependencies come from the shared objects they hold
+# (dpkg-shlibdeps), our own library found in the build's library folder.
+set(EOC_PACKAGE_MAINTAINER "eoc maintainers <maintainers@eoc.invalid>"
+  CACHE STRING "Maintainer named in the Debian packages")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME eoc)
+set(CPACK_PACKAGE_VENDOR "eoc maintainers")
+set(CPACK_PACKAGE_CONTACT "${EOC_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL program runtime dev)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${EOC_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+# The library's package asks for ldconfig by trigger, as Debian wants.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+
+set(eoc_same_runtime "libeochost1 (= ${PROJECT_VERSION})")
+# One row per package: component, package, section, dependency on the
+# runtime, summary and long description (lines as they show, under 80).
+set(eoc_deb_program eoc misc "${eoc_same_runtime}"
+  "print purchase orders from an SQL database"
+  "eoc runs the purchase-order print module EOC01 on an SQLite or PostgreSQL
+database: it selects the orders of a company and warehouse and prints the
+report ORDEN DE COMPRA to a CUPS printer, into a PDF print file or as
+Windows metafile page images. eoc-render turns page images into PNG or PDF.")
+set(eoc_deb_runtime libeochost1 libs ""
+  "host platform of the EOC01 purchase-order print module"
+  "libeochost holds what the print module and its host program share: the
+data dictionary over SQLite and PostgreSQL, settings, the report engine,
+Windows metafile pages, the Qt preview and printing through CUPS.")
+set(eoc_deb_dev libeoc-dev libdevel "${eoc_same_runtime}"
+  "development files for embedding the EOC01 print module"
+  "Headers of the module's contract and of the host's side of it, the CMake
+package (find_package(eoc) gives eoc::eochost) and the pkg-config file
+eoc.pc, for a purchasing application that links the host library and loads
+the module.")
+
+foreach(component program runtime dev)
+  string(TOUPPER ${component} C)
+  list(GET eoc_deb_${component} 0 package)
+  list(GET eoc_deb_${component} 1 section)
+  list(GET eoc_deb_${component} 2 depends)
+  list(GET eoc_deb_${component} 3 summary)
+  list(GET eoc_deb_${component} 4 description)
+  set(CPACK_DEBIAN_${C}_PACKAGE_NAME ${package})
+  set(CPACK_DEBIAN_${C}_PACKAGE_SECTION ${section})
+  set(CPACK_DEBIAN_${C}_PACKAGE_DEPENDS "${depends}")
+  set(CPACK_DEBIAN_${C}_DESCRIPTION "${summary}\n${description}")
+  set(CPACK_COMPONENT_${C}_DISPLAY_NAME ${package})
+  # Every Debian package carries its copyright and changelog in its own
+  # documentation folder.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+# The changelog, compressed as Debian wants it (no time stamp in the gzip).
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(eoc_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+
+include(CPack)
