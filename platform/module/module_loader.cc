@@ -26,6 +26,27 @@ std::string HostLibraryDir() {
             : file.parent_path().string();
 }
 
+// The module's procedure, once it says it was built for this contract.
+Status CheckModule(void* handle, const std::string& file, Procedure& procedure) {
+  void* entry = dlsym(handle, "EOC01");
+  if (!entry) return Status::IoError("el módulo " + file + " no exporta EOC01");
+  void* version = dlsym(handle, "EOC01ContractVersion");
+  if (!version) {
+    return Status::Refused("el módulo " + file +
+                           " no exporta EOC01ContractVersion: no dice para qué versión del "
+                           "contrato se hizo (este anfitrión es de la versión " +
+                           std::to_string(EOC_CONTRACT_VERSION) + ")");
+  }
+  const unsigned built_for = reinterpret_cast<VersionQuery>(version)();
+  if (built_for != EOC_CONTRACT_VERSION) {
+    return Status::Refused(
+        "el módulo " + file + " se hizo para la versión " + std::to_string(built_for) +
+        " del contrato; este anfitrión es de la versión " + std::to_string(EOC_CONTRACT_VERSION));
+  }
+  procedure = reinterpret_cast<Procedure>(entry);
+  return Status::Ok();
+}
+
 }  // namespace
 
 std::string ModuleFile(std::string_view path) {
@@ -40,22 +61,12 @@ Status LoadModule(std::string_view path) {
     return Status::IoError("no se pudo cargar el módulo " + file + ": " +
                            (why ? why : "error desconocido"));
   }
-  void* procedure = dlsym(handle, "EOC01");
-  if (!procedure) return Status::IoError("el módulo " + file + " no exporta EOC01");
-  void* version = dlsym(handle, "EOC01ContractVersion");
-  if (!version) {
-    return Status::Refused("el módulo " + file +
-                           " no exporta EOC01ContractVersion: no dice para qué versión del "
-                           "contrato se hizo (este anfitrión es de la versión " +
-                           std::to_string(EOC_CONTRACT_VERSION) + ")");
+  Procedure procedure = nullptr;
+  if (Status s = CheckModule(handle, file, procedure); !s.ok()) {
+    dlclose(handle);  // a refused module does not stay loaded
+    return s;
   }
-  const unsigned built_for = reinterpret_cast<VersionQuery>(version)();
-  if (built_for != EOC_CONTRACT_VERSION) {
-    return Status::Refused(
-        "el módulo " + file + " se hizo para la versión " + std::to_string(built_for) +
-        " del contrato; este anfitrión es de la versión " + std::to_string(EOC_CONTRACT_VERSION));
-  }
-  loaded_procedure.store(reinterpret_cast<Procedure>(procedure));
+  loaded_procedure.store(procedure);
   return Status::Ok();
 }
 
