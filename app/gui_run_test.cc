@@ -27,9 +27,6 @@
 #include "app/progress_line.h"
 #include "eoc/host_api/host.h"
 #include "platform/testing/testing.h"
-#include "platform/ui/device_dialog.h"
-#include "platform/ui/layout_window_view.h"
-#include "platform/ui/preview_window.h"
 #include "testing/child_process.h"
 
 namespace eoc::app {
@@ -97,7 +94,7 @@ bool TerminalShowsTheCounters(Person& p) {
 void Look(Person& p) {
   if (p.terminal >= 0) ReadTerminal(p);
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* view = dynamic_cast<platform::LayoutWindowView*>(w);
+    QWidget* view = w->objectName() == "ventana" ? w : nullptr;
     if (!view || !view->isVisible()) continue;
     p.window_titles.insert(view->windowTitle());
     p.pages_at_last_sight = platform::Progress().pages_written;
@@ -105,7 +102,8 @@ void Look(Person& p) {
   }
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
-  if (auto* dialog = dynamic_cast<platform::DeviceDialog*>(modal)) {
+  if (modal->objectName() == "dispositivo") {
+    QWidget* dialog = modal;
     p.saw_device_dialog = true;
     auto* printer = dialog->findChild<QComboBox*>("impresora");
     for (int i = 0; i < printer->count(); ++i) p.printers << printer->itemText(i);
@@ -116,7 +114,8 @@ void Look(Person& p) {
     }
     return QTest::keyClick(dialog, Qt::Key_Return);
   }
-  if (auto* preview = dynamic_cast<platform::PreviewWindow*>(modal)) {
+  if (modal->objectName() == "vista_previa") {
+    QWidget* preview = modal;
     // Its keys answer only in the window that has the keyboard.
     if (!preview->isActiveWindow()) {
       if (p.activated != preview) preview->activateWindow();
@@ -124,7 +123,7 @@ void Look(Person& p) {
       return;
     }
     if (p.terminal >= 0 && !TerminalShowsTheCounters(p)) return;
-    p.preview_pages = preview->PageCount();
+    p.preview_pages = preview->property("paginas").toInt();
     if (p.print) return QTest::keyClick(preview, Qt::Key_P, Qt::ControlModifier);
     QTest::keyClick(preview, Qt::Key_Escape);
   }

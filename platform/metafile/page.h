@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "eoc/export.h"
-
 #include "eoc/status.h"
 
 namespace eoc::platform {
@@ -53,8 +51,6 @@ struct PageDrawing {
 Status WriteMetafile(const PageDrawing& page, const std::string& path);
 
 // Reads a metafile written by WriteMetafile back into drawing operations.
-// Shown by libeochost for eoc-bench, which reads the pages of runs made
-// through the shared library (not part of the contract).
-EOC_API Status ReadMetafile(const std::string& path, PageDrawing& page);
+Status ReadMetafile(const std::string& path, PageDrawing& page);
 
 }  // namespace eoc::platform

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "eoc/export.h"
-
 namespace eoc::platform {
 
 struct Literal {
@@ -32,9 +30,7 @@ struct StatementShape {
 // quotes). Quoted texts become literals wherever they stand; a number only
 // where it is compared (after "=", "<" or ">"), since elsewhere it may be a
 // position (ORDER BY 1), a count (LIMIT 5) or part of a signed constant.
-// This and the two below are shown by libeochost for eoc-bench, which
-// replays a run's statements (not part of the contract).
-EOC_API bool SplitStatement(std::string_view sql, StatementShape& out);
+bool SplitStatement(std::string_view sql, StatementShape& out);
 
 // The shapes a connection keeps prepared at most; texts of further shapes
 // go as they are. A run has about twenty.
@@ -43,9 +39,9 @@ constexpr std::size_t kMaxPreparedShapes = 64;
 // The PostgreSQL type a literal has when the server reads it in a text:
 // 0 (unknown, resolved from its place) for a quoted text; int4, int8 or
 // numeric for a number, by its size and form.
-EOC_API unsigned PostgresTypeOf(const Literal& literal);
+unsigned PostgresTypeOf(const Literal& literal);
 
 // The literal as a 64-bit integer; false when it is no integer or too big.
-EOC_API bool AsInt64(const Literal& literal, long long& out);
+bool AsInt64(const Literal& literal, long long& out);
 
 }  // namespace eoc::platform

@@ -38,6 +38,8 @@ W* Named(W* w, const char* name) {
 
 DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Dispositivo de salida"));
+  // The name a test or an accessibility tool finds the dialog by.
+  setObjectName("dispositivo");
   setModal(true);
 
   destination_ = Named(new QComboBox(this), "destino");

@@ -9,7 +9,6 @@
 
 #include <QDialog>
 
-#include "eoc/export.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/backend.h"
 
@@ -22,9 +21,7 @@ class QSpinBox;
 
 namespace eoc::platform {
 
-// Shown by libeochost (EOC_API) so that the GUI tests find it among the
-// windows of a running host.
-class EOC_API DeviceDialog : public QDialog {
+class DeviceDialog : public QDialog {
  public:
   // Opens on the choice the globals hold from an earlier run, where they
   // hold one.

@@ -56,6 +56,8 @@ QRect DialogUnitsToPixels(const QFontMetrics& metrics, int x, int y, int w, int 
 
 LayoutWindowView::LayoutWindowView(const host::WindowDecl& layout) {
   setWindowTitle(QtText(layout.title ? layout.title : ""));
+  // The name a test or an accessibility tool finds a layout window by.
+  setObjectName("ventana");
   const QFontMetrics metrics(font());
   for (const host::ControlDecl& c : layout.controls) {
     QWidget* w = MakeControl(c, this);

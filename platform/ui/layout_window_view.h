@@ -5,15 +5,12 @@
 #include <QWidget>
 #include <vector>
 
-#include "eoc/export.h"
 #include "eoc/host_api/backend.h"
 #include "eoc/layout.h"
 
 namespace eoc::platform {
 
-// Shown by libeochost (EOC_API) so that the GUI tests find it among the
-// windows of a running host.
-class EOC_API LayoutWindowView : public QWidget, public WindowView {
+class LayoutWindowView : public QWidget, public WindowView {
  public:
   explicit LayoutWindowView(const host::WindowDecl& layout);
 

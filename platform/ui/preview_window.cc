@@ -86,6 +86,10 @@ QAction* AddAction(QWidget* owner, QToolBar* bar, const QString& text,
 PreviewWindow::PreviewWindow(std::vector<std::string> pages, QWidget* parent)
     : QDialog(parent), pages_(std::move(pages)) {
   setWindowTitle(QStringLiteral("Vista previa"));
+  // The name and page count a test or an accessibility tool finds the
+  // preview by.
+  setObjectName("vista_previa");
+  setProperty("paginas", PageCount());
   setModal(true);
   resize(900, 700);
 

@@ -7,8 +7,6 @@
 // zoom, Ctrl+1 page width, Ctrl+0 whole page, Ctrl+P print, Esc close.
 #pragma once
 
-#include "eoc/export.h"
-
 #include <QDialog>
 #include <QImage>
 #include <string>
@@ -20,9 +18,7 @@ class QScrollArea;
 
 namespace eoc::platform {
 
-// Shown by libeochost (EOC_API) so that the GUI tests find it among the
-// windows of a running host.
-class EOC_API PreviewWindow : public QDialog {
+class PreviewWindow : public QDialog {
  public:
   enum class Fit { kPage, kWidth, kNone };
 
