@@ -18,6 +18,7 @@ namespace eoc::platform {
 namespace {
 
 struct Guarded {
+  std::string path;
   dev_t dev;
   ino_t ino;
 };
@@ -25,13 +26,19 @@ struct Guarded {
 std::mutex g_guard_mu;
 std::vector<Guarded> g_guarded;
 
-// A name that does not exist is not a guarded file, which does.
+// A name that does not exist is not a guarded file, which does. A guarded
+// file counts only while its own name still holds it: a journal that
+// SQLite removed frees its inode number, which a file made later (another
+// run's page copy) may get.
 bool IsGuarded(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
   std::lock_guard<std::mutex> lock(g_guard_mu);
   for (const Guarded& g : g_guarded) {
-    if (st.st_dev == g.dev && st.st_ino == g.ino) return true;
+    if (st.st_dev != g.dev || st.st_ino != g.ino) continue;
+    struct stat now;
+    if (::stat(g.path.c_str(), &now) == 0 && now.st_dev == g.dev && now.st_ino == g.ino)
+      return true;
   }
   return false;
 }
@@ -75,7 +82,7 @@ void GuardFromOutput(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return;
   std::lock_guard<std::mutex> lock(g_guard_mu);
-  g_guarded.push_back({st.st_dev, st.st_ino});
+  g_guarded.push_back({path, st.st_dev, st.st_ino});
 }
 
 Status CheckOutputName(const std::string& path) {

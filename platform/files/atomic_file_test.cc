@@ -111,6 +111,19 @@ TEST_F(AtomicFileTest, PlantedLinkIsReplacedNotFollowed) {
   EXPECT_EQ(test::ReadFile(dir_ / "oc.pdf"), "pdf");
 }
 
+// A guarded file's inode number counts only while the guarded name holds
+// it: once a journal is removed, a later file may get its number.
+TEST_F(AtomicFileTest, AGuardedFileCountsOnlyWhileItsNameHoldsIt) {
+  test::WriteFile(dir_ / "db.sqlite-journal", "journal");
+  GuardFromOutput((dir_ / "db.sqlite-journal").string());
+  EXPECT_FALSE(CheckOutputName((dir_ / "db.sqlite-journal").string()).ok());
+  // The same inode under another name, the guarded name gone: as when the
+  // inode is reused by a new file.
+  fs::rename(dir_ / "db.sqlite-journal", dir_ / "OC004.wmf");
+  EXPECT_TRUE(CheckOutputName((dir_ / "OC004.wmf").string()).ok());
+  EXPECT_TRUE(CheckOutputName((dir_ / "db.sqlite-journal").string()).ok());
+}
+
 TEST_F(AtomicFileTest, NamesThatAreNotRegularFilesAreRefused) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   fs::create_directory(dir_ / "folder");
