@@ -210,6 +210,10 @@ TEST_P(TableTest, RefusedStatementLeavesNoRows) {
   EXPECT_EQ(LastError().message(), "demasiado larga");
   EXPECT_STREQ(BackEndError(), "");
   EXPECT_NE(t.ANX.access().Next(), 0);
+  // A refusal without a reason still reads as a failure.
+  t.ANX.RefuseStatement("");
+  EXPECT_FALSE(LastError().ok());
+  EXPECT_EQ(LastError().message(), "error");
   // The table works again with its next statement.
   t.ANX.RunStatement("SELECT * FROM ANX WHERE ANEXO = '02'");
   EXPECT_TRUE(LastError().ok()) << LastError().message();
