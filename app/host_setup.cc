@@ -7,6 +7,7 @@
 #include <string>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/host_path.h"
 
 namespace eoc::app {
 
@@ -39,8 +40,7 @@ void FillGlobals(const PrintRequest& r) {
 PrivateRuntimeDir::PrivateRuntimeDir() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
   if (dir && *dir) return;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/eoc-runtime-XXXXXX";
+  std::string pattern = platform::TempFolder() + "/eoc-runtime-XXXXXX";
   if (!::mkdtemp(pattern.data())) return;  // Qt then warns and makes its own
   path_ = pattern;
   setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);

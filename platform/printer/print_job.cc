@@ -69,8 +69,7 @@ Status PrintFile::Begin(const PrinterSettings& settings) {
 Status PrintFile::BeginPart(const PrinterSettings& settings) {
   unwritable_ = "no se puede escribir el archivo de impresion " + SystemPath(settings.file_name) +
                 ": no se pudo crear un archivo temporal";
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string folder = tmp && *tmp ? tmp : "/tmp";
+  const std::string folder = TempFolder();
   // Unnamed from the start where the file system allows it; otherwise a
   // fresh name removed at once. Either way no one else can open it.
   part_.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

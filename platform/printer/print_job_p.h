@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "eoc/host_api/atomic_file.h"
+#include "eoc/host_api/host.h"
 #include "eoc/host_api/print.h"
 #include "eoc/status.h"
 
@@ -53,6 +54,11 @@ class PagePlayer {
 // Plays `pages` `copies` times over and ends the painter, the progress
 // counting the job. After a failure before the end the painter is still
 // active, so that the caller may abort the job.
+// The copies a job makes: at least one.
+inline int CopiesOf(const PrinterSettings& settings) {
+  return settings.copies < 1 ? 1 : settings.copies;
+}
+
 Status PlayJob(PagePlayer& player, const std::vector<std::string>& pages, int copies);
 
 // Begins `file` at the print file of `settings`; `unwritable` is then the
@@ -102,6 +108,14 @@ class PrintFile {
   std::unique_ptr<QPdfWriter> pdf_;
   std::unique_ptr<PagePlayer> player_;
   std::string unwritable_;
+};
+
+// Ends the progress counters' print job however the printing leaves.
+struct PrintJobCounted {
+  PrintJobCounted() = default;
+  PrintJobCounted(const PrintJobCounted&) = delete;
+  PrintJobCounted& operator=(const PrintJobCounted&) = delete;
+  ~PrintJobCounted() { CountPrintJob(0); }
 };
 
 // Records the job PrintPages (or a streamed print file) delivered, for

@@ -37,7 +37,7 @@ Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings&
   PrintFile file;
   Status s = file.Begin(settings);
   // A PDF holds one copy of each page; more copies are more pages.
-  if (s.ok()) s = PlayJob(file.player(), pages, settings.copies < 1 ? 1 : settings.copies);
+  if (s.ok()) s = PlayJob(file.player(), pages, CopiesOf(settings));
   if (s.ok()) s = file.Commit();
   return s;
 }
@@ -86,7 +86,7 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
   QPrinter printer(info, QPrinter::HighResolution);
   printer.setFullPage(true);
   printer.setDocName(JobTitle());
-  printer.setCopyCount(settings.copies < 1 ? 1 : settings.copies);
+  printer.setCopyCount(CopiesOf(settings));
   // Where the queue cannot repeat a job, the pages are sent that many times.
   const int repeats = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
   Status s = QueueAcceptsJobs(name);
@@ -114,15 +114,13 @@ Status PrintPages(const std::vector<std::string>& page_files, const PrinterSetti
   std::lock_guard<std::mutex> lock(PrintSupportMutex());
   EnsureGuiApplication();
   // The progress shows the job only while it is being sent.
-  struct JobEnds {
-    ~JobEnds() { CountPrintJob(0); }
-  } job_ends;
+  const PrintJobCounted job_ends;
   PrintedJob job;
   Status s = settings.to_file ? PrintToFile(page_files, settings)
                               : PrintToDevice(page_files, settings, job);
   if (!s.ok()) return s;
   if (settings.to_file) job.file = settings.file_name;
-  job.pages = static_cast<int>(page_files.size()) * (settings.copies < 1 ? 1 : settings.copies);
+  job.pages = static_cast<int>(page_files.size()) * (CopiesOf(settings));
   NotePrintedJob(job);
   return s;
 }

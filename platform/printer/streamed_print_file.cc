@@ -19,8 +19,6 @@ constexpr long kRun = 8;
 // layout outruns the PDF, and more gains no time.
 constexpr std::size_t kPagesAhead = 32;
 
-int Copies(const PrinterSettings& settings) { return settings.copies < 1 ? 1 : settings.copies; }
-
 int PartsFor(const PrinterSettings& settings) {
   if (settings.archival.enabled) return 1;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -75,7 +73,7 @@ void StreamedPrintFile::Add(const std::string& page_file) {
 
 Status StreamedPrintFile::Finish(const std::vector<std::string>& pages) {
   // A PDF holds one copy of each page; more copies are more pages.
-  for (int copy = 1; copy < Copies(settings_); ++copy)
+  for (int copy = 1; copy < CopiesOf(settings_); ++copy)
     for (const std::string& p : pages) Add(p);
   {
     std::lock_guard<std::mutex> lock(count_mu_);
@@ -83,9 +81,7 @@ Status StreamedPrintFile::Finish(const std::vector<std::string>& pages) {
     for (long i = 0; i < played_; ++i) CountPagePrinted();
     told_ = true;
   }
-  struct JobEnds {
-    ~JobEnds() { CountPrintJob(0); }
-  } job_ends;
+  const PrintJobCounted job_ends;
   Status s = Join();
   if (!s.ok()) return s;
   PrintedJob job;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "eoc/host_api/host_path.h"
 #include "platform/files/system_error.h"
 
 namespace eoc::platform {
@@ -20,11 +21,6 @@ namespace {
 // eoc-pages-PID-XXXXXX: the run's process is in the name, so a later run
 // can tell the folder of a process that is gone.
 constexpr const char* kPageFolderPrefix = "eoc-pages-";
-
-std::string TempRoot() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp ? tmp : "/tmp";
-}
 
 // The process of a page folder's name, or 0 when the name is not one of ours.
 pid_t PidOfFolder(const char* name) {
@@ -43,7 +39,7 @@ bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 }  // namespace
 
 int RemoveStalePageFolders() {
-  const std::string root = TempRoot();
+  const std::string root = TempFolder();
   DIR* dir = ::opendir(root.c_str());
   if (!dir) return 0;
   int removed = 0;
@@ -77,7 +73,7 @@ PageFiles::~PageFiles() {
 Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& path) {
   if (dir_.empty()) {
     std::string pattern =
-        TempRoot() + "/" + kPageFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
+        TempFolder() + "/" + kPageFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
       return Status::IoError("cannot make a directory for the page images (" + pattern +
                              "): " + SystemErrorText(errno));

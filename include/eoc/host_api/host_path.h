@@ -14,4 +14,8 @@ namespace eoc::platform {
 // Any thread.
 EOC_API std::string SystemPath(std::string_view host_text);
 
+// The folder for temporary files: TMPDIR when set and not empty, else /tmp.
+// Any thread.
+EOC_API std::string TempFolder();
+
 }  // namespace eoc::platform
