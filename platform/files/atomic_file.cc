@@ -26,13 +26,11 @@ struct Guarded {
 std::mutex g_guard_mu;
 std::vector<Guarded> g_guarded;
 
-// A name that does not exist is not a guarded file, which does. A guarded
-// file counts only while its own name still holds it: a journal that
-// SQLite removed frees its inode number, which a file made later (another
-// run's page copy) may get.
-bool IsGuarded(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
+// Whether the file `st` describes is a guarded one. A guarded file counts
+// only while its own name still holds it: a journal that SQLite removed
+// frees its inode number, which a file made later (another run's page copy)
+// may get.
+bool IsGuarded(const struct stat& st) {
   std::lock_guard<std::mutex> lock(g_guard_mu);
   for (const Guarded& g : g_guarded) {
     if (st.st_dev != g.dev || st.st_ino != g.ino) continue;
@@ -87,19 +85,20 @@ void GuardFromOutput(const std::string& path) {
 
 Status CheckOutputName(const std::string& path) {
   if (path.empty() || path.back() == '/') return Refused(path, "falta el nombre del archivo");
+  // A name that cannot be looked up is no guarded file; it fails when the
+  // file is made, saying why.
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // The link is replaced, not followed; still, a link to a folder or a
-      // device says the name was not meant for our file.
-      struct stat target;
-      if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
-        return Refused(path, std::string("es un enlace a algo que ") + KindOf(target.st_mode));
-    } else if (!S_ISREG(st.st_mode)) {
-      return Refused(path, KindOf(st.st_mode));
-    }
-  }  // a name that cannot be looked up fails when the file is made, saying why
-  if (IsGuarded(path))
+  if (::lstat(path.c_str(), &st) != 0) return Status::Ok();
+  if (S_ISLNK(st.st_mode)) {
+    // The link is replaced, not followed; still, a link to a folder or a
+    // device says the name was not meant for our file.
+    if (::stat(path.c_str(), &st) != 0) return Status::Ok();  // a dangling link
+    if (!S_ISREG(st.st_mode))
+      return Refused(path, std::string("es un enlace a algo que ") + KindOf(st.st_mode));
+  } else if (!S_ISREG(st.st_mode)) {
+    return Refused(path, KindOf(st.st_mode));
+  }
+  if (IsGuarded(st))
     return Refused(path, "es un archivo que la ejecución lee (la base de datos o el módulo)");
   return Status::Ok();
 }

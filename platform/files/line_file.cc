@@ -114,7 +114,7 @@ class PosixLineFile : public LineFile {
     platform::AtomicFile out;
     platform::Status s = out.Begin(to);
     if (s.ok()) {
-      s = CopyBytes(in, out.fd(), to);
+      s = CopyBytes(in, out, to);
       if (s.ok()) s = out.Commit();
     }
     ::close(in);
@@ -190,23 +190,20 @@ class PosixLineFile : public LineFile {
     return fd;
   }
 
-  // `to` names the copy in the failure.
-  static platform::Status CopyBytes(int in, int out, const std::string& to) {
-    auto failed = [&to](int e) { return platform::SystemError(to, e); };
+  // `to` names the copy in a failed read; the copy names itself in a failed
+  // write.
+  static platform::Status CopyBytes(int in, platform::AtomicFile& out, const std::string& to) {
     char buf[1 << 16];
     for (;;) {
       const ssize_t n = ::read(in, buf, sizeof buf);
       if (n == 0) return platform::Status::Ok();
       if (n < 0) {
         if (errno == EINTR) continue;
-        return failed(errno);
+        return platform::SystemError(to, errno);
       }
-      for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return failed(errno);
-        done += w;
-      }
+      if (platform::Status s = out.Write(std::string_view(buf, static_cast<std::size_t>(n)));
+          !s.ok())
+        return s;
     }
   }
 

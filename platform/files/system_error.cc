@@ -21,18 +21,22 @@ constexpr Limit kLimits[] = {
 };
 // clang-format on
 
+// The limit an error number reports; nullptr when it reports none.
+const char* LimitText(int error_number) {
+  for (const Limit& l : kLimits)
+    if (l.error_number == error_number) return l.text;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string SystemErrorText(int error_number) {
-  for (const Limit& l : kLimits)
-    if (l.error_number == error_number) return l.text;
-  return std::strerror(error_number);
+  const char* limit = LimitText(error_number);
+  return limit ? limit : std::strerror(error_number);
 }
 
 Status SystemError(const std::string& what, int error_number) {
-  for (const Limit& l : kLimits) {
-    if (l.error_number == error_number) return Status::LimitReached(what + ": " + l.text);
-  }
+  if (const char* limit = LimitText(error_number)) return Status::LimitReached(what + ": " + limit);
   return Status::IoError(what + ": " + std::strerror(error_number));
 }
 
