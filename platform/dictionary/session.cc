@@ -229,7 +229,6 @@ std::optional<std::string> Session::TakeRefusal() {
 
 void Session::RelationOpened() {
   if (relations_open_++ == 0) {
-    replaced_reported_ = false;
     told_this_run_.clear();
     unusable_rows_this_run_ = 0;
   }
@@ -240,9 +239,7 @@ void Session::RelationClosed() {
 }
 
 void Session::ReportReplacedCharacters() {
-  if (replaced_reported_) return;
-  replaced_reported_ = true;
-  host::Notice(kReplacedNotice);
+  if (FirstThisRun("replaced characters")) host::Notice(kReplacedNotice);
 }
 
 bool Session::FirstThisRun(std::string what) {

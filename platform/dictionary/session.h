@@ -129,7 +129,6 @@ class Session {
 
   bool reconnecting_ = false;  // the next Connect follows a lost link
   int relations_open_ = 0;
-  bool replaced_reported_ = false;
   std::set<std::string> told_this_run_;
   long unusable_rows_this_run_ = 0;
 };

@@ -338,15 +338,7 @@ class PgConnection final : public Connection {
   }
 
   Status Query(std::string_view sql, std::unique_ptr<Statement>& out) override {
-    // Inside a transaction a refused statement would end it, and the text
-    // sent after it could no longer run: there the text goes as it is.
-    if (PQtransactionStatus(conn_) == PQTRANS_IDLE && SplitStatement(sql, shape_)) {
-      if (const std::string* name = Shape()) {
-        out = std::make_unique<PgStatement>(conn_, *name, shape_, sql);
-        return Status::Ok();
-      }
-    }
-    out = std::make_unique<PgStatement>(conn_, std::string(), std::string(sql), 0);
+    out = StatementFor(sql);
     return Status::Ok();
   }
 
@@ -361,14 +353,7 @@ class PgConnection final : public Connection {
     // New shapes are prepared first: a prepare waits for its answer, which
     // pipeline mode does not allow.
     std::vector<std::unique_ptr<PgStatement>> made;
-    for (const std::string& text : texts) {
-      const std::string* name = SplitStatement(text, shape_) ? Shape() : nullptr;
-      if (name) {
-        made.push_back(std::make_unique<PgStatement>(conn_, *name, shape_, text));
-      } else {
-        made.push_back(std::make_unique<PgStatement>(conn_, std::string(), text, 0));
-      }
-    }
+    for (const std::string& text : texts) made.push_back(StatementFor(text));
     if (!PQenterPipelineMode(conn_)) return false;
     auto batch = std::make_shared<PgBatch>(PgBatch{conn_, made.size()});
     bool sent = true;
@@ -381,20 +366,33 @@ class PgConnection final : public Connection {
   }
 
  private:
+  // The statement for `sql`: its shape's prepared statement with the
+  // literals bound, or the text as it is. Inside a transaction a refused
+  // statement would end it, and the text sent after it could no longer
+  // run: there the text goes as it is.
+  std::unique_ptr<PgStatement> StatementFor(std::string_view sql) {
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE && SplitStatement(sql, shape_)) {
+      if (const std::string* name = Shape())
+        return std::make_unique<PgStatement>(conn_, *name, shape_, sql);
+    }
+    return std::make_unique<PgStatement>(conn_, std::string(), std::string(sql), 0);
+  }
+
   // The name of shape_'s prepared statement, prepared on first use; null
   // when it does not prepare (its texts go as they are) or the cache is full.
   const std::string* Shape() {
     // The parameters' types are part of the statement: `T = 5` and `T = '5'`
     // are not one shape.
-    std::vector<Oid> types;
     key_ = shape_.text;
     for (const Literal& l : shape_.literals) {
-      types.push_back(PostgresTypeOf(l));
-      key_ += '\0' + std::to_string(types.back());
+      key_ += '\0';
+      key_ += std::to_string(PostgresTypeOf(l));
     }
     auto it = shapes_.find(key_);
     if (it != shapes_.end()) return it->second.empty() ? nullptr : &it->second;
     if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
+    std::vector<Oid> types;
+    for (const Literal& l : shape_.literals) types.push_back(PostgresTypeOf(l));
     int params = 0;
     const std::string text = NumberPlaceholders(shape_.text, params);
     std::string name = "eoc_shape_" + std::to_string(shapes_.size() + 1);
