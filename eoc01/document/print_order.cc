@@ -62,7 +62,7 @@ void PrintOrder(RunState& run) {
     run.tables.IPF.ClearRecord();
     LookUpArticle(run);
     const bool from_requisition = host::SameText(OCP.ORIGEN.view(), "1");
-    const bool from_quotation = host::SameText(OCP.ORIGEN.view(), "");
+    const bool from_quotation = OCP.ORIGEN.empty();
     if (from_requisition) SendAhead(run.statements(), {Query::kAnnex, Query::kRequisitionLines});
     if (from_quotation) SendAhead(run.statements(), {Query::kAnnex, Query::kQuotation});
     LookUpAnnex(run);

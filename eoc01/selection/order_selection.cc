@@ -14,7 +14,7 @@
 namespace eoc01 {
 namespace {
 
-void AddRangeCriteria(RunState& run);
+bool AddRangeCriteria(RunState& run);
 
 }  // namespace
 
@@ -56,9 +56,7 @@ bool SelectOrders(RunState& run) {
     where.Append(" AND OCP.TRAMITE  =  ");
     where.AppendLiteral("1");
   }
-  run.criteria_refused = false;
-  AddRangeCriteria(run);
-  if (run.criteria_refused) return false;
+  if (!AddRangeCriteria(run)) return false;
 
   sql.ordering.Clear();
   sql.ordering.Append(" ORDER BY OCP.COMPANIA ");
@@ -88,8 +86,8 @@ namespace {
 // Each active criterion adds two inclusive conditions on its column, the
 // upper bound first. A criterion whose column is not one of the orders'
 // columns stops the selection before anything is counted: the user is told
-// which criterion and why, and nothing is printed.
-void AddRangeCriteria(RunState& run) {
+// which criterion and why, nothing is printed, and the answer is false.
+bool AddRangeCriteria(RunState& run) {
   RunCounters& counters = *run.counters;
   // The criteria as the host left them; no lock is held while the user reads
   // a message.
@@ -117,8 +115,7 @@ void AddRangeCriteria(RunState& run) {
       text.append(checked.problem);
       text.append(". No se imprime ninguna orden.");
       host::Message(text, "Revise", host::kIconAsterisk);
-      run.criteria_refused = true;
-      return;
+      return false;
     }
     SqlBuffer& where = run.sql.conditions;
     where.TrimRight();
@@ -131,6 +128,7 @@ void AddRangeCriteria(RunState& run) {
     where.Append(" >= ");
     where.AppendLiteral(entry.DESDE.trimmed());
   }
+  return true;
 }
 
 }  // namespace

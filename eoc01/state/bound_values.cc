@@ -1,25 +1,21 @@
 #include "eoc01/state/bound_values.h"
 
+#include "eoc/table_decl.h"
+
 namespace eoc01 {
 namespace {
 
 using host::BoundValue;
 using host::ValueKind;
 
-// The address, type and size of a value; its name comes from the layout's
-// list.
-template <std::size_t N>
-BoundValue Bind(const host::Text<N>& v) {
-  return {nullptr, ValueKind::kText, v.v, static_cast<int>(N)};
+// The address, type and size of a value, its type from the same table as
+// the record fields'; its name comes from the layout's list.
+template <class T>
+BoundValue Bind(const T& v) {
+  return {nullptr, host::ValueKindOf<T>::kind, &v, static_cast<int>(sizeof v)};
 }
-template <std::size_t N>
-BoundValue Bind(const host::Fixed<N>& v) {
-  return {nullptr, ValueKind::kFixed, v.v, static_cast<int>(N)};
-}
+// A working value of the run (LOC) is a plain double.
 BoundValue Bind(const double& v) { return {nullptr, ValueKind::kFloat, &v, 8}; }
-BoundValue Bind(const host::F64& v) { return {nullptr, ValueKind::kFloat, v.b, 8}; }
-BoundValue Bind(const host::Date& v) { return {nullptr, ValueKind::kDate, v.b, 4}; }
-BoundValue Bind(const host::Time& v) { return {nullptr, ValueKind::kTime, v.b, 4}; }
 
 }  // namespace
 

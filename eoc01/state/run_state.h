@@ -163,9 +163,6 @@ struct RunState {
   int page_copies = 0;  // k of the page export
   bool window_open = false;
   bool released = false;
-  // Set when a range criterion names no column of the orders: nothing is
-  // counted or selected.
-  bool criteria_refused = false;
 };
 
 }  // namespace eoc01
