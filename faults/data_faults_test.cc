@@ -24,17 +24,11 @@ std::vector<std::string> PrintArgs(const std::string& url, const std::string& ba
           "skip",  "--on-error", on_error,   "--ui",      "unattended"};
 }
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The pages of a MetaFile run, in index order.
 std::vector<std::string> Pages(const std::string& base) {
   std::vector<std::string> pages;
-  for (const std::string& line : CheckOutput(base).index_lines) pages.push_back(Bytes(line));
+  for (const std::string& line : CheckOutput(base).index_lines)
+    pages.push_back(test::ReadFile(line));
   return pages;
 }
 

@@ -10,7 +10,6 @@
 
 #include <QImage>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "faults/fault_support.h"
@@ -23,10 +22,6 @@ std::vector<std::string> PrintArgs(const std::string& url, const std::string& ba
   return {"print", "--db",       url,        "--company", "01",        "--warehouse",
           "01",    "--dest",     "MetaFile", "--file",    base,        "--preview",
           "skip",  "--on-error", "end",      "--ui",      "unattended"};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 long Occurrences(const std::string& text, const std::string& needle) {
@@ -66,7 +61,7 @@ TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
   for (const FolderCase& c : kCases) {
     SCOPED_TRACE(c.name);
     test::TempDir out;
-    WriteFile(out.File("plain"), "not a folder");
+    test::WriteFile(out.File("plain"), "not a folder");
     const std::string base = out.File(c.base);
     const test::ChildResult r = RunEoc(PrintArgs(demo_.url(), base));
     EXPECT_TRUE(r.exited) << r.Describe();
@@ -128,7 +123,7 @@ TEST_F(FileFaults, LogoThatIsNotAnImage) {
     SCOPED_TRACE(c.name);
     test::TempDir out;
     const std::string logo = out.File("logo.png");
-    if (c.bytes) WriteFile(logo, std::string(c.bytes, c.size));
+    if (c.bytes) test::WriteFile(logo, std::string(c.bytes, c.size));
     if (c.fifo) {
       ASSERT_EQ(::mkfifo(logo.c_str(), 0600), 0);
     }
@@ -193,7 +188,7 @@ TEST_F(FileFaults, PageImageFolderCannotBeMade) {
     for (const char* dest : kDestinations) {
       SCOPED_TRACE(std::string(c.name) + ", " + dest);
       test::TempDir work;
-      WriteFile(work.File("plain"), "not a folder");
+      test::WriteFile(work.File("plain"), "not a folder");
       std::filesystem::create_directory(work.File("locked"));
       ::chmod(work.File("locked").c_str(), 0555);
       std::filesystem::create_directory(work.File("out"));

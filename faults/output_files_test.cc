@@ -18,9 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -39,10 +37,6 @@ std::vector<std::string> Args(const std::string& url, const std::string& dest,
   return {"print", "--db",       url,   "--company", "01",        "--warehouse",
           "01",    "--dest",     dest,  "--file",    base,        "--preview",
           "print", "--on-error", "end", "--ui",      "unattended"};
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 bool IsRegular(const std::string& path) {
@@ -82,7 +76,7 @@ class OutputFiles : public ::testing::Test {
     fs::create_directory(shared_);
     ::chmod(shared_.c_str(), 01777);
     victim_ = work_.File("victim");
-    WriteFile(victim_, "only root may change this\n");
+    test::WriteFile(victim_, "only root may change this\n");
     ::chmod(victim_.c_str(), 0600);
   }
   std::string Shared(const std::string& leaf) const { return shared_ + "/" + leaf; }
@@ -216,7 +210,7 @@ TEST_F(OutputFiles, OutputsThatCannotBeOursAreRefusedBeforeAnythingIsWritten) {
 TEST_F(OutputFiles, AReplacedFileKeepsItsPermissions) {
   const std::string base = Shared("OC.pdf"), trace = Shared("trace.sql");
   for (const std::string& f : {base, trace}) {
-    WriteFile(f, "older");
+    test::WriteFile(f, "older");
     ::chmod(f.c_str(), 0600);
   }
   std::vector<std::string> args = Args(demo_.url(), "Disco", base);

@@ -6,8 +6,6 @@
 #include <csignal>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,10 +24,6 @@ namespace fs = std::filesystem;
 
 const char kFirstLine[] =
     "#REPORT,AT(10,10,8458,13969),PAPER(256,8500,14000)#DETAIL,AT(10,10,8458,6969)";
-
-void Write(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 std::string IndexOf(const std::vector<std::string>& names) {
   std::string s = std::string(kFirstLine) + "\r\n";
@@ -52,7 +46,7 @@ class ExportPagesTest : public ::testing::Test {
   // nullptr names a file that does not exist.
   void AddPage(eoc01::RunState& run, const std::string& name, const char* content) {
     const std::string path = dir_.File("pages_" + name);
-    if (content) Write(path, content);
+    if (content) eoc::test::WriteFile(path, content);
     host::PageEntry e;
     e.PRINTPREVIEWIMAGE = path;
     run.PrintPreviewQueue->Add(e);
@@ -111,7 +105,7 @@ TEST_F(ExportPagesTest, WithoutCopiesAnOldIndexIsLeftAlone) {
   const Case cases[] = {{"no pages", {}}, {"only empty or missing pages", {"", nullptr, ""}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Write(base_ + ".wsy", "old index\r\n");
+    eoc::test::WriteFile(base_ + ".wsy", "old index\r\n");
     eoc01::RunState run;
     int n = 0;
     for (const char* p : c.pages) AddPage(run, std::to_string(++n), p);
@@ -123,8 +117,8 @@ TEST_F(ExportPagesTest, WithoutCopiesAnOldIndexIsLeftAlone) {
 }
 
 TEST_F(ExportPagesTest, ANewRunReplacesTheIndexAndLeavesLaterOldCopies) {
-  for (int i = 1; i <= 5; ++i) Write(Copy(i), "old " + std::to_string(i));
-  Write(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3), Copy(4), Copy(5)}));
+  for (int i = 1; i <= 5; ++i) eoc::test::WriteFile(Copy(i), "old " + std::to_string(i));
+  eoc::test::WriteFile(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3), Copy(4), Copy(5)}));
   eoc01::RunState run;
   for (int i = 1; i <= 3; ++i)
     AddPage(run, std::to_string(i), ("new " + std::to_string(i)).c_str());
@@ -162,7 +156,7 @@ TEST_F(ExportPagesTest, PastNineHundredNinetyNineTheNumberTakesMoreDigits) {
 // claims a set: the earlier index was removed before the first copy, and the
 // report says so.
 TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
-  Write(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3)}));
+  eoc::test::WriteFile(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3)}));
   eoc01::RunState run;
   AddPage(run, "1", std::string(4096, 'x').c_str());
   AddPage(run, "2", "second");
@@ -194,7 +188,7 @@ TEST_F(ExportPagesTest, CopiesFailingForOneCauseAreToldOnce) {
 
 TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {
   fs::create_directory(base_ + ".wsy");
-  Write(base_ + ".wsy/keep", "k");
+  eoc::test::WriteFile(base_ + ".wsy/keep", "k");
   eoc01::RunState run;
   AddPage(run, "1", "one");
   const std::string told = Export(run);
