@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "eoc/globals.h"
 #include "eoc/host_api/connection.h"
 #include "eoc/host_api/windows1252.h"
 #include "eoc/records.h"
@@ -23,7 +24,8 @@ constexpr const char* kDistinguishingColumns[] = {
     "NRO_OC",       "CNSOCP",   "IDTERCERO", "F_EMISION",  "ESTADO",
     "DESPACHAR",    "CLASE",    "COMPRADOR", "REFERENCIA", "F_ENTREGA",
     "F_APROBACION", "CONTACTO", "USUARIO",   "ORIGEN",     "ANX2"};
-constexpr std::size_t kBoundLimit = 20;
+// A range bound holds what GLO:QCL's DESDE and HASTA hold.
+constexpr std::size_t kBoundLimit = decltype(host::QclEntry::DESDE)::kCapacity;
 constexpr std::size_t kStemLimit = 80;
 
 std::string Literal(std::string_view utf8) {

@@ -182,8 +182,9 @@ int PrintCommand(std::span<const std::string> args) {
   if (auto s = CheckOpenFileLimit(); !s.ok()) return Fail(s.message());
   for (const std::string& notice : r.notices) std::fprintf(stderr, "eoc: %s\n", notice.c_str());
 
-  if (auto s = CheckOutputNames(r, ModuleFile(r.module_path)); !s.ok()) return Fail(s.message());
-  if (auto s = LoadModule(r.module_path); !s.ok()) return Fail(s.message());
+  const std::string module = ModuleFile(r.module_path);
+  if (auto s = CheckOutputNames(r, module); !s.ok()) return Fail(s.message());
+  if (auto s = LoadModule(module); !s.ok()) return Fail(s.message());
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
     return Fail("base de datos " + platform::UrlWithoutPassword(r.db_url) + ": " + s.message());
   }

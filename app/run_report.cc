@@ -53,10 +53,8 @@ const char* ResponseWords(int response) {
 }
 
 // What reached a printer or a print file, in words; `printed` tells whether
-// anything did.
-std::string PrintWords(const RunFacts& facts, bool& printed) {
-  platform::PrintedJob job;
-  printed = platform::LastPrintedJob(job);
+// anything did (then `job` is what it was).
+std::string PrintWords(const RunFacts& facts, bool printed, const platform::PrintedJob& job) {
   if (printed) {
     std::string words = std::to_string(job.pages) + " páginas ";
     words += job.queue.empty() ? "en el archivo de impresión " + job.file
@@ -78,15 +76,10 @@ std::string PrintWords(const RunFacts& facts, bool& printed) {
 // A long list of files shows its first and last few; JSON keeps them all.
 constexpr std::size_t kListShown = 8;
 
-}  // namespace
-
-std::vector<std::string> WrittenFiles() {
+// The outputs of the run the print setup `zaf` describes that this process
+// wrote and that still hold what it wrote, in the order they were made.
+std::vector<std::string> WrittenFiles(const host::ZafGlobals& zaf) {
   std::vector<std::string> files;
-  host::ZafGlobals zaf;
-  {
-    host::GlobalsLock lock;
-    zaf = host::ZAF;
-  }
   const std::string base = platform::SystemPath(zaf.TMPFILE.view());
   if (base.empty()) return files;
   for (int n = 1; platform::RunWrote(CopyName(base, n)); ++n) files.push_back(CopyName(base, n));
@@ -94,6 +87,8 @@ std::vector<std::string> WrittenFiles() {
   if (zaf.DESTINO.trimmed() == "Disco" && platform::RunWrote(base)) files.push_back(base);
   return files;
 }
+
+}  // namespace
 
 std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   int response = 0;
@@ -125,15 +120,17 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
   lines.push_back(Number("pages", "Páginas", c.pages_written));
   lines.push_back(Number("copies", "Copias", zaf.NCOPIAS.get()));
-  SummaryLine print{"printed", "Impresión", Kind::kFlag};
-  print.text = PrintWords(facts, print.flag);
-  lines.push_back(std::move(print));
   platform::PrintedJob job;
-  if (platform::LastPrintedJob(job) && !job.queue.empty()) {
+  const bool printed = platform::LastPrintedJob(job);
+  SummaryLine print{"printed", "Impresión", Kind::kFlag};
+  print.flag = printed;
+  print.text = PrintWords(facts, printed, job);
+  lines.push_back(std::move(print));
+  if (printed && !job.queue.empty()) {
     lines.push_back(Text("print_queue", "Impresora", job.queue));
     lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
   }
-  lines.push_back(List("files", "Archivos escritos", WrittenFiles()));
+  lines.push_back(List("files", "Archivos escritos", WrittenFiles(zaf)));
   return lines;
 }
 

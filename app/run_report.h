@@ -35,9 +35,4 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts);
 void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines);
 void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines);
 
-// The files the run wrote: page copies, index and print file under
-// ZAF.TMPFILE that this run renamed into place and that still hold what it
-// wrote (platform::RunWrote).
-std::vector<std::string> WrittenFiles();
-
 }  // namespace eoc::app
