@@ -19,16 +19,6 @@ static_assert(kIndexFirstLine.size() == 77);
 // The destination words; trailing blanks never matter.
 bool IsDisco(const host::ZafGlobals& ZAF) { return host::SameText(ZAF.DESTINO.view(), "Disco"); }
 
-bool SameTextUpper(std::string_view a, std::string_view b) {
-  a = host::TrimRight(a);
-  b = host::TrimRight(b);
-  if (a.size() != b.size()) return false;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 // ZAF.TMPFILE without trailing blanks, then `suffix`.
 void OutputName(const host::ZafGlobals& ZAF, host::Text<255>& name, std::string_view suffix) {
   char buf[host::Fixed<60>::kSize + 32];
@@ -66,14 +56,14 @@ void FinishOutput(RunState& run) {
   run.report->EndReport();
   run.page_copies = 0;
   EndIfAsked();
-  if (SameTextUpper(ZAF.DESTINO.view(), "METAFILE")) ExportPages(run);
+  if (host::SameTextIgnoringCase(ZAF.DESTINO.view(), "METAFILE")) ExportPages(run);
   EndIfAsked();
   ShowPreview(run);
   EndIfAsked();
   if (run.print_after_preview != 0) {
     run.ChangeReport([] { host::SetProperty(0, host::kPropPrintPreviewed, "1"); });
   }
-  if (SameTextUpper(ZAF.DESTINO.view(), "ARCHIVO")) ThisThreadLineFile().ASC4->Close();
+  if (host::SameTextIgnoringCase(ZAF.DESTINO.view(), "ARCHIVO")) ThisThreadLineFile().ASC4->Close();
   run.report->Close();
   host::SetPrinterProperty(host::kPrinterDevice, ZAF.SAVPRINTER.trimmed());
   host::SetPrinterProperty(host::kPrinterToFile, "0");

@@ -50,6 +50,18 @@ inline bool SameText(std::string_view a, std::string_view b) {
   return TrimRight(a) == TrimRight(b);
 }
 
+// The same, letters A to Z matching in either case ("MetaFile" is
+// "METAFILE"). Any thread.
+inline bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  a = TrimRight(a);
+  b = TrimRight(b);
+  if (a.size() != b.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 // Three-way comparison of two texts as the host compares them: byte order
 // (unsigned), trailing blanks ignored.
 inline int CompareText(std::string_view a, std::string_view b) {

@@ -136,15 +136,6 @@ FontFace HalfEmFace() {
   return f;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // Faces that fontconfig stands in for with a family of the same metrics:
 // not missing, though their name differs from the face drawn.
 struct MetricAlias {
@@ -162,9 +153,10 @@ constexpr MetricAlias kMetricAliases[] = {
 // clang-format on
 
 bool StandsFor(std::string_view asked, std::string_view drawn) {
-  if (SameName(asked, drawn)) return true;
+  if (host::SameTextIgnoringCase(asked, drawn)) return true;
   for (const MetricAlias& a : kMetricAliases)
-    if (SameName(asked, a.asked) && SameName(drawn, a.drawn)) return true;
+    if (host::SameTextIgnoringCase(asked, a.asked) && host::SameTextIgnoringCase(drawn, a.drawn))
+      return true;
   return false;
 }
 

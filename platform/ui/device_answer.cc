@@ -17,15 +17,6 @@
 namespace eoc::platform {
 namespace {
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string Latin(const QString& s) { return s.toLatin1().toStdString(); }
 
 Status CheckPrinter(const std::string& printer, bool printing) {
@@ -52,9 +43,9 @@ Status CheckFolder(const std::string& file_base) {
   const fs::path parent = fs::path(SystemPath(file_base)).parent_path();
   const std::string path = parent.empty() ? std::string(".") : parent.string();
   std::error_code ec;
-  if (!fs::exists(path, ec))
-    return Status::InvalidInput("la carpeta de salida " + folder + " no existe");
-  if (!fs::is_directory(path, ec)) {
+  const fs::file_status st = fs::status(path, ec);
+  if (!fs::exists(st)) return Status::InvalidInput("la carpeta de salida " + folder + " no existe");
+  if (!fs::is_directory(st)) {
     return Status::InvalidInput("la carpeta de salida " + folder + " no es una carpeta");
   }
   if (::access(path.c_str(), W_OK | X_OK) != 0) {
@@ -85,8 +76,8 @@ Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing) {
   // "MetaFile" in any case.
   const std::string_view dest = host::TrimRight(answer.destination);
   const bool disco = dest == "Disco";
-  const bool metafile = SameWord(dest, "MetaFile");
-  if (disco && !SameWord(host::TrimRight(answer.generic_printer), kGenericPdf)) {
+  const bool metafile = host::SameTextIgnoringCase(dest, "MetaFile");
+  if (disco && !host::SameTextIgnoringCase(host::TrimRight(answer.generic_printer), kGenericPdf)) {
     return Status::InvalidInput(
         "la impresora gen\xE9rica " + answer.generic_printer +
         " no existe: Disco escribe el archivo PDF por s\xED mismo (impresora "
