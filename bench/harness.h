@@ -2,6 +2,9 @@
 // support's, under the benchmarks' names) and the measures only they take.
 #pragma once
 
+#include <string>
+
+#include "eoc/status.h"
 #include "testing/child_process.h"
 #include "testing/module_run.h"
 
@@ -21,5 +24,8 @@ using test::RunSetup;
 
 // Peak resident set of this process in kilobytes (VmHWM).
 long PeakRssKb();
+
+// `dir` made afresh and empty, for the outputs of the next run.
+platform::Status EmptyFolder(const std::string& dir);
 
 }  // namespace eoc::bench

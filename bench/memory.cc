@@ -46,9 +46,10 @@ int MemoryBench(const BenchOptions& o) {
         std::fprintf(stderr, "%s\n", s.message().c_str());
         return 1;
       }
-      const std::string cmd =
-          "rm -rf '" + o.scratch_dir + "/memory' && mkdir -p '" + o.scratch_dir + "/memory'";
-      if (std::system(cmd.c_str()) != 0) return 1;
+      if (platform::Status e = EmptyFolder(o.scratch_dir + "/memory"); !e.ok()) {
+        std::fprintf(stderr, "%s\n", e.message().c_str());
+        return 1;
+      }
       ChildOptions child;
       child.argv = {ExecutableDir() + "/eoc-bench",
                     "memory-child",

@@ -57,10 +57,7 @@ int NetworkBench(const BenchOptions& o) {
   setup.mode = o.mode;
   setup.destination = "MetaFile";
   setup.file_base = o.scratch_dir + "/network/OC";
-  const std::string clean =
-      "rm -rf '" + o.scratch_dir + "/network' && mkdir -p '" + o.scratch_dir + "/network'";
-  if (std::system(clean.c_str()) != 0)
-    s = platform::Status::Internal("cannot clean " + o.scratch_dir);
+  if (s.ok()) s = EmptyFolder(o.scratch_dir + "/network");
   PrepareRuns(setup);
 
   RunResult warm, near_run, far_run;

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int kRounds = 2;
 
-void RemoveOutputs(const std::string& dir) {
-  const std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "cannot clean %s\n", dir.c_str());
-}
-
 // The fastest of kRounds, so that a burst of other load does not decide.
 template <typename F>
 platform::Status Best(F&& once, FloorResult& best) {
@@ -64,7 +59,8 @@ int WholeRunBench(const BenchOptions& o) {
         continue;
       }
       const std::string out = o.scratch_dir + "/whole";
-      RemoveOutputs(out);
+      if (platform::Status e = EmptyFolder(out); !e.ok())
+        std::fprintf(stderr, "%s\n", e.message().c_str());
       RunSetup setup;
       setup.mode = o.mode;
       setup.destination = "MetaFile";
@@ -84,7 +80,8 @@ int WholeRunBench(const BenchOptions& o) {
 
       RunResult run;
       for (int round = 0; round < kRounds && s.ok(); ++round) {
-        RemoveOutputs(out);
+        if (platform::Status e = EmptyFolder(out); !e.ok())
+          std::fprintf(stderr, "%s\n", e.message().c_str());
         const RunResult r = RunOnce();
         platform::CloseThreadDatabase();
         if (round == 0 || r.seconds < run.seconds) run = r;
@@ -129,7 +126,8 @@ int WholeRunBench(const BenchOptions& o) {
               },
               c);
       }
-      RemoveOutputs(out);
+      if (platform::Status e = EmptyFolder(out); !e.ok())
+        std::fprintf(stderr, "%s\n", e.message().c_str());
       if (pg) DropPostgresDemo(o.pg_url, n);
       if (!s.ok()) {
         std::fprintf(stderr, "%s\n", s.message().c_str());
