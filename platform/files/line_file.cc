@@ -23,6 +23,7 @@
 #include "eoc/host_api/host_path.h"
 #include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
+#include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 
 namespace eoc::host {
@@ -30,7 +31,7 @@ namespace {
 
 // Error codes of the line file besides the system's errno values.
 constexpr int kInUse = EWOULDBLOCK;
-constexpr int kNotRegular = ENOEXEC;  // a code no open gives here
+using platform::kNotRegular;
 
 int OpenFlags(int access) {
   switch (access) {
@@ -65,7 +66,8 @@ class PosixLineFile : public LineFile {
     CloseFd();
     const std::string path = Path();
     const int access = mode & 0xF;
-    const int fd = OpenRegular(path, OpenFlags(access) | (access != 0 ? O_NOFOLLOW : 0));
+    const int fd =
+        platform::OpenRegularFile(path, OpenFlags(access) | (access != 0 ? O_NOFOLLOW : 0));
     if (fd < 0) return Fail(errno, path);
     const int lock = LockFor(mode & 0xF, (mode >> 4) & 0xF);
     if (lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
@@ -104,7 +106,7 @@ class PosixLineFile : public LineFile {
   void Copy(std::string_view new_name) override {
     const std::string from = Path();
     const std::string to = platform::SystemPath(new_name);
-    const int in = OpenRegular(from, O_RDONLY);
+    const int in = platform::OpenRegularFile(from, O_RDONLY);
     if (in < 0) return Fail(errno, from);
     if (::flock(in, LOCK_SH | LOCK_NB) != 0) {  // the source must not be held deny-all
       const int e = errno;
@@ -172,23 +174,6 @@ class PosixLineFile : public LineFile {
 
  private:
   std::string Path() const { return platform::SystemPath(name_.view()); }
-
-  // Opens without waiting (a FIFO would block), then refuses anything that
-  // is not a regular file.
-  static int OpenRegular(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    const bool stated = ::fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-      const int e = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
-      ::close(fd);
-      errno = e;
-      return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-  }
 
   // `to` names the copy in a failed read; the copy names itself in a failed
   // write.

@@ -11,21 +11,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/regular_file.h"
+
 namespace eoc::platform {
 namespace {
 
-// Opens without waiting on a FIFO, then refuses anything not a regular file.
 Status OpenRegular(const std::string& path, int& fd) {
-  fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Status::IoError(std::strerror(errno));
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    fd = -1;
-    return Status::IoError("no es un archivo regular");
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return Status::Ok();
+  fd = OpenRegularFile(path, O_RDONLY);
+  if (fd >= 0) return Status::Ok();
+  if (errno == EISDIR || errno == kNotRegular) return Status::IoError("no es un archivo regular");
+  return Status::IoError(std::strerror(errno));
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// Opening a file that must be a regular one: a FIFO named in its place would
+// make the open wait, and a folder or a device is no file to read or copy.
+#pragma once
+
+#include <cerrno>
+#include <string>
+
+namespace eoc::platform {
+
+// The errno OpenRegularFile gives for a name that is no regular file and no
+// folder (a code no open gives here).
+constexpr int kNotRegular = ENOEXEC;
+
+// Opens `path` with `flags` without waiting, then refuses anything that is
+// not a regular file; the descriptor is blocking again when returned. -1
+// with errno set on failure: EISDIR for a folder, kNotRegular for anything
+// else that is not a regular file.
+int OpenRegularFile(const std::string& path, int flags);
+
+}  // namespace eoc::platform
