@@ -353,6 +353,7 @@ class PgConnection final : public Connection {
     // New shapes are prepared first: a prepare waits for its answer, which
     // pipeline mode does not allow.
     std::vector<std::unique_ptr<PgStatement>> made;
+    made.reserve(texts.size());
     for (const std::string& text : texts) made.push_back(StatementFor(text));
     if (!PQenterPipelineMode(conn_)) return false;
     auto batch = std::make_shared<PgBatch>(PgBatch{conn_, made.size()});
@@ -392,6 +393,7 @@ class PgConnection final : public Connection {
     if (it != shapes_.end()) return it->second.empty() ? nullptr : &it->second;
     if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
     std::vector<Oid> types;
+    types.reserve(shape_.literals.size());
     for (const Literal& l : shape_.literals) types.push_back(PostgresTypeOf(l));
     int params = 0;
     const std::string text = NumberPlaceholders(shape_.text, params);
