@@ -44,8 +44,9 @@ int WholeRunBench(const BenchOptions& o) {
        "prepared once per shape s", "page files s", "run / prepared once (goal <= 2)",
        "run / (prepared once + page files)"}};
   std::vector<std::vector<std::string>> pg_rows = {
-      {"orders", "printed", "pages", "reads", "rows", "run s", "run cpu s", "one at a time s",
-       "pipelined s", "pipelined + prepared s", "run / pipelined + prepared (goal <= 2)"}};
+      {"orders", "printed", "pages", "reads", "rows", "run s", "run cpu s", "run round trips",
+       "one at a time s", "pipelined s", "pipelined + prepared s",
+       "run / pipelined + prepared (goal <= 2)"}};
   int failures = 0;
   for (const std::string& database : databases) {
     for (long n : scales) {
@@ -145,8 +146,9 @@ int WholeRunBench(const BenchOptions& o) {
           row.push_back(v);
         sqlite_rows.push_back(row);
       } else {
-        for (const std::string& v : {Fixed2(run.cpu_seconds), Fixed2(a.seconds), Fixed2(b.seconds),
-                                     Fixed2(c.seconds), Ratio(run.seconds, c.seconds)})
+        for (const std::string& v :
+             {Fixed2(run.cpu_seconds), std::to_string(run.round_trips), Fixed2(a.seconds),
+              Fixed2(b.seconds), Fixed2(c.seconds), Ratio(run.seconds, c.seconds)})
           row.push_back(v);
         pg_rows.push_back(row);
       }

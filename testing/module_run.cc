@@ -8,6 +8,7 @@
 
 #include "eoc/globals.h"
 #include "eoc/host_api/backend.h"
+#include "eoc/host_api/host.h"
 #include "platform/metafile/page.h"
 
 extern "C" void EOC01();
@@ -96,10 +97,12 @@ RunResult RunOnce(bool keep_page_texts) {
   t_pages = 0;
   t_texts = keep_page_texts ? &r.page_texts : nullptr;
   const double cpu = CpuSeconds();
+  const long trips = platform::ThisThreadRoundTrips();
   const double start = Now();
   EOC01();
   r.seconds = Now() - start;
   r.cpu_seconds = CpuSeconds() - cpu;
+  r.round_trips = platform::ThisThreadRoundTrips() - trips;
   t_texts = nullptr;
   // The calling thread's own run: other threads' runs share the globals.
   r.response = host::ThisThreadResponse();

@@ -27,6 +27,7 @@ struct RunResult {
   int response = 0;                     // the thread's own run's GLOBALRESPONSE
   long pages = 0;                       // pages the preview was given
   long orders = 0;                      // orders the thread's own run reported
+  long round_trips = 0;                 // waits for the database's answers
   std::vector<std::string> page_texts;  // per page: its texts, one per line
 };
 

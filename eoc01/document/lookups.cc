@@ -1,5 +1,7 @@
 #include "eoc01/document/lookups.h"
 
+#include <utility>
+
 #include "eoc01/statements/rows.h"
 
 namespace eoc01 {
@@ -41,8 +43,16 @@ void LookUpUnit(RunState& run) {
           [&] { run.LOC.UND = run.UNC.UNIDAD.view(); });
 }
 
-void LookUpArticle(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kArticle), [&] { LookUpTaxRate(run); });
+void LookUpArticle(RunState& run, std::span<const Query> then) {
+  host::Table& articles = SendStatement(run.statements(), Query::kArticle);
+  bool first = true;
+  EachRow(articles, [&] {
+    if (std::exchange(first, false) &&
+        SendAheadForEachRow(run.statements(), articles, Query::kTaxRate)) {
+      run.announced.origin_lookups = SendAhead(run.statements(), then);
+    }
+    LookUpTaxRate(run);
+  });
 }
 
 // The rate stays in the IPF buffer: the line's totals and its band read
@@ -58,10 +68,17 @@ void LookUpAnnex(RunState& run) {
 
 // Requisition chain: the number of the line's requisition, empty when that
 // requisition has no line.
-void LookUpRequisitionLines(RunState& run) {
+void LookUpRequisitionLines(RunState& run, void (*then)(RunState& run)) {
   run.LOC.NRO_RQU.Clear();
-  EachRow(SendStatement(run.statements(), Query::kRequisitionLines),
-          [&] { LookUpRequisition(run); });
+  host::Table& lines = SendStatement(run.statements(), Query::kRequisitionLines);
+  bool first = true;
+  EachRow(lines, [&] {
+    if (std::exchange(first, false) &&
+        SendAheadForEachRow(run.statements(), lines, Query::kRequisition)) {
+      then(run);
+    }
+    LookUpRequisition(run);
+  });
 }
 
 void LookUpRequisition(RunState& run) {
@@ -71,21 +88,53 @@ void LookUpRequisition(RunState& run) {
 
 // Quotation chain: the quotation's number, then through its lines the
 // requisition reached last.
-void LookUpQuotation(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kQuotation), [&] {
+void LookUpQuotation(RunState& run, void (*then)(RunState& run)) {
+  host::Table& quotations = SendStatement(run.statements(), Query::kQuotation);
+  EachRow(quotations, [&] {
     run.LOC.NRO_CTZ = run.CTZ.NRO_CTZ.view();
-    LookUpQuotationLines(run);
+    LookUpQuotationLines(run, {quotations, then});
   });
 }
 
-void LookUpQuotationLines(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kQuotationLines),
-          [&] { LookUpQuotationRequisitionLines(run); });
+void LookUpQuotationLines(RunState& run, QuotationChain chain) {
+  host::Table& lines = SendStatement(run.statements(), Query::kQuotationLines);
+  EachRow(lines, [&] { LookUpQuotationRequisitionLines(run, lines, chain); });
 }
 
-void LookUpQuotationRequisitionLines(RunState& run) {
-  EachRow(SendStatement(run.statements(), Query::kQuotationRequisitionLines),
-          [&] { LookUpRequisition(run); });
+namespace {
+
+constexpr Query kNextQuotationLine[] = {Query::kQuotationRequisitionLines};
+constexpr Query kNextQuotation[] = {Query::kQuotationLines};
+
+// Once a quotation line's requisitions are announced, what the chain sends
+// next: the next quotation line's requisition lines, the next quotation's
+// lines, or what follows the chain.
+void AnnounceAfterQuotationLine(RunState& run, host::Table& lines, QuotationChain chain) {
+  if (lines.RowsAhead() > 0) {
+    SendAheadFromNextRow(run.statements(), lines, kNextQuotationLine);
+    return;
+  }
+  if (!lines.ResultReadWhole()) return;
+  if (chain.quotations.RowsAhead() > 0) {
+    SendAheadFromNextRow(run.statements(), chain.quotations, kNextQuotation);
+  } else if (chain.quotations.ResultReadWhole()) {
+    chain.then(run);
+  }
+}
+
+}  // namespace
+
+void LookUpQuotationRequisitionLines(RunState& run, host::Table& quotation_lines,
+                                     QuotationChain chain) {
+  host::Table& lines = SendStatement(run.statements(), Query::kQuotationRequisitionLines);
+  bool first = true;
+  EachRow(lines, [&] {
+    if (std::exchange(first, false) &&
+        SendAheadForEachRow(run.statements(), lines, Query::kRequisition)) {
+      AnnounceAfterQuotationLine(run, quotation_lines, chain);
+    }
+    LookUpRequisition(run);
+  });
 }
 
 }  // namespace eoc01

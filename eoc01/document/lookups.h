@@ -4,6 +4,8 @@
 // none every destination keeps what it held.
 #pragma once
 
+#include <span>
+
 #include "eoc01/state/run_state.h"
 
 namespace eoc01 {
@@ -15,13 +17,25 @@ void LookUpBuyerAndWarehouse(RunState& run);
 void LookUpSupplier(RunState& run);
 void LookUpDeliveryParty(RunState& run);
 void LookUpUnit(RunState& run);
-void LookUpArticle(RunState& run);
+// At its first row the tax rates of all its rows are announced, then
+// `then`, what the line looks up after them.
+void LookUpArticle(RunState& run, std::span<const Query> then);
 void LookUpTaxRate(RunState& run);
 void LookUpAnnex(RunState& run);
-void LookUpRequisitionLines(RunState& run);
+// At its first row the requisitions of all its rows are announced, then
+// `then` announces what follows the chain.
+void LookUpRequisitionLines(RunState& run, void (*then)(RunState& run));
 void LookUpRequisition(RunState& run);
-void LookUpQuotation(RunState& run);
-void LookUpQuotationLines(RunState& run);
-void LookUpQuotationRequisitionLines(RunState& run);
+
+// The quotation chain's outer loop and what follows the chain, for the
+// steps inside it to announce what comes after them.
+struct QuotationChain {
+  host::Table& quotations;
+  void (*then)(RunState& run);
+};
+void LookUpQuotation(RunState& run, void (*then)(RunState& run));
+void LookUpQuotationLines(RunState& run, QuotationChain chain);
+void LookUpQuotationRequisitionLines(RunState& run, host::Table& quotation_lines,
+                                     QuotationChain chain);
 
 }  // namespace eoc01

@@ -1,5 +1,8 @@
 #include "eoc01/document/print_order.h"
 
+#include <span>
+#include <utility>
+
 #include "eoc/globals.h"
 #include "eoc/services.h"
 #include "eoc01/document/lookups.h"
@@ -8,6 +11,28 @@
 
 namespace eoc01 {
 namespace {
+
+// What a line looks up, in the order it does, when nothing has been read
+// yet; what it looks up after its tax rates, by the order's origin; and
+// what the order reads after its last line.
+constexpr Query kLineLookups[] = {Query::kSupplier, Query::kDeliveryParty, Query::kUnit,
+                                  Query::kArticle};
+constexpr Query kRequisitionOrigin[] = {Query::kAnnex, Query::kRequisitionLines};
+constexpr Query kQuotationOrigin[] = {Query::kAnnex, Query::kQuotation};
+constexpr Query kNoOrigin[] = {Query::kAnnex};
+constexpr Query kAfterLastLine[] = {Query::kImputationLines};
+
+// Once a line's requisitions are announced, what the order sends next: the
+// next line's lookups, made from that line's row when it is read already,
+// or after the last line its imputation lines.
+void AnnounceAfterLine(RunState& run) {
+  host::Table& lines = run.tables.OCPI;
+  if (lines.RowsAhead() > 0) {
+    run.announced.line_lookups = SendAheadFromNextRow(run.statements(), lines, kLineLookups);
+  } else if (lines.ResultReadWhole()) {
+    SendAhead(run.statements(), kAfterLastLine);
+  }
+}
 
 void PrintImputations(RunState& run) {
   EachRow(SendStatement(run.statements(), Query::kImputationLines), [&] {
@@ -47,11 +72,17 @@ void PrintOrder(RunState& run) {
   LOC.NRO_RQU.Clear();
   run.tables.RQU.ClearRecord();
 
+  run.announced = {};
+
+  // Statements whose values are known before the first of them runs are
+  // announced together: the database may answer them in one round trip.
+  // A line's tax rates are known once its article is read, the
+  // requisitions of its origin once their lines are read, and the next
+  // line's lookups once its row is.
   EachRow(SendStatement(run.statements(), Query::kOrderLines), [&] {
-    // Statements whose values are known before the first of them runs are
-    // announced together: the database may answer them in one round trip.
-    SendAhead(run.statements(),
-              {Query::kSupplier, Query::kDeliveryParty, Query::kUnit, Query::kArticle});
+    if (!std::exchange(run.announced.line_lookups, false)) {
+      SendAhead(run.statements(), kLineLookups);
+    }
     LookUpSupplier(run);
     LookUpDeliveryParty(run);
     // A line whose unit is not found shows no unit, not the previous line's.
@@ -60,14 +91,20 @@ void PrintOrder(RunState& run) {
     // A line whose article or rate is not found is taxed and shown at rate 0,
     // never at a rate left by an earlier read of IPF.
     run.tables.IPF.ClearRecord();
-    LookUpArticle(run);
     const bool from_requisition = host::SameText(OCP.ORIGEN.view(), "1");
     const bool from_quotation = OCP.ORIGEN.empty();
-    if (from_requisition) SendAhead(run.statements(), {Query::kAnnex, Query::kRequisitionLines});
-    if (from_quotation) SendAhead(run.statements(), {Query::kAnnex, Query::kQuotation});
+    const std::span<const Query> origin =
+        from_requisition ? std::span<const Query>(kRequisitionOrigin)
+        : from_quotation ? std::span<const Query>(kQuotationOrigin)
+                         : std::span<const Query>(kNoOrigin);
+    LookUpArticle(run, origin);
+    if (!std::exchange(run.announced.origin_lookups, false) &&
+        (from_requisition || from_quotation)) {
+      SendAhead(run.statements(), origin);
+    }
     LookUpAnnex(run);
-    if (from_requisition) LookUpRequisitionLines(run);
-    if (from_quotation) LookUpQuotation(run);
+    if (from_requisition) LookUpRequisitionLines(run, AnnounceAfterLine);
+    if (from_quotation) LookUpQuotation(run, AnnounceAfterLine);
 
     ++run.counters->LINEAS;
     LOC.PCIOTOTAL = OCPI.PCIO_UNT * OCPI.Q_OC;

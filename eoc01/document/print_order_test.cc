@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eoc/globals.h"
+#include "eoc/host_api/host.h"
 #include "eoc01/run/procedure.h"
 #include "eoc01/testing/run_fixture.h"
 
@@ -292,6 +294,98 @@ TEST_P(PrintOrderTest, LookupValuesGoAsTheFieldsHoldThem) {
                       "SELECT * FROM OCPC  WHERE  OCPC.CNSOCP =  'K1  ' ORDER BY OCPC.CNSOCP",
                   }));
   EXPECT_EQ(Printed(), std::vector<std::string>{"K1"});
+}
+
+// On a server a line's reads go in two batches, one once its article is
+// read and one once its requisition lines are, the second carrying the
+// next line's lookups; SQLite answers each statement on its own. Either
+// way the statements and their order are those of a run that sends
+// nothing ahead.
+TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
+  // R3's requisition has three lines; quotation Q3 has two lines, one
+  // reaching R3 and one reaching R2, whose requisition has none.
+  db().Exec(
+      "INSERT INTO RQU (CNSRQU, COMPANIA, BODEGA, NRO_RQU) VALUES ('R3', 'C1', 'B1', 'RQ-3');"
+      "INSERT INTO RQUI (CNSRQU, ITEM, ARTICULO, CANTIDAD) VALUES"
+      " ('R3', '1', 'A0', 1), ('R3', '2', 'A4', 1), ('R3', '3', 'A0', 1);"
+      "INSERT INTO CTZ (CNSCTZ, COMPANIA, BODEGA, NRO_CTZ) VALUES ('Q3', 'C1', 'B1', 'CT-3');"
+      "INSERT INTO CTZI (CNSCTZ, ITEM, ARTICULO, CNSRQU) VALUES"
+      " ('Q3', '1', 'A0', 'R3'), ('Q3', '2', 'A4', 'R2')");
+  AddOrder("M1", 0, "1", {{"A0", 1, 1}, {"A4", 1, 1}, {"AX", 1, 1}}, "1", "R3");
+  AddOrder("M2", 0, "1", {{"A0", 1, 1}, {"A4", 1, 1}}, "", "Q3");
+
+  const std::string rqu = "SELECT * FROM RQU  WHERE  RQU.CNSRQU =  'R3' ORDER BY RQU.CNSRQU";
+  auto order = [](const std::string& key) {
+    return std::vector<std::string>{
+        "SELECT * FROM OCP WHERE CNSOCP = '" + key + "'",
+        "SELECT * FROM OCPI  WHERE  OCPI.CNSOCP =  '" + key + "' ORDER BY OCPI.CNSOCP"};
+  };
+  auto line = [](const std::string& article, const std::string& imputation) {
+    return std::vector<std::string>{
+        "SELECT * FROM PRO  WHERE  PRO.IDTERCERO =  'P1'",
+        "SELECT * FROM PRO  WHERE  PRO.IDTERCERO =  'P2'",
+        "SELECT * FROM UNC  WHERE  UNC.COMPANIA =  'C1' AND  UNC.BODEGA =  'B1' AND  UNC.UNDCIAL "
+        "=  'U1'",
+        "SELECT * FROM ART  WHERE  ART.ARTICULO =  '" + article + "' ORDER BY ART.ARTICULO",
+        "SELECT * FROM IPF  WHERE  IPF.IMPUTACION =  '" + imputation + "' ORDER BY IPF.IMPUTACION",
+        "SELECT * FROM ANX  WHERE  ANX.ANEXO =  'A1'"};
+  };
+  auto then = [](std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  };
+  const std::vector<std::string> requisition = {
+      "SELECT * FROM RQUI  WHERE  RQUI.CNSRQU =  'R3' ORDER BY RQUI.CNSRQU", rqu, rqu, rqu};
+  const std::vector<std::string> quotation = {
+      "SELECT * FROM CTZ  WHERE  CTZ.CNSCTZ =  'Q3' ORDER BY CTZ.CNSCTZ",
+      "SELECT * FROM CTZI  WHERE  CTZI.CNSCTZ =  'Q3' ORDER BY CTZI.CNSCTZ",
+      "SELECT * FROM RQUI  WHERE  RQUI.CNSRQU =  'R3' ORDER BY RQUI.CNSRQU",
+      rqu,
+      rqu,
+      rqu,
+      "SELECT * FROM RQUI  WHERE  RQUI.CNSRQU =  'R2' ORDER BY RQUI.CNSRQU"};
+  auto imputations = [](const std::string& key) {
+    return std::vector<std::string>{"SELECT * FROM OCPC  WHERE  OCPC.CNSOCP =  '" + key +
+                                    "' ORDER BY OCPC.CNSOCP"};
+  };
+
+  std::vector<std::string> m1 = order("M1");
+  for (auto [article, imputation] : {std::pair{"A0", "IVA0"}, {"A4", "IVA4"}, {"AX", "SINFILA"}}) {
+    then(m1, line(article, imputation));
+    then(m1, requisition);
+  }
+  then(m1, imputations("M1"));
+  std::vector<std::string> m2 = order("M2");
+  for (auto [article, imputation] : {std::pair{"A0", "IVA0"}, {"A4", "IVA4"}}) {
+    then(m2, line(article, imputation));
+    then(m2, quotation);
+  }
+  then(m2, imputations("M2"));
+
+  const bool server = std::string(GetParam()) == "postgres";
+  struct Case {
+    const char* key;
+    const std::vector<std::string>& statements;
+    long trips_on_server;
+    double total;  // each line 1 x 1, read from its own row, not from one looked at ahead
+  } const cases[] = {
+      // The order and its lines, the first line's lookups, then two
+      // batches a line; the imputation lines go with the last line's.
+      {"M1", m1, 1 + 1 + 1 + 2 * 3, 3},
+      // Per line: its lookups (the second line's on their own: R2's
+      // requisition has no line to announce them with), its tax rate with
+      // the annex and the quotation, the quotation's lines, R3's lines,
+      // R3's requisitions with R2's lines; then the imputation lines.
+      {"M2", m2, 1 + 1 + 2 * (1 + 1 + 1 + 1 + 1) + 1, 2},
+  };
+  test::OpenRun open;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const long before = eoc::platform::ThisThreadRoundTrips();
+    EXPECT_EQ(test::StatementsDuring([&] { open.PrintOrder(c.key); }), c.statements);
+    const long trips = eoc::platform::ThisThreadRoundTrips() - before;
+    EXPECT_EQ(trips, server ? c.trips_on_server : static_cast<long>(c.statements.size()));
+    EXPECT_EQ(open.run().LOC.TOTAL, c.total);
+  }
 }
 
 TEST_P(PrintOrderTest, HeaderDataOfTheSelection) {

@@ -158,6 +158,15 @@ struct RunState {
   std::array<host::BoundValue, kBoundValueCount> bound_values{};
   host::BoundValue thermometer_bound{};
 
+  // Statements of the order's document that an earlier step has already
+  // announced (sent ahead), so that their own step does not announce them
+  // again: the next line's lookups, and the line's annex and origin
+  // lookups.
+  struct Announced {
+    bool line_lookups = false;
+    bool origin_lookups = false;
+  } announced;
+
   int tables_open = 0;
   int run_response = 0;
   int page_copies = 0;  // k of the page export

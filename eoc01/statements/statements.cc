@@ -134,15 +134,37 @@ host::Table& SendStatement(const StatementContext& run, Query query) {
   return table;
 }
 
-void SendAhead(const StatementContext& run, std::initializer_list<Query> queries) {
+bool SendAhead(const StatementContext& run, std::span<const Query> queries) {
   for (Query query : queries) {
     const StatementDecl& decl = StatementOf(query);
     SqlBuffer& sql = run.sql.ahead;
     Assemble(run, decl, sql);
     // A statement too long to send is refused in its turn, never sent.
-    if (sql.cut()) return;
-    decl.table(run.tables).SendAhead(sql.trimmed());
+    if (sql.cut() || !decl.table(run.tables).SendAhead(sql.trimmed())) return false;
   }
+  return true;
+}
+
+bool SendAhead(const StatementContext& run, std::initializer_list<Query> queries) {
+  return SendAhead(run, std::span<const Query>(queries.begin(), queries.size()));
+}
+
+bool SendAheadForEachRow(const StatementContext& run, host::Table& rows, Query query) {
+  if (!rows.SendsAhead()) return false;
+  const std::span<const Query> one(&query, 1);
+  bool all = SendAhead(run, one);
+  if (all) rows.VisitRowsAhead([&] { return all = SendAhead(run, one); });
+  return all && rows.ResultReadWhole();
+}
+
+bool SendAheadFromNextRow(const StatementContext& run, host::Table& rows,
+                          std::span<const Query> queries) {
+  bool announced = false;
+  rows.VisitRowsAhead([&] {
+    announced = SendAhead(run, queries);
+    return false;
+  });
+  return announced;
 }
 
 }  // namespace eoc01

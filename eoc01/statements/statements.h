@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "eoc/tables.h"
@@ -62,7 +63,20 @@ host::Table& SendStatement(const StatementContext& run, Query query);
 // Announces the statements the run sends next, in this order and with
 // nothing sent between them, made from the values as they are now; the
 // database may then get them in one round trip. What is sent, and when the
-// run sees it, stays as without the announcement.
-void SendAhead(const StatementContext& run, std::initializer_list<Query> queries);
+// run sees it, stays as without the announcement. False when not all of
+// them were announced: nothing that follows them may be announced then.
+bool SendAhead(const StatementContext& run, std::span<const Query> queries);
+bool SendAhead(const StatementContext& run, std::initializer_list<Query> queries);
+
+// Announces `query` as made from the current row of `rows`, then as made
+// from each row after it that the table has already read, as the row loop
+// sends it once per row. True when that covers every row still to come and
+// all were announced: what the run sends after the loop may follow.
+bool SendAheadForEachRow(const StatementContext& run, host::Table& rows, Query query);
+
+// Announces `queries` as made from the row `rows` hands out next, when the
+// table has already read it. True when announced.
+bool SendAheadFromNextRow(const StatementContext& run, host::Table& rows,
+                          std::span<const Query> queries);
 
 }  // namespace eoc01

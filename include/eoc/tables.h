@@ -10,8 +10,10 @@
 
 #include "eoc/export.h"
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "eoc/records.h"
 #include "eoc/status.h"
@@ -49,7 +51,28 @@ class EOC_API Table {
   // without the note. Running any other statement drops the notes. A value
   // FNSQLFMT refused while `sql` was made leaves it unnoted (its own run
   // refuses it again).
-  void SendAhead(std::string_view sql);
+  // True when it was noted; false on SQLite (nothing is sent ahead there)
+  // and for a refused value.
+  bool SendAhead(std::string_view sql);
+  // False where nothing is sent ahead: then no note is worth making.
+  bool SendsAhead() const;
+
+  // The rows of the current sequence already read from the database and
+  // not yet handed out by Next(), in order: `each()` runs for each of them
+  // with that row in the record buffer, until it returns false. The buffer
+  // then holds what it held before, and Next() hands the rows out as if
+  // they had not been visited (it tells and counts what they hold). On
+  // SQLite no rows are read ahead.
+  template <class Each>
+  void VisitRowsAhead(Each&& each) {
+    using E = std::remove_reference_t<Each>;
+    VisitRowsAhead([](void* c) { return static_cast<bool>((*static_cast<E*>(c))()); }, &each);
+  }
+  // True when nothing of the result is left beyond the rows read ahead and
+  // it ended without a failure.
+  bool ResultReadWhole() const;
+  // Rows read ahead and not yet handed out.
+  std::size_t RowsAhead() const;
 
   // Refuses a statement without sending it: the error text becomes `reason`,
   // the back-end message is emptied and the table has no rows.
@@ -94,6 +117,8 @@ class EOC_API Table {
   TableState* state() const { return state_.get(); }
 
  private:
+  void VisitRowsAhead(bool (*each)(void* context), void* context);
+
   const TableDecl& decl_;
   void* record_;
   std::unique_ptr<TableState> state_;

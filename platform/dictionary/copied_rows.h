@@ -21,6 +21,11 @@ class CopiedRows final : public Statement {
   // Drops every row (the storage is kept for the next result).
   void Clear();
   std::size_t size() const { return rows_; }
+  // Rows after the current one.
+  std::size_t left() const { return current_ == kBeforeFirst ? rows_ : rows_ - current_ - 1; }
+  // Where the reading stands, to come back to after looking further on.
+  std::size_t position() const { return current_; }
+  void MoveTo(std::size_t position) { current_ = position; }
 
   void BindText(int, std::string_view) override {}
   void BindDouble(int, double) override {}

@@ -44,6 +44,8 @@ ThreadData& Data() {
 
 Session& Session::Current() { return Data().session; }
 
+long ThisThreadRoundTrips() { return Session::Current().round_trips(); }
+
 Session::~Session() { Close(); }
 
 void Session::SyncWithChoice() {
@@ -137,10 +139,13 @@ void Session::GiveBack(Connection* c) {
   }
 }
 
-void Session::SendAhead(host::TableState* table, std::string utf8) {
-  constexpr std::size_t kMaxAhead = 16;
-  if (!SendsAhead()) return;
-  if (noted_.size() < kMaxAhead) noted_.push_back({table, std::move(utf8)});
+bool Session::SendAhead(host::TableState* table, std::string utf8) {
+  // A line's requisitions, one per requisition line read whole, and what
+  // follows them.
+  constexpr std::size_t kMaxAhead = 80;
+  if (!SendsAhead() || noted_.size() >= kMaxAhead) return false;
+  noted_.push_back({table, std::move(utf8)});
+  return true;
 }
 
 void Session::SendNoted() {
@@ -159,6 +164,7 @@ void Session::SendNoted() {
     return;
   }
   for (const std::string& t : texts) TraceStatement(t);
+  CountRoundTrip();
   sent_ = std::move(batch);
   sent_results_ = std::move(results);
   next_sent_ = 0;

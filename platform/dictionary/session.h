@@ -44,7 +44,8 @@ class Session {
   // they go, and `TakeAhead` hands each its result when it is run in turn.
   // A statement run that is not the next one noted drops the rest; their
   // results, if sent, are read away once nothing of theirs is open.
-  void SendAhead(host::TableState* table, std::string utf8);
+  // False when not noted (nothing is sent ahead, or too much is noted).
+  bool SendAhead(host::TableState* table, std::string utf8);
   // False where nothing is sent ahead (SQLite answers at once: there is no
   // round trip to spare).
   bool SendsAhead() const { return !(main_ && main_->dialect() == Dialect::kSqlite); }
@@ -52,6 +53,10 @@ class Session {
   // connection it came on (to give back like a borrowed one); null when not.
   std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,
                                        Connection*& on);
+
+  // One more wait for the database's answer (ThisThreadRoundTrips).
+  void CountRoundTrip() { ++round_trips_; }
+  long round_trips() const { return round_trips_; }
 
   // The outcome of the thread's last table operation and the back end's
   // own message for it; texts in Windows-1252.
@@ -107,6 +112,7 @@ class Session {
     host::TableState* table;
     std::string text;
   };
+  long round_trips_ = 0;
   std::vector<Noted> noted_;  // to send ahead, not yet sent
   // Sent ahead and waiting, in order, on sent_on_ (which they hold once).
   std::vector<Noted> sent_;

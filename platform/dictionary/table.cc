@@ -2,6 +2,7 @@
 // keyed reads, and the relation and file managers.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/windows1252.h"
@@ -79,6 +80,7 @@ int ReadByKey(Table& t, const KeyDecl& key) {
   Statement& read = *keyed->read;
   platform::BindKey(t.decl(), key, t.buffer(), read);
   platform::TraceKeyedRead(t.decl(), key, t.buffer());
+  s.CountRoundTrip();
   int result = kRead;
   if (read.Step()) {
     if (Status st = keyed->columns.mapped() ? Status::Ok() : keyed->columns.Map(t.decl(), read);
@@ -144,6 +146,7 @@ void Table::RunStatement(std::string_view sql) {
       return;
     }
     platform::TraceStatement(text);
+    s.CountRoundTrip();
     st = db->Query(text, rows);
   }
   // The first row is read at once: the database says now whether the
@@ -180,12 +183,33 @@ void Table::RunStatement(std::string_view sql) {
   s.ClearError();
 }
 
-void Table::SendAhead(std::string_view sql) {
+bool Table::SendAhead(std::string_view sql) {
   Session& s = Session::Current();
   // The refusal belongs to the statement's own run, which arms it again.
-  if (s.TakeRefusal() || !s.SendsAhead()) return;
-  s.SendAhead(state_.get(), platform::Utf8From1252(sql));
+  if (s.TakeRefusal() || !s.SendsAhead()) return false;
+  return s.SendAhead(state_.get(), platform::Utf8From1252(sql));
 }
+
+bool Table::SendsAhead() const { return Session::Current().SendsAhead(); }
+
+void Table::VisitRowsAhead(bool (*each)(void* context), void* context) {
+  platform::CopiedRows& ahead = state_->ahead;
+  if (ahead.left() == 0) return;
+  // Nothing is told here: a row's faults are told when Next() hands it out.
+  std::vector<unsigned char> held(buffer(), buffer() + decl_.record_size);
+  const std::size_t at = ahead.position();
+  while (ahead.Step()) {
+    platform::FillFaults quiet;
+    platform::FillRecord(decl_, state_->columns, buffer(), ahead, quiet);
+    if (!each(context)) break;
+  }
+  ahead.MoveTo(at);
+  std::memcpy(buffer(), held.data(), held.size());
+}
+
+bool Table::ResultReadWhole() const { return !state_->rows && state_->ahead_end.ok(); }
+
+std::size_t Table::RowsAhead() const { return state_->ahead.left(); }
 
 void Table::RefuseStatement(std::string_view reason) {
   state_->EndRows();

@@ -96,6 +96,11 @@ EOC_API void CountOutputFailed();
 EOC_API void RecordThisThreadDeviceAnswer(const host::ZafGlobals& answer);
 // Any thread.
 EOC_API void CountStatementRefused();
+// How often the calling thread has waited for the database to answer its
+// tables' statements and keyed reads: each statement run on its own, each
+// keyed read and each batch of statements sent ahead together counts once.
+// Any thread; each reads its own.
+EOC_API long ThisThreadRoundTrips();
 // Any thread.
 EOC_API void CountReadFailed();
 // Any thread.
