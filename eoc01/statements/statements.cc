@@ -135,6 +135,8 @@ host::Table& SendStatement(const StatementContext& run, Query query) {
 }
 
 bool SendAhead(const StatementContext& run, std::span<const Query> queries) {
+  // Where nothing is sent ahead the texts are not even made.
+  if (!run.tables.OCPI.SendsAhead()) return false;
   for (Query query : queries) {
     const StatementDecl& decl = StatementOf(query);
     SqlBuffer& sql = run.sql.ahead;
@@ -150,7 +152,6 @@ bool SendAhead(const StatementContext& run, std::initializer_list<Query> queries
 }
 
 bool SendAheadForEachRow(const StatementContext& run, host::Table& rows, Query query) {
-  if (!rows.SendsAhead()) return false;
   const std::span<const Query> one(&query, 1);
   bool all = SendAhead(run, one);
   if (all) rows.VisitRowsAhead([&] { return all = SendAhead(run, one); });
