@@ -313,6 +313,13 @@ TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
       " ('Q3', '1', 'A0', 'R3'), ('Q3', '2', 'A4', 'R2')");
   AddOrder("M1", 0, "1", {{"A0", 1, 1}, {"A4", 1, 1}, {"AX", 1, 1}}, "1", "R3");
   AddOrder("M2", 0, "1", {{"A0", 1, 1}, {"A4", 1, 1}}, "", "Q3");
+  // More requisition lines than a result read whole holds.
+  std::string long_requisition =
+      "INSERT INTO RQU (CNSRQU, COMPANIA, BODEGA, NRO_RQU) VALUES ('R7', 'C1', 'B1', 'RQ-7');"
+      "INSERT INTO RQUI (CNSRQU, ITEM, ARTICULO, CANTIDAD) VALUES ('R7', '0', 'A0', 1)";
+  for (int i = 1; i < 70; ++i) long_requisition += ", ('R7', '" + std::to_string(i) + "', 'A0', 1)";
+  db().Exec(long_requisition);
+  AddOrder("M3", 0, "1", {{"A0", 1, 1}}, "1", "R7");
 
   const std::string rqu = "SELECT * FROM RQU  WHERE  RQU.CNSRQU =  'R3' ORDER BY RQU.CNSRQU";
   auto order = [](const std::string& key) {
@@ -360,6 +367,11 @@ TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
     then(m2, quotation);
   }
   then(m2, imputations("M2"));
+  std::vector<std::string> m3 = order("M3");
+  then(m3, line("A0", "IVA0"));
+  m3.emplace_back("SELECT * FROM RQUI  WHERE  RQUI.CNSRQU =  'R7' ORDER BY RQUI.CNSRQU");
+  m3.insert(m3.end(), 70, "SELECT * FROM RQU  WHERE  RQU.CNSRQU =  'R7' ORDER BY RQU.CNSRQU");
+  then(m3, imputations("M3"));
 
   const bool server = std::string(GetParam()) == "postgres";
   struct Case {
@@ -376,6 +388,9 @@ TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
       // the annex and the quotation, the quotation's lines, R3's lines,
       // R3's requisitions with R2's lines; then the imputation lines.
       {"M2", m2, 1 + 1 + 2 * (1 + 1 + 1 + 1 + 1) + 1, 2},
+      // The requisitions of the 64 lines read whole go together, the
+      // other six and the imputation lines each on their own.
+      {"M3", m3, 1 + 1 + 1 + 1 + 1 + 6 + 1, 1},
   };
   test::OpenRun open;
   for (const Case& c : cases) {
