@@ -99,18 +99,6 @@ int PerOrderCommand(PrintRequest r) {
   });
   progress.reset();
 
-  // What each document holds, read back from the files themselves.
-  std::vector<DocumentFacts> facts(documents.size());
-  std::vector<DocumentResult> checked = results;
-  for (std::size_t d = 0; d < documents.size(); ++d) {
-    if (checked[d].failed || checked[d].pages == 0) continue;
-    const platform::Status read =
-        ReadDocumentFacts(setup.dir, documents[d].file_stem, setup.metafile, facts[d]);
-    if (!read.ok()) {
-      checked[d].failed = true;
-      checked[d].reason = read.message();
-    }
-  }
   ManifestInput in;
   in.dir = setup.dir;
   in.destination = r.answers.device.destination;
@@ -119,13 +107,12 @@ int PerOrderCommand(PrintRequest r) {
   in.pdf_a = r.pdf_a;
   in.orders = &orders;
   in.documents = &documents;
-  in.results = &checked;
-  in.facts = &facts;
+  in.results = &results;
   const platform::Status written = WriteManifest(in);
 
   int failed = 0, printed = 0, not_reported = 0;
   for (std::size_t d = 0; d < documents.size(); ++d) {
-    const DocumentResult& res = checked[d];
+    const DocumentResult& res = results[d];
     for (int o : documents[d].orders) {
       bool reported = false;
       for (int k : res.reported) reported = reported || k == o;

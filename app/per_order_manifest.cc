@@ -61,7 +61,7 @@ std::vector<Row> Rows(const ManifestInput& in) {
     const std::size_t d = static_cast<std::size_t>(doc_of[i]);
     const PlannedDocument& doc = (*in.documents)[d];
     const DocumentResult& r = (*in.results)[d];
-    const DocumentFacts& f = (*in.facts)[d];
+    const DocumentFacts& f = r.facts;
     std::string outcome = kOutcomePrinted, reason;
     bool reported = false;
     for (int k : r.reported) reported = reported || k == static_cast<int>(i);

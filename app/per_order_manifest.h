@@ -11,13 +11,6 @@
 
 namespace eoc::app {
 
-// What the manifest says of one order's document, read back from the files.
-struct DocumentFacts {
-  std::string file;    // relative to DIR: "OC-1.pdf", or "OC-1/" for page images
-  long long size = 0;  // bytes (page images: the index and every image)
-  std::string sha256;  // hex (page images: of the index, then every image in index order)
-};
-
 // The facts of a document that was written; fails when its files cannot be read.
 platform::Status ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile,
                                    DocumentFacts& out);
@@ -28,8 +21,7 @@ struct ManifestInput {
   bool pdf_a = false;
   const std::vector<ListedOrder>* orders = nullptr;
   const std::vector<PlannedDocument>* documents = nullptr;
-  const std::vector<DocumentResult>* results = nullptr;
-  const std::vector<DocumentFacts>* facts = nullptr;  // per document
+  const std::vector<DocumentResult>* results = nullptr;  // per document, with its facts
 };
 
 // Writes manifest.json and manifest.csv, each in place (unique temporary

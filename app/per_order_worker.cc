@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/host_setup.h"
+#include "app/per_order_manifest.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/device_answer.h"
 #include "eoc/host_api/end_request.h"
@@ -196,6 +197,13 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
     r = Failed(moved.message());
   }
   fs::remove_all(scratch, ec);
+  // What the manifest says of the document, read back from the files in place.
+  if (!r.failed && r.pages > 0) {
+    if (const platform::Status read = ReadDocumentFacts(s.dir, d.file_stem, s.metafile, r.facts);
+        !read.ok()) {
+      r = Failed(read.message());
+    }
+  }
   return r;
 }
 
@@ -220,12 +228,16 @@ platform::Status WriteAll(int fd, const std::string& text) {
 
 // A worker: takes document numbers from `jobs` until it is closed, and
 // answers each with a line "S <doc>" when it starts and one line
-// "D <doc> <failed> <pages> <reported,...> <reason>" (tab-separated) when done.
+// "D <doc> <failed> <pages> <reported,...> <file> <size> <sha256> <reason>"
+// (tab-separated) when done.
 int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
   static int qt_argc = 1;
   static char qt_name[] = "eoc";
   static char* qt_argv[] = {qt_name, nullptr};
   QApplication app(qt_argc, qt_argv);
+  // One document after the other: the print files' threads, and the fonts
+  // Qt has set up on them, serve every document of this worker.
+  const platform::KeptPrintFileThreads kept_threads;
   std::set<std::string> told;
   std::int32_t job = 0;
   // A worker asked to end (its run ended through its release) takes no
@@ -244,7 +256,8 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
     }
     answered = WriteAll(results, "D\t" + std::to_string(job) + "\t" + (r.failed ? "1" : "0") +
                                      "\t" + std::to_string(r.pages) + "\t" + reported + "\t" +
-                                     OneLine(r.reason) + "\n");
+                                     r.facts.file + "\t" + std::to_string(r.facts.size) + "\t" +
+                                     r.facts.sha256 + "\t" + OneLine(r.reason) + "\n");
   }
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
@@ -330,7 +343,7 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
   auto take_line = [&](Worker& w, const std::string& line) {
     const std::vector<std::string> f = Split(line);
     if (f.size() >= 2 && f[0] == "S") w.current = std::atoi(f[1].c_str());
-    if (f.size() < 6 || f[0] != "D") return;
+    if (f.size() < 9 || f[0] != "D") return;
     const int doc = std::atoi(f[1].c_str());
     if (doc < 0 || doc >= count) return;
     DocumentResult& r = results[static_cast<std::size_t>(doc)];
@@ -344,7 +357,10 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
       if (comma == std::string::npos) break;
       from = comma + 1;
     }
-    r.reason = f[5];
+    r.facts.file = f[5];
+    r.facts.size = std::atoll(f[6].c_str());
+    r.facts.sha256 = f[7];
+    r.reason = f[8];
     w.current = -1;
     progress(++done);
   };

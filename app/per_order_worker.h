@@ -23,20 +23,28 @@ struct PerOrderSetup {
   bool metafile = false;  // page images and index, else PDF
 };
 
+// What the manifest says of one order's document, read back from the files.
+struct DocumentFacts {
+  std::string file;    // relative to DIR: "OC-1.pdf", or "OC-1/" for page images
+  long long size = 0;  // bytes (page images: the index and every image)
+  std::string sha256;  // hex (page images: of the index, then every image in index order)
+};
+
 struct DocumentResult {
   bool done = false;
   bool failed = false;
   long pages = 0;             // 0: nothing printed, no document written
   std::vector<int> reported;  // orders of the document that GLO.QTX lists
   std::string reason;         // why it failed (UTF-8)
+  DocumentFacts facts;        // of the files in place, when written
 };
 
 // Runs every document on `jobs` worker processes and returns one result per
-// document (in document order). `progress` is called on the calling thread
-// with 0 once every worker is started (from then on the caller may start
-// threads), then with the number of documents done so far after each one.
-// The caller must hold no database connection and run no other thread when
-// it calls this.
+// document (in document order). Each worker reads back the files it put in
+// place (size and hash), so that the reading is shared out too. `progress` is called on the calling
+// thread with 0 once every worker is started (from then on the caller may start threads), then with
+// the number of documents done so far after each one. The caller must hold no database connection
+// and run no other thread when it calls this.
 std::vector<DocumentResult> RunDocuments(const PerOrderSetup& setup, int jobs,
                                          const std::function<void(int)>& progress);
 

@@ -2,6 +2,7 @@
 // record order, and the keys. A table's label is also its SQL table name
 // and a field's name its column name.
 #include <cstring>
+#include <string_view>
 
 #include "eoc/records.h"
 
@@ -44,7 +45,10 @@ constexpr FieldDecl kOcpFields[] = {
 // clang-format on
 static_assert(sizeof(OcpRecord) == 587 && SumOfSizes(kOcpFields) == sizeof(OcpRecord));
 constexpr int kOcpOcpllave[] = {0};
-constexpr KeyDecl kOcpKeys[] = {{"OCP:OCPLLAVE", kOcpOcpllave}};
+// The order number: range criteria on it select one order among many.
+constexpr int kOcpNumero[] = {3};
+static_assert(std::string_view(kOcpFields[3].name) == "NRO_OC");
+constexpr KeyDecl kOcpKeys[] = {{"OCP:OCPLLAVE", kOcpOcpllave}, {"OCP:OCPNUMERO", kOcpNumero}};
 
 // clang-format off
 constexpr FieldDecl kOcpiFields[] = {

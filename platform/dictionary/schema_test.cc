@@ -57,6 +57,28 @@ TEST_P(SchemaTest, FollowsTheDeclarations) {
   EXPECT_NE(again.message().find("ya tiene tablas"), std::string::npos) << again.message();
 }
 
+// The selection of one order by range criteria on its number reads the
+// order through the index on the number, not by a scan of every order.
+TEST_P(SchemaTest, OneOrderIsFoundThroughTheIndexOnItsNumber) {
+  if (db().dialect() == Dialect::kPostgres) {
+    // The planner scans a table this small whatever indexes it has.
+    EXPECT_EQ(One("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() "
+                  "AND indexname = 'ocpnumero' AND indexdef LIKE '%(nro_oc)'"),
+              "1");
+    return;
+  }
+  std::unique_ptr<Statement> plan;
+  ASSERT_TRUE(db().connection()
+                  .Query("EXPLAIN QUERY PLAN SELECT * FROM OCP WHERE OCP.COMPANIA = '01' AND "
+                         "OCP.BODEGA = '01' AND OCP.TRAMITE = '1' AND OCP.NRO_OC <= 'OC-7' AND "
+                         "OCP.NRO_OC >= 'OC-7' ORDER BY OCP.COMPANIA",
+                         plan)
+                  .ok());
+  std::string steps;
+  while (plan->Step()) steps += std::string(plan->ColumnText(3)) + "\n";
+  EXPECT_NE(steps.find("USING INDEX OCPNUMERO"), std::string::npos) << steps;
+}
+
 EOC_ON_EACH_DATABASE(SchemaTest);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "eoc/output.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/paper_fit.h"
+#include "platform/printer/print_file_threads.h"
 #include "platform/printer/streamed_print_file.h"
 #include "platform/testing/testing.h"
 
@@ -40,14 +42,24 @@ std::string PdfInfo(const std::string& pdf) {
 }
 
 // A print file is made from the finished pages (PrintPages) or while they
-// are laid out, page by page (StreamedPrintFile); both make the same file.
-enum class Way { kWhole, kStreamed };
-const Way kWays[] = {Way::kWhole, Way::kStreamed};
-const char* Name(Way way) { return way == Way::kWhole ? "whole" : "streamed"; }
+// are laid out, page by page (StreamedPrintFile), on threads of its own or
+// on threads kept from one print file to the next; all make the same file.
+enum class Way { kWhole, kStreamed, kStreamedKept };
+const Way kWays[] = {Way::kWhole, Way::kStreamed, Way::kStreamedKept};
+const char* Name(Way way) {
+  constexpr const char* kNames[] = {"whole", "streamed", "streamed on kept threads"};
+  return kNames[static_cast<int>(way)];
+}
+
+// The kept threads of a test, ended with it.
+std::unique_ptr<KeptPrintFileThreads> kept_threads;
 
 Status PrintFileOf(Way way, const std::vector<std::string>& pages,
                    const PrinterSettings& settings) {
   if (way == Way::kWhole) return PrintPages(pages, settings);
+  if (way == Way::kStreamedKept && !kept_threads)
+    kept_threads = std::make_unique<KeptPrintFileThreads>();
+  if (way == Way::kStreamed) kept_threads.reset();
   StreamedPrintFile file(settings);
   for (const std::string& page : pages) file.Add(page);
   return file.Finish(pages);
@@ -69,7 +81,10 @@ class PrintTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     dir_ = templ;
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    kept_threads.reset();
+    fs::remove_all(dir_);
+  }
 
   // A page image with one line of text on paper of the given size.
   std::string Page(const std::string& leaf, const std::string& text, int width = 8500,
@@ -159,7 +174,7 @@ TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
     pages.push_back(Page("p" + std::to_string(i) + ".wmf", "ORDEN " + std::to_string(i)));
   for (const bool archival : {false, true}) {
     SCOPED_TRACE(archival ? "PDF/A" : "PDF");
-    std::string text[2];
+    std::string text[std::size(kWays)];
     for (const Way way : kWays) {
       PrinterSettings settings;
       settings.to_file = true;
@@ -167,7 +182,7 @@ TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
       settings.copies = 2;
       settings.archival = {archival, "4711", "Compañía"};
       ASSERT_TRUE(PrintFileOf(way, pages, settings).ok());
-      text[way == Way::kStreamed] = PdfText(settings.file_name);
+      text[static_cast<int>(way)] = PdfText(settings.file_name);
       // Read without a complaint (a joined file's cross references hold).
       EXPECT_EQ(test::CommandOutput("pdfinfo '" + settings.file_name + "' 2>&1 >/dev/null"), "");
       EXPECT_NE(PdfInfo(settings.file_name).find("Pages:           140"), std::string::npos);
@@ -177,6 +192,7 @@ TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
     }
     EXPECT_NE(text[0].find("ORDEN 70"), std::string::npos);
     EXPECT_EQ(text[0], text[1]);
+    EXPECT_EQ(text[0], text[2]);
   }
 }
 
@@ -229,7 +245,7 @@ TEST_F(PrintTest, FailuresSayWhatAndLeaveNoPrintFile) {
   const std::vector<std::string> before = Names(dir_);
   for (const Way way : kWays) {
     for (const Case& c : cases) {
-      if (way == Way::kStreamed && !c.settings.to_file) continue;  // print files only
+      if (way != Way::kWhole && !c.settings.to_file) continue;  // print files only
       SCOPED_TRACE(std::string(Name(way)) + ": " + c.name);
       const Status s = PrintFileOf(way, c.pages, c.settings);
       ASSERT_FALSE(s.ok());
@@ -240,6 +256,35 @@ TEST_F(PrintTest, FailuresSayWhatAndLeaveNoPrintFile) {
       EXPECT_EQ(Names(dir_), before);
     }
   }
+}
+
+// Kept, a print file's thread serves the next task, and tasks at once get
+// threads of their own; else every task has a new thread.
+TEST(PrintFileThreadTest, KeptThreadsServeOneTaskAfterTheOther) {
+  auto thread_of = [](PrintFileThread& t) {
+    std::thread::id id;
+    t.Start([&id] { id = std::this_thread::get_id(); });
+    t.Join();
+    return id;
+  };
+  PrintFileThread first, second;
+  {
+    const KeptPrintFileThreads kept;
+    const std::thread::id a = thread_of(first);
+    EXPECT_NE(a, std::this_thread::get_id());
+    EXPECT_EQ(thread_of(second), a);
+    std::thread::id b, c;
+    first.Start([&b] { b = std::this_thread::get_id(); });
+    second.Start([&c] { c = std::this_thread::get_id(); });
+    first.Join();
+    second.Join();
+    EXPECT_NE(b, c);
+  }
+  // Not kept: the task runs and ends with its own thread.
+  int runs = 0;
+  first.Start([&runs] { ++runs; });
+  first.Join();
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(PrinterPropertyTest, PropertiesReadBackWhatWasSetOnThisThreadOnly) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "eoc/host_api/host.h"
+#include "platform/printer/print_file_threads.h"
 #include "platform/printer/print_job_p.h"
 #include "platform/printer/print_support.h"
 
@@ -33,7 +34,7 @@ struct StreamedPrintFile::Writer {
   PrintFile file;
   int pages = 0;  // the run's thread alone
   Status result;  // written by the thread, read after join
-  std::thread thread;
+  PrintFileThread thread;
 };
 
 StreamedPrintFile::StreamedPrintFile(const PrinterSettings& settings)
@@ -43,8 +44,7 @@ StreamedPrintFile::StreamedPrintFile(const PrinterSettings& settings)
 
 StreamedPrintFile::~StreamedPrintFile() {
   Stop();
-  for (auto& w : writers_)
-    if (w->thread.joinable()) w->thread.join();
+  for (auto& w : writers_) w->thread.Join();
 }
 
 void StreamedPrintFile::Stop() {
@@ -61,7 +61,7 @@ void StreamedPrintFile::Add(const std::string& page_file) {
   if (part == writers_.size()) {
     writers_.push_back(std::make_unique<Writer>());
     Writer* w = writers_.back().get();
-    w->thread = std::thread([this, w] { Write(*w); });
+    w->thread.Start([this, w] { Write(*w); });
   }
   Writer& w = *writers_[part];
   order_.push_back({static_cast<int>(part), w.pages++});
@@ -97,7 +97,7 @@ Status StreamedPrintFile::Join() {
     finishing_ = true;
   }
   changed_.notify_all();
-  for (auto& w : writers_) w->thread.join();
+  for (auto& w : writers_) w->thread.Join();
   for (auto& w : writers_)
     if (!w->result.ok()) return w->result;
   if (parts_ == 1 && writers_.size() == 1) return writers_.front()->file.Commit();

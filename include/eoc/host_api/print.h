@@ -41,6 +41,21 @@ EOC_API PrinterSettings& ThreadPrinter();
 EOC_API Status PrintPages(const std::vector<std::string>& page_files,
                           const PrinterSettings& settings);
 
+// While an instance lives, the threads that make print files (the parts of
+// a print file made alongside the layout) stay for the next print file of
+// the process instead of ending with each: Qt sets up its fonts once per
+// thread, which costs a small print file more than its pages. For a process
+// that makes many print files one after the other; one instance at a time,
+// made and destroyed while no print file is being made. Destroying it ends
+// the threads.
+class EOC_API KeptPrintFileThreads {
+ public:
+  KeptPrintFileThreads();
+  KeptPrintFileThreads(const KeptPrintFileThreads&) = delete;
+  KeptPrintFileThreads& operator=(const KeptPrintFileThreads&) = delete;
+  ~KeptPrintFileThreads();
+};
+
 // The last job PrintPages delivered in this process, for the host
 // program's summary.
 struct PrintedJob {
