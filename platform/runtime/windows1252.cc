@@ -1,6 +1,10 @@
 #include "eoc/host_api/windows1252.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc::platform {
 namespace {
@@ -96,34 +100,41 @@ std::string Utf8From1252(std::string_view text) {
   return out;
 }
 
-std::string Utf8To1252(std::string_view utf8, bool& lossy) {
-  std::string out;
-  out.reserve(utf8.size());
+// Hands `emit` the Windows-1252 bytes of `utf8` in order, runs of ASCII at
+// once; see Utf8To1252 for what cannot be held.
+template <class Emit>
+void Each1252Run(std::string_view utf8, bool& lossy, Emit&& emit) {
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t plain = AsciiRun(utf8, i);
     if (plain > 0) {
-      out.append(utf8.substr(i, plain));
+      emit(utf8.data() + i, plain);
       i += plain;
       continue;
     }
     char32_t c = 0;
     const std::size_t n = Decode(utf8, i, c);
-    if (n == 0) {  // one bad byte, one mark
-      out += '?';
-      lossy = true;
-      ++i;
-      continue;
-    }
-    const int b = ByteOf(c);
-    if (b < 0) {
-      out += '?';
-      lossy = true;
-    } else {
-      out += static_cast<char>(b);
-    }
-    i += n;
+    const int b = n == 0 ? -1 : ByteOf(c);
+    if (b < 0) lossy = true;
+    const char local = b < 0 ? '?' : static_cast<char>(b);
+    emit(&local, 1);
+    i += n == 0 ? 1 : n;  // one bad byte, one mark
   }
+}
+
+std::string Utf8To1252(std::string_view utf8, bool& lossy) {
+  std::string out;
+  out.reserve(utf8.size());
+  Each1252Run(utf8, lossy, [&](const char* p, std::size_t n) { out.append(p, n); });
   return out;
+}
+
+std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy) {
+  std::size_t length = 0;
+  Each1252Run(utf8, lossy, [&](const char* p, std::size_t n) {
+    if (length < room) std::memcpy(out + length, p, std::min(n, room - length));
+    length += n;
+  });
+  return length;
 }
 
 }  // namespace eoc::platform
