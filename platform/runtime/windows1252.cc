@@ -90,14 +90,18 @@ bool IsUndefined1252(unsigned char byte) {
 
 std::string Utf8From1252(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 8);
+  AppendUtf8From1252(out, text);
+  return out;
+}
+
+void AppendUtf8From1252(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + text.size() / 8);
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t plain = AsciiRun(text, i);
     out.append(text.substr(i, plain));
     i += plain;
     if (i < text.size()) AppendUtf8(out, CharOf1252(static_cast<unsigned char>(text[i++])));
   }
-  return out;
 }
 
 // Hands `emit` the Windows-1252 bytes of `utf8` in order, runs of ASCII at

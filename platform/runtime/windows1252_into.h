@@ -1,8 +1,9 @@
-// Windows-1252 text written straight into a record's field, without a
-// string between the database's text and the buffer.
+// Conversions between Windows-1252 and UTF-8 into storage the caller keeps,
+// for the texts of every row and statement: no string is made per text.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace eoc::platform {
@@ -13,5 +14,9 @@ namespace eoc::platform {
 // tells the whole text).
 // Any thread.
 std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy);
+
+// Appends the UTF-8 form of `text` to `out`, as Utf8From1252 makes it.
+// Any thread.
+void AppendUtf8From1252(std::string& out, std::string_view text);
 
 }  // namespace eoc::platform
