@@ -173,8 +173,15 @@ void WriteImage(RecordBuffer& out, const DrawImage& im) {
   out.End();
 }
 
+// Room for the headers in front of the records, filled in at the end, and
+// for the records of a page of a few hundred texts without growing.
+constexpr std::size_t kFrontBytes = wmf::kPlaceableBytes + wmf::kHeaderBytes;
+constexpr std::size_t kPageBytes = 16 * 1024;
+
 std::vector<std::uint8_t> Encode(const PageDrawing& page) {
   RecordBuffer out;
+  out.bytes().reserve(kPageBytes);
+  out.bytes().resize(kFrontBytes);
   ObjectSlots slots;
 
   out.Record(wmf::kSetMapMode, {wmf::kMapAnisotropic});
@@ -225,7 +232,7 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
   out.Begin(wmf::kEof);
   out.End();
 
-  // Both headers go in front of the records.
+  // Both headers go in front of the records, in the room kept for them.
   RecordBuffer head;
   head.U32(wmf::kPlaceableKey);
   head.U16(0);  // handle
@@ -241,7 +248,8 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
   }
   head.U16(checksum);
 
-  const auto total_words = static_cast<std::uint32_t>((wmf::kHeaderBytes + out.bytes().size()) / 2);
+  const auto total_words =
+      static_cast<std::uint32_t>((out.bytes().size() - wmf::kPlaceableBytes) / 2);
   head.U16(1);  // memory metafile
   head.U16(wmf::kHeaderWords);
   head.U16(wmf::kVersion3);
@@ -250,22 +258,34 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
   head.U32(out.max_record_words());
   head.U16(0);  // no members
 
-  std::vector<std::uint8_t> file = std::move(head.bytes());
-  file.insert(file.end(), out.bytes().begin(), out.bytes().end());
-  return file;
+  std::copy(head.bytes().begin(), head.bytes().end(), out.bytes().begin());
+  return std::move(out.bytes());
 }
 
 }  // namespace
 
 Status WriteMetafile(const PageDrawing& page, const std::string& path) {
-  if (Status s = CheckPage(page); !s.ok()) {
-    return Status::InvalidInput("imagen de p\xE1gina " + path + ": " + s.message());
+  std::vector<std::uint8_t> bytes;
+  const Status encoded = EncodeMetafile(page, bytes);
+  return WriteEncodedMetafile(encoded, bytes, path);
+}
+
+Status EncodeMetafile(const PageDrawing& page, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (Status s = CheckPage(page); !s.ok()) return s;
+  bytes = Encode(page);
+  return Status::Ok();
+}
+
+Status WriteEncodedMetafile(const Status& encoded, const std::vector<std::uint8_t>& bytes,
+                            const std::string& path) {
+  if (!encoded.ok()) {
+    return Status::InvalidInput("imagen de p\xE1gina " + path + ": " + encoded.message());
   }
-  const std::vector<std::uint8_t> file = Encode(page);
   AtomicFile out(AtomicFile::kWorkFile);
   Status s = out.Begin(path);
   if (s.ok())
-    s = out.Write(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    s = out.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (s.ok()) s = out.Commit();
   // A limit reached is told as it is, naming the file and the limit.
   if (s.code() == StatusCode::kLimitReached) return s;

@@ -73,6 +73,13 @@ PageFiles::~PageFiles() {
 }
 
 Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  const Status encoded = EncodeMetafile(page, bytes);
+  return WriteEncoded(encoded, bytes, page_number, path);
+}
+
+Status PageFiles::WriteEncoded(const Status& encoded, const std::vector<std::uint8_t>& bytes,
+                               int page_number, std::string& path) {
   if (dir_.empty()) {
     std::string pattern =
         TempFolder() + "/" + kPageFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
@@ -83,7 +90,7 @@ Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& p
     AddWorkFolder(dir_);
   }
   path = NameOf(page_number);
-  Status s = WriteMetafile(page, path);
+  Status s = WriteEncodedMetafile(encoded, bytes, path);
   if (s.ok()) written_.push_back(page_number);
   return s;
 }
