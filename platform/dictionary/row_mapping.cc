@@ -145,10 +145,11 @@ bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, boo
       // there, the rest only measured.
       char* field = reinterpret_cast<char*>(at);
       const std::size_t room = f.kind == ValueKind::kText ? f.size - 1 : f.size;
-      const std::size_t length = Utf8To1252Into(text, field, room, replaced);
+      bool zero_written = false;
+      const std::size_t length = Utf8To1252Into(text, field, room, replaced, zero_written);
       cut = length > room;
       const std::size_t n = cut ? room : length;
-      zero = f.kind == ValueKind::kText && std::memchr(field, 0, n) != nullptr;
+      zero = f.kind == ValueKind::kText && zero_written;
       // The fill writes the terminator of a text field.
       std::memset(at + n, f.kind == ValueKind::kText ? 0 : ' ', f.size - n);
       break;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/runtime/windows1252_into.h"
 
@@ -132,10 +131,17 @@ std::string Utf8To1252(std::string_view utf8, bool& lossy) {
   return out;
 }
 
-std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy) {
+std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy,
+                           bool& zero) {
   std::size_t length = 0;
   Each1252Run(utf8, lossy, [&](const char* p, std::size_t n) {
-    if (length < room) std::memcpy(out + length, p, std::min(n, room - length));
+    // Byte by byte: the texts are short, and the zero bytes are found in
+    // the same pass.
+    const std::size_t fits = length < room ? std::min(n, room - length) : 0;
+    for (std::size_t k = 0; k < fits; ++k) {
+      out[length + k] = p[k];
+      zero = zero || p[k] == '\0';
+    }
     length += n;
   });
   return length;

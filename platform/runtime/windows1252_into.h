@@ -11,9 +11,11 @@ namespace eoc::platform {
 // Converts as Utf8To1252 does, writing at most `room` bytes at `out`, and
 // returns the length of the whole converted text (more than `room` when it
 // did not fit; the characters past `room` are still checked, so `lossy`
-// tells the whole text).
+// tells the whole text). `zero` is set when a zero byte was written (and
+// left alone otherwise).
 // Any thread.
-std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy);
+std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy,
+                           bool& zero);
 
 // Appends the UTF-8 form of `text` to `out`, as Utf8From1252 makes it.
 // Any thread.

@@ -61,12 +61,20 @@ TEST(Windows1252Test, ConvertingIntoAFieldCutsToItsRoomAndMeasuresTheWhole) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     char field[8] = {};
-    bool lossy = false;
-    EXPECT_EQ(Utf8To1252Into(c.utf8, field, c.room, lossy), c.length);
+    bool lossy = false, zero = false;
+    EXPECT_EQ(Utf8To1252Into(c.utf8, field, c.room, lossy, zero), c.length);
+    EXPECT_FALSE(zero);
     EXPECT_EQ(std::string(field, std::min(c.room, c.length)), c.written);
     EXPECT_EQ(lossy, c.lossy);
     bool whole_lossy = false;
     EXPECT_EQ(Utf8To1252(c.utf8, whole_lossy).substr(0, c.room), c.written);
+  }
+  // A zero byte is told only where it lands in the field.
+  for (const std::size_t room : {1, 3}) {
+    char field[4] = {};
+    bool lossy = false, zero = false;
+    EXPECT_EQ(Utf8To1252Into(std::string_view("a\0b", 3), field, room, lossy, zero), 3u);
+    EXPECT_EQ(zero, room > 1) << room;
   }
 }
 
