@@ -41,8 +41,9 @@ class SqliteStatement final : public Statement {
       sqlite3_finalize(stmt_);
       return;
     }
+    // The bindings stay: the next text of the shape binds every literal
+    // again, and SQLite reuses their storage.
     sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
     shape_->lent = false;
   }
 
