@@ -101,7 +101,8 @@ int WholeRunBench(const BenchOptions& o) {
                 return RunSqliteFloor(path, reads, SqliteFloor::kPreparedPerShape, r);
               },
               b);
-        // The run writes each page in its temporary folder and again as its copy.
+        // Each page written twice, in the temporary folder and as its copy, as
+        // the run once did (its copies are now second names of its pages).
         if (s.ok())
           s = Best(
               [&](FloorResult& r) {

@@ -7,6 +7,7 @@
 
 #include "eoc/host_api/windows1252.h"
 #include "eoc/types.h"
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc::platform {
 namespace {
@@ -14,7 +15,12 @@ namespace {
 using host::FieldDecl;
 using host::ValueKind;
 
-std::string_view Trim(std::string_view s) { return host::Trim(s, " \t"); }
+std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -99,31 +105,55 @@ T Get(const unsigned char* at) {
   return v;
 }
 
-// Fills one field; false when a number, date or time column held a value
-// that is none.
+// Fills a number, integer or byte field from the number read; false when
+// it is none or does not fit.
+bool FillNumber(const FieldDecl& f, unsigned char* at, double number, bool readable) {
+  if (!readable || !std::isfinite(number)) number = 0, readable = false;
+  switch (f.kind) {
+    case ValueKind::kInteger: {
+      const double v = std::trunc(number);
+      const bool fits = v >= -2147483648.0 && v <= 2147483647.0;
+      Put<std::int32_t>(at, fits ? static_cast<std::int32_t>(v) : 0);
+      return readable && fits;
+    }
+    case ValueKind::kByte: {
+      const double v = std::trunc(number);
+      const bool fits = v >= 0 && v <= 255;
+      *at = fits ? static_cast<unsigned char>(v) : 0;
+      return readable && fits;
+    }
+    default:
+      Put<double>(at, number);
+      return readable;
+  }
+}
+
+bool IsNumberField(const FieldDecl& f) {
+  return f.kind == ValueKind::kFloat || f.kind == ValueKind::kInteger || f.kind == ValueKind::kByte;
+}
+
+// Fills one field from its column's text; false when a number, date or
+// time column held a value that is none.
 bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, bool& replaced,
                bool& cut, bool& zero) {
-  double number = 0;
   std::int32_t day_or_time = 0;
   bool readable = true;
   switch (f.kind) {
     case ValueKind::kText:
     case ValueKind::kFixed: {
-      const std::string local = Utf8To1252(text, replaced);
+      // Converted straight into the field: the text is cut to the room
+      // there, the rest only measured.
+      char* field = reinterpret_cast<char*>(at);
       const std::size_t room = f.kind == ValueKind::kText ? f.size - 1 : f.size;
-      cut = local.size() > room;
-      const std::size_t n = cut ? room : local.size();
-      zero = f.kind == ValueKind::kText &&
-             std::string_view(local.data(), n).find('\0') != std::string_view::npos;
-      // The fill below writes the terminator of a text field.
-      std::memcpy(at, local.data(), n);  // NOLINT(bugprone-not-null-terminated-result)
+      bool zero_written = false;
+      const std::size_t length = Utf8To1252Into(text, field, room, replaced, zero_written);
+      cut = length > room;
+      const std::size_t n = cut ? room : length;
+      zero = f.kind == ValueKind::kText && zero_written;
+      // The fill writes the terminator of a text field.
       std::memset(at + n, f.kind == ValueKind::kText ? 0 : ' ', f.size - n);
       break;
     }
-    case ValueKind::kFloat:
-      readable = NumberOf(text, number);
-      Put<double>(at, number);
-      break;
     case ValueKind::kDate:
       readable = DateOf(text, day_or_time);
       Put<std::int32_t>(at, day_or_time);
@@ -132,21 +162,12 @@ bool FillField(const FieldDecl& f, unsigned char* at, std::string_view text, boo
       readable = TimeOf(text, day_or_time);
       Put<std::int32_t>(at, day_or_time);
       break;
-    case ValueKind::kInteger: {
-      readable = NumberOf(text, number);
-      const double v = std::trunc(number);
-      const bool fits = v >= -2147483648.0 && v <= 2147483647.0;
-      readable = readable && fits;
-      Put<std::int32_t>(at, fits ? static_cast<std::int32_t>(v) : 0);
-      break;
-    }
+    case ValueKind::kFloat:
+    case ValueKind::kInteger:
     case ValueKind::kByte: {
+      double number = 0;
       readable = NumberOf(text, number);
-      const double v = std::trunc(number);
-      const bool fits = v >= 0 && v <= 255;
-      readable = readable && fits;
-      *at = fits ? static_cast<unsigned char>(v) : 0;
-      break;
+      return FillNumber(f, at, number, readable);
     }
   }
   return readable;
@@ -207,9 +228,16 @@ void FillRecord(const host::TableDecl& table, const ColumnMap& map, unsigned cha
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
     const FieldDecl& f = table.fields[i];
     const int col = map.column(i);
-    const std::string_view text = row.IsNull(col) ? std::string_view() : row.ColumnText(col);
+    // A number the driver holds as one fills a number field as it is; its
+    // text form would read back as the same number.
+    const Statement::ColumnValue cell = row.ReadColumn(col);
     bool replaced = false, cut = false, zero = false;
-    const bool readable = FillField(f, record + f.offset, text, replaced, cut, zero);
+    const bool readable =
+        cell.kind == Statement::ColumnValue::Kind::kNumber && IsNumberField(f)
+            ? FillNumber(f, record + f.offset, cell.number, true)
+        : cell.kind == Statement::ColumnValue::Kind::kNumber
+            ? FillField(f, record + f.offset, row.ColumnText(col), replaced, cut, zero)
+            : FillField(f, record + f.offset, cell.text, replaced, cut, zero);
     const std::uint64_t bit = std::uint64_t{1} << i;
     if (replaced) faults.replaced |= bit;
     if (cut) faults.cut |= bit;

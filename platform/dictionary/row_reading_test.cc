@@ -162,6 +162,35 @@ TEST_P(RowReadingTest, ValuesThatAreNoneAreToldOncePerColumnWithAnExample) {
   EXPECT_EQ(notices.find("ayer"), std::string::npos) << "one example per column: " << notices;
 }
 
+// A number fills its field the same whether the database holds it as an
+// integer, a real or a text, and a text field takes the number's text.
+TEST_P(RowReadingTest, ANumberReadsTheSameWhateverItIsStoredAs) {
+  struct Case {
+    const char* name;
+    const char* value;  // the SQL of the value, for COSTO and IMPUTACION
+    double cost;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {"integer", "42", 42, "42"},
+      {"real", "0.1", 0.1, "0.1"},
+      {"text", "'0.1'", 0.1, "0.1"},
+      {"negative real", "-2.5", -2.5, "-2.5"},
+      {"integer past 2^53", "9007199254740993", 9007199254740992.0, "9007199254740993"},
+      {"null", "NULL", 0, ""},
+  };
+  Tables& t = ThreadTables();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    t.OCPC.RunStatement(std::string("SELECT 'OC-7' AS CNSOCP, '3' AS ITEM_OCPC, ") + c.value +
+                        " AS IMPUTACION, " + c.value + " AS COSTO");
+    ASSERT_TRUE(LastError().ok()) << LastError().message();
+    ASSERT_EQ(t.OCPC.access().Next(), 0);
+    EXPECT_EQ(t.OCPC.rec.COSTO.get(), c.cost);
+    EXPECT_EQ(t.OCPC.rec.IMPUTACION.view(), c.text);
+  }
+}
+
 // A value that finds other rows (an order's key, its supplier's id) and did
 // not survive its field makes its row unusable; any other text is just cut.
 TEST_P(RowReadingTest, AValueThatFindsOtherRowsAndDidNotSurviveMakesTheRowUnusable) {

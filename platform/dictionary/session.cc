@@ -222,6 +222,11 @@ void Session::SetError(Status error, std::string back_end) {
   back_end_error_ = std::move(back_end);
 }
 
+void Session::SetError(const Status& error) {
+  last_error_ = error;
+  back_end_error_.clear();
+}
+
 void Session::ClearError() {
   last_error_ = Status::Ok();
   back_end_error_.clear();

@@ -61,6 +61,10 @@ class Session {
   // The outcome of the thread's last table operation and the back end's
   // own message for it; texts in Windows-1252.
   void SetError(Status error, std::string back_end);
+  // The same, without a back end's message, for an outcome the caller
+  // keeps: copied into the storage of the last one, so that the end of
+  // every result costs no allocation.
+  void SetError(const Status& error);
   void ClearError();
   const Status& last_error() const { return last_error_; }
   const std::string& back_end_error() const { return back_end_error_; }

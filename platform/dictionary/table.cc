@@ -12,6 +12,7 @@
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
+#include "platform/runtime/windows1252_into.h"
 #include "platform/sql/database.h"
 
 namespace eoc::host {
@@ -47,6 +48,16 @@ constexpr std::size_t kReadAheadRows = 64;
 std::string Local(std::string_view utf8) {
   bool lossy = false;
   return platform::Utf8To1252(utf8, lossy);
+}
+
+// The outcomes that end reads, made once: every result ends with one.
+const Status& NoMoreRows() {
+  static const Status kStatus = Status::NotFound(kNoMoreRows);
+  return kStatus;
+}
+const Status& NoRowWithTheKey() {
+  static const Status kStatus = Status::NotFound(kNotFound);
+  return kStatus;
 }
 
 void Fill(Table& t, const platform::ColumnMap& map, const Statement& row, long row_number) {
@@ -95,7 +106,7 @@ int ReadByKey(Table& t, const KeyDecl& key) {
     ReadFailed(t, kReadFailed, read.status().message());
     result = kFailed;
   } else {
-    s.SetError(Status::NotFound(kNotFound), "");
+    s.SetError(NoRowWithTheKey());
     result = kNone;
   }
   read.Reset();
@@ -135,7 +146,11 @@ void Table::RunStatement(std::string_view sql) {
     RefuseStatement(*reason);
     return;
   }
-  const std::string text = platform::Utf8From1252(sql);
+  // The thread's statements pass one at a time, so one buffer per thread
+  // holds each one's UTF-8 form while it is sent.
+  thread_local std::string text;
+  text.clear();
+  platform::AppendUtf8From1252(text, sql);
   Connection* db = nullptr;
   std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db);
   Status st;
@@ -283,7 +298,7 @@ int Table::Access::Next() {
       ReadFailed(t_, kReadFailed, how.message());
       return kFailed;
     }
-    s.SetError(Status::NotFound(kNoMoreRows), "");
+    s.SetError(NoMoreRows());
     return kNone;
   };
   if (st.ahead.Step()) {

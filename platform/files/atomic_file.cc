@@ -53,6 +53,9 @@ Status Refused(const std::string& path, const std::string& why) {
   return Status::IoError("no se escribe " + path + ": " + why);
 }
 
+// Tries at fresh names before giving up (each try is a new random name).
+constexpr int kAttempts = 100;
+
 std::string RandomSuffix() {
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char bytes[12];
@@ -111,11 +114,8 @@ Status AtomicFile::Begin(const std::string& final_path) {
     if (Status s = CheckOutputName(final_path); !s.ok()) return s;
   }
   final_ = final_path;
-  const std::string folder = FolderOf(final_path);
-  const std::size_t slash = final_path.rfind('/');
-  const std::string name = slash == std::string::npos ? final_path : final_path.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = folder + "/." + name + "." + RandomSuffix() + ".tmp";
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    NameTemp();
     // O_EXCL with O_CREAT never follows a link at the name; the umask
     // decides the permissions, as for any new file of the user.
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -126,13 +126,52 @@ Status AtomicFile::Begin(const std::string& final_path) {
       if (::fstat(fd_, &ours) != 0) return FailBegin();
       dev_ = ours.st_dev;
       ino_ = ours.st_ino;
-      return KeepWhoMayRead();
+      return KeepWhoMayRead(fd_);
     }
     if (errno != EEXIST) break;
   }
   const int e = errno;
   temp_.clear();
   return SystemError(final_path, e);
+}
+
+Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string& source,
+                               int source_fd, bool& linked) {
+  Discard();
+  linked = false;
+  if (kind_ == kOutput) {
+    if (Status s = CheckOutputName(final_path); !s.ok()) return s;
+  }
+  struct stat src;
+  if (::fstat(source_fd, &src) != 0) return Status::Ok();
+  final_ = final_path;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    NameTemp();
+    // Like O_EXCL, link(2) makes a new name or fails, and never follows a
+    // link planted at the name.
+    if (::link(source.c_str(), temp_.c_str()) == 0) {
+      open_ = true;
+      linked = true;
+      dev_ = src.st_dev;
+      ino_ = src.st_ino;
+      return KeepWhoMayRead(source_fd);
+    }
+    if (errno != EEXIST) break;
+  }
+  // Another file system, or one without such names: the bytes are written
+  // after all, and that write tells any failure of the folder.
+  temp_.clear();
+  return Status::Ok();
+}
+
+void AtomicFile::NameTemp() {
+  const std::size_t slash = final_.rfind('/');
+  temp_ = FolderOf(final_);
+  temp_ += "/.";
+  temp_.append(final_, slash == std::string::npos ? 0 : slash + 1);
+  temp_ += '.';
+  temp_ += RandomSuffix();
+  temp_ += ".tmp";
 }
 
 int AtomicFile::ReleaseFd() {
@@ -153,11 +192,11 @@ Status AtomicFile::Write(std::string_view bytes) {
 }
 
 // The user's choice of who may read the file outlives our replacing it.
-Status AtomicFile::KeepWhoMayRead() {
+Status AtomicFile::KeepWhoMayRead(int fd) {
   struct stat old;
   if (::lstat(final_.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return Status::Ok();
-  if (::geteuid() == 0 && ::fchown(fd_, old.st_uid, old.st_gid) != 0) return FailBegin();
-  if (::fchmod(fd_, old.st_mode & 0777) != 0) return FailBegin();  // never set-id bits
+  if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) return FailBegin();
+  if (::fchmod(fd, old.st_mode & 0777) != 0) return FailBegin();  // never set-id bits
   return Status::Ok();
 }
 

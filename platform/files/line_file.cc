@@ -25,6 +25,7 @@
 #include "eoc/output.h"
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
+#include "platform/files/work_folders.h"
 
 namespace eoc::host {
 namespace {
@@ -102,7 +103,9 @@ class PosixLineFile : public LineFile {
     return static_cast<std::int64_t>(st.st_size);
   }
 
-  // The copy replaces the target only when whole.
+  // The copy replaces the target only when whole. A run's work file (a
+  // page image) is never changed once written, so its copy is a second name
+  // of it where the file system allows, and its bytes are not written again.
   void Copy(std::string_view new_name) override {
     const std::string from = Path();
     const std::string to = platform::SystemPath(new_name);
@@ -114,11 +117,14 @@ class PosixLineFile : public LineFile {
       return Fail(e, from);
     }
     platform::AtomicFile out;
-    platform::Status s = out.Begin(to);
-    if (s.ok()) {
-      s = CopyBytes(in, out, to);
-      if (s.ok()) s = out.Commit();
+    bool linked = false;
+    platform::Status s = platform::InWorkFolder(from) ? out.BeginAsLink(to, from, in, linked)
+                                                      : platform::Status::Ok();
+    if (s.ok() && !linked) {
+      s = out.Begin(to);
+      if (s.ok()) s = CopyBytes(in, out, to);
     }
+    if (s.ok()) s = out.Commit();
     ::close(in);
     if (!s.ok()) return Fail(s);
     Succeed();

@@ -1,4 +1,5 @@
 #include "eoc/output.h"
+#include "platform/files/work_folders.h"
 #include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace eoc::host {
 namespace {
@@ -124,6 +126,56 @@ TEST_F(LineFileTest, CopyReplacesTheTargetByteForByte) {
   EXPECT_EQ(test::ReadFile(dir_ / "OC1001.wmf"), bytes);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
       << "no temporary file left behind";
+}
+
+// A page image of the run's own folder is never changed once written, so
+// its copy is a second name of it (its bytes are not written again); any
+// other file, and a work file on another file system, is copied byte for
+// byte. Either way the copy takes the place of the old one whole and keeps
+// who may read it.
+TEST_F(LineFileTest, ACopyOfAWorkFileIsASecondNameOfIt) {
+  struct Case {
+    const char* name;
+    fs::path folder;  // of the source
+    bool work_folder;
+    bool shared;  // the copy is the source's file
+  };
+  std::string other = "/dev/shm/eoc-linefile-XXXXXX";
+  const bool shm = fs::is_directory("/dev/shm") && mkdtemp(other.data()) != nullptr;
+  std::vector<Case> cases = {
+      {"work file", dir_ / "work", true, true},
+      {"any other file", dir_ / "plain", false, false},
+  };
+  struct stat here, there;
+  if (shm && ::stat(dir_.c_str(), &here) == 0 && ::stat(other.c_str(), &there) == 0 &&
+      here.st_dev != there.st_dev)
+    cases.push_back({"work file on another file system", other, true, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(c.folder);
+    const fs::path page = c.folder / "page0001.wmf";
+    const fs::path copy = dir_ / "OC001.wmf";
+    test::WriteFile(page, "page bytes");
+    test::WriteFile(copy, "older copy");
+    ASSERT_EQ(::chmod(copy.c_str(), 0640), 0);
+    if (c.work_folder) platform::AddWorkFolder(c.folder.string());
+    name_.Set(page.string());
+    file_->Copy(copy.string());
+    if (c.work_folder) platform::RemoveWorkFolder(c.folder.string());
+    ASSERT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
+    EXPECT_EQ(test::ReadFile(copy), "page bytes");
+    struct stat p, q;
+    ASSERT_EQ(::stat(page.c_str(), &p), 0);
+    ASSERT_EQ(::stat(copy.c_str(), &q), 0);
+    EXPECT_EQ(p.st_dev == q.st_dev && p.st_ino == q.st_ino, c.shared);
+    EXPECT_EQ(q.st_mode & 0777, 0640u);
+    fs::remove_all(c.folder);
+    EXPECT_EQ(test::ReadFile(copy), "page bytes") << "the copy outlives the run's folder";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+        << "no temporary file left behind";
+    fs::remove(copy);
+  }
+  if (shm) fs::remove_all(other);
 }
 
 TEST_F(LineFileTest, FailedCopyReportsAndLeavesNothing) {

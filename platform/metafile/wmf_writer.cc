@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -25,15 +26,26 @@ namespace {
 bool FitsInt16(std::int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
 
 // Appends records to a little-endian byte buffer, keeping the size of the
-// largest record for the header.
+// largest record for the header. The buffer grows by doubling and is written
+// through a pointer, not byte by byte through the vector.
 class RecordBuffer {
  public:
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
+  explicit RecordBuffer(std::size_t capacity = 64) : bytes_(capacity) {}
+  std::size_t size() const { return size_; }
+  const std::uint8_t* data() const { return bytes_.data(); }
+  std::uint8_t* data() { return bytes_.data(); }
+  // The bytes written, the buffer given up.
+  std::vector<std::uint8_t> Take() {
+    bytes_.resize(size_);
+    size_ = 0;
+    return std::move(bytes_);
+  }
   std::uint32_t max_record_words() const { return max_record_words_; }
 
   void U16(std::uint16_t v) {
-    bytes_.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+    std::uint8_t* p = Room(2);
+    p[0] = static_cast<std::uint8_t>(v & 0xFF);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
   }
   void I16(int v) { U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(v))); }
   void U32(std::uint32_t v) {
@@ -41,20 +53,23 @@ class RecordBuffer {
     U16(static_cast<std::uint16_t>(v >> 16));
   }
   void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
-  void U8(std::uint8_t v) { bytes_.push_back(v); }
-  void Append(const std::uint8_t* p, std::size_t n) { bytes_.insert(bytes_.end(), p, p + n); }
+  void U8(std::uint8_t v) { *Room(1) = v; }
+  void Append(const std::uint8_t* p, std::size_t n) {
+    if (n > 0) std::memcpy(Room(n), p, n);
+  }
+  void Skip(std::size_t n) { Room(n); }
   void PadToWord() {
-    if (bytes_.size() % 2 != 0) bytes_.push_back(0);
+    if (size_ % 2 != 0) U8(0);
   }
 
   void Begin(std::uint16_t function) {
-    start_ = bytes_.size();
+    start_ = size_;
     U32(0);  // size, patched by End
     U16(function);
   }
   void End() {
     PadToWord();
-    const auto words = static_cast<std::uint32_t>((bytes_.size() - start_) / 2);
+    const auto words = static_cast<std::uint32_t>((size_ - start_) / 2);
     for (int i = 0; i < 4; ++i) bytes_[start_ + i] = static_cast<std::uint8_t>(words >> (8 * i));
     max_record_words_ = std::max(max_record_words_, words);
   }
@@ -67,7 +82,16 @@ class RecordBuffer {
   }
 
  private:
+  // `n` bytes more at the end of what is written.
+  std::uint8_t* Room(std::size_t n) {
+    if (size_ + n > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+    std::uint8_t* p = bytes_.data() + size_;
+    size_ += n;
+    return p;
+  }
+
   std::vector<std::uint8_t> bytes_;
+  std::size_t size_ = 0;
   std::size_t start_ = 0;
   std::uint32_t max_record_words_ = 0;
 };
@@ -173,8 +197,14 @@ void WriteImage(RecordBuffer& out, const DrawImage& im) {
   out.End();
 }
 
+// Room for the headers in front of the records, filled in at the end, and
+// for the records of a page of a few hundred texts without growing.
+constexpr std::size_t kFrontBytes = wmf::kPlaceableBytes + wmf::kHeaderBytes;
+constexpr std::size_t kPageBytes = 16 * 1024;
+
 std::vector<std::uint8_t> Encode(const PageDrawing& page) {
-  RecordBuffer out;
+  RecordBuffer out(kPageBytes);
+  out.Skip(kFrontBytes);
   ObjectSlots slots;
 
   out.Record(wmf::kSetMapMode, {wmf::kMapAnisotropic});
@@ -225,7 +255,7 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
   out.Begin(wmf::kEof);
   out.End();
 
-  // Both headers go in front of the records.
+  // Both headers go in front of the records, in the room kept for them.
   RecordBuffer head;
   head.U32(wmf::kPlaceableKey);
   head.U16(0);  // handle
@@ -237,11 +267,11 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
   head.U32(0);  // reserved
   std::uint16_t checksum = 0;
   for (int i = 0; i < 10; ++i) {
-    checksum ^= static_cast<std::uint16_t>(head.bytes()[2 * i] | head.bytes()[2 * i + 1] << 8);
+    checksum ^= static_cast<std::uint16_t>(head.data()[2 * i] | head.data()[2 * i + 1] << 8);
   }
   head.U16(checksum);
 
-  const auto total_words = static_cast<std::uint32_t>((wmf::kHeaderBytes + out.bytes().size()) / 2);
+  const auto total_words = static_cast<std::uint32_t>((out.size() - wmf::kPlaceableBytes) / 2);
   head.U16(1);  // memory metafile
   head.U16(wmf::kHeaderWords);
   head.U16(wmf::kVersion3);
@@ -250,22 +280,34 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
   head.U32(out.max_record_words());
   head.U16(0);  // no members
 
-  std::vector<std::uint8_t> file = std::move(head.bytes());
-  file.insert(file.end(), out.bytes().begin(), out.bytes().end());
-  return file;
+  std::memcpy(out.data(), head.data(), head.size());
+  return out.Take();
 }
 
 }  // namespace
 
 Status WriteMetafile(const PageDrawing& page, const std::string& path) {
-  if (Status s = CheckPage(page); !s.ok()) {
-    return Status::InvalidInput("imagen de p\xE1gina " + path + ": " + s.message());
+  std::vector<std::uint8_t> bytes;
+  const Status encoded = EncodeMetafile(page, bytes);
+  return WriteEncodedMetafile(encoded, bytes, path);
+}
+
+Status EncodeMetafile(const PageDrawing& page, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (Status s = CheckPage(page); !s.ok()) return s;
+  bytes = Encode(page);
+  return Status::Ok();
+}
+
+Status WriteEncodedMetafile(const Status& encoded, const std::vector<std::uint8_t>& bytes,
+                            const std::string& path) {
+  if (!encoded.ok()) {
+    return Status::InvalidInput("imagen de p\xE1gina " + path + ": " + encoded.message());
   }
-  const std::vector<std::uint8_t> file = Encode(page);
   AtomicFile out(AtomicFile::kWorkFile);
   Status s = out.Begin(path);
   if (s.ok())
-    s = out.Write(std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+    s = out.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (s.ok()) s = out.Commit();
   // A limit reached is told as it is, naming the file and the limit.
   if (s.code() == StatusCode::kLimitReached) return s;

@@ -14,6 +14,7 @@
 
 #include "eoc/host_api/host_path.h"
 #include "platform/files/system_error.h"
+#include "platform/files/work_folders.h"
 
 namespace eoc::platform {
 namespace {
@@ -62,6 +63,7 @@ int RemoveStalePageFolders() {
 
 PageFiles::~PageFiles() {
   if (dir_.empty()) return;
+  RemoveWorkFolder(dir_);
   // By name first: removing a name needs no descriptor, so the folder goes
   // also when the process has used up its open-file limit.
   for (int n : written_) ::unlink(NameOf(n).c_str());
@@ -71,6 +73,13 @@ PageFiles::~PageFiles() {
 }
 
 Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  const Status encoded = EncodeMetafile(page, bytes);
+  return WriteEncoded(encoded, bytes, page_number, path);
+}
+
+Status PageFiles::WriteEncoded(const Status& encoded, const std::vector<std::uint8_t>& bytes,
+                               int page_number, std::string& path) {
   if (dir_.empty()) {
     std::string pattern =
         TempFolder() + "/" + kPageFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
@@ -78,9 +87,10 @@ Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& p
       return Status::IoError("cannot make a directory for the page images (" + pattern +
                              "): " + SystemErrorText(errno));
     dir_ = pattern;
+    AddWorkFolder(dir_);
   }
   path = NameOf(page_number);
-  Status s = WriteMetafile(page, path);
+  Status s = WriteEncodedMetafile(encoded, bytes, path);
   if (s.ok()) written_.push_back(page_number);
   return s;
 }

@@ -4,6 +4,7 @@
 // object goes away.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ class PageFiles {
 
   // Writes the page; on success `path` is its file name.
   Status Write(const PageDrawing& page, int page_number, std::string& path);
+  // Writes the page EncodeMetafile made (`encoded` its outcome); `path` is
+  // the page's file name, also on failure.
+  Status WriteEncoded(const Status& encoded, const std::vector<std::uint8_t>& bytes,
+                      int page_number, std::string& path);
   // The names of the pages written, in order (made when asked: a report
   // keeps only the numbers of its pages).
   std::vector<std::string> files() const;

@@ -17,6 +17,7 @@
 #include "platform/report/band_engine.h"
 #include "platform/report/font_metrics.h"
 #include "platform/report/page_files.h"
+#include "platform/report/page_writer.h"
 #include "platform/report/picture_file.h"
 
 namespace eoc::host {
@@ -63,12 +64,17 @@ class EngineReport final : public Report, private platform::PageSink {
     engine_.PrintBand(number);
     if (engine_.groups_started() != started) platform::CountOrderStarted();
   }
-  void EndReport() override { engine_.EndReport(); }
+  // The last page is written, and every page in the list, when it returns.
+  void EndReport() override {
+    engine_.EndReport();
+    TakeWrittenPages(true);
+  }
 
   // Prints at most once, however often it is called.
   void Close() override {
     if (closed_) return;
     closed_ = true;
+    TakeWrittenPages(true);
     // A report missing pages is not printed as if it were whole.
     if (!engine_.print_previewed() || files_.empty() || write_failed_) {
       streamed_.reset();
@@ -128,31 +134,44 @@ class EngineReport final : public Report, private platform::PageSink {
     if (streamed_) streamed_->Add(path);
   }
 
+  // The page is encoded here and written by the page writer; the pages
+  // written so far join the list in their order.
   void PageFinished(const platform::PageDrawing& page, int page_number) override {
     if (pages_) {
-      std::string path;
-      const platform::Status s = files_.Write(page, page_number, path);
-      if (s.ok()) {
-        PageEntry entry;
-        entry.PRINTPREVIEWIMAGE = path;
-        pages_->Add(entry);
-        platform::CountPageWritten();
-        if (!write_failed_) StreamPage(path);
-      } else {
-        streamed_.reset();  // the pages will not be printed
-        for (const std::string& key : engine_.page_keys()) platform::CountPagesLost(key);
-        if (!write_failed_) {
-          write_failed_ = true;  // said once per report, not once per page
-          Notice("No se pudo escribir la imagen de la pagina: " + HostText(s.message()));
-          platform::CountOutputFailed();
-        }
-      }
+      platform::PageWriter::Page p;
+      p.number = page_number;
+      p.encoded = platform::EncodeMetafile(page, p.bytes);
+      const auto keys = engine_.page_keys();
+      p.keys.assign(keys.begin(), keys.end());
+      writer_.Add(std::move(p));
+      TakeWrittenPages(false);
     }
     platform::Ui().Pump();
   }
 
+  void TakeWrittenPages(bool all) {
+    for (const platform::PageWriter::Written& w : writer_.Take(all)) {
+      if (w.status.ok()) {
+        PageEntry entry;
+        entry.PRINTPREVIEWIMAGE = w.path;
+        pages_->Add(entry);
+        platform::CountPageWritten();
+        if (!write_failed_) StreamPage(w.path);
+        continue;
+      }
+      streamed_.reset();  // the pages will not be printed
+      for (const std::string& key : w.keys) platform::CountPagesLost(key);
+      if (!write_failed_) {
+        write_failed_ = true;  // said once per report, not once per page
+        Notice("No se pudo escribir la imagen de la pagina: " + HostText(w.status.message()));
+        platform::CountOutputFailed();
+      }
+    }
+  }
+
   platform::BandEngine engine_;
   platform::PageFiles files_;
+  platform::PageWriter writer_{files_};  // stops before the page files go
   // Destroyed before the page files it reads.
   std::unique_ptr<platform::StreamedPrintFile> streamed_;
   bool stream_decided_ = false;

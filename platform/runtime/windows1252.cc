@@ -1,6 +1,9 @@
 #include "eoc/host_api/windows1252.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc::platform {
 namespace {
@@ -86,44 +89,62 @@ bool IsUndefined1252(unsigned char byte) {
 
 std::string Utf8From1252(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 8);
+  AppendUtf8From1252(out, text);
+  return out;
+}
+
+void AppendUtf8From1252(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + text.size() / 8);
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t plain = AsciiRun(text, i);
     out.append(text.substr(i, plain));
     i += plain;
     if (i < text.size()) AppendUtf8(out, CharOf1252(static_cast<unsigned char>(text[i++])));
   }
-  return out;
 }
 
-std::string Utf8To1252(std::string_view utf8, bool& lossy) {
-  std::string out;
-  out.reserve(utf8.size());
+// Hands `emit` the Windows-1252 bytes of `utf8` in order, runs of ASCII at
+// once; see Utf8To1252 for what cannot be held.
+template <class Emit>
+void Each1252Run(std::string_view utf8, bool& lossy, Emit&& emit) {
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t plain = AsciiRun(utf8, i);
     if (plain > 0) {
-      out.append(utf8.substr(i, plain));
+      emit(utf8.data() + i, plain);
       i += plain;
       continue;
     }
     char32_t c = 0;
     const std::size_t n = Decode(utf8, i, c);
-    if (n == 0) {  // one bad byte, one mark
-      out += '?';
-      lossy = true;
-      ++i;
-      continue;
-    }
-    const int b = ByteOf(c);
-    if (b < 0) {
-      out += '?';
-      lossy = true;
-    } else {
-      out += static_cast<char>(b);
-    }
-    i += n;
+    const int b = n == 0 ? -1 : ByteOf(c);
+    if (b < 0) lossy = true;
+    const char local = b < 0 ? '?' : static_cast<char>(b);
+    emit(&local, 1);
+    i += n == 0 ? 1 : n;  // one bad byte, one mark
   }
+}
+
+std::string Utf8To1252(std::string_view utf8, bool& lossy) {
+  std::string out;
+  out.reserve(utf8.size());
+  Each1252Run(utf8, lossy, [&](const char* p, std::size_t n) { out.append(p, n); });
   return out;
+}
+
+std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy,
+                           bool& zero) {
+  std::size_t length = 0;
+  Each1252Run(utf8, lossy, [&](const char* p, std::size_t n) {
+    // Byte by byte: the texts are short, and the zero bytes are found in
+    // the same pass.
+    const std::size_t fits = length < room ? std::min(n, room - length) : 0;
+    for (std::size_t k = 0; k < fits; ++k) {
+      out[length + k] = p[k];
+      zero = zero || p[k] == '\0';
+    }
+    length += n;
+  });
+  return length;
 }
 
 }  // namespace eoc::platform

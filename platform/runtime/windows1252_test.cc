@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/runtime/windows1252_into.h"
+
 namespace eoc::platform {
 namespace {
 
@@ -36,6 +40,41 @@ TEST(Windows1252Test, WhatCannotBeHeldBecomesAQuestionMark) {
     bool lossy = false;
     EXPECT_EQ(Utf8To1252(c.utf8, lossy), c.local);
     EXPECT_EQ(lossy, c.lossy);
+  }
+}
+
+TEST(Windows1252Test, ConvertingIntoAFieldCutsToItsRoomAndMeasuresTheWhole) {
+  struct Case {
+    const char* name;
+    const char* utf8;
+    std::size_t room;
+    const char* written;
+    std::size_t length;
+    bool lossy;
+  } const kCases[] = {
+      {"fits", "Ñandú", 8, "\321and\372", 5, false},
+      {"cut in the ASCII run", "abcdef", 3, "abc", 6, false},
+      {"cut at a converted character", "añb", 1, "a", 3, false},
+      {"loss past the room still told", "ab😀", 2, "ab", 3, true},
+      {"no room", "x", 0, "", 1, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    char field[8] = {};
+    bool lossy = false, zero = false;
+    EXPECT_EQ(Utf8To1252Into(c.utf8, field, c.room, lossy, zero), c.length);
+    EXPECT_FALSE(zero);
+    EXPECT_EQ(std::string(field, std::min(c.room, c.length)), c.written);
+    EXPECT_EQ(lossy, c.lossy);
+    bool whole_lossy = false;
+    EXPECT_EQ(Utf8To1252(c.utf8, whole_lossy).substr(0, c.room), c.written);
+  }
+  // A zero byte is told only where it lands in the field.
+  for (const std::size_t room : {1, 3}) {
+    char field[4] = {};
+    bool lossy = false, zero = false;
+    EXPECT_EQ(Utf8To1252Into(std::string_view("a\0b", 3), field, room, lossy, zero), 3u);
+    EXPECT_EQ(zero, room > 1) << room;
   }
 }
 

@@ -47,30 +47,48 @@ platform::Status CheckLiteral(std::string_view value) {
   return platform::Status::Ok();
 }
 
+// The literal of a checked value: written into `out` as far as `capacity`
+// goes, its whole length returned.
+std::size_t WriteLiteral(std::string_view value, char* out, std::size_t capacity) {
+  std::size_t n = 0;
+  const auto put = [&](char c) {
+    if (n < capacity) out[n] = c;
+    ++n;
+  };
+  put('\'');
+  for (char c : value) {
+    put(c);
+    if (c == '\'') put('\'');
+  }
+  put('\'');
+  return n;
+}
+
+// The value the literal is made of: the value itself, or, when it cannot be
+// one, the empty text, with the refusal armed.
+std::string_view Checked(std::string_view value) {
+  if (const platform::Status s = CheckLiteral(value); !s.ok()) {
+    platform::Session::Current().ArmRefusal(s.message());
+    return {};
+  }
+  return value;
+}
+
 }  // namespace
 
 std::string FNSQLFMT(std::string_view value) {
-  if (const platform::Status s = CheckLiteral(value); !s.ok()) {
-    platform::Session::Current().ArmRefusal(s.message());
-    return "''";
-  }
-  std::string out;
-  out.reserve(value.size() + 2);
-  out += '\'';
-  for (char c : value) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  out += '\'';
+  const std::string_view checked = Checked(value);
+  std::string out(2 * checked.size() + 2, '\0');
+  out.resize(WriteLiteral(checked, out.data(), out.size()));
   return out;
 }
 
+// Written in place: the statements are assembled straight into the run's
+// buffers, so no string is made per literal.
 std::size_t FNSQLFMT(std::string_view value, char* out, std::size_t capacity) {
-  const std::string literal = FNSQLFMT(value);
-  const std::size_t n = literal.size() < capacity ? literal.size() : capacity;
-  if (n) std::memcpy(out, literal.data(), n);
+  const std::size_t n = WriteLiteral(Checked(value), out, capacity);
   if (n < capacity) out[n] = '\0';  // terminated when there is room
-  return literal.size();
+  return n;
 }
 
 }  // namespace eoc::host

@@ -29,7 +29,7 @@ struct PreparedShape {
 
 class SqliteStatement final : public Statement {
  public:
-  explicit SqliteStatement(sqlite3_stmt* s) : stmt_(s), cells_(sqlite3_column_count(s)) {}
+  explicit SqliteStatement(sqlite3_stmt* s) : stmt_(s), columns_(sqlite3_column_count(s)) {}
   // Runs the lent statement of a shape, its literals bound; hands it back
   // reset when done.
   explicit SqliteStatement(std::shared_ptr<PreparedShape> shape) : SqliteStatement(shape->stmt) {
@@ -41,8 +41,9 @@ class SqliteStatement final : public Statement {
       sqlite3_finalize(stmt_);
       return;
     }
+    // The bindings stay: the next text of the shape binds every literal
+    // again, and SQLite reuses their storage.
     sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
     shape_->lent = false;
   }
 
@@ -77,7 +78,7 @@ class SqliteStatement final : public Statement {
     return false;
   }
   const Status& status() const override { return status_; }
-  int ColumnCount() const override { return static_cast<int>(cells_.size()); }
+  int ColumnCount() const override { return columns_; }
   bool IsNull(int col) const override { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
   std::string_view ColumnText(int col) const override {
@@ -86,12 +87,27 @@ class SqliteStatement final : public Statement {
       // form that reads back as the same double.
       char buf[32];
       const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(stmt_, col));
+      // Made on the first real read as text: most results fill numbers
+      // from ReadColumn and never need these.
+      if (cells_.empty()) cells_.resize(static_cast<std::size_t>(ColumnCount()));
       cells_[static_cast<std::size_t>(col)].assign(buf, r.ptr);
       return cells_[static_cast<std::size_t>(col)];
     }
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-    if (p == nullptr) return {};
-    return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+    return RawText(col);
+  }
+
+  ColumnValue ReadColumn(int col) const override {
+    switch (sqlite3_column_type(stmt_, col)) {
+      case SQLITE_NULL:
+        return {};
+      case SQLITE_INTEGER:
+        return {
+            ColumnValue::Kind::kNumber, static_cast<double>(sqlite3_column_int64(stmt_, col)), {}};
+      case SQLITE_FLOAT:
+        return {ColumnValue::Kind::kNumber, sqlite3_column_double(stmt_, col), {}};
+      default:
+        return {ColumnValue::Kind::kText, 0, RawText(col)};
+    }
   }
 
   std::string_view ColumnName(int col) const override {
@@ -106,9 +122,17 @@ class SqliteStatement final : public Statement {
   }
 
  private:
+  // SQLite's text of the column (a blob's bytes as they are).
+  std::string_view RawText(int col) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    if (p == nullptr) return {};
+    return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+  }
+
   sqlite3_stmt* stmt_;
-  std::shared_ptr<PreparedShape> shape_;  // set when stmt_ is a shape's, lent
-  mutable std::vector<std::string> cells_;
+  int columns_;
+  std::shared_ptr<PreparedShape> shape_;    // set when stmt_ is a shape's, lent
+  mutable std::vector<std::string> cells_;  // the text forms of real values, per column
   bool done_ = false;
   Status status_;
 };

@@ -35,8 +35,8 @@ TEST(PostgresRequiredTest, MissingServerSkipsOrFails) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
     EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
     // Nothing ran on SQLite instead: every test the filter names was one
-    // on PostgreSQL.
-    EXPECT_EQ(r.out.find("/sqlite"), std::string::npos) << r.out;
+    // on PostgreSQL (a test's name ends its line; a path may hold "/sqlite").
+    EXPECT_EQ(r.out.find("/sqlite\n"), std::string::npos) << r.out;
   }
 }
 

@@ -45,6 +45,13 @@ class EOC_API AtomicFile {
 
   // Checks the final name and creates the temporary file beside it.
   Status Begin(const std::string& final_path);
+  // Begins the file as a second name of `source` (open as `source_fd`),
+  // one of the run's work files, so that its bytes are not written again;
+  // Commit renames it into place as for any file. `linked` is false, with
+  // nothing begun and no failure, where the folder cannot hold such a name
+  // (another file system): the caller then writes the file with Begin.
+  Status BeginAsLink(const std::string& final_path, const std::string& source, int source_fd,
+                     bool& linked);
   int fd() const { return fd_; }
   // Hands the descriptor to a writer that closes it itself (Qt); Commit then
   // renames without closing.
@@ -59,8 +66,10 @@ class EOC_API AtomicFile {
   void Discard();
 
  private:
-  Status KeepWhoMayRead();
+  Status KeepWhoMayRead(int fd);
   Status FailBegin();
+  // Names the temporary file beside final_ for the attempt at making it.
+  void NameTemp();
 
   Kind kind_;
   std::string final_, temp_;

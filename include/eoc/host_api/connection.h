@@ -44,6 +44,20 @@ class EOC_API Statement {
   // storage class; PostgreSQL: the column's type number); empty where the
   // rows carry none.
   virtual std::string ColumnType(int) const { return {}; }
+  // The column read once, as a record's field is filled from it: NULL, a
+  // number the driver holds as one (SQLite's integers and reals, whose text
+  // form ColumnText still gives), or its text. Rows that carry texts only
+  // give the text.
+  struct ColumnValue {
+    enum class Kind { kNull, kNumber, kText };
+    Kind kind = Kind::kNull;
+    double number = 0;
+    std::string_view text;
+  };
+  virtual ColumnValue ReadColumn(int col) const {
+    if (IsNull(col)) return {};
+    return {ColumnValue::Kind::kText, 0, ColumnText(col)};
+  }
   // Ends the current result (the rest is not read) so the statement can be
   // bound and run again.
   virtual void Reset() = 0;

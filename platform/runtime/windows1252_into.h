@@ -1,0 +1,24 @@
+// Conversions between Windows-1252 and UTF-8 into storage the caller keeps,
+// for the texts of every row and statement: no string is made per text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace eoc::platform {
+
+// Converts as Utf8To1252 does, writing at most `room` bytes at `out`, and
+// returns the length of the whole converted text (more than `room` when it
+// did not fit; the characters past `room` are still checked, so `lossy`
+// tells the whole text). `zero` is set when a zero byte was written (and
+// left alone otherwise).
+// Any thread.
+std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy,
+                           bool& zero);
+
+// Appends the UTF-8 form of `text` to `out`, as Utf8From1252 makes it.
+// Any thread.
+void AppendUtf8From1252(std::string& out, std::string_view text);
+
+}  // namespace eoc::platform
