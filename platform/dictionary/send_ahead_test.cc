@@ -26,6 +26,7 @@ class SendAheadTest : public test::OnEachDatabase {
  protected:
   void SetUp() override {
     OnEachDatabase::SetUp();
+    if (IsSkipped()) return;
     std::string cities =
         "INSERT INTO CIU (CODIGO, NOMBRE) VALUES ('05001', 'Medell\xC3\xADn'), ('11001', "
         "'Bogot\xC3\xA1')";

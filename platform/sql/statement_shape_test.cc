@@ -59,6 +59,7 @@ class PreparedShapeTest : public test::OnEachDatabase {
  protected:
   void SetUp() override {
     test::OnEachDatabase::SetUp();
+    if (IsSkipped()) return;
     db().Exec(
         "CREATE TABLE SH (I INTEGER, T TEXT, C CHAR(5), V VARCHAR(10), R DOUBLE PRECISION, "
         "N NUMERIC(8,2))");
