@@ -2,6 +2,10 @@
 // and what each thread keeps of its own runs.
 #include "eoc/globals.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "eoc/host_api/host.h"
 
 namespace eoc::host {
@@ -18,8 +22,18 @@ namespace {
 // since no other thread touches them.
 struct ThreadRunRecord {
   Byte response = 0;
-  std::vector<std::string> reported;
+  // The reported order keys one after the other, and where each ends: a
+  // run of a hundred thousand orders keeps no string per order.
+  std::string reported;
+  std::vector<std::uint32_t> reported_ends;
   ZafGlobals device{};
+
+  void ClearReported() {
+    reported.clear();
+    reported.shrink_to_fit();
+    reported_ends.clear();
+    reported_ends.shrink_to_fit();
+  }
 };
 
 ThreadRunRecord& ThisThreadRecord() {
@@ -36,13 +50,15 @@ void SetRunResponse(Byte response) {
 }
 
 void ClearReportedOrders() {
-  ThisThreadRecord().reported.clear();
+  ThisThreadRecord().ClearReported();
   GlobalsLock lock;
   GLO.QTX.Free();
 }
 
 void ReportOrder(const QtxEntry& order) {
-  ThisThreadRecord().reported.emplace_back(order.CNSOCP.view());
+  ThreadRunRecord& record = ThisThreadRecord();
+  record.reported += order.CNSOCP.view();
+  record.reported_ends.push_back(static_cast<std::uint32_t>(record.reported.size()));
   GlobalsLock lock;
   GLO.QTX.Add(order);
 }
@@ -50,12 +66,24 @@ void ReportOrder(const QtxEntry& order) {
 void BeginThreadRun() {
   ThreadRunRecord& record = ThisThreadRecord();
   record.response = 0;
-  record.reported.clear();
+  record.ClearReported();
 }
 
 Byte ThisThreadResponse() { return ThisThreadRecord().response; }
 
-std::vector<std::string> ThisThreadReportedOrders() { return ThisThreadRecord().reported; }
+std::vector<std::string> ThisThreadReportedOrders() {
+  const ThreadRunRecord& record = ThisThreadRecord();
+  std::vector<std::string> orders;
+  orders.reserve(record.reported_ends.size());
+  std::uint32_t begin = 0;
+  for (std::uint32_t end : record.reported_ends) {
+    orders.push_back(record.reported.substr(begin, end - begin));
+    begin = end;
+  }
+  return orders;
+}
+
+std::size_t ThisThreadReportedOrderCount() { return ThisThreadRecord().reported_ends.size(); }
 
 ZafGlobals ThisThreadDeviceAnswer() { return ThisThreadRecord().device; }
 

@@ -107,7 +107,7 @@ RunResult RunOnce(bool keep_page_texts) {
   // The calling thread's own run: other threads' runs share the globals.
   r.response = host::ThisThreadResponse();
   r.pages = t_pages;
-  r.orders = static_cast<long>(host::ThisThreadReportedOrders().size());
+  r.orders = static_cast<long>(host::ThisThreadReportedOrderCount());
   return r;
 }
 

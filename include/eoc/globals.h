@@ -124,6 +124,8 @@ EOC_API void BeginThreadRun();
 EOC_API Byte ThisThreadResponse();
 // Any thread.
 EOC_API std::vector<std::string> ThisThreadReportedOrders();
+// Any thread: how many orders that run reported, without copying them.
+EOC_API std::size_t ThisThreadReportedOrderCount();
 
 // Any thread: the ZAF values of the last device dialog on the calling thread
 // (see O_GETDEV); ZAF itself holds whichever thread's dialog ended last.

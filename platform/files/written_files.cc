@@ -3,16 +3,19 @@
 // still ours only while the name holds that very file.
 //
 // A long "MetaFile" run writes one copy per page, so the record is packed:
-// the names in one byte arena and a small entry each (no node or string per
-// file), looked up through the entries sorted by the name's hash, sorted
-// again only when a look-up follows new records.
+// each folder once, the names within it in one byte arena and a small entry
+// each (no node or string per file), looked up through the entries sorted
+// by the whole path's hash, sorted again only when a look-up follows new
+// records.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "eoc/host_api/host.h"
@@ -21,28 +24,60 @@ namespace eoc::platform {
 namespace {
 
 struct Written {
-  std::size_t hash;
-  std::uint32_t offset;  // of the name in the arena
-  std::uint32_t size;
+  std::size_t hash;    // of the whole path
+  std::uint32_t leaf;  // offset in g_leaves of the name after the folder
+  std::uint16_t leaf_size;
+  std::uint16_t folder;  // in g_folders
   unsigned long dev, ino;
 };
 
+// A path is kept whole as a name in folder 0 ("") when it has no folder, or
+// when the folders ran out.
+constexpr std::size_t kMostFolders = 0xFFFF;
+
 std::mutex g_mu;
-std::string g_names;  // every recorded name, one after the other
+std::vector<std::string> g_folders{std::string()};  // each with its last '/'
+std::unordered_map<std::string, std::uint16_t> g_folder_index;
+std::string g_leaves;  // every recorded name in its folder, one after the other
 std::vector<Written> g_written;
 bool g_sorted = true;
 
-std::string_view NameOf(const Written& w) {
-  return std::string_view(g_names).substr(w.offset, w.size);
+std::string_view FolderOf(const Written& w) { return g_folders[w.folder]; }
+std::string_view LeafOf(const Written& w) {
+  return std::string_view(g_leaves).substr(w.leaf, w.leaf_size);
+}
+std::string NameOf(const Written& w) {
+  std::string name(FolderOf(w));
+  name += LeafOf(w);
+  return name;
+}
+bool Names(const Written& w, std::string_view path) {
+  const std::string_view folder = FolderOf(w);
+  return path.size() == folder.size() + w.leaf_size && path.starts_with(folder) &&
+         path.substr(folder.size()) == LeafOf(w);
+}
+
+std::uint16_t FolderIndex(std::string_view folder) {
+  if (folder.empty()) return 0;
+  const std::string key(folder);
+  auto it = g_folder_index.find(key);
+  if (it != g_folder_index.end()) return it->second;
+  if (g_folders.size() >= kMostFolders) return 0;
+  const auto index = static_cast<std::uint16_t>(g_folders.size());
+  g_folders.push_back(key);
+  g_folder_index.emplace(key, index);
+  return index;
 }
 
 // The entry of `path` (the one recorded last, when it was written again), or
 // nullptr. Holds g_mu.
 const Written* Find(std::string_view path) {
   if (!g_sorted) {
-    // Stable, so that among entries of one name the last recorded stays last.
-    std::stable_sort(g_written.begin(), g_written.end(),
-                     [](const Written& a, const Written& b) { return a.hash < b.hash; });
+    // Among entries of one name the last recorded stays last: the leaves'
+    // offsets grow with each record.
+    std::sort(g_written.begin(), g_written.end(), [](const Written& a, const Written& b) {
+      return a.hash != b.hash ? a.hash < b.hash : a.leaf < b.leaf;
+    });
     g_sorted = true;
   }
   const std::size_t hash = std::hash<std::string_view>{}(path);
@@ -51,7 +86,7 @@ const Written* Find(std::string_view path) {
   while (it != g_written.begin()) {
     --it;
     if (it->hash != hash) break;
-    if (NameOf(*it) == path) return &*it;
+    if (Names(*it, path)) return &*it;
   }
   return nullptr;
 }
@@ -61,17 +96,25 @@ const Written* Find(std::string_view path) {
 void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long ino) {
   std::lock_guard<std::mutex> lock(g_mu);
   const std::size_t hash = std::hash<std::string_view>{}(path);
+  const std::size_t slash = path.rfind('/');
+  const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
+  const std::uint16_t folder = FolderIndex(std::string_view(path).substr(0, cut));
+  const std::string_view leaf =
+      folder == 0 ? std::string_view(path) : std::string_view(path).substr(cut);
+  // A name longer than an entry holds is not recorded: the run never wrote
+  // it under a name the system accepts.
+  if (leaf.size() > 0xFFFF) return;
   g_sorted = g_sorted && (g_written.empty() || g_written.back().hash <= hash);
-  g_written.push_back({hash, static_cast<std::uint32_t>(g_names.size()),
-                       static_cast<std::uint32_t>(path.size()), dev, ino});
-  g_names += path;
+  g_written.push_back({hash, static_cast<std::uint32_t>(g_leaves.size()),
+                       static_cast<std::uint16_t>(leaf.size()), folder, dev, ino});
+  g_leaves += leaf;
 }
 
 std::vector<std::string> ReplacedOutputs() {
   std::vector<std::string> paths;
   {
     std::lock_guard<std::mutex> lock(g_mu);
-    for (const Written& w : g_written) paths.emplace_back(NameOf(w));
+    for (const Written& w : g_written) paths.push_back(NameOf(w));
   }
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
