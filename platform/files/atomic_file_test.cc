@@ -87,6 +87,21 @@ TEST_F(AtomicFileTest, TheRecordOfManyOutputsAnswersForEachName) {
   for (const std::string& p : ReplacedOutputs())
     if (p.starts_with(dir_.string())) replaced.push_back(p);
   EXPECT_EQ(replaced, (std::vector<std::string>{name(250), name(3)}));
+
+  // The same names in a second folder, written turn about with the first:
+  // each folder's names answer for their own files.
+  fs::create_directory(dir_ / "b");
+  auto in_b = [this](int i) { return (dir_ / "b" / ("OC" + std::to_string(i) + ".wmf")).string(); };
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_TRUE(WriteThrough(in_b(i), "page in b").ok());
+    ASSERT_TRUE(WriteThrough(name(i + 10), "page").ok());
+  }
+  test::WriteFile(dir_ / "other", "other run");
+  fs::rename(dir_ / "other", in_b(4));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(RunWrote(in_b(i)), i != 4) << in_b(i);
+  EXPECT_TRUE(RunWrote(name(4)));
+  EXPECT_FALSE(RunWrote(name(3)));
+  EXPECT_FALSE(RunWrote((dir_ / "bOC1.wmf").string()));
 }
 
 TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {

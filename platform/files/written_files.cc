@@ -57,16 +57,20 @@ bool Names(const Written& w, std::string_view path) {
          path.substr(folder.size()) == LeafOf(w);
 }
 
+// The index of `folder` in g_folders, added when new. Holds g_mu.
 std::uint16_t FolderIndex(std::string_view folder) {
   if (folder.empty()) return 0;
+  // A run's outputs mostly go one after the other into one folder.
+  static std::uint16_t last = 0;
+  if (g_folders[last] == folder) return last;
   const std::string key(folder);
   auto it = g_folder_index.find(key);
-  if (it != g_folder_index.end()) return it->second;
+  if (it != g_folder_index.end()) return last = it->second;
   if (g_folders.size() >= kMostFolders) return 0;
   const auto index = static_cast<std::uint16_t>(g_folders.size());
   g_folders.push_back(key);
   g_folder_index.emplace(key, index);
-  return index;
+  return last = index;
 }
 
 // The entry of `path` (the one recorded last, when it was written again), or
