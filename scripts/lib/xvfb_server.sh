@@ -7,8 +7,15 @@ xvfb_start() {
   XVFB_DIR=$(mktemp -d /tmp/eoc-xvfb.XXXXXX)
   local n
   for n in $(seq 90 140); do
-    # A display is taken when its lock file or socket exists.
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    # A display is taken while the server named in its lock file lives; a
+    # lock left by a server that was killed is no claim (Xvfb replaces it).
+    if [ -e "/tmp/.X$n-lock" ]; then
+      local owner
+      owner=$(tr -dc '0-9' <"/tmp/.X$n-lock" 2>/dev/null || true)
+      [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
+    elif [ -e "/tmp/.X11-unix/X$n" ]; then
+      continue
+    fi
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset \
       >"$XVFB_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
