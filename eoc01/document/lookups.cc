@@ -66,19 +66,31 @@ void LookUpAnnex(RunState& run) {
           [&] { run.LOC.ANX2 = run.ANX.TEXTO.view(); });
 }
 
-// Requisition chain: the number of the line's requisition, empty when that
-// requisition has no line.
-void LookUpRequisitionLines(RunState& run, void (*then)(RunState& run)) {
-  run.LOC.NRO_RQU.Clear();
-  host::Table& lines = SendStatement(run.statements(), Query::kRequisitionLines);
+namespace {
+
+// The requisition of each row of `lines`. At the first row the requisitions
+// of all its rows are announced, and then, when they cover the rest of the
+// result, what follows them (`after`).
+template <class After>
+void LookUpEachRequisition(RunState& run, host::Table& lines, After after) {
   bool first = true;
   EachRow(lines, [&] {
     if (std::exchange(first, false) &&
         SendAheadForEachRow(run.statements(), lines, Query::kRequisition)) {
-      then(run);
+      after();
     }
     LookUpRequisition(run);
   });
+}
+
+}  // namespace
+
+// Requisition chain: the number of the line's requisition, empty when that
+// requisition has no line.
+void LookUpRequisitionLines(RunState& run, void (*then)(RunState& run)) {
+  run.LOC.NRO_RQU.Clear();
+  LookUpEachRequisition(run, SendStatement(run.statements(), Query::kRequisitionLines),
+                        [&] { then(run); });
 }
 
 void LookUpRequisition(RunState& run) {
@@ -126,15 +138,8 @@ void AnnounceAfterQuotationLine(RunState& run, host::Table& lines, QuotationChai
 
 void LookUpQuotationRequisitionLines(RunState& run, host::Table& quotation_lines,
                                      QuotationChain chain) {
-  host::Table& lines = SendStatement(run.statements(), Query::kQuotationRequisitionLines);
-  bool first = true;
-  EachRow(lines, [&] {
-    if (std::exchange(first, false) &&
-        SendAheadForEachRow(run.statements(), lines, Query::kRequisition)) {
-      AnnounceAfterQuotationLine(run, quotation_lines, chain);
-    }
-    LookUpRequisition(run);
-  });
+  LookUpEachRequisition(run, SendStatement(run.statements(), Query::kQuotationRequisitionLines),
+                        [&] { AnnounceAfterQuotationLine(run, quotation_lines, chain); });
 }
 
 }  // namespace eoc01
