@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "eoc/host_api/connection.h"
 #include "eoc/host_api/host.h"
@@ -38,12 +41,36 @@ bool KeepPostgres() {
 
 std::string DemoName(long orders) { return "eocbench_" + std::to_string(orders); }
 
+// A mark of the schema the host makes (tables, columns and keys), so that a
+// kept demo database made before the schema changed is made again.
+std::string SchemaMark() {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  auto mix = [&h](std::string_view text) {
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    h = (h ^ 0xFF) * 16777619u;
+  };
+  for (const host::TableDecl* t : host::AllTables()) {
+    mix(t->label);
+    for (const host::FieldDecl& f : t->fields) {
+      mix(f.name);
+      mix(std::to_string(static_cast<int>(f.kind)) + "/" + std::to_string(f.size));
+    }
+    for (const host::KeyDecl& k : t->keys) {
+      mix(k.name);
+      for (int field : k.fields) mix(std::to_string(field));
+    }
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", h);
+  return hex;
+}
+
 }  // namespace
 
 platform::Status SqliteDemo(const std::string& data_dir, long orders, std::string& url) {
   mkdir(data_dir.c_str(), 0755);
-  const std::string path =
-      data_dir + "/demo-" + std::to_string(orders) + "-s" + std::to_string(kSeed) + ".sqlite";
+  const std::string path = data_dir + "/demo-" + std::to_string(orders) + "-s" +
+                           std::to_string(kSeed) + "-" + SchemaMark() + ".sqlite";
   url = "sqlite:" + path;
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return platform::Status::Ok();
