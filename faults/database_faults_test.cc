@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -97,8 +98,12 @@ TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
 }
 
 // A server that restarts under a run that goes on after refusals: the next
-// statement connects again (and says so), the run carries on with it, and
-// the refusals still fail the run with their count.
+// statement connects again (and says so) and the run carries on with it.
+// The restart may catch reads on their way (refused statements, or a keyed
+// read that could not be made): those fail the run with their count. Or it
+// may find every connection idle between two of the run's waits: then the
+// run connects again before its next statement, loses nothing and ends
+// well.
 TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   PrivatePostgres pg;
   if (!pg.error().empty()) EOC_SKIP_WITHOUT_POSTGRES(pg.error());
@@ -121,21 +126,40 @@ TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   const test::ChildResult r = RunEoc(args, o);
   ASSERT_TRUE(restarted) << "the run ended before the server could be restarted:\n" << r.err;
   ExpectEndedByItself(r);
-  EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_TRUE(Contains(r.err, "se vuelve a conectar")) << r.err;
-  EXPECT_TRUE(Contains(LastLine(r.err), "rechazad") || Contains(LastLine(r.err), "fallid"))
-      << r.err;
-  // Statements ran after the restart, and only those sent while the server
-  // was going down were refused.
+  // Statements ran after the restart, and only the reads made while the
+  // server was going down failed.
   std::istringstream lines(r.err);
-  long refused = 0;
+  long failed = 0;
   for (std::string line; std::getline(lines, line);) {
-    refused += line.starts_with("Error de SQL") || line.starts_with("No hay conexi");
+    failed += line.starts_with("Error de SQL") || line.starts_with("No hay conexi") ||
+              line.starts_with("No se pudo leer");
   }
-  EXPECT_GE(refused, 1) << r.err;
-  EXPECT_LT(refused, 10) << r.err;
-  EXPECT_GT(LinesIn(trace), at_restart + refused) << r.err;
+  EXPECT_EQ(r.exit_code, failed > 0 ? 1 : 0) << r.err;
+  if (failed > 0) {
+    EXPECT_TRUE(Contains(LastLine(r.err), "rechazad") || Contains(LastLine(r.err), "fallid"))
+        << r.err;
+  }
+  EXPECT_LT(failed, 10) << r.err;
+  EXPECT_GT(LinesIn(trace), at_restart + failed) << r.err;
   ExpectWholeOutput(base);
+  if (failed > 0) return;
+  // Nothing failed: the pages are those of a run the restart never met
+  // (apart from the time of day, a few bytes a page).
+  const std::string again = out.File("again");
+  ASSERT_EQ(RunEoc(PrintArgs(demo.url(), again, "continue")).exit_code, 0);
+  for (int page = 1;; ++page) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", page);
+    const std::string restarted_page = test::ReadFile(base + number + ".wmf");
+    const std::string plain_page = test::ReadFile(again + number + ".wmf");
+    ASSERT_EQ(restarted_page.size(), plain_page.size()) << "page " << page;
+    if (plain_page.empty()) break;
+    long differing = 0;
+    for (std::size_t i = 0; i < plain_page.size(); ++i)
+      differing += restarted_page[i] != plain_page[i];
+    EXPECT_LE(differing, 8) << "page " << page;
+  }
 }
 
 // Makes a SQLite demo and runs one normal print on it, so that the settings

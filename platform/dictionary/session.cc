@@ -199,8 +199,10 @@ std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::stri
   for (const Pooled& p : pool_) {
     if (p.connection.get() == sent_on_) users = static_cast<std::size_t>(p.users);
   }
-  // The next result can be read only when the one before it is over.
-  if (next_sent_ < sent_.size() && is(sent_[next_sent_]) && users == 1) {
+  // The next result can be read only when the one before it is over. A
+  // pipeline whose connection broke gives no more: what was sent on it goes
+  // again in its turn, on a connection made anew, as one statement would.
+  if (next_sent_ < sent_.size() && is(sent_[next_sent_]) && users == 1 && !sent_on_->Broken()) {
     std::unique_ptr<Statement> st = std::move(sent_results_[next_sent_++]);
     on = sent_on_;
     for (Pooled& p : pool_) {
