@@ -72,12 +72,6 @@ PageFiles::~PageFiles() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-Status PageFiles::Write(const PageDrawing& page, int page_number, std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  const Status encoded = EncodeMetafile(page, bytes);
-  return WriteEncoded(encoded, bytes, page_number, path);
-}
-
 Status PageFiles::WriteEncoded(const Status& encoded, const std::vector<std::uint8_t>& bytes,
                                int page_number, std::string& path) {
   if (dir_.empty()) {

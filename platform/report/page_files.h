@@ -21,8 +21,6 @@ class PageFiles {
   PageFiles& operator=(const PageFiles&) = delete;
   ~PageFiles();
 
-  // Writes the page; on success `path` is its file name.
-  Status Write(const PageDrawing& page, int page_number, std::string& path);
   // Writes the page EncodeMetafile made (`encoded` its outcome); `path` is
   // the page's file name, also on failure.
   Status WriteEncoded(const Status& encoded, const std::vector<std::uint8_t>& bytes,
