@@ -136,7 +136,9 @@ host::Table& SendStatement(const StatementContext& run, Query query) {
 
 bool SendAhead(const StatementContext& run, std::span<const Query> queries) {
   // Where nothing is sent ahead the texts are not even made.
-  if (!run.tables.OCPI.SendsAhead()) return false;
+  if (queries.empty() || !StatementOf(queries.front()).table(run.tables).SendsAhead()) {
+    return false;
+  }
   for (Query query : queries) {
     const StatementDecl& decl = StatementOf(query);
     SqlBuffer& sql = run.sql.ahead;
