@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench.h"
@@ -88,45 +89,29 @@ int WholeRunBench(const BenchOptions& o) {
         if (round == 0 || r.seconds < run.seconds) run = r;
       }
       FloorResult a, b, c, files;
+      // Each floor in turn, the fastest of its rounds, until one fails.
+      auto floor = [&](FloorResult& best, auto&& once) {
+        if (s.ok()) s = Best(once, best);
+      };
       if (s.ok() && !pg) {
         const std::string path = url.substr(7);
-        s = Best(
-            [&](FloorResult& r) {
-              return RunSqliteFloor(path, reads, SqliteFloor::kPreparedEachTime, r);
-            },
-            a);
-        if (s.ok())
-          s = Best(
-              [&](FloorResult& r) {
-                return RunSqliteFloor(path, reads, SqliteFloor::kPreparedPerShape, r);
-              },
-              b);
+        for (const auto& f : {std::pair{SqliteFloor::kPreparedEachTime, &a},
+                              std::pair{SqliteFloor::kPreparedPerShape, &b}}) {
+          const SqliteFloor kind = f.first;
+          floor(*f.second, [&](FloorResult& r) { return RunSqliteFloor(path, reads, kind, r); });
+        }
         // Each page written twice, in the temporary folder and as its copy, as
         // the run once did (its copies are now second names of its pages).
-        if (s.ok())
-          s = Best(
-              [&](FloorResult& r) {
-                return WriteFilesFloor(out, o.scratch_dir + "/floor-files", 2, r);
-              },
-              files);
+        floor(files, [&](FloorResult& r) {
+          return WriteFilesFloor(out, o.scratch_dir + "/floor-files", 2, r);
+        });
       } else if (s.ok()) {
-        s = Best(
-            [&](FloorResult& r) {
-              return RunPostgresFloor(url, reads, PostgresFloor::kOneAtATime, r);
-            },
-            a);
-        if (s.ok())
-          s = Best(
-              [&](FloorResult& r) {
-                return RunPostgresFloor(url, reads, PostgresFloor::kPipelined, r);
-              },
-              b);
-        if (s.ok())
-          s = Best(
-              [&](FloorResult& r) {
-                return RunPostgresFloor(url, reads, PostgresFloor::kPipelinedPrepared, r);
-              },
-              c);
+        for (const auto& f :
+             {std::pair{PostgresFloor::kOneAtATime, &a}, std::pair{PostgresFloor::kPipelined, &b},
+              std::pair{PostgresFloor::kPipelinedPrepared, &c}}) {
+          const PostgresFloor kind = f.first;
+          floor(*f.second, [&](FloorResult& r) { return RunPostgresFloor(url, reads, kind, r); });
+        }
       }
       if (platform::Status e = EmptyFolder(out); !e.ok())
         std::fprintf(stderr, "%s\n", e.message().c_str());
