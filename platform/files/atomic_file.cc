@@ -139,11 +139,22 @@ Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string&
                                int source_fd, bool& linked) {
   Discard();
   linked = false;
+  struct stat src;
+  if (::fstat(source_fd, &src) != 0) return Status::Ok();
+  // Where nothing has the name yet, the second name is made there at once:
+  // link(2) fails rather than replace or follow anything at the name, and
+  // the name appears with the whole file. Nothing is there to check or to
+  // carry permissions over from, and no rename is needed.
+  if (::link(source.c_str(), final_path.c_str()) == 0) {
+    final_ = final_path;
+    placed_ = linked = true;
+    dev_ = src.st_dev;
+    ino_ = src.st_ino;
+    return Status::Ok();
+  }
   if (kind_ == kOutput) {
     if (Status s = CheckOutputName(final_path); !s.ok()) return s;
   }
-  struct stat src;
-  if (::fstat(source_fd, &src) != 0) return Status::Ok();
   final_ = final_path;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     NameTemp();
@@ -207,6 +218,11 @@ Status AtomicFile::FailBegin() {
 }
 
 Status AtomicFile::Commit() {
+  if (placed_) {
+    placed_ = false;
+    if (kind_ == kOutput) RecordWrittenFile(final_, dev_, ino_);
+    return Status::Ok();
+  }
   if (!open_) return SystemError(final_, EBADF);
   // The name may have changed meanwhile.
   Status s = kind_ == kOutput ? CheckOutputName(final_) : Status::Ok();
@@ -226,6 +242,13 @@ Status AtomicFile::Commit() {
 void AtomicFile::Discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  if (placed_) {
+    // Only while the name still holds the file this made there.
+    struct stat st;
+    if (::lstat(final_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_)
+      ::unlink(final_.c_str());
+    placed_ = false;
+  }
   if (open_) ::unlink(temp_.c_str());
   open_ = false;
   temp_.clear();

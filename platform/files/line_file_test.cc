@@ -150,31 +150,38 @@ TEST_F(LineFileTest, ACopyOfAWorkFileIsASecondNameOfIt) {
   if (shm && ::stat(dir_.c_str(), &here) == 0 && ::stat(other.c_str(), &there) == 0 &&
       here.st_dev != there.st_dev)
     cases.push_back({"work file on another file system", other, true, false});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::create_directories(c.folder);
-    const fs::path page = c.folder / "page0001.wmf";
-    const fs::path copy = dir_ / "OC001.wmf";
-    test::WriteFile(page, "page bytes");
-    test::WriteFile(copy, "older copy");
-    ASSERT_EQ(::chmod(copy.c_str(), 0640), 0);
-    if (c.work_folder) platform::AddWorkFolder(c.folder.string());
-    name_.Set(page.string());
-    file_->Copy(copy.string());
-    if (c.work_folder) platform::RemoveWorkFolder(c.folder.string());
-    ASSERT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
-    EXPECT_EQ(test::ReadFile(copy), "page bytes");
-    struct stat p, q;
-    ASSERT_EQ(::stat(page.c_str(), &p), 0);
-    ASSERT_EQ(::stat(copy.c_str(), &q), 0);
-    EXPECT_EQ(p.st_dev == q.st_dev && p.st_ino == q.st_ino, c.shared);
-    EXPECT_EQ(q.st_mode & 0777, 0640u);
-    fs::remove_all(c.folder);
-    EXPECT_EQ(test::ReadFile(copy), "page bytes") << "the copy outlives the run's folder";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
-        << "no temporary file left behind";
-    fs::remove(copy);
-  }
+  for (const Case& c : cases)
+    for (const bool replaces : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (replaces ? ", replacing a copy" : ", a new name"));
+      fs::create_directories(c.folder);
+      const fs::path page = c.folder / "page0001.wmf";
+      const fs::path copy = dir_ / "OC001.wmf";
+      test::WriteFile(page, "page bytes");
+      ASSERT_EQ(::chmod(page.c_str(), 0600), 0);
+      if (replaces) {
+        test::WriteFile(copy, "older copy");
+        ASSERT_EQ(::chmod(copy.c_str(), 0640), 0);
+      }
+      if (c.work_folder) platform::AddWorkFolder(c.folder.string());
+      name_.Set(page.string());
+      file_->Copy(copy.string());
+      if (c.work_folder) platform::RemoveWorkFolder(c.folder.string());
+      ASSERT_EQ(file_->ErrorCode(), 0) << file_->ErrorMessage();
+      EXPECT_EQ(test::ReadFile(copy), "page bytes");
+      struct stat p, q;
+      ASSERT_EQ(::stat(page.c_str(), &p), 0);
+      ASSERT_EQ(::stat(copy.c_str(), &q), 0);
+      EXPECT_EQ(p.st_dev == q.st_dev && p.st_ino == q.st_ino, c.shared);
+      // A new name: the page's own file, or a new file as the umask makes it.
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      EXPECT_EQ(q.st_mode & 0777, replaces ? 0640u : c.shared ? 0600u : 0666u & ~mask);
+      fs::remove_all(c.folder);
+      EXPECT_EQ(test::ReadFile(copy), "page bytes") << "the copy outlives the run's folder";
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+          << "no temporary file left behind";
+      fs::remove(copy);
+    }
   if (shm) fs::remove_all(other);
 }
 

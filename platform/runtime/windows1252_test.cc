@@ -57,10 +57,14 @@ TEST(Windows1252Test, ConvertingIntoAFieldCutsToItsRoomAndMeasuresTheWhole) {
       {"cut at a converted character", "añb", 1, "a", 3, false},
       {"loss past the room still told", "ab😀", 2, "ab", 3, true},
       {"no room", "x", 0, "", 1, false},
+      {"ASCII over two words", "abcdefghijklmnopq", 20, "abcdefghijklmnopq", 17, false},
+      {"a converted character in the second word", "abcdefghij\xC3\xA9klmno", 20,
+       "abcdefghij\351klmno", 16, false},
+      {"ASCII cut in its second word", "abcdefghijklmnopq", 10, "abcdefghij", 17, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    char field[8] = {};
+    char field[24] = {};
     bool lossy = false, zero = false;
     EXPECT_EQ(Utf8To1252Into(c.utf8, field, c.room, lossy, zero), c.length);
     EXPECT_FALSE(zero);
@@ -76,6 +80,13 @@ TEST(Windows1252Test, ConvertingIntoAFieldCutsToItsRoomAndMeasuresTheWhole) {
     EXPECT_EQ(Utf8To1252Into(std::string_view("a\0b", 3), field, room, lossy, zero), 3u);
     EXPECT_EQ(zero, room > 1) << room;
   }
+  // Also inside a run of whole words.
+  char field[20] = {};
+  bool lossy = false, zero = false;
+  const std::string_view text("abcdefghijk\0mnopq", 17);
+  EXPECT_EQ(Utf8To1252Into(text, field, sizeof field, lossy, zero), 17u);
+  EXPECT_TRUE(zero);
+  EXPECT_EQ(std::string_view(field, 17), text);
 }
 
 }  // namespace

@@ -46,18 +46,24 @@ char LastSignificant(const std::string& shape) {
 // doubled inside; `i` ends past the closing quote. False when it never closes.
 bool ReadQuoted(std::string_view sql, std::size_t& i, std::string& content) {
   const char quote = sql[i++];
-  while (i < sql.size()) {
-    const char c = sql[i++];
-    if (c != quote) {
-      content += c;
-    } else if (i < sql.size() && sql[i] == quote) {
-      content += quote;
-      ++i;
-    } else {
-      return true;
-    }
+  for (;;) {
+    const std::size_t end = sql.find(quote, i);
+    if (end == std::string_view::npos) return false;
+    content.append(sql.substr(i, end - i));
+    i = end + 1;
+    if (i >= sql.size() || sql[i] != quote) return true;
+    content += quote;  // a doubled quote
+    ++i;
   }
-  return false;
+}
+
+// The next literal of `out`, reusing the room of an earlier split's.
+Literal& NextLiteral(StatementShape& out, std::size_t& used, Literal::Kind kind) {
+  if (used == out.literals.size()) out.literals.emplace_back();
+  Literal& l = out.literals[used++];
+  l.kind = kind;
+  l.value.clear();
+  return l;
 }
 
 // Reads a number starting at sql[i]; false when it runs into a word or a
@@ -90,7 +96,7 @@ bool ReadNumber(std::string_view sql, std::size_t& i, Literal& out) {
 
 bool SplitStatement(std::string_view sql, StatementShape& out) {
   out.text.clear();
-  out.literals.clear();
+  std::size_t literals = 0;
   std::size_t i = 0;
   while (i < sql.size()) {
     const char c = sql[i];
@@ -99,10 +105,8 @@ bool SplitStatement(std::string_view sql, StatementShape& out) {
       // A quote right after a word is a typed or prefixed literal (E'..',
       // X'..', N'..'), kept out of the split.
       if (i > 0 && IsWordChar(sql[i - 1])) return false;
-      Literal text{Literal::Kind::kText, {}};
-      if (!ReadQuoted(sql, i, text.value)) return false;
+      if (!ReadQuoted(sql, i, NextLiteral(out, literals, Literal::Kind::kText).value)) return false;
       out.text += '?';
-      out.literals.push_back(std::move(text));
     } else if (c == '"') {
       const std::size_t start = i;
       std::string name;
@@ -116,12 +120,12 @@ bool SplitStatement(std::string_view sql, StatementShape& out) {
     } else if (IsDigit(c) && (i == 0 || (!IsWordChar(sql[i - 1]) && sql[i - 1] != '.'))) {
       const char before = LastSignificant(out.text);
       const std::size_t start = i;
-      Literal number{};
-      if (!ReadNumber(sql, i, number)) return false;
       if (before == '=' || before == '<' || before == '>') {
+        if (!ReadNumber(sql, i, NextLiteral(out, literals, Literal::Kind::kInteger))) return false;
         out.text += '?';
-        out.literals.push_back(std::move(number));
       } else {
+        Literal number{};
+        if (!ReadNumber(sql, i, number)) return false;
         out.text.append(sql.substr(start, i - start));
       }
     } else {
@@ -134,6 +138,7 @@ bool SplitStatement(std::string_view sql, StatementShape& out) {
       i = end;
     }
   }
+  out.literals.resize(literals);
   return true;
 }
 

@@ -47,7 +47,9 @@ class EOC_API AtomicFile {
   Status Begin(const std::string& final_path);
   // Begins the file as a second name of `source` (open as `source_fd`),
   // one of the run's work files, so that its bytes are not written again;
-  // Commit renames it into place as for any file. `linked` is false, with
+  // Commit renames it into place as for any file (where the final name is
+  // free, the second name is made there at once, and Commit only records
+  // it). `linked` is false, with
   // nothing begun and no failure, where the folder cannot hold such a name
   // (another file system): the caller then writes the file with Begin.
   Status BeginAsLink(const std::string& final_path, const std::string& source, int source_fd,
@@ -76,7 +78,8 @@ class EOC_API AtomicFile {
   int fd_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
-  bool open_ = false;  // temp_ exists and is ours
+  bool open_ = false;    // temp_ exists and is ours
+  bool placed_ = false;  // final_ was free and is already our file's name
 };
 
 // The folder that holds `path` (".", when the path names no folder).
