@@ -200,7 +200,13 @@ bool ColumnMap::SameShape(const Statement& row) const {
 }
 
 Status ColumnMap::Map(const host::TableDecl& table, const Statement& row) {
-  if (mapped() && SameShape(row)) return Status::Ok();
+  const std::uint64_t mark = row.ColumnsMark();
+  if (mapped() && mark != 0 && mark == mark_) return Status::Ok();
+  if (mapped() && SameShape(row)) {
+    mark_ = mark;
+    return Status::Ok();
+  }
+  mark_ = 0;
   names_.clear();
   columns_.clear();
   const int n = row.ColumnCount();
@@ -220,6 +226,7 @@ Status ColumnMap::Map(const host::TableDecl& table, const Statement& row) {
   }
   for (int col = 0; col < n; ++col) names_.emplace_back(row.ColumnName(col));
   columns_ = std::move(columns);
+  mark_ = mark;
   return Status::Ok();
 }
 

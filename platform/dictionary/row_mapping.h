@@ -20,7 +20,8 @@ class ColumnMap {
  public:
   // Maps the columns of `row` (on a row). A result whose column names are
   // those mapped last keeps the mapping, so a statement costs a comparison
-  // of names and a row costs nothing. Fails naming the table and the first
+  // of names (none, for a result of the same prepared shape, by its mark)
+  // and a row costs nothing. Fails naming the table and the first
   // declared column the result lacks.
   Status Map(const host::TableDecl& table, const Statement& row);
   bool mapped() const { return !columns_.empty(); }
@@ -31,6 +32,7 @@ class ColumnMap {
 
   std::vector<std::string> names_;  // the result's columns when last mapped
   std::vector<int> columns_;        // per field, its column in the result
+  std::uint64_t mark_ = 0;          // their Statement::ColumnsMark, 0 if none
 };
 
 // What filling one record met, one bit per field (tables have fewer than

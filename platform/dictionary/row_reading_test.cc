@@ -57,6 +57,24 @@ TEST_P(RowReadingTest, ColumnsAreFoundByNameWhereverTheyStand) {
   EXPECT_EQ(t.CIU.rec.NOMBRE.view(), "Medell\xEDn");
 }
 
+// A statement of a shape read before is mapped again when the table's
+// columns moved in between (the database prepares the shape again).
+TEST_P(RowReadingTest, AShapeReadAgainAfterItsColumnsMovedFindsThemAnew) {
+  db().Exec(
+      "INSERT INTO OCPI (CNSOCP, ITEM_OC, Q_OC, PCIO_UNT, DESCRIPCION) "
+      "VALUES ('OC-1', '1', 3, 250.5, 'Tornillos'), ('OC-2', '1', 4, 9.5, 'Tuercas')");
+  Tables& t = ThreadTables();
+  for (const char* key : {"OC-1", "OC-2"}) {
+    SCOPED_TRACE(key);
+    t.OCPI.RunStatement(std::string("SELECT * FROM OCPI WHERE CNSOCP = '") + key + "'");
+    ASSERT_EQ(t.OCPI.access().Next(), 0) << LastError().message();
+    EXPECT_EQ(t.OCPI.rec.CNSOCP.view(), key);
+    EXPECT_EQ(t.OCPI.rec.DESCRIPCION.view(), key[3] == '1' ? "Tornillos" : "Tuercas");
+    EXPECT_NE(t.OCPI.access().Next(), 0);
+    ReverseColumns(db(), kOcpiDecl);
+  }
+}
+
 TEST_P(RowReadingTest, ATableWithoutADeclaredColumnIsRefusedNamingIt) {
   db().Exec("INSERT INTO OCPI (CNSOCP, ITEM_OC, PCIO_UNT) VALUES ('OC-1', '1', 9)");
   db().Exec("INSERT INTO FUN (CODIGO, NOMBRE1) VALUES ('F1', 'Ana')");

@@ -157,7 +157,7 @@ bool PlainAscii(std::string_view text) {
 std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy,
                            bool& zero) {
   if (utf8.size() <= room && PlainAscii(utf8)) {
-    std::memcpy(out, utf8.data(), utf8.size());
+    if (!utf8.empty()) std::memcpy(out, utf8.data(), utf8.size());  // data() may be null
     return utf8.size();
   }
   std::size_t length = 0;

@@ -5,6 +5,7 @@
 // happen once per shape and connection.
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
 #include <unordered_map>
 #include <vector>
@@ -21,9 +22,13 @@ constexpr int kBusyTimeoutMs = 5000;
 // The prepared statement of one shape, kept by its connection and lent to
 // one result at a time. A shape that does not prepare keeps no statement:
 // its texts are prepared as they are.
+// Numbers the prepared shapes of the process, never twice.
+std::atomic<std::uint64_t> g_shape_serials{0};
+
 struct PreparedShape {
   sqlite3_stmt* stmt = nullptr;
   bool lent = false;
+  const std::uint64_t serial = ++g_shape_serials;
   ~PreparedShape() { sqlite3_finalize(stmt); }
 };
 
@@ -60,6 +65,15 @@ class SqliteStatement final : public Statement {
       default:
         return "null";
     }
+  }
+
+  // A shape's columns stay while SQLite keeps its statement as prepared;
+  // a change of the schema prepares it again, and then counts once more.
+  std::uint64_t ColumnsMark() const override {
+    if (!shape_) return 0;
+    const auto reprepared =
+        static_cast<std::uint64_t>(sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0));
+    return (shape_->serial << 24) | (reprepared & 0xFFFFFF);
   }
 
   void BindText(int i, std::string_view v) override {

@@ -40,6 +40,11 @@ class EOC_API Statement {
   // unquoted names to lower case). Valid while a row is there.
   virtual std::string_view ColumnName(int col) const = 0;
 
+  // A mark of the result's columns: two statements with the same nonzero
+  // mark have the same columns by name and place, so a reader that mapped
+  // one need not compare the other's names. 0 where the driver cannot say.
+  virtual std::uint64_t ColumnsMark() const { return 0; }
+
   // The database's type of the current row's column (SQLite: the value's
   // storage class; PostgreSQL: the column's type number); empty where the
   // rows carry none.
