@@ -17,7 +17,9 @@ int OpenRegularFile(const std::string& path, int flags) {
     errno = e;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: Linux does not apply it to regular files (reads and
+  // writes of one wait for the disk either way), and clearing it would cost
+  // two more system calls for every page image the run opens.
   return fd;
 }
 

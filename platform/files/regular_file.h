@@ -12,7 +12,7 @@ namespace eoc::platform {
 constexpr int kNotRegular = ENOEXEC;
 
 // Opens `path` with `flags` without waiting, then refuses anything that is
-// not a regular file; the descriptor is blocking again when returned. -1
+// not a regular file (whose reads and writes O_NONBLOCK does not change). -1
 // with errno set on failure: EISDIR for a folder, kNotRegular for anything
 // else that is not a regular file.
 int OpenRegularFile(const std::string& path, int flags);

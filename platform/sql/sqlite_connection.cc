@@ -28,6 +28,9 @@ std::atomic<std::uint64_t> g_shape_serials{0};
 struct PreparedShape {
   sqlite3_stmt* stmt = nullptr;
   bool lent = false;
+  // The texts bound to stmt, held here (SQLite reads them in place) until
+  // the shape's next use binds its own.
+  std::vector<std::string> texts;
   const std::uint64_t serial = ++g_shape_serials;
   ~PreparedShape() { sqlite3_finalize(stmt); }
 };
@@ -185,7 +188,7 @@ class SqliteConnection final : public Connection {
 
   Status Query(std::string_view sql, std::unique_ptr<Statement>& out) override {
     if (SplitStatement(sql, shape_)) {
-      if (std::shared_ptr<PreparedShape> p = Shape(); p && p->stmt && !p->lent && Bind(p->stmt)) {
+      if (std::shared_ptr<PreparedShape> p = Shape(); p && p->stmt && !p->lent && Bind(*p)) {
         out = std::make_unique<SqliteStatement>(std::move(p));
         return Status::Ok();
       }
@@ -223,15 +226,20 @@ class SqliteConnection final : public Connection {
   // Binds the literals as SQLite would read them in the text: a quoted text
   // as text, an integer as an integer. A number SQLite reads as a real is
   // not bound (its text goes as it is), so no digit can read otherwise.
-  bool Bind(sqlite3_stmt* stmt) {
+  bool Bind(PreparedShape& shape) {
+    sqlite3_stmt* stmt = shape.stmt;
+    if (shape.texts.size() < shape_.literals.size()) shape.texts.resize(shape_.literals.size());
     int i = 0;
     for (const Literal& l : shape_.literals) {
       ++i;
       long long v = 0;
       if (l.kind == Literal::Kind::kText) {
-        // Never a null pointer: that would bind NULL, not an empty text.
-        sqlite3_bind_text(stmt, i, l.value.c_str(), static_cast<int>(l.value.size()),
-                          SQLITE_TRANSIENT);
+        // The shape's own copy, which stays while the statement runs (the
+        // next text's split reuses shape_); never a null pointer, which
+        // would bind NULL, not an empty text.
+        std::string& text = shape.texts[static_cast<std::size_t>(i - 1)];
+        text = l.value;
+        sqlite3_bind_text(stmt, i, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC);
       } else if (AsInt64(l, v)) {
         sqlite3_bind_int64(stmt, i, v);
       } else {

@@ -1,38 +1,52 @@
 #include "platform/sql/statement_shape.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 
 namespace eoc::platform {
 namespace {
 
-bool IsWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// What each byte can be to the split, looked up once per byte.
+enum : unsigned char { kWord = 1, kDigit = 2, kPlain = 4 };
 
-// Characters that never start anything the split looks at (digits are
-// looked at only where a number may start).
-bool IsPlain(char c) {
-  switch (c) {
-    case '\'':
-    case '"':
-    case '?':
-    case ':':
-    case '@':
-    case ';':
-    case '\\':
-    case '-':
-    case '/':
-    case '$':
-    case '\0':
-    case '.':
-      return false;
-    default:
-      return true;
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned char k = 0;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+        c == '$' || c >= 0x80)
+      k |= kWord;
+    if (c >= '0' && c <= '9') k |= kDigit;
+    // Characters that never start anything the split looks at (digits are
+    // looked at only where a number may start).
+    switch (c) {
+      case '\'':
+      case '"':
+      case '?':
+      case ':':
+      case '@':
+      case ';':
+      case '\\':
+      case '-':
+      case '/':
+      case '$':
+      case '\0':
+      case '.':
+        break;
+      default:
+        k |= kPlain;
+    }
+    classes[static_cast<std::size_t>(c)] = k;
   }
+  return classes;
 }
+
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+unsigned char ClassOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+bool IsWordChar(char c) { return (ClassOf(c) & kWord) != 0; }
+bool IsDigit(char c) { return (ClassOf(c) & kDigit) != 0; }
 
 // The last character of the shape so far that is not a blank.
 char LastSignificant(const std::string& shape) {
@@ -131,9 +145,10 @@ bool SplitStatement(std::string_view sql, StatementShape& out) {
     } else {
       // A run of plain characters goes over whole.
       std::size_t end = i + 1;
-      while (end < sql.size() && IsPlain(sql[end]) &&
-             !(IsDigit(sql[end]) && !IsWordChar(sql[end - 1])))
-        ++end;
+      for (; end < sql.size(); ++end) {
+        const unsigned char k = ClassOf(sql[end]);
+        if ((k & kPlain) == 0 || ((k & kDigit) != 0 && !IsWordChar(sql[end - 1]))) break;
+      }
       out.text.append(sql.substr(i, end - i));
       i = end;
     }
