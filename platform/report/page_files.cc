@@ -64,9 +64,16 @@ int RemoveStalePageFolders() {
 PageFiles::~PageFiles() {
   if (dir_.empty()) return;
   RemoveWorkFolder(dir_);
-  // By name first: removing a name needs no descriptor, so the folder goes
-  // also when the process has used up its open-file limit.
-  for (int n : written_) ::unlink(NameOf(n).c_str());
+  // Through the folder where it can be opened (no path to walk for each
+  // page), else by name: removing a name needs no descriptor, so the folder
+  // goes also when the process has used up its open-file limit.
+  const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  for (int n : written_) {
+    const std::string path = NameOf(n);
+    if (folder < 0 || ::unlinkat(folder, path.c_str() + dir_.size() + 1, 0) != 0)
+      ::unlink(path.c_str());
+  }
+  if (folder >= 0) ::close(folder);
   if (::rmdir(dir_.c_str()) == 0) return;
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);

@@ -71,9 +71,15 @@ std::size_t Decode(std::string_view s, std::size_t i, char32_t& c) {
   return n;
 }
 
-// How many bytes from `at` on are ASCII, the same in both encodings.
+// How many bytes from `at` on are ASCII, the same in both encodings; eight
+// at a time while whole words are.
 std::size_t AsciiRun(std::string_view text, std::size_t at) {
   std::size_t end = at;
+  for (; end + 8 <= text.size(); end += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + end, sizeof w);
+    if ((w & 0x8080808080808080u) != 0) break;
+  }
   while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
   return end - at;
 }

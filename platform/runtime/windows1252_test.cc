@@ -16,6 +16,11 @@ TEST(Windows1252Test, EveryByteSurvivesTheRoundTrip) {
   EXPECT_EQ(Utf8To1252(Utf8From1252(all), lossy), all);
   EXPECT_FALSE(lossy);
   EXPECT_EQ(Utf8From1252("A\361adir \x80"), "Añadir €");
+  // Runs of ASCII longer than a word, ended inside one.
+  EXPECT_EQ(Utf8From1252("abcdefghijk\361opqrstuvwxyz012345\x80"),
+            "abcdefghijkñopqrstuvwxyz012345€");
+  EXPECT_EQ(Utf8To1252("abcdefghijkñopqrstuvwxyz012345€", lossy),
+            "abcdefghijk\361opqrstuvwxyz012345\x80");
 }
 
 TEST(Windows1252Test, WhatCannotBeHeldBecomesAQuestionMark) {

@@ -113,17 +113,24 @@ class SqliteStatement final : public Statement {
     return RawText(col);
   }
 
+  // Through the column's value, looked up once: each sqlite3_column_ call
+  // looks the column up again. The connection is this thread's alone, so
+  // the value needs no protection.
   ColumnValue ReadColumn(int col) const override {
-    switch (sqlite3_column_type(stmt_, col)) {
+    sqlite3_value* v = sqlite3_column_value(stmt_, col);
+    switch (sqlite3_value_type(v)) {
       case SQLITE_NULL:
         return {};
       case SQLITE_INTEGER:
-        return {
-            ColumnValue::Kind::kNumber, static_cast<double>(sqlite3_column_int64(stmt_, col)), {}};
+        return {ColumnValue::Kind::kNumber, static_cast<double>(sqlite3_value_int64(v)), {}};
       case SQLITE_FLOAT:
-        return {ColumnValue::Kind::kNumber, sqlite3_column_double(stmt_, col), {}};
-      default:
-        return {ColumnValue::Kind::kText, 0, RawText(col)};
+        return {ColumnValue::Kind::kNumber, sqlite3_value_double(v), {}};
+      default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        if (p == nullptr) return {ColumnValue::Kind::kText, 0, {}};
+        return {ColumnValue::Kind::kText, 0,
+                std::string_view(p, static_cast<std::size_t>(sqlite3_value_bytes(v)))};
+      }
     }
   }
 
