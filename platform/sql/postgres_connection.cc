@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +28,33 @@ namespace {
 
 // Rows read away before a cancel is sent for the rest of an abandoned result.
 constexpr int kRowsBeforeCancel = 64;
+
+// On a fast link most of a wait for an answer is the kernel waking the
+// process once the answer is there: before sleeping, a wait looks for the
+// answer itself for a short while. Where answers take longer than that (a
+// slow link), the next waits sleep at once, and one tries again now and then.
+constexpr std::chrono::microseconds kLookForAnswer{300};
+constexpr int kWaitsWithoutLooking = 64;
+thread_local int t_waits_without_looking = 0;
+
+void LookForAnswer(PGconn* conn) {
+  if (PQisBusy(conn) == 0) return;
+  if (t_waits_without_looking > 0) {
+    --t_waits_without_looking;
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  // PQconsumeInput reads what has come without waiting; 0 on a broken
+  // connection, which PQgetResult then reports.
+  while (PQconsumeInput(conn) != 0 && PQisBusy(conn) != 0) {
+    // A core shared with the server's process is handed to it meanwhile.
+    std::this_thread::yield();
+    if (std::chrono::steady_clock::now() - start > kLookForAnswer) {
+      t_waits_without_looking = kWaitsWithoutLooking;
+      return;
+    }
+  }
+}
 
 std::string ErrorOf(PGconn* conn) {
   const std::string m(host::TrimRight(PQerrorMessage(conn), "\n "));
@@ -136,6 +165,7 @@ class PgStatement final : public Statement {
     }
     if (!started_ && !Send()) return false;
     if (done_) return false;
+    LookForAnswer(conn_);
     PGresult* r = PQgetResult(conn_);
     if (r == nullptr) {
       done_ = true;
