@@ -141,17 +141,6 @@ Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string&
   linked = false;
   struct stat src;
   if (::fstat(source_fd, &src) != 0) return Status::Ok();
-  // Where nothing has the name yet, the second name is made there at once:
-  // link(2) fails rather than replace or follow anything at the name, and
-  // the name appears with the whole file. Nothing is there to check or to
-  // carry permissions over from, and no rename is needed.
-  if (::link(source.c_str(), final_path.c_str()) == 0) {
-    final_ = final_path;
-    placed_ = linked = true;
-    dev_ = src.st_dev;
-    ino_ = src.st_ino;
-    return Status::Ok();
-  }
   if (kind_ == kOutput) {
     if (Status s = CheckOutputName(final_path); !s.ok()) return s;
   }
@@ -173,6 +162,26 @@ Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string&
   // after all, and that write tells any failure of the folder.
   temp_.clear();
   return Status::Ok();
+}
+
+bool AtomicFile::LinkWhereFree(const std::string& final_path, const std::string& source) {
+  Discard();
+  // link(2) fails rather than replace or follow anything at the name, and
+  // the name appears with the whole file: nothing is there to check or to
+  // carry permissions over from, and no rename is needed.
+  if (::link(source.c_str(), final_path.c_str()) != 0) return false;
+  // The file's identity from the source's name, which no one else can
+  // change (the final name's folder may be shared).
+  struct stat src;
+  if (::lstat(source.c_str(), &src) != 0) {
+    ::unlink(final_path.c_str());
+    return false;
+  }
+  final_ = final_path;
+  placed_ = true;
+  dev_ = src.st_dev;
+  ino_ = src.st_ino;
+  return true;
 }
 
 void AtomicFile::NameTemp() {

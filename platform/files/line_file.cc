@@ -109,6 +109,16 @@ class PosixLineFile : public LineFile {
   void Copy(std::string_view new_name) override {
     const std::string from = Path();
     const std::string to = platform::SystemPath(new_name);
+    // A work file is in the run's own folder, which no one else can open,
+    // and the run holds none of its files while it copies them: where the
+    // name is free, it is the copy at once.
+    if (platform::InWorkFolder(from)) {
+      platform::AtomicFile placed;
+      if (placed.LinkWhereFree(to, from)) {
+        if (const platform::Status s = placed.Commit(); !s.ok()) return Fail(s);
+        return Succeed();
+      }
+    }
     const int in = platform::OpenRegularFile(from, O_RDONLY);
     if (in < 0) return Fail(errno, from);
     if (::flock(in, LOCK_SH | LOCK_NB) != 0) {  // the source must not be held deny-all

@@ -47,13 +47,15 @@ class EOC_API AtomicFile {
   Status Begin(const std::string& final_path);
   // Begins the file as a second name of `source` (open as `source_fd`),
   // one of the run's work files, so that its bytes are not written again;
-  // Commit renames it into place as for any file (where the final name is
-  // free, the second name is made there at once, and Commit only records
-  // it). `linked` is false, with
+  // Commit renames it into place as for any file. `linked` is false, with
   // nothing begun and no failure, where the folder cannot hold such a name
   // (another file system): the caller then writes the file with Begin.
   Status BeginAsLink(const std::string& final_path, const std::string& source, int source_fd,
                      bool& linked);
+  // Where the final name is free, makes it a second name of `source`, one
+  // of the run's work files, at once; Commit then only records it. False,
+  // with nothing made, where the name is taken or the link cannot be made.
+  bool LinkWhereFree(const std::string& final_path, const std::string& source);
   int fd() const { return fd_; }
   // Hands the descriptor to a writer that closes it itself (Qt); Commit then
   // renames without closing.
