@@ -1,7 +1,8 @@
-// A report's page images written on a thread of their own while the layout
-// goes on: creating, writing and renaming a file per page is mostly the
-// kernel's work, which need not hold up the next page. The pages are
-// written in the order handed over, and their outcomes taken in that order.
+// A report's page images encoded and written on a thread of their own while
+// the layout goes on: encoding a page and creating, writing and renaming its
+// file need not hold up the next page. The pages are written in the order
+// handed over, and their outcomes taken in that order. The drawings of the
+// pages written are handed back (Spare), so the layout reuses their room.
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "eoc/status.h"
+#include "platform/metafile/page.h"
 #include "platform/report/page_files.h"
 
 namespace eoc::platform {
@@ -23,8 +25,7 @@ class PageWriter {
  public:
   struct Page {
     int number = 0;
-    Status encoded;  // EncodeMetafile's outcome
-    std::vector<std::uint8_t> bytes;
+    PageDrawing drawing;
     std::vector<std::string> keys;  // the orders whose output the page holds
   };
   struct Written {
@@ -43,6 +44,9 @@ class PageWriter {
   // The pages written since the last call, in order; with `all`, once
   // every page handed over is written.
   std::vector<Written> Take(bool all);
+  // The drawing of a page written, to draw another page into; an empty one
+  // when none is back yet.
+  PageDrawing Spare();
 
  private:
   static constexpr std::size_t kAhead = 8;
@@ -56,6 +60,7 @@ class PageWriter {
   // Guarded by mu_:
   std::deque<Page> pending_;
   std::vector<Written> done_;
+  std::vector<PageDrawing> spare_;
   bool busy_ = false;  // a page taken from pending_ is being written
   bool stop_ = false;
 };
