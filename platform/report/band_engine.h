@@ -43,13 +43,11 @@
 
 namespace eoc::platform {
 
-// Receives every finished page. The engine draws the next page into
-// whatever `page` holds afterwards, reusing its room: a sink may keep the
-// page by swapping it with a drawing it is done with.
+// Receives every finished page (the page is reused afterwards).
 class PageSink {
  public:
   virtual ~PageSink() = default;
-  virtual void PageFinished(PageDrawing& page, int page_number) = 0;
+  virtual void PageFinished(const PageDrawing& page, int page_number) = 0;
 };
 
 class BandEngine {

@@ -34,16 +34,7 @@ std::vector<PageWriter::Written> PageWriter::Take(bool all) {
   return taken;
 }
 
-PageDrawing PageWriter::Spare() {
-  std::lock_guard<std::mutex> lock(mu_);
-  if (spare_.empty()) return {};
-  PageDrawing d = std::move(spare_.back());
-  spare_.pop_back();
-  return d;
-}
-
 void PageWriter::Run() {
-  std::vector<std::uint8_t> bytes;  // each page's, in the room of the one before
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     changed_.wait(lock, [&] { return stop_ || !pending_.empty(); });
@@ -54,12 +45,11 @@ void PageWriter::Run() {
     changed_.notify_all();  // room for the next page
     lock.unlock();
     Written w;
-    const Status encoded = EncodeMetafile(page.drawing, bytes);
-    w.status = files_.WriteEncoded(encoded, bytes, page.number, w.path);
+    w.status = files_.WriteEncoded(page.encoded, page.bytes, page.number, w.path);
     if (!w.status.ok()) w.keys = std::move(page.keys);
+    page = Page{};  // its bytes go before the lock is taken again
     lock.lock();
     done_.push_back(std::move(w));
-    if (spare_.size() < kAhead) spare_.push_back(std::move(page.drawing));
     busy_ = false;
     changed_.notify_all();
   }

@@ -1,8 +1,7 @@
-// A report's page images encoded and written on a thread of their own while
-// the layout goes on: encoding a page and creating, writing and renaming its
-// file need not hold up the next page. The pages are written in the order
-// handed over, and their outcomes taken in that order. The drawings of the
-// pages written are handed back (Spare), so the layout reuses their room.
+// A report's page images written on a thread of their own while the layout
+// goes on: creating, writing and renaming a file per page is mostly the
+// kernel's work, which need not hold up the next page. The pages are
+// written in the order handed over, and their outcomes taken in that order.
 #pragma once
 
 #include <condition_variable>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "eoc/status.h"
-#include "platform/metafile/page.h"
 #include "platform/report/page_files.h"
 
 namespace eoc::platform {
@@ -25,7 +23,8 @@ class PageWriter {
  public:
   struct Page {
     int number = 0;
-    PageDrawing drawing;
+    Status encoded;  // EncodeMetafile's outcome
+    std::vector<std::uint8_t> bytes;
     std::vector<std::string> keys;  // the orders whose output the page holds
   };
   struct Written {
@@ -44,9 +43,6 @@ class PageWriter {
   // The pages written since the last call, in order; with `all`, once
   // every page handed over is written.
   std::vector<Written> Take(bool all);
-  // The drawing of a page written, to draw another page into; an empty one
-  // when none is back yet.
-  PageDrawing Spare();
 
  private:
   static constexpr std::size_t kAhead = 8;
@@ -60,7 +56,6 @@ class PageWriter {
   // Guarded by mu_:
   std::deque<Page> pending_;
   std::vector<Written> done_;
-  std::vector<PageDrawing> spare_;
   bool busy_ = false;  // a page taken from pending_ is being written
   bool stop_ = false;
 };

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +25,7 @@ PageWriter::Page PageOf(int number, bool fits) {
   drawing.texts.push_back(text);
   PageWriter::Page page;
   page.number = number;
-  page.drawing = std::move(drawing);
+  page.encoded = EncodeMetafile(drawing, page.bytes);
   page.keys = {"OC-" + std::to_string(number)};
   return page;
 }
@@ -66,24 +65,6 @@ TEST(PageWriterTest, PagesComeOutInOrderWithTheirFailures) {
     EXPECT_EQ(back.texts[0].text, "page " + std::to_string(n));
   }
   EXPECT_EQ(files.files().size(), static_cast<std::size_t>(kPages - kPages / 7));
-}
-
-// The drawings of pages written come back to draw more pages into.
-TEST(PageWriterTest, DrawingsOfPagesWrittenComeBack) {
-  PageFiles files;
-  PageWriter writer(files);
-  EXPECT_TRUE(writer.Spare().texts.empty()) << "none is back before a page is written";
-  for (int n = 1; n <= 3; ++n) writer.Add(PageOf(n, true));
-  ASSERT_EQ(writer.Take(true).size(), 3u);
-  std::vector<std::string> back;
-  for (int i = 0; i < 3; ++i) {
-    const PageDrawing d = writer.Spare();
-    ASSERT_EQ(d.texts.size(), 1u);
-    back.push_back(d.texts[0].text);
-  }
-  std::sort(back.begin(), back.end());
-  EXPECT_EQ(back, (std::vector<std::string>{"page 1", "page 2", "page 3"}));
-  EXPECT_TRUE(writer.Spare().texts.empty());
 }
 
 TEST(PageWriterTest, PagesHandedOverAreWrittenWhenTheWriterGoes) {

@@ -18,7 +18,7 @@ using eoc01::kPurchaseOrderReport;
 
 class Pages : public PageSink {
  public:
-  void PageFinished(PageDrawing& page, int) override { pages.push_back(page); }
+  void PageFinished(const PageDrawing& page, int) override { pages.push_back(page); }
   std::vector<PageDrawing> pages;
 };
 

@@ -134,14 +134,13 @@ class EngineReport final : public Report, private platform::PageSink {
     if (streamed_) streamed_->Add(path);
   }
 
-  void PageFinished(platform::PageDrawing& page, int page_number) override {
+  // The page is encoded here and written by the page writer; the pages
+  // written so far join the list in their order.
+  void PageFinished(const platform::PageDrawing& page, int page_number) override {
     if (pages_) {
       platform::PageWriter::Page p;
       p.number = page_number;
-      // The writer encodes the page; the layout goes on in a drawing the
-      // writer is done with.
-      p.drawing = writer_.Spare();
-      std::swap(p.drawing, page);
+      p.encoded = platform::EncodeMetafile(page, p.bytes);
       const auto keys = engine_.page_keys();
       p.keys.assign(keys.begin(), keys.end());
       writer_.Add(std::move(p));

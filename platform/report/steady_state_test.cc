@@ -35,7 +35,7 @@ namespace {
 
 class CountingSink : public PageSink {
  public:
-  void PageFinished(PageDrawing& page, int) override {
+  void PageFinished(const PageDrawing& page, int) override {
     texts += static_cast<long>(page.texts.size());
   }
   long texts = 0;
