@@ -82,14 +82,21 @@ int NetworkBench(const BenchOptions& o) {
     return 1;
   }
   const double ratio = far_run.seconds / near_run.seconds;
+  // What the run's own waits cost on the slower link, each a round trip the
+  // statements' order makes it wait for: however fast everything else, the
+  // run at 1 ms takes at least the loopback run plus that.
+  const double waits_s = static_cast<double>(far_run.round_trips) * (far_rtt - near_rtt) / 1000;
   PrintTable(
       "PostgreSQL over a 1 ms round trip (delaying proxy on loopback) vs loopback, MetaFile",
       {{"orders", "printed", "pages", "reads", "round trip loopback ms", "round trip proxy ms",
         "run loopback s", "run at 1 ms s", "1 ms / loopback (goal <= 2)",
-        "floor at 1 ms: pipelined + prepared s"},
+        "floor at 1 ms: pipelined + prepared s", "run round trips", "their extra time at 1 ms s",
+        "least 1 ms / loopback with these round trips"},
        {std::to_string(n), std::to_string(far_run.orders), std::to_string(far_run.pages),
         std::to_string(reads.size()), Fixed2(near_rtt), Fixed2(far_rtt), Fixed2(near_run.seconds),
-        Fixed2(far_run.seconds), Fixed2(ratio), Fixed2(far_floor.seconds)}});
+        Fixed2(far_run.seconds), Fixed2(ratio), Fixed2(far_floor.seconds),
+        std::to_string(far_run.round_trips), Fixed2(waits_s),
+        Fixed2((near_run.seconds + waits_s) / near_run.seconds)}});
   return 0;
 }
 

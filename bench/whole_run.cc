@@ -18,12 +18,15 @@
 namespace eoc::bench {
 namespace {
 
-constexpr int kRounds = 2;
+// Each side, the run and every floor, counts its fastest round, so that a
+// burst of other load does not decide. A SQLite round takes well under a
+// second at 10,000 orders, where a short burst weighs most: it gets more.
+constexpr int kSqliteRounds = 5;
+constexpr int kPostgresRounds = 2;
 
-// The fastest of kRounds, so that a burst of other load does not decide.
 template <typename F>
-platform::Status Best(F&& once, FloorResult& best) {
-  for (int round = 0; round < kRounds; ++round) {
+platform::Status Best(int rounds, F&& once, FloorResult& best) {
+  for (int round = 0; round < rounds; ++round) {
     FloorResult r;
     if (platform::Status s = once(r); !s.ok()) return s;
     if (round == 0 || r.seconds < best.seconds) best = r;
@@ -80,8 +83,9 @@ int WholeRunBench(const BenchOptions& o) {
       std::vector<TracedRead> reads;
       s = ReadTrace(trace, reads);
 
+      const int rounds = pg ? kPostgresRounds : kSqliteRounds;
       RunResult run;
-      for (int round = 0; round < kRounds && s.ok(); ++round) {
+      for (int round = 0; round < rounds && s.ok(); ++round) {
         if (platform::Status e = EmptyFolder(out); !e.ok())
           std::fprintf(stderr, "%s\n", e.message().c_str());
         const RunResult r = RunOnce();
@@ -91,7 +95,7 @@ int WholeRunBench(const BenchOptions& o) {
       FloorResult a, b, c, files;
       // Each floor in turn, the fastest of its rounds, until one fails.
       auto floor = [&](FloorResult& best, auto&& once) {
-        if (s.ok()) s = Best(once, best);
+        if (s.ok()) s = Best(rounds, once, best);
       };
       if (s.ok() && !pg) {
         const std::string path = url.substr(7);

@@ -5,6 +5,7 @@
 // happen once per shape and connection.
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <unordered_map>
@@ -28,6 +29,7 @@ std::atomic<std::uint64_t> g_shape_serials{0};
 struct PreparedShape {
   sqlite3_stmt* stmt = nullptr;
   bool lent = false;
+  std::string text, kinds;  // the shape and the kinds of its literals
   // The texts bound to stmt, held here (SQLite reads them in place) until
   // the shape's next use binds its own.
   std::vector<std::string> texts;
@@ -166,6 +168,7 @@ class SqliteConnection final : public Connection {
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
   ~SqliteConnection() override {
     shapes_.clear();  // a shape still lent is finalized by its result
+    recent_.fill(nullptr);
     sqlite3_close_v2(db_);
   }
 
@@ -211,13 +214,22 @@ class SqliteConnection final : public Connection {
   std::shared_ptr<PreparedShape> Shape() {
     // A text and an integer bind differently, so the kinds of the literals
     // are part of the shape.
+    kinds_.clear();
+    for (const Literal& l : shape_.literals) kinds_ += l.kind == Literal::Kind::kText ? 't' : 'n';
+    // A run goes round a few shapes over and over: those used last are
+    // compared first, without hashing the text.
+    for (const std::shared_ptr<PreparedShape>& p : recent_) {
+      if (p && p->text == shape_.text && p->kinds == kinds_) return p;
+    }
     key_ = shape_.text;
     key_ += '\0';
-    for (const Literal& l : shape_.literals) key_ += l.kind == Literal::Kind::kText ? 't' : 'n';
+    key_ += kinds_;
     auto it = shapes_.find(key_);
-    if (it != shapes_.end()) return it->second;
+    if (it != shapes_.end()) return Recent(it->second);
     if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
     auto p = std::make_shared<PreparedShape>();
+    p->text = shape_.text;
+    p->kinds = kinds_;
     const int rc = sqlite3_prepare_v2(db_, shape_.text.c_str(),
                                       static_cast<int>(shape_.text.size()), &p->stmt, nullptr);
     // Only a shape that cannot be a statement is remembered as such; a busy
@@ -227,7 +239,14 @@ class SqliteConnection final : public Connection {
       sqlite3_finalize(p->stmt);
       p->stmt = nullptr;
     }
-    return shapes_.emplace(key_, std::move(p)).first->second;
+    return Recent(shapes_.emplace(key_, std::move(p)).first->second);
+  }
+
+  // Keeps `p` among the shapes compared first, in place of the oldest.
+  const std::shared_ptr<PreparedShape>& Recent(const std::shared_ptr<PreparedShape>& p) {
+    recent_[next_recent_] = p;
+    next_recent_ = (next_recent_ + 1) % recent_.size();
+    return p;
   }
 
   // Binds the literals as SQLite would read them in the text: a quoted text
@@ -259,7 +278,10 @@ class SqliteConnection final : public Connection {
 
   sqlite3* db_;
   StatementShape shape_;  // of the last text, reused to spare allocations
-  std::string key_;       // shape_ and the kinds of its literals
+  std::string kinds_;     // of shape_'s literals, 't' or 'n' each
+  std::string key_;       // shape_ and kinds_
+  std::array<std::shared_ptr<PreparedShape>, 8> recent_;
+  std::size_t next_recent_ = 0;
   std::unordered_map<std::string, std::shared_ptr<PreparedShape>> shapes_;
 };
 
