@@ -139,11 +139,11 @@ Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string&
                                int source_fd, bool& linked) {
   Discard();
   linked = false;
-  struct stat src;
-  if (::fstat(source_fd, &src) != 0) return Status::Ok();
   if (kind_ == kOutput) {
     if (Status s = CheckOutputName(final_path); !s.ok()) return s;
   }
+  struct stat src;
+  if (::fstat(source_fd, &src) != 0) return Status::Ok();
   final_ = final_path;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     NameTemp();

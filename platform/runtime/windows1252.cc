@@ -138,32 +138,13 @@ std::string Utf8To1252(std::string_view utf8, bool& lossy) {
   return out;
 }
 
-namespace {
-
-// Whether `text` is ASCII without a zero byte, looked at eight bytes at a
-// time: most texts of a database are, and then they are copied as they are.
-bool PlainAscii(std::string_view text) {
-  constexpr std::uint64_t kHigh = 0x8080808080808080u, kLow = 0x0101010101010101u;
-  std::size_t i = 0;
-  std::uint64_t seen = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, sizeof w);
-    seen |= (w & kHigh) | ((w - kLow) & ~w & kHigh);  // a high bit, or a zero byte
-  }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    seen |= c == 0 || c >= 0x80;
-  }
-  return seen == 0;
-}
-
-}  // namespace
-
 std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, bool& lossy,
                            bool& zero) {
-  if (utf8.size() <= room && PlainAscii(utf8)) {
-    if (!utf8.empty()) std::memcpy(out, utf8.data(), utf8.size());  // data() may be null
+  // Most texts of a database are ASCII and fit: they are copied as they are.
+  if (utf8.size() <= room && AsciiRun(utf8, 0) == utf8.size()) {
+    if (utf8.empty()) return 0;  // data() may be null
+    std::memcpy(out, utf8.data(), utf8.size());
+    if (std::memchr(out, 0, utf8.size()) != nullptr) zero = true;
     return utf8.size();
   }
   std::size_t length = 0;

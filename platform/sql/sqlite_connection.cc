@@ -29,7 +29,6 @@ std::atomic<std::uint64_t> g_shape_serials{0};
 struct PreparedShape {
   sqlite3_stmt* stmt = nullptr;
   bool lent = false;
-  std::string text, kinds;  // the shape and the kinds of its literals
   // The texts bound to stmt, held here (SQLite reads them in place) until
   // the shape's next use binds its own.
   std::vector<std::string> texts;
@@ -168,7 +167,6 @@ class SqliteConnection final : public Connection {
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
   ~SqliteConnection() override {
     shapes_.clear();  // a shape still lent is finalized by its result
-    recent_.fill(nullptr);
     sqlite3_close_v2(db_);
   }
 
@@ -209,6 +207,8 @@ class SqliteConnection final : public Connection {
   Status Commit() override { return Execute("COMMIT"); }
 
  private:
+  using Shapes = std::unordered_map<std::string, std::shared_ptr<PreparedShape>>;
+
   // The prepared statement of shape_.text, prepared on first use; null when
   // the cache is full.
   std::shared_ptr<PreparedShape> Shape() {
@@ -218,18 +218,16 @@ class SqliteConnection final : public Connection {
     for (const Literal& l : shape_.literals) kinds_ += l.kind == Literal::Kind::kText ? 't' : 'n';
     // A run goes round a few shapes over and over: those used last are
     // compared first, without hashing the text.
-    for (const std::shared_ptr<PreparedShape>& p : recent_) {
-      if (p && p->text == shape_.text && p->kinds == kinds_) return p;
+    for (const Shapes::value_type* e : recent_) {
+      if (e && IsKey(e->first)) return e->second;
     }
     key_ = shape_.text;
     key_ += '\0';
     key_ += kinds_;
     auto it = shapes_.find(key_);
-    if (it != shapes_.end()) return Recent(it->second);
+    if (it != shapes_.end()) return Recent(*it);
     if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
     auto p = std::make_shared<PreparedShape>();
-    p->text = shape_.text;
-    p->kinds = kinds_;
     const int rc = sqlite3_prepare_v2(db_, shape_.text.c_str(),
                                       static_cast<int>(shape_.text.size()), &p->stmt, nullptr);
     // Only a shape that cannot be a statement is remembered as such; a busy
@@ -239,14 +237,21 @@ class SqliteConnection final : public Connection {
       sqlite3_finalize(p->stmt);
       p->stmt = nullptr;
     }
-    return Recent(shapes_.emplace(key_, std::move(p)).first->second);
+    return Recent(*shapes_.emplace(key_, std::move(p)).first);
   }
 
-  // Keeps `p` among the shapes compared first, in place of the oldest.
-  const std::shared_ptr<PreparedShape>& Recent(const std::shared_ptr<PreparedShape>& p) {
-    recent_[next_recent_] = p;
+  // Whether `key` is that of shape_.text and kinds_, without making it.
+  bool IsKey(const std::string& key) const {
+    const std::size_t n = shape_.text.size();
+    return key.size() == n + 1 + kinds_.size() && key.compare(0, n, shape_.text) == 0 &&
+           key.compare(n + 1, std::string::npos, kinds_) == 0;
+  }
+
+  // Keeps `e` among the shapes compared first, in place of the oldest.
+  const std::shared_ptr<PreparedShape>& Recent(const Shapes::value_type& e) {
+    recent_[next_recent_] = &e;
     next_recent_ = (next_recent_ + 1) % recent_.size();
-    return p;
+    return e.second;
   }
 
   // Binds the literals as SQLite would read them in the text: a quoted text
@@ -280,9 +285,10 @@ class SqliteConnection final : public Connection {
   StatementShape shape_;  // of the last text, reused to spare allocations
   std::string kinds_;     // of shape_'s literals, 't' or 'n' each
   std::string key_;       // shape_ and kinds_
-  std::array<std::shared_ptr<PreparedShape>, 8> recent_;
+  Shapes shapes_;
+  // Entries of shapes_ (which keeps them in place), those used last.
+  std::array<const Shapes::value_type*, 8> recent_{};
   std::size_t next_recent_ = 0;
-  std::unordered_map<std::string, std::shared_ptr<PreparedShape>> shapes_;
 };
 
 }  // namespace
