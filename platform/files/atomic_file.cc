@@ -117,8 +117,9 @@ Status AtomicFile::Begin(const std::string& final_path) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     NameTemp();
     // O_EXCL with O_CREAT never follows a link at the name; the umask
-    // decides the permissions, as for any new file of the user.
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // decides the permissions, as for any new file of the user. Open for
+    // reading too, so that its writer may read back what it wrote.
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       open_ = true;
       if (kind_ == kWorkFile) return Status::Ok();

@@ -1,8 +1,5 @@
 #include "platform/printer/archival_pdf.h"
 
-#include <QDateTime>
-#include <QtGlobal>
-
 namespace eoc::platform {
 namespace {
 
@@ -10,7 +7,8 @@ QString Xml(const std::string& utf8) { return QString::fromUtf8(utf8).toHtmlEsca
 
 }  // namespace
 
-QByteArray ArchivalXmp(const QString& title, const ArchivalPdf& archival, const QString& created) {
+QByteArray ArchivalXmp(const QString& title, const ArchivalPdf& archival, const QString& created,
+                       const QString& producer) {
   const QString t = title.toHtmlEscaped();
   const QString xmp =
       QStringLiteral(
@@ -25,11 +23,10 @@ QByteArray ArchivalXmp(const QString& title, const ArchivalPdf& archival, const 
           "<dc:creator><rdf:Seq><rdf:li>%3</rdf:li></rdf:Seq></dc:creator>\n"
           "</rdf:Description>\n"
           "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
-          "<pdf:Producer>Qt " QT_VERSION_STR
-          "</pdf:Producer>\n"
+          "<pdf:Producer>%5</pdf:Producer>\n"
           "</rdf:Description>\n"
           "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
-          "<xmp:CreatorTool>eoc</xmp:CreatorTool>\n"
+          "<xmp:CreatorTool>%5</xmp:CreatorTool>\n"
           "<xmp:CreateDate>%4</xmp:CreateDate>\n"
           "<xmp:ModifyDate>%4</xmp:ModifyDate>\n"
           "<xmp:MetadataDate>%4</xmp:MetadataDate>\n"
@@ -41,14 +38,8 @@ QByteArray ArchivalXmp(const QString& title, const ArchivalPdf& archival, const 
           "</rdf:RDF>\n"
           "</x:xmpmeta>\n"
           "<?xpacket end=\"w\"?>")
-          .arg(t, Xml(archival.subject), Xml(archival.author), created);
+          .arg(t, Xml(archival.subject), Xml(archival.author), created, producer.toHtmlEscaped());
   return xmp.toUtf8();
-}
-
-void MakeArchival(QPdfWriter& pdf, const QString& title, const ArchivalPdf& archival) {
-  pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-  pdf.setDocumentXmpMetadata(ArchivalXmp(title, archival, now));
 }
 
 }  // namespace eoc::platform

@@ -11,7 +11,7 @@
 namespace eoc::platform {
 namespace {
 
-// The objects Qt numbers the same in every file; the joined file has its own.
+// The objects numbered the same in every part; the joined file has its own.
 constexpr long kInfo = 1, kCatalog = 2, kPageTree = 3, kFirstShared = 4;
 
 bool ReadAt(int fd, long offset, std::size_t size, std::string& out) {
@@ -30,8 +30,8 @@ bool ReadAt(int fd, long offset, std::size_t size, std::string& out) {
 struct Part {
   int fd = -1;
   long size = 0;  // objects 0 .. size-1
-  // Offset and number of each object, the table's offset last. Qt's
-  // offsets are ints, so 32 bits hold them.
+  // Offset and number of each object, the table's offset last; a part
+  // stays below 2 GiB, so 32 bits hold them.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> objects;
   long info_start = 0, info_end = 0;  // the document information
   std::vector<long> kids;             // its pages' object numbers, in order
@@ -128,20 +128,6 @@ void AppendRenumbered(std::string& out, const Part& p, std::string_view text) {
   out.append(text.substr(i));
 }
 
-// Each part names its font subsets with tags of its own choosing ("ABCDEF+"
-// before the font's name), which may repeat between parts for different
-// subsets: every subset of the joined file gets a tag of its own.
-void RetagFontSubset(std::string& object, long& subsets) {
-  const std::size_t name = object.find("/FontName /");
-  if (name == std::string::npos) return;
-  const std::size_t tag = name + 11;
-  if (tag + 7 > object.size() || object[tag + 6] != '+') return;
-  for (std::size_t i = 0; i < 6; ++i)
-    if (object[tag + i] < 'A' || object[tag + i] > 'Z') return;
-  long n = subsets++;
-  for (std::size_t i = 6; i-- > 0; n /= 26) object[tag + i] = static_cast<char>('A' + n % 26);
-}
-
 // The joined file is written in pieces of about this size.
 constexpr std::size_t kFlushAt = 128 << 10;
 
@@ -171,8 +157,7 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
   Status unreadable = Status::IoError(unwritable + ": no se pudo leer una parte del PDF");
   // One part's table at a time: of each part only its pages stay.
   std::vector<Part> parts(fds.size());
-  // By object number in the joined file; a print file that Qt writes stays
-  // below 2 GiB.
+  // By object number in the joined file, which stays below 2 GiB.
   std::vector<std::uint32_t> offsets(kFirstShared, 0);
   std::size_t objects = kFirstShared;
   for (const int fd : fds)
@@ -181,7 +166,6 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
   Output out(file);
   out.buffer() = "%PDF-1.4\n%\xC3\xA2\xC3\xA3\n";
   std::string object, dictionary;
-  long subsets = 0;
   long total = kFirstShared;
   for (std::size_t i = 0; i < fds.size(); ++i) {
     Part& p = parts[i];
@@ -213,7 +197,6 @@ Status JoinPdfParts(const std::vector<int>& fds, const std::vector<JoinedPage>& 
           static_cast<std::uint32_t>(out.offset());
       dictionary = std::to_string(Renumbered(p, n));
       AppendRenumbered(dictionary, p, std::string_view(object).substr(header, data - header));
-      RetagFontSubset(dictionary, subsets);
       out.buffer() += dictionary;
       out.buffer().append(object, data, std::string::npos);
       if (!out.Flush()) return Status::IoError(unwritable);

@@ -1,5 +1,5 @@
-// One print file from PDFs that Qt's PDF writer made of parts of its
-// pages, so that the parts can be made at the same time.
+// One print file from PDFs made of parts of its pages (pdf_document.h), so
+// that the parts can be made at the same time.
 #pragma once
 
 #include <string>
@@ -17,9 +17,9 @@ struct JoinedPage {
 };
 
 // Writes into `out` the PDF whose pages are `pages`, taken from the part
-// files (open descriptors of complete PDFs as Qt writes them: object 1 the
-// document information, 2 the catalogue, 3 the page tree, a cross-reference
-// table). Every other object of each part is kept as it is, renumbered after
+// files (open descriptors of complete PDFs as PdfDocument writes them:
+// object 1 the document information, 2 the catalogue, 3 the page tree, a
+// cross-reference table). Every other object of each part is kept as it is, renumbered after
 // those of the parts before it; the document information is the first
 // part's. `unwritable` begins every message.
 Status JoinPdfParts(const std::vector<int>& parts, const std::vector<JoinedPage>& pages,

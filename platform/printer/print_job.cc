@@ -3,20 +3,20 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
-#include <QPdfWriter>
 #include <QSizeF>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/host_path.h"
 #include "eoc/host_api/render.h"
-#include "platform/printer/archival_pdf.h"
+#include "platform/metafile/page.h"
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/print_job_p.h"
 
@@ -88,33 +88,39 @@ PrintFile::Part::~Part() {
 }
 
 Status PrintFile::Open(int fd, const PrinterSettings& settings) {
-  if (!out_.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-    return Status::IoError(unwritable_);
-  pdf_ = std::make_unique<QPdfWriter>(&out_);
-  pdf_->setTitle(JobTitle());
-  pdf_->setCreator("eoc");
-  if (settings.archival.enabled) MakeArchival(*pdf_, JobTitle(), settings.archival);
-  player_ = std::make_unique<PagePlayer>(*pdf_, unwritable_);
+  PdfDocumentInfo info;
+  info.title = JobTitle().toStdString();
+  info.creator = "eoc";
+  info.archival = settings.archival;
+  info.created = std::time(nullptr);
+  pdf_ = std::make_unique<PdfDocument>(fd, std::move(info), unwritable_);
   return Status::Ok();
 }
 
-Status PrintFile::Close() {
-  if (!pdf_) return Status::Ok();
-  player_.reset();
-  pdf_.reset();
-  out_.close();
-  if (out_.error() != QFileDevice::NoError) return Status::IoError(unwritable_);
-  return Status::Ok();
+Status PrintFile::Player::Play(const std::string& page_file) {
+  if (!file_.pdf_ || file_.ended_) return Status::IoError(file_.unwritable_);
+  PageDrawing page;
+  if (Status s = ReadMetafile(page_file, page); !s.ok()) return s;
+  return file_.pdf_->AddPage(page);
+}
+
+Status PrintFile::Player::End() {
+  if (!file_.pdf_ || file_.ended_) return Status::IoError(file_.unwritable_);
+  Status s = file_.pdf_->End();
+  file_.ended_ = s.ok();
+  return s;
 }
 
 Status PrintFile::Commit() {
-  if (Status s = Close(); !s.ok()) return s;
+  if (!ended_) return Status::IoError(unwritable_);
+  pdf_.reset();
   return file_.Commit();
 }
 
 Status PrintFile::FinishPart(int& fd) {
-  if (Status s = Close(); !s.ok()) return s;
-  fd = part_.fd;
+  if (!ended_) return Status::IoError(unwritable_);
+  pdf_.reset();
+  fd = part_.fd >= 0 ? part_.fd : file_.fd();
   return Status::Ok();
 }
 
@@ -143,7 +149,7 @@ Status PagePlayer::End() {
   return Status::Ok();
 }
 
-Status PlayJob(PagePlayer& player, const std::vector<std::string>& pages, int copies) {
+Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copies) {
   CountPrintJob(static_cast<long>(pages.size()) * copies);
   for (int copy = 0; copy < copies; ++copy) {
     for (const std::string& page : pages) {

@@ -2,9 +2,7 @@
 // title, the print file's set-up, and playing page images one by one.
 #pragma once
 
-#include <QFile>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QString>
 #include <memory>
 #include <string>
@@ -14,6 +12,7 @@
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/print.h"
 #include "eoc/status.h"
+#include "platform/printer/pdf_document.h"
 
 class QPagedPaintDevice;
 
@@ -22,11 +21,20 @@ namespace eoc::platform {
 // The name of every print job and print file: what the pages are.
 const QString& JobTitle();
 
+// Where page images go one after the other, to make one job.
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual Status Play(const std::string& page_file) = 0;
+  // The job is complete.
+  virtual Status End() = 0;
+};
+
 // Plays page images one after the other onto `device`, each on its own
 // paper (or, where the device will not take that paper, fitted onto the
 // sheet it feeds). The painter begins with the first page. One thread at a
 // time, under PrintSupportMutex.
-class PagePlayer {
+class PagePlayer final : public PageSink {
  public:
   // `cannot_start` is the message when the device refuses to begin (an
   // unwritable print file, a queue that takes no job).
@@ -35,9 +43,9 @@ class PagePlayer {
   PagePlayer(const PagePlayer&) = delete;
   PagePlayer& operator=(const PagePlayer&) = delete;
 
-  Status Play(const std::string& page_file);
+  Status Play(const std::string& page_file) override;
   // Ends the painter: the document is complete.
-  Status End();
+  Status End() override;
   bool started() const { return painter_.isActive(); }
   // The sheet pages were fitted onto; empty when every page went on its own
   // paper.
@@ -59,16 +67,16 @@ inline int CopiesOf(const PrinterSettings& settings) {
   return settings.copies < 1 ? 1 : settings.copies;
 }
 
-Status PlayJob(PagePlayer& player, const std::vector<std::string>& pages, int copies);
+Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copies);
 
 // Begins `file` at the print file of `settings`; `unwritable` is then the
 // start of every message about it.
 Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::string& unwritable);
 
-// A print file being made: a PDF written under a fresh temporary name
-// beside its name and renamed over it by Commit when complete; Qt only
-// writes into the descriptor opened here. Dropped uncommitted, it leaves no
-// file. One owner.
+// A print file being made: a PDF (pdf_document.h) written under a fresh
+// temporary name beside its name and renamed over it by Commit when
+// complete. Dropped uncommitted, it leaves no file. One owner, one thread at
+// a time; print files of several threads are made at the same time.
 class PrintFile {
  public:
   PrintFile() = default;
@@ -82,31 +90,39 @@ class PrintFile {
   // without a name (under TMPDIR, else /tmp), gone when this object goes
   // (see JoinPdfParts).
   Status BeginPart(const PrinterSettings& settings);
-  // Plays the pages; valid after Begin succeeded.
-  PagePlayer& player() { return *player_; }
-  // Lets go of Qt's writer, ending the document if the player did not (on
-  // the thread that played the pages: Qt's fonts belong to it).
-  Status Close();
+  // Plays the pages (each page image into the PDF); valid after Begin
+  // succeeded. Its end completes the PDF.
+  PageSink& player() { return player_; }
   // After the player ended the document: renames the file into place.
   Status Commit();
-  // After the player ended the part: its descriptor, open while this
-  // object lives.
+  // After the player ended the part (or a file begun, to be joined with
+  // parts): its descriptor, open while this object lives.
   Status FinishPart(int& fd);
 
  private:
   Status Open(int fd, const PrinterSettings& settings);
 
+  class Player final : public PageSink {
+   public:
+    explicit Player(PrintFile& file) : file_(file) {}
+    Status Play(const std::string& page_file) override;
+    Status End() override;
+
+   private:
+    PrintFile& file_;
+  };
+
   struct Part {
     ~Part();
     int fd = -1;
   };
-  // Destroyed in reverse: the painter ends before the writer goes, the
-  // writer before Qt's file, and that before the temporary file is removed.
+  // Destroyed in reverse: the document goes before the temporary file is
+  // removed.
   AtomicFile file_;
   Part part_;
-  QFile out_;
-  std::unique_ptr<QPdfWriter> pdf_;
-  std::unique_ptr<PagePlayer> player_;
+  std::unique_ptr<PdfDocument> pdf_;
+  bool ended_ = false;
+  Player player_{*this};
   std::string unwritable_;
 };
 

@@ -1,7 +1,6 @@
-// Printing of page images through Qt print support: onto a CUPS queue, or
-// into a PDF print file. Jobs are printed one at a time in the calling
-// thread (QPainter on a QPrinter works outside the GUI thread), one job at
-// a time.
+// Printing of page images: onto a CUPS queue through Qt print support, one
+// job at a time in the calling thread (QPainter on a QPrinter works outside
+// the GUI thread), or into a PDF print file of our own writer.
 #include <cups/cups.h>
 
 #include <QPrinter>
@@ -111,8 +110,13 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
 
 Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings) {
   if (page_files.empty()) return Status::Ok();
-  std::lock_guard<std::mutex> lock(PrintSupportMutex());
-  EnsureGuiApplication();
+  // A print file is the PDF writer's alone; printers go through Qt and
+  // CUPS, one job at a time.
+  std::unique_lock<std::mutex> lock(PrintSupportMutex(), std::defer_lock);
+  if (!settings.to_file) {
+    lock.lock();
+    EnsureGuiApplication();
+  }
   // The progress shows the job only while it is being sent.
   const PrintJobCounted job_ends;
   PrintedJob job;

@@ -7,7 +7,6 @@
 #include "eoc/host_api/host.h"
 #include "platform/printer/print_file_threads.h"
 #include "platform/printer/print_job_p.h"
-#include "platform/printer/print_support.h"
 
 namespace eoc::platform {
 namespace {
@@ -31,6 +30,8 @@ int PartsFor(const PrinterSettings& settings) {
 // One part file (or the print file itself) and the thread that makes it.
 struct StreamedPrintFile::Writer {
   std::deque<std::string> waiting;  // guarded by mu_
+  // The first writer makes the print file itself, the others parts of it.
+  bool first = false;
   PrintFile file;
   int pages = 0;  // the run's thread alone
   Status result;  // written by the thread, read after join
@@ -38,9 +39,7 @@ struct StreamedPrintFile::Writer {
 };
 
 StreamedPrintFile::StreamedPrintFile(const PrinterSettings& settings)
-    : settings_(settings), parts_(PartsFor(settings)) {
-  EnsureGuiApplication();
-}
+    : settings_(settings), parts_(PartsFor(settings)) {}
 
 StreamedPrintFile::~StreamedPrintFile() {
   Stop();
@@ -61,6 +60,7 @@ void StreamedPrintFile::Add(const std::string& page_file) {
   if (part == writers_.size()) {
     writers_.push_back(std::make_unique<Writer>());
     Writer* w = writers_.back().get();
+    w->first = writers_.size() == 1;
     w->thread.Start([this, w] { Write(*w); });
   }
   Writer& w = *writers_[part];
@@ -100,7 +100,9 @@ Status StreamedPrintFile::Join() {
   for (auto& w : writers_) w->thread.Join();
   for (auto& w : writers_)
     if (!w->result.ok()) return w->result;
-  if (parts_ == 1 && writers_.size() == 1) return writers_.front()->file.Commit();
+  // The first writer makes the print file itself: with no other part, it
+  // is complete as it is.
+  if (writers_.size() == 1) return writers_.front()->file.Commit();
   AtomicFile out;
   std::string unwritable;
   if (Status s = BeginPrintFile(settings_, out, unwritable); !s.ok()) return s;
@@ -116,12 +118,10 @@ Status StreamedPrintFile::Join() {
 
 // Plays the pages as they come; after a failure the pages still coming are
 // taken and dropped, so that the run never waits on a file that failed.
-// Each writer has its own Qt PDF writer and painter, and touches no printer:
-// the writers play their pages at the same time. A document's beginning and
-// end (where Qt reads the clock and the time zone, and embeds the fonts)
-// take the print-support lock, as every other print job does.
+// Each writer has its own PDF document and touches no printer: the writers
+// play their pages at the same time.
 void StreamedPrintFile::Write(Writer& w) {
-  Status s = parts_ == 1 ? w.file.Begin(settings_) : w.file.BeginPart(settings_);
+  Status s = w.first ? w.file.Begin(settings_) : w.file.BeginPart(settings_);
   for (;;) {
     std::string page;
     {
@@ -133,13 +133,7 @@ void StreamedPrintFile::Write(Writer& w) {
       w.waiting.pop_front();
     }
     changed_.notify_all();
-    if (!s.ok()) continue;
-    if (w.file.player().started()) {
-      s = w.file.player().Play(page);
-    } else {
-      std::lock_guard<std::mutex> job(PrintSupportMutex());
-      s = w.file.player().Play(page);
-    }
+    if (s.ok()) s = w.file.player().Play(page);
     std::lock_guard<std::mutex> lock(count_mu_);
     ++played_;
     if (told_) CountPagePrinted();
@@ -149,10 +143,8 @@ void StreamedPrintFile::Write(Writer& w) {
     std::lock_guard<std::mutex> lock(mu_);
     dropped = dropped_;
   }
-  std::lock_guard<std::mutex> job(PrintSupportMutex());
   if (s.ok() && !dropped) s = w.file.player().End();
-  const Status closed = w.file.Close();
-  w.result = s.ok() ? closed : s;
+  w.result = s;
 }
 
 }  // namespace eoc::platform

@@ -13,6 +13,7 @@
 
 #include "eoc/host_api/windows1252.h"
 #include "eoc/types.h"
+#include "platform/report/font_file.h"
 
 namespace eoc::platform {
 namespace {
@@ -23,47 +24,8 @@ std::uint16_t UnicodeOf1252(int byte) {
   return IsUndefined1252(b) ? 0 : static_cast<std::uint16_t>(CharOf1252(b));
 }
 
-struct Bytes {
-  std::vector<std::uint8_t> data;
-  bool Has(std::size_t off, std::size_t n) const {
-    return off <= data.size() && n <= data.size() - off;
-  }
-  std::uint16_t U16(std::size_t off) const {
-    return Has(off, 2) ? static_cast<std::uint16_t>(data[off] << 8 | data[off + 1]) : 0;
-  }
-  std::int16_t S16(std::size_t off) const { return static_cast<std::int16_t>(U16(off)); }
-  std::uint32_t U32(std::size_t off) const {
-    return static_cast<std::uint32_t>(U16(off)) << 16 | U16(off + 2);
-  }
-};
-
-bool ReadFile(const std::string& path, Bytes& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::uint8_t buf[65536];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.data.insert(out.data.end(), buf, buf + n);
-  std::fclose(f);
-  return !out.data.empty();
-}
-
-// Offset of a table of the font whose table directory starts at `base`
-// (0, or a member of a collection); 0 when absent.
-std::size_t FindTable(const Bytes& b, std::size_t base, const char tag[4]) {
-  const int count = b.U16(base + 4);
-  for (int i = 0; i < count; ++i) {
-    const std::size_t rec = base + 12 + static_cast<std::size_t>(i) * 16;
-    if (!b.Has(rec, 16)) return 0;
-    if (std::equal(tag, tag + 4, b.data.begin() + static_cast<std::ptrdiff_t>(rec))) {
-      const std::size_t off = b.U32(rec + 8);
-      return b.Has(off, b.U32(rec + 12)) ? off : 0;
-    }
-  }
-  return 0;
-}
-
 // Glyph of a character through a format 4 subtable; 0 (missing glyph) when none.
-std::uint16_t GlyphOf(const Bytes& b, std::size_t sub, std::uint16_t ch) {
+std::uint16_t GlyphOf(const FontFile& b, std::size_t sub, std::uint16_t ch) {
   const int seg2 = b.U16(sub + 6);
   const std::size_t ends = sub + 14;
   const std::size_t starts = ends + static_cast<std::size_t>(seg2) + 2;
@@ -86,17 +48,12 @@ std::uint16_t GlyphOf(const Bytes& b, std::size_t sub, std::uint16_t ch) {
 
 // Font `index` of a TrueType or OpenType file or collection.
 bool LoadFace(const std::string& path, int index, FontFace& face) {
-  Bytes b;
-  if (!ReadFile(path, b)) return false;
-  std::size_t base = 0;
-  if (b.U32(0) == 0x74746366) {  // "ttcf": a collection
-    if (index < 0 || static_cast<std::uint32_t>(index) >= b.U32(8)) return false;
-    base = b.U32(12 + 4 * static_cast<std::size_t>(index));
-  }
-  const std::size_t head = FindTable(b, base, "head");
-  const std::size_t hhea = FindTable(b, base, "hhea");
-  const std::size_t cmap = FindTable(b, base, "cmap");
-  const std::size_t hmtx = FindTable(b, base, "hmtx");
+  FontFile b;
+  if (!b.Load(path, index)) return false;
+  const std::size_t head = b.Find("head").offset;
+  const std::size_t hhea = b.Find("hhea").offset;
+  const std::size_t cmap = b.Find("cmap").offset;
+  const std::size_t hmtx = b.Find("hmtx").offset;
   if (!head || !hhea || !cmap || !hmtx) return false;
   face.units_per_em = b.U16(head + 18);
   if (face.units_per_em <= 0) return false;
@@ -119,11 +76,15 @@ bool LoadFace(const std::string& path, int index, FontFace& face) {
 
   for (int byte = 0; byte < 256; ++byte) {
     const std::uint16_t ch = UnicodeOf1252(byte);
-    std::uint16_t g = ch ? GlyphOf(b, sub, ch) : 0;
-    if (g >= metrics) g = static_cast<std::uint16_t>(metrics - 1);  // shares the last advance
-    face.advance[static_cast<std::size_t>(byte)] = b.U16(hmtx + 4u * g);
+    const std::uint16_t g = ch ? GlyphOf(b, sub, ch) : 0;
+    face.glyph[static_cast<std::size_t>(byte)] = g;
+    // Glyphs past the last full metric share its advance.
+    const int metric = g < metrics ? g : metrics - 1;
+    face.advance[static_cast<std::size_t>(byte)] = b.U16(hmtx + 4u * static_cast<unsigned>(metric));
   }
   face.from_file = true;
+  face.file = path;
+  face.index = index;
   return true;
 }
 

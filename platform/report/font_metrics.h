@@ -25,7 +25,10 @@ struct FontFace {
   int descent = 0;  // below the baseline, font units (positive)
   int line_gap = 0;
   std::array<std::uint16_t, 256> advance{};  // per Windows-1252 byte, font units
+  std::array<std::uint16_t, 256> glyph{};    // per Windows-1252 byte; 0 the missing glyph
   bool from_file = false;
+  std::string file;  // the font file read, and its font in a collection
+  int index = 0;
   std::string family;  // the family read (UTF-8); empty when none was
 };
 
