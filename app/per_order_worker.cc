@@ -117,7 +117,6 @@ platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratc
   if (!s.metafile) {
     const bool moved =
         std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
-    fs::remove_all(scratch, ec);
     return moved ? platform::Status::Ok() : unmoved;
   }
   if (fs::is_directory(final_path, ec)) {
@@ -129,14 +128,35 @@ platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratc
   return std::rename(scratch.c_str(), final_path.c_str()) == 0 ? platform::Status::Ok() : unmoved;
 }
 
-DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::string>& told) {
+// A worker's scratch folder for print files: made for its first document
+// and emptied after each, since only the print file is taken out of it (a
+// folder of page images leaves as the document itself).
+struct KeptScratch {
+  std::string path;
+  ~KeptScratch() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+void EmptyFolder(const std::string& path) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(path, ec)) fs::remove_all(e.path(), ec);
+}
+
+DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::string>& told,
+                           KeptScratch& kept) {
   const PlannedDocument& d = (*s.documents)[static_cast<std::size_t>(index)];
   if (!d.problem.empty()) return Failed(d.problem);
-  std::string scratch = s.dir + "/.eoc-run-XXXXXX";
-  if (!::mkdtemp(scratch.data()))
-    return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
+  std::string scratch = s.metafile ? std::string() : kept.path;
+  if (scratch.empty()) {
+    scratch = s.dir + "/.eoc-run-XXXXXX";
+    if (!::mkdtemp(scratch.data()))
+      return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
+    if (!s.metafile) kept.path = scratch;
+  }
   if (::chdir(scratch.c_str()) != 0) {
-    ::rmdir(scratch.c_str());
+    if (s.metafile) ::rmdir(scratch.c_str());
     return Failed("no se pudo entrar en la carpeta de trabajo " + scratch);
   }
 
@@ -196,7 +216,11 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   } else if (const platform::Status moved = MoveIntoPlace(s, scratch, final_path); !moved.ok()) {
     r = Failed(moved.message());
   }
-  fs::remove_all(scratch, ec);
+  if (s.metafile) {
+    fs::remove_all(scratch, ec);
+  } else {
+    EmptyFolder(scratch);
+  }
   // What the manifest says of the document, read back from the files in place.
   if (!r.failed && r.pages > 0) {
     if (const platform::Status read = ReadDocumentFacts(s.dir, d.file_stem, s.metafile, r.facts);
@@ -235,10 +259,12 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
   static char qt_name[] = "eoc";
   static char* qt_argv[] = {qt_name, nullptr};
   QApplication app(qt_argc, qt_argv);
-  // One document after the other: the print files' threads, and the fonts
-  // Qt has set up on them, serve every document of this worker.
+  // One document after the other: the print files' threads and the
+  // default printer's name, asked once, serve every document of this worker.
   const platform::KeptPrintFileThreads kept_threads;
+  const platform::RememberedDefaultPrinter default_printer;
   std::set<std::string> told;
+  KeptScratch scratch;
   std::int32_t job = 0;
   // A worker asked to end (its run ended through its release) takes no
   // more documents.
@@ -248,7 +274,7 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
   while (answered.ok() && !platform::EndRequested() && ReadJob(jobs, job)) {
     answered = WriteAll(results, "S\t" + std::to_string(job) + "\n");
     if (!answered.ok()) break;
-    const DocumentResult r = RunDocument(s, job, told);
+    const DocumentResult r = RunDocument(s, job, told, scratch);
     std::string reported;
     for (int o : r.reported) {
       if (!reported.empty()) reported += ',';

@@ -3,15 +3,57 @@
 #include <zlib.h>
 
 namespace eoc::platform {
+namespace {
+
+// A thread's compressor, kept from one stream to the next: setting one up
+// takes a quarter of a megabyte, which a small stream would pay for again
+// each time.
+class Compressor {
+ public:
+  Compressor() = default;
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+  ~Compressor() {
+    if (ready_) deflateEnd(&z_);
+  }
+
+  bool Compress(std::string_view data, int level, std::string& out) {
+    if (ready_ && level != level_) {
+      deflateEnd(&z_);
+      ready_ = false;
+    }
+    if (!ready_) {
+      z_ = z_stream{};
+      if (deflateInit(&z_, level) != Z_OK) return false;
+      ready_ = true;
+      level_ = level;
+    } else if (deflateReset(&z_) != Z_OK) {
+      return false;
+    }
+    out.resize(deflateBound(&z_, static_cast<uLong>(data.size())));
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z_.avail_in = static_cast<uInt>(data.size());
+    z_.next_out = reinterpret_cast<Bytef*>(out.data());
+    z_.avail_out = static_cast<uInt>(out.size());
+    // With deflateBound's room, one call finishes the stream.
+    if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
+    out.resize(z_.total_out);
+    return true;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+  int level_ = 0;
+};
+
+}  // namespace
 
 bool Deflate(std::string_view data, int level, std::string& out) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  out.resize(size);
-  const int z = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                          reinterpret_cast<const Bytef*>(data.data()),
-                          static_cast<uLong>(data.size()), level);
-  out.resize(z == Z_OK ? size : 0);
-  return z == Z_OK;
+  thread_local Compressor compressor;
+  if (compressor.Compress(data, level, out)) return true;
+  out.clear();
+  return false;
 }
 
 }  // namespace eoc::platform

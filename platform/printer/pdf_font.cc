@@ -159,6 +159,8 @@ bool Embed(const FontFace& face, bool bold, bool italic, PdfFont& out) {
   return true;
 }
 
+// Codes are embedded in blocks of this many.
+constexpr std::size_t kCodesABlock = 32;
 // Cut-down fonts kept per face; past that many, the kept ones are let go.
 constexpr std::size_t kSubsetsKept = 256;
 
@@ -170,8 +172,17 @@ struct FontCache {
 
 }  // namespace
 
-std::shared_ptr<const PdfFontSubset> PdfFont::Subset(const PdfCodes& codes) const {
-  // The codes a byte each, the first code highest: the set's key and the
+std::shared_ptr<const PdfFontSubset> PdfFont::Subset(const PdfCodes& drawn) const {
+  // Whole blocks of codes: documents of the same kinds of characters (digits,
+  // capitals, accented small letters, ...) share one cut-down font, made
+  // once, at the cost of a few glyphs more in each.
+  PdfCodes codes;
+  for (std::size_t block = 0; block < 256; block += kCodesABlock) {
+    bool any = false;
+    for (std::size_t i = block; i < block + kCodesABlock; ++i) any = any || drawn[i];
+    for (std::size_t i = block; any && i < block + kCodesABlock; ++i) codes.set(i);
+  }
+  // The codes a bit each, the first code highest: the set's key and the
   // descriptor's set of codes.
   std::string set(32, '\0');
   for (std::size_t i = 0; i < 256; ++i)

@@ -3,9 +3,9 @@
 // document's text is its own codes: code = Windows-1252 byte (the report's
 // character set), two bytes a code (Identity-H). What does not depend on
 // the document (the face read, its widths and maps) is made once per
-// process; each cut-down font once per process and set of codes, so that
-// documents with the same characters share it, and a document's file is
-// the same whichever documents came before it.
+// process; each cut-down font once per process and set of blocks of codes,
+// so that documents with the same kinds of characters share it, and a
+// document's file is the same whichever documents came before it.
 #pragma once
 
 #include <array>
@@ -53,8 +53,9 @@ struct PdfFont {
   bool slant = false;
   bool embolden = false;
 
-  // Embedded: the face cut down to `codes`. Any thread.
-  std::shared_ptr<const PdfFontSubset> Subset(const PdfCodes& codes) const;
+  // Embedded: the face cut down to the blocks of codes `drawn` has codes
+  // of. Any thread.
+  std::shared_ptr<const PdfFontSubset> Subset(const PdfCodes& drawn) const;
 
   // The face's file and glyphs, for Subset.
   FontFile file;

@@ -1,8 +1,6 @@
-// The threads on which print files are made. Qt keeps its fonts per thread
-// (font engines, FreeType faces, fontconfig's matches), so a print file made
-// on a fresh thread sets up every font again. While a KeptPrintFileThreads
+// The threads on which print files are made. While a KeptPrintFileThreads
 // lives (a process that makes one small print file after the other), the
-// threads stay for the next print file, which finds its fonts ready;
+// threads stay for the next print file, which need not start one;
 // otherwise each part gets a thread of its own that ends with it.
 #pragma once
 

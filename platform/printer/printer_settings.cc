@@ -9,10 +9,31 @@
 #include "platform/printer/print_support.h"
 
 namespace eoc::platform {
+namespace {
+
+// The default printer while a RememberedDefaultPrinter lives.
+struct RememberedName {
+  bool on = false;
+  bool known = false;
+  std::string name;
+};
+RememberedName g_default;  // guarded by PrintSupportMutex
+
+}  // namespace
 
 PrinterSettings& ThreadPrinter() {
   thread_local PrinterSettings settings;
   return settings;
+}
+
+RememberedDefaultPrinter::RememberedDefaultPrinter() {
+  std::lock_guard<std::mutex> lock(PrintSupportMutex());
+  g_default = {true, false, {}};
+}
+
+RememberedDefaultPrinter::~RememberedDefaultPrinter() {
+  std::lock_guard<std::mutex> lock(PrintSupportMutex());
+  g_default = {};
 }
 
 }  // namespace eoc::platform
@@ -23,7 +44,11 @@ namespace {
 
 std::string DefaultPrinterName() {
   std::lock_guard<std::mutex> lock(platform::PrintSupportMutex());
-  return QPrinterInfo::defaultPrinterName().toStdString();
+  platform::RememberedName& r = platform::g_default;
+  if (r.on && r.known) return r.name;
+  std::string name = QPrinterInfo::defaultPrinterName().toStdString();
+  if (r.on) r = {true, true, name};
+  return name;
 }
 
 }  // namespace

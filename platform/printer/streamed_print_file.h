@@ -4,10 +4,11 @@
 // the pages are known to be printed into a file before the preview (its
 // answer comes from the options).
 //
-// Qt's PDF writer makes one page after the other, so the pages are shared
-// out in runs of a few pages among up to four part files (unnamed temporary
-// files) made at the same time, joined into the print file at the end
-// (pdf_join.h). The archival form is made as one file, as Qt writes it.
+// A PDF is written one page after the other, so the pages are shared out in
+// runs of a few pages: the first run into the print file itself, the later
+// ones among up to four part files (unnamed temporary files) made at the
+// same time, joined with it at the end (pdf_join.h). A file of one run is
+// complete as it is. The archival form is made as one file.
 #pragma once
 
 #include <condition_variable>

@@ -33,18 +33,19 @@ struct PrinterSettings {
 EOC_API PrinterSettings& ThreadPrinter();
 
 // Plays the page images through the page renderer onto the printer (or
-// into the print file as PDF, where each further copy repeats the pages). A
-// device CUPS does not know, or a print file that cannot be written, fails
-// with a clear message and leaves no half-written print file behind. Jobs
-// of several threads are printed one after the other.
-// Any thread (jobs take turns).
+// writes them into the print file as PDF, where each further copy repeats
+// the pages). A device CUPS does not know, or a print file that cannot be
+// written, fails with a clear message and leaves no half-written print
+// file behind. Jobs of several threads are printed one after the other;
+// print files are made at the same time.
+// Any thread.
 EOC_API Status PrintPages(const std::vector<std::string>& page_files,
                           const PrinterSettings& settings);
 
 // While an instance lives, the threads that make print files (the parts of
 // a print file made alongside the layout) stay for the next print file of
-// the process instead of ending with each: Qt sets up its fonts once per
-// thread, which costs a small print file more than its pages. For a process
+// the process instead of ending with each: starting threads costs a small
+// print file a good part of its time. For a process
 // that makes many print files one after the other; one instance at a time,
 // made and destroyed while no print file is being made. Destroying it ends
 // the threads.
@@ -54,6 +55,19 @@ class EOC_API KeptPrintFileThreads {
   KeptPrintFileThreads(const KeptPrintFileThreads&) = delete;
   KeptPrintFileThreads& operator=(const KeptPrintFileThreads&) = delete;
   ~KeptPrintFileThreads();
+};
+
+// While an instance lives, the default printer (what the printer property
+// of the device says while none is chosen) is asked of CUPS once and
+// remembered, instead of once for each reading: for a process that runs
+// many reports one after the other into files, where a change of the
+// default while it runs need not be seen. One instance at a time.
+class EOC_API RememberedDefaultPrinter {
+ public:
+  RememberedDefaultPrinter();
+  RememberedDefaultPrinter(const RememberedDefaultPrinter&) = delete;
+  RememberedDefaultPrinter& operator=(const RememberedDefaultPrinter&) = delete;
+  ~RememberedDefaultPrinter();
 };
 
 // The last job PrintPages delivered in this process, for the host
