@@ -1,6 +1,7 @@
 // eoc-render: page images (Windows metafiles written by the report engine)
 // to PNG files or one PDF, through the same renderer as the preview and the
 // printer.
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,9 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/render.h"
 #include "eoc/host_api/windows1252.h"
 #include "tools/render/render_options.h"
@@ -28,6 +31,19 @@ using eoc::tools::RenderOptions;
 Status CannotWrite(const std::string& path) {
   bool lossy = false;
   return Status::IoError("no se pudo escribir " + eoc::platform::Utf8To1252(path, lossy));
+}
+
+// Writes `path` through `write` into a fresh temporary file beside it,
+// renamed over it when complete: a failure leaves the file as it was.
+Status WriteFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
+  eoc::platform::AtomicFile file;
+  if (Status s = file.Begin(path); !s.ok()) return s;
+  QFile out;
+  if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) || !write(out))
+    return CannotWrite(path);
+  out.close();
+  if (out.error() != QFileDevice::NoError) return CannotWrite(path);
+  return file.Commit();
 }
 
 Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
@@ -45,34 +61,32 @@ Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
   }
   const std::string out =
       (std::filesystem::path(dir) / std::filesystem::path(in).stem()).string() + ".png";
-  if (!image.save(QString::fromStdString(out), "PNG")) {
-    return CannotWrite(out);
-  }
+  if (Status s = WriteFile(out, [&image](QIODevice& f) { return image.save(&f, "PNG"); }); !s.ok())
+    return s;
   std::printf("%s\n", out.c_str());
   return Status::Ok();
 }
 
 Status RenderPdf(const std::vector<std::string>& inputs, const std::string& out, int dpi) {
-  QPdfWriter pdf(QString::fromStdString(out));
-  pdf.setResolution(dpi);
-  pdf.setCreator("eoc-render");
-  QPainter painter;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    QSizeF inches;
-    if (Status s = eoc::platform::PageSizeInches(inputs[i], inches); !s.ok()) return s;
-    const QPageLayout layout(QPageSize(inches, QPageSize::Inch), QPageLayout::Portrait,
-                             QMarginsF());
-    if (i == 0) {
-      pdf.setPageLayout(layout);
-      if (!painter.begin(&pdf)) return CannotWrite(out);
-    } else {
-      pdf.setPageLayout(layout);
-      pdf.newPage();
+  Status drawn;
+  const Status written = WriteFile(out, [&](QIODevice& f) {
+    QPdfWriter pdf(&f);
+    pdf.setResolution(dpi);
+    pdf.setCreator("eoc-render");
+    QPainter painter;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      QSizeF inches;
+      if (drawn = eoc::platform::PageSizeInches(inputs[i], inches); !drawn.ok()) return false;
+      pdf.setPageLayout(
+          QPageLayout(QPageSize(inches, QPageSize::Inch), QPageLayout::Portrait, QMarginsF()));
+      if (i == 0 ? !painter.begin(&pdf) : !pdf.newPage()) return false;
+      const QRectF target(0, 0, inches.width() * dpi, inches.height() * dpi);
+      if (drawn = eoc::platform::RenderPage(painter, inputs[i], target); !drawn.ok()) return false;
     }
-    const QRectF target(0, 0, inches.width() * dpi, inches.height() * dpi);
-    if (Status s = eoc::platform::RenderPage(painter, inputs[i], target); !s.ok()) return s;
-  }
-  if (!painter.end()) return CannotWrite(out);
+    return painter.end();
+  });
+  if (!drawn.ok()) return drawn;
+  if (!written.ok()) return written;
   std::printf("%s\n", out.c_str());
   return Status::Ok();
 }
@@ -135,7 +149,6 @@ int main(int argc, char** argv) {
   if (!s.ok()) {
     // The platform's messages are Windows-1252, like the host's texts.
     std::fprintf(stderr, "eoc-render: %s\n", eoc::platform::Utf8From1252(s.message()).c_str());
-    if (!options.pdf.empty()) std::remove(options.pdf.c_str());  // no half-written PDF
     return 1;
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -142,16 +143,28 @@ TEST(EocRender, PngPerPageAtTheGivenResolution) {
   }
 }
 
+// A damaged page fails the PDF: none is made, and a PDF made before under
+// that name stays as it was.
 TEST(EocRender, DamagedPageFailsWithoutOutput) {
   ScratchDir dir;
   std::ofstream(dir.File("bad.wmf"), std::ios::binary) << "no metafile";
   ASSERT_TRUE(WriteMetafile(Page({}), dir.File("good.wmf")).ok());
-  const std::string pdf = dir.File("pages.pdf");
-  EXPECT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("good.wmf") + "' '" +
-                                dir.File("bad.wmf") + "' --pdf '" + pdf + "'"),
-            1);
-  EXPECT_NE(ReadText(dir.File("err.txt")).find("bad.wmf"), std::string::npos);
-  EXPECT_FALSE(std::ifstream(pdf).good());
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier PDF" : "no PDF before");
+    const std::string pdf = dir.File("pages.pdf");
+    if (earlier) std::ofstream(pdf, std::ios::binary) << "earlier";
+    EXPECT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("good.wmf") + "' '" +
+                                  dir.File("bad.wmf") + "' --pdf '" + pdf + "'"),
+              1);
+    EXPECT_NE(ReadText(dir.File("err.txt")).find("bad.wmf"), std::string::npos);
+    if (earlier) {
+      EXPECT_EQ(ReadText(pdf), "earlier");
+    } else {
+      EXPECT_FALSE(std::ifstream(pdf).good());
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
+  }
 }
 
 }  // namespace
