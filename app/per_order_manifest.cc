@@ -1,9 +1,13 @@
 #include "app/per_order_manifest.h"
 
-#include <QCryptographicHash>
-#include <QFile>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string_view>
 
 #include "app/json_text.h"
@@ -12,14 +16,48 @@
 namespace eoc::app {
 namespace {
 
-// Adds a file's bytes to `hash`; false when it cannot be read.
-bool AddFile(const std::string& path, QCryptographicHash& hash, long long& size) {
-  QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  if (!hash.addData(&f)) return false;
-  size += f.size();
-  return true;
-}
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions
+// where it has them: the documents' hashes are a good part of a per-order
+// run otherwise.
+class Sha256 {
+ public:
+  Sha256() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
+    ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+  }
+  // Adds a file's bytes; false when it cannot be read.
+  bool AddFile(const std::string& path, long long& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ok_ = false;
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok_ = false;
+      if (n <= 0) break;
+      ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), buf, static_cast<std::size_t>(n)) == 1;
+      size += n;
+    }
+    ::close(fd);
+    return ok_;
+  }
+  // The digest in lowercase hexadecimal; empty after a failure.
+  std::string Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), digest, &length) != 1) return {};
+    std::string hex;
+    char b[3];
+    for (unsigned int i = 0; i < length; ++i) {
+      std::snprintf(b, sizeof b, "%02x", digest[i]);
+      hex += b;
+    }
+    return hex;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
+  bool ok_ = false;
+};
 
 std::string CsvField(std::string_view s) {
   if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
@@ -139,26 +177,26 @@ platform::Status WriteManifestFile(const std::string& path, std::string_view byt
 platform::Status ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile,
                                    DocumentFacts& out) {
   platform::Status unreadable = platform::Status::IoError("no se puede leer el documento escrito");
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  Sha256 hash;
   out = DocumentFacts{};
   if (!metafile) {
     out.file = stem + ".pdf";
-    if (!AddFile(dir + "/" + out.file, hash, out.size)) return unreadable;
+    if (!hash.AddFile(dir + "/" + out.file, out.size)) return unreadable;
   } else {
     out.file = stem + "/";
     const std::string folder = dir + "/" + stem + "/";
-    if (!AddFile(folder + "OC.wsy", hash, out.size)) return unreadable;
+    if (!hash.AddFile(folder + "OC.wsy", out.size)) return unreadable;
     // The index names every page image after its first line.
     std::ifstream index(folder + "OC.wsy", std::ios::binary);
     std::string line;
     std::getline(index, line);
     while (std::getline(index, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty() && !AddFile(folder + line, hash, out.size)) return unreadable;
+      if (!line.empty() && !hash.AddFile(folder + line, out.size)) return unreadable;
     }
   }
-  out.sha256 = hash.result().toHex().toStdString();
-  return platform::Status::Ok();
+  out.sha256 = hash.Hex();
+  return out.sha256.empty() ? unreadable : platform::Status::Ok();
 }
 
 platform::Status WriteManifest(const ManifestInput& in) {

@@ -1,7 +1,8 @@
 // eoc print --per-order against one whole run of the same orders: real eoc
 // processes on the SQLite demo data, destination "Disco". Documents per
 // second with --jobs 1 and --jobs N, the speed-up of N jobs over one, and the
-// time of the per-order print on N jobs against the single run's.
+// time of the per-order print on N jobs against the single run's; each the
+// fastest of three rounds.
 #include <cstdlib>
 
 #include <cstdio>
@@ -17,6 +18,8 @@ namespace eoc::bench {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kRounds = 3;
 
 struct Timed {
   double seconds = 0;
@@ -76,17 +79,25 @@ int PerOrderBench(const BenchOptions& o) {
       continue;
     }
     const fs::path scratch = fs::path(o.scratch_dir) / "per-order";
-    // The print file's base holds at most 60 characters: a short folder.
-    std::string whole_dir = "/tmp/eoc-bench-XXXXXX";
-    if (!::mkdtemp(whole_dir.data())) return 1;
-    const Timed whole =
-        RunEocPrint(url, {"--file", whole_dir + "/OC.pdf", "--preview", "print"}, whole_dir);
-    std::error_code ec;
-    fs::remove_all(whole_dir, ec);
-    const Timed one =
-        RunEocPrint(url, {"--per-order", (scratch / "j1").string(), "--jobs", "1"}, scratch / "j1");
-    const Timed many =
-        RunEocPrint(url, {"--per-order", (scratch / "jn").string(), "--jobs", n}, scratch / "jn");
+    // The fastest of a few rounds of each, taken in turn: a burst of other
+    // load on a shared machine decides less.
+    Timed whole, one, many;
+    for (int round = 0; round < kRounds; ++round) {
+      // The print file's base holds at most 60 characters: a short folder.
+      std::string whole_dir = "/tmp/eoc-bench-XXXXXX";
+      if (!::mkdtemp(whole_dir.data())) return 1;
+      const Timed w =
+          RunEocPrint(url, {"--file", whole_dir + "/OC.pdf", "--preview", "print"}, whole_dir);
+      std::error_code ec;
+      fs::remove_all(whole_dir, ec);
+      const Timed a = RunEocPrint(url, {"--per-order", (scratch / "j1").string(), "--jobs", "1"},
+                                  scratch / "j1");
+      const Timed b =
+          RunEocPrint(url, {"--per-order", (scratch / "jn").string(), "--jobs", n}, scratch / "jn");
+      for (auto [best, t] : {std::pair{&whole, &w}, {&one, &a}, {&many, &b}}) {
+        if (round == 0 || !t->ok || (best->ok && t->seconds < best->seconds)) *best = *t;
+      }
+    }
     for (const Timed* t : {&whole, &one, &many}) {
       if (!t->ok) {
         std::fprintf(stderr, "demo %ld: %s\n", scale, t->why.c_str());
