@@ -79,21 +79,16 @@ std::string TextString(const std::string& utf8) {
   return out + ">";
 }
 
-std::string PdfDate(std::time_t t) {
+// A time in UTC in `format` (strftime's).
+std::string UtcTime(std::time_t t, const char* format) {
   std::tm tm{};
   gmtime_r(&t, &tm);
   char b[32];
-  std::strftime(b, sizeof b, "D:%Y%m%d%H%M%SZ", &tm);
+  std::strftime(b, sizeof b, format, &tm);
   return b;
 }
-
-std::string XmpDate(std::time_t t) {
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char b[32];
-  std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return b;
-}
+std::string PdfDate(std::time_t t) { return UtcTime(t, "D:%Y%m%d%H%M%SZ"); }
+std::string XmpDate(std::time_t t) { return UtcTime(t, "%Y-%m-%dT%H:%M:%SZ"); }
 
 // The four hexadecimal digits of each code (a Windows-1252 byte).
 const std::array<std::array<char, 4>, 256>& CodeHex() {
@@ -211,7 +206,12 @@ Status PdfDocument::AddPage(const PageDrawing& page) {
 
   std::vector<long> images;
   for (const DrawImage& im : page.images) {
-    if (im.pixel_w <= 0 || im.pixel_h <= 0) continue;
+    // A picture short of its pixels (a drawing not read from a page image)
+    // is left out.
+    if (im.pixel_w <= 0 || im.pixel_h <= 0 ||
+        im.bgr.size() < static_cast<std::size_t>(wmf::DibStride(im.pixel_w)) *
+                            static_cast<std::size_t>(im.pixel_h))
+      continue;
     const long object = ImageObject(im);
     std::size_t k = 0;
     while (k < images.size() && images[k] != object) ++k;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host_path.h"
 #include "platform/files/system_error.h"
 #include "platform/files/work_folders.h"
@@ -37,6 +38,37 @@ pid_t PidOfFolder(const char* name) {
 
 bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// An emptied page folder kept for the thread's next report. Making and
+// removing a folder in TMPDIR for each report costs a small report much of
+// its time where several processes make reports at once: they take turns
+// at TMPDIR. Removed when the thread ends, and by a process asked to end;
+// a process that inherits it (fork) leaves it to its owner.
+struct SpareFolder {
+  std::string path;
+  pid_t owner = 0;
+  ~SpareFolder() {
+    if (path.empty() || owner != ::getpid()) return;
+    RemoveWorkFolder(path);
+    ::rmdir(path.c_str());
+  }
+  // The folder, when it is still there as it was made (a cleaner of TMPDIR
+  // may have removed it) in TMPDIR as it is now; empty otherwise.
+  std::string Take() {
+    std::string taken = owner == ::getpid() ? std::move(path) : std::string();
+    path.clear();
+    const std::string root = TempFolder() + "/";
+    struct stat st;
+    if (!taken.empty() &&
+        (taken.compare(0, root.size(), root) != 0 || ::lstat(taken.c_str(), &st) != 0 ||
+         !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)) {
+      RemoveWorkFolder(taken);
+      taken.clear();
+    }
+    return taken;
+  }
+};
+thread_local SpareFolder t_spare;
+
 }  // namespace
 
 int RemoveStalePageFolders() {
@@ -61,19 +93,28 @@ int RemoveStalePageFolders() {
   return removed;
 }
 
+PageFiles::PageFiles() : dir_(t_spare.Take()) {}
+
 PageFiles::~PageFiles() {
   if (dir_.empty()) return;
-  RemoveWorkFolder(dir_);
   // Through the folder where it can be opened (no path to walk for each
   // page), else by name: removing a name needs no descriptor, so the folder
   // goes also when the process has used up its open-file limit.
   const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  bool emptied = true;
   for (int n : written_) {
     const std::string path = NameOf(n);
-    if (folder < 0 || ::unlinkat(folder, path.c_str() + dir_.size() + 1, 0) != 0)
-      ::unlink(path.c_str());
+    if ((folder < 0 || ::unlinkat(folder, path.c_str() + dir_.size() + 1, 0) != 0) &&
+        ::unlink(path.c_str()) != 0 && errno != ENOENT)
+      emptied = false;
   }
   if (folder >= 0) ::close(folder);
+  if (emptied && t_spare.path.empty() && !EndRequested()) {
+    t_spare.path = dir_;  // still a work folder
+    t_spare.owner = ::getpid();
+    return;
+  }
+  RemoveWorkFolder(dir_);
   if (::rmdir(dir_.c_str()) == 0) return;
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);

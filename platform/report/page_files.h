@@ -1,7 +1,10 @@
 // The page images of one report: a private temporary directory (under
 // TMPDIR, else /tmp, named eoc-pages-PID-XXXXXX) made on the first page,
-// files page0001.wmf, ... in it, and the whole directory removed when the
-// object goes away.
+// files page0001.wmf, ... in it, and the pages removed when the object goes
+// away. The emptied directory stays for the next report made on the same
+// thread (the thread that makes and destroys the object; pages may be
+// written from another), until that thread ends or the process is asked to
+// end.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +19,8 @@ namespace eoc::platform {
 
 class PageFiles {
  public:
-  PageFiles() = default;
+  // Takes the thread's emptied folder, when it has one.
+  PageFiles();
   PageFiles(const PageFiles&) = delete;
   PageFiles& operator=(const PageFiles&) = delete;
   ~PageFiles();

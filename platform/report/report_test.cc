@@ -113,7 +113,33 @@ TEST_F(ReportTest, FinishedPagesAreMetafilesInThePageList) {
   report->Close();
   EXPECT_TRUE(fs::exists(files[0]));  // the run copies them after closing
   report.reset();
-  EXPECT_FALSE(fs::exists(run_dir));
+  // The pages go with the report; their emptied folder stays for the
+  // thread's next one.
+  EXPECT_FALSE(fs::exists(files[0]));
+  EXPECT_TRUE(fs::is_empty(run_dir));
+}
+
+// The reports of a thread write their pages into one folder, which goes
+// when the thread ends.
+TEST_F(ReportTest, AThreadsReportsShareOnePageFolderThatGoesWithIt) {
+  std::vector<fs::path> folders;
+  std::thread([&] {
+    for (int run = 0; run < 2; ++run) {
+      PageList pages;
+      auto report = PrepareReport(eoc01::kPurchaseOrderReport, order_.bound);
+      report->Open();
+      report->AttachPageList(pages);
+      PrintOrders(*report, 1);
+      const auto listed = pages.Snapshot();
+      ASSERT_FALSE(listed.empty());
+      folders.push_back(fs::path(std::string(listed[0].PRINTPREVIEWIMAGE.trimmed())).parent_path());
+      report->Close();
+    }
+  }).join();
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0], folders[1]);
+  EXPECT_EQ(folders[0].parent_path(), fs::path(dir_));
+  EXPECT_FALSE(fs::exists(folders[0]));
 }
 
 TEST_F(ReportTest, NoPageListNoFiles) {

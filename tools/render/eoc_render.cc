@@ -69,7 +69,7 @@ Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
 
 Status RenderPdf(const std::vector<std::string>& inputs, const std::string& out, int dpi) {
   Status drawn;
-  const Status written = WriteFile(out, [&](QIODevice& f) {
+  Status written = WriteFile(out, [&](QIODevice& f) {
     QPdfWriter pdf(&f);
     pdf.setResolution(dpi);
     pdf.setCreator("eoc-render");
