@@ -336,6 +336,37 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
   EXPECT_EQ(PdfText(plain), PdfText(whole));
 }
 
+// Under a locale whose decimal point is a comma (the program takes the
+// user's locale), print files are written as under any other: every number
+// of the PDF with a point.
+TEST_F(PerOrderTest, PrintFilesAreTheSameUnderALocaleOfDecimalCommas) {
+  const std::string locales = dir_.File("locales");
+  fs::create_directories(locales);
+  std::system(
+      ("localedef -c -i es_CO -f UTF-8 '" + locales + "/es_CO.UTF-8' >/dev/null 2>&1").c_str());
+  if (!fs::exists(locales + "/es_CO.UTF-8")) GTEST_SKIP() << "no locale sources (package locales)";
+  const std::string range = "OCP.NRO_OC:OC-0000001:OC-0000002";
+  const std::string plain = dir_.File("c.pdf"), comma = dir_.File("es.pdf");
+  ASSERT_EQ(
+      RunEoc(Print("Disco", {"--file", plain, "--preview", "print", "--range", range})).exit_code,
+      0);
+  test::ChildOptions o;
+  o.argv = {child::Eoc()};
+  for (std::string& a : Print("Disco", {"--file", comma, "--preview", "print", "--range", range}))
+    o.argv.push_back(std::move(a));
+  o.extra_env = {"LOCPATH=" + locales, "LC_ALL=es_CO.UTF-8"};
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  const auto r = test::RunChild(o);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  bool ok = false;
+  const std::string said = test::CommandOutput("pdffonts '" + comma + "' 2>&1", &ok);
+  EXPECT_TRUE(ok) << said;
+  EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+  EXPECT_NE(said.find("LiberationSans-BoldItalic"), std::string::npos) << said;
+  EXPECT_EQ(test::CommandOutput("pdfinfo '" + comma + "' 2>&1 >/dev/null"), "");
+  EXPECT_EQ(PdfText(comma), PdfText(plain));
+}
+
 TEST_F(PerOrderTest, OptionsThatDoNotGoTogetherAreRefusedBeforeAnythingIsWritten) {
   const std::string out = dir_.File("refused");
   struct Case {

@@ -21,6 +21,7 @@
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/module.h"
+#include "eoc/host_api/page_folders.h"
 #include "eoc/host_api/print.h"
 #include "eoc/host_api/windows1252.h"
 
@@ -259,10 +260,12 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
   static char qt_name[] = "eoc";
   static char* qt_argv[] = {qt_name, nullptr};
   QApplication app(qt_argc, qt_argv);
-  // One document after the other: the print files' threads and the
-  // default printer's name, asked once, serve every document of this worker.
+  // One document after the other: the print files' threads, the default
+  // printer's name (asked once) and a page folder serve every document of
+  // this worker.
   const platform::KeptPrintFileThreads kept_threads;
   const platform::RememberedDefaultPrinter default_printer;
+  const platform::KeptPageFolders kept_folders;
   std::set<std::string> told;
   KeptScratch scratch;
   std::int32_t job = 0;

@@ -1,5 +1,6 @@
 #include "platform/printer/pdf_font.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -145,13 +146,17 @@ bool Embed(const FontFace& face, bool bold, bool italic, PdfFont& out) {
   int flags = kFlagNonsymbolic;
   if (post && f.U32(post.offset + 12) != 0) flags |= kFlagFixedPitch;
   if (italic_angle != 0 || (style & kMacStyleItalic)) flags |= kFlagItalic;
+  // The angle written whatever the locale's decimal point (printf's follows it).
+  char angle[32];
+  *std::to_chars(angle, angle + sizeof angle - 1, italic_angle, std::chars_format::fixed, 2).ptr =
+      '\0';
   char d[512];
   std::snprintf(d, sizeof d,
                 "/Flags %d\n/FontBBox [%d %d %d %d]\n"
-                "/ItalicAngle %.2f\n/Ascent %d\n/Descent %d\n/CapHeight %d\n/StemV %d\n",
+                "/ItalicAngle %s\n/Ascent %d\n/Descent %d\n/CapHeight %d\n/StemV %d\n",
                 flags, Thousandths(f.S16(head.offset + 36), em),
                 Thousandths(f.S16(head.offset + 38), em), Thousandths(f.S16(head.offset + 40), em),
-                Thousandths(f.S16(head.offset + 42), em), italic_angle, out.ascent,
+                Thousandths(f.S16(head.offset + 42), em), angle, out.ascent,
                 -Thousandths(face.descent, em), Thousandths(cap, em),
                 (style & kMacStyleBold) ? 140 : 80);
   out.descriptor = d;

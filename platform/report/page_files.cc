@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,18 +39,19 @@ pid_t PidOfFolder(const char* name) {
 
 bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-// An emptied page folder kept for the thread's next report. Making and
-// removing a folder in TMPDIR for each report costs a small report much of
-// its time where several processes make reports at once: they take turns
-// at TMPDIR. Removed when the thread ends, and by a process asked to end;
-// a process that inherits it (fork) leaves it to its owner.
+// An emptied page folder kept for the thread's next report while a
+// KeptPageFolders lives. Removed when the thread ends, and by a process
+// asked to end; a process that inherits it (fork) leaves it to its owner.
 struct SpareFolder {
   std::string path;
   pid_t owner = 0;
-  ~SpareFolder() {
-    if (path.empty() || owner != ::getpid()) return;
-    RemoveWorkFolder(path);
-    ::rmdir(path.c_str());
+  ~SpareFolder() { Remove(); }
+  void Remove() {
+    if (!path.empty() && owner == ::getpid()) {
+      RemoveWorkFolder(path);
+      ::rmdir(path.c_str());
+    }
+    path.clear();
   }
   // The folder, when it is still there as it was made (a cleaner of TMPDIR
   // may have removed it) in TMPDIR as it is now; empty otherwise.
@@ -68,6 +70,7 @@ struct SpareFolder {
   }
 };
 thread_local SpareFolder t_spare;
+std::atomic<bool> g_keeping{false};  // a KeptPageFolders lives
 
 }  // namespace
 
@@ -93,6 +96,13 @@ int RemoveStalePageFolders() {
   return removed;
 }
 
+KeptPageFolders::KeptPageFolders() { g_keeping = true; }
+
+KeptPageFolders::~KeptPageFolders() {
+  g_keeping = false;
+  t_spare.Remove();
+}
+
 PageFiles::PageFiles() : dir_(t_spare.Take()) {}
 
 PageFiles::~PageFiles() {
@@ -109,7 +119,7 @@ PageFiles::~PageFiles() {
       emptied = false;
   }
   if (folder >= 0) ::close(folder);
-  if (emptied && t_spare.path.empty() && !EndRequested()) {
+  if (emptied && t_spare.path.empty() && g_keeping && !EndRequested()) {
     t_spare.path = dir_;  // still a work folder
     t_spare.owner = ::getpid();
     return;

@@ -1,10 +1,9 @@
 // The page images of one report: a private temporary directory (under
 // TMPDIR, else /tmp, named eoc-pages-PID-XXXXXX) made on the first page,
 // files page0001.wmf, ... in it, and the pages removed when the object goes
-// away. The emptied directory stays for the next report made on the same
-// thread (the thread that makes and destroys the object; pages may be
-// written from another), until that thread ends or the process is asked to
-// end.
+// away. While a KeptPageFolders lives, the emptied directory stays for the
+// next report made on the same thread (the thread that makes and destroys
+// the object; pages may be written from another).
 #pragma once
 
 #include <cstdint>

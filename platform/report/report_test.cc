@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "eoc/host_api/host.h"
+#include "eoc/host_api/page_folders.h"
 #include "eoc/host_api/print.h"
 #include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
@@ -113,17 +114,15 @@ TEST_F(ReportTest, FinishedPagesAreMetafilesInThePageList) {
   report->Close();
   EXPECT_TRUE(fs::exists(files[0]));  // the run copies them after closing
   report.reset();
-  // The pages go with the report; their emptied folder stays for the
-  // thread's next one.
-  EXPECT_FALSE(fs::exists(files[0]));
-  EXPECT_TRUE(fs::is_empty(run_dir));
+  EXPECT_FALSE(fs::exists(run_dir));
 }
 
-// The reports of a thread write their pages into one folder, which goes
-// when the thread ends.
-TEST_F(ReportTest, AThreadsReportsShareOnePageFolderThatGoesWithIt) {
+// While page folders are kept, the reports of a thread write their pages
+// into one folder, emptied after each, which goes with the thread, or with
+// the keeping for the thread that kept it.
+TEST_F(ReportTest, KeptPageFoldersServeAThreadsReportsAndGoWithIt) {
   std::vector<fs::path> folders;
-  std::thread([&] {
+  auto two_reports = [&] {
     for (int run = 0; run < 2; ++run) {
       PageList pages;
       auto report = PrepareReport(eoc01::kPurchaseOrderReport, order_.bound);
@@ -135,10 +134,20 @@ TEST_F(ReportTest, AThreadsReportsShareOnePageFolderThatGoesWithIt) {
       folders.push_back(fs::path(std::string(listed[0].PRINTPREVIEWIMAGE.trimmed())).parent_path());
       report->Close();
     }
-  }).join();
-  ASSERT_EQ(folders.size(), 2u);
-  EXPECT_EQ(folders[0], folders[1]);
-  EXPECT_EQ(folders[0].parent_path(), fs::path(dir_));
+  };
+  {
+    const platform::KeptPageFolders kept;
+    std::thread(two_reports).join();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], folders[1]);
+    EXPECT_EQ(folders[0].parent_path(), fs::path(dir_));
+    EXPECT_FALSE(fs::exists(folders[0]));
+    folders.clear();
+    two_reports();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], folders[1]);
+    EXPECT_TRUE(fs::is_empty(folders[0]));
+  }
   EXPECT_FALSE(fs::exists(folders[0]));
 }
 
