@@ -129,35 +129,52 @@ platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratc
   return std::rename(scratch.c_str(), final_path.c_str()) == 0 ? platform::Status::Ok() : unmoved;
 }
 
-// A worker's scratch folder for print files: made for its first document
-// and emptied after each, since only the print file is taken out of it (a
-// folder of page images leaves as the document itself).
-struct KeptScratch {
-  std::string path;
-  ~KeptScratch() {
+// A document's scratch folder. For print files it is the worker's own,
+// made for its first document and emptied after each (only the print file
+// is taken out of it); for page images a fresh one each time, as the
+// folder leaves as the document itself.
+class Scratch {
+ public:
+  explicit Scratch(bool fresh_each) : fresh_each_(fresh_each) {}
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
     std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
+    if (!path_.empty()) fs::remove_all(path_, ec);
   }
+
+  // The folder for the next document, in `dir`; empty when none can be made.
+  const std::string& Begin(const std::string& dir) {
+    if (path_.empty()) {
+      path_ = dir + "/.eoc-run-XXXXXX";
+      if (!::mkdtemp(path_.data())) path_.clear();
+    }
+    return path_;
+  }
+  // After the document.
+  void End() {
+    std::error_code ec;
+    if (fresh_each_) {
+      fs::remove_all(path_, ec);
+      path_.clear();
+      return;
+    }
+    for (const auto& e : fs::directory_iterator(path_, ec)) fs::remove_all(e.path(), ec);
+  }
+
+ private:
+  const bool fresh_each_;
+  std::string path_;
 };
 
-void EmptyFolder(const std::string& path) {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(path, ec)) fs::remove_all(e.path(), ec);
-}
-
 DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::string>& told,
-                           KeptScratch& kept) {
+                           Scratch& kept) {
   const PlannedDocument& d = (*s.documents)[static_cast<std::size_t>(index)];
   if (!d.problem.empty()) return Failed(d.problem);
-  std::string scratch = s.metafile ? std::string() : kept.path;
-  if (scratch.empty()) {
-    scratch = s.dir + "/.eoc-run-XXXXXX";
-    if (!::mkdtemp(scratch.data()))
-      return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
-    if (!s.metafile) kept.path = scratch;
-  }
+  const std::string scratch = kept.Begin(s.dir);
+  if (scratch.empty()) return Failed("no se pudo crear una carpeta de trabajo en " + s.dir);
   if (::chdir(scratch.c_str()) != 0) {
-    if (s.metafile) ::rmdir(scratch.c_str());
+    kept.End();
     return Failed("no se pudo entrar en la carpeta de trabajo " + scratch);
   }
 
@@ -217,11 +234,7 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   } else if (const platform::Status moved = MoveIntoPlace(s, scratch, final_path); !moved.ok()) {
     r = Failed(moved.message());
   }
-  if (s.metafile) {
-    fs::remove_all(scratch, ec);
-  } else {
-    EmptyFolder(scratch);
-  }
+  kept.End();
   // What the manifest says of the document, read back from the files in place.
   if (!r.failed && r.pages > 0) {
     if (const platform::Status read = ReadDocumentFacts(s.dir, d.file_stem, s.metafile, r.facts);
@@ -267,7 +280,7 @@ int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
   const platform::RememberedDefaultPrinter default_printer;
   const platform::KeptPageFolders kept_folders;
   std::set<std::string> told;
-  KeptScratch scratch;
+  Scratch scratch(s.metafile);
   std::int32_t job = 0;
   // A worker asked to end (its run ended through its release) takes no
   // more documents.

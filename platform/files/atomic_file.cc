@@ -13,6 +13,7 @@
 
 #include "eoc/host_api/host.h"
 #include "platform/files/system_error.h"
+#include "platform/files/write_all.h"
 
 namespace eoc::platform {
 namespace {
@@ -203,12 +204,7 @@ int AtomicFile::ReleaseFd() {
 
 Status AtomicFile::Write(std::string_view bytes) {
   if (fd_ < 0) return SystemError(final_, EBADF);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SystemError(final_, errno);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int error = WriteAll(fd_, bytes); error != 0) return SystemError(final_, error);
   return Status::Ok();
 }
 

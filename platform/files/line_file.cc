@@ -26,6 +26,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/files/work_folders.h"
+#include "platform/files/write_all.h"
 
 namespace eoc::host {
 namespace {
@@ -169,15 +170,7 @@ class PosixLineFile : public LineFile {
     }
     if (fd_ < 0) return Fail(EBADF, Path());
     if (::lseek(fd_, 0, SEEK_END) < 0) return Fail(errno, Path());
-    const char* p = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fail(errno, Path());
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    if (const int error = platform::WriteAll(fd_, line); error != 0) return Fail(error, Path());
     Succeed();
   }
 

@@ -1,5 +1,7 @@
 #include "platform/printer/archival_pdf.h"
 
+#include <QString>
+
 namespace eoc::platform {
 namespace {
 
@@ -7,9 +9,8 @@ QString Xml(const std::string& utf8) { return QString::fromUtf8(utf8).toHtmlEsca
 
 }  // namespace
 
-QByteArray ArchivalXmp(const QString& title, const ArchivalPdf& archival, const QString& created,
-                       const QString& producer) {
-  const QString t = title.toHtmlEscaped();
+std::string ArchivalXmp(const std::string& title, const ArchivalPdf& archival,
+                        const std::string& created, const std::string& producer) {
   const QString xmp =
       QStringLiteral(
           "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
@@ -38,8 +39,9 @@ QByteArray ArchivalXmp(const QString& title, const ArchivalPdf& archival, const 
           "</rdf:RDF>\n"
           "</x:xmpmeta>\n"
           "<?xpacket end=\"w\"?>")
-          .arg(t, Xml(archival.subject), Xml(archival.author), created, producer.toHtmlEscaped());
-  return xmp.toUtf8();
+          .arg(Xml(title), Xml(archival.subject), Xml(archival.author), Xml(created),
+               Xml(producer));
+  return xmp.toStdString();
 }
 
 }  // namespace eoc::platform

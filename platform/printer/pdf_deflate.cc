@@ -18,10 +18,6 @@ class Compressor {
   }
 
   bool Compress(std::string_view data, int level, std::string& out) {
-    if (ready_ && level != level_) {
-      deflateEnd(&z_);
-      ready_ = false;
-    }
     if (!ready_) {
       z_ = z_stream{};
       if (deflateInit(&z_, level) != Z_OK) return false;
@@ -29,6 +25,12 @@ class Compressor {
       level_ = level;
     } else if (deflateReset(&z_) != Z_OK) {
       return false;
+    }
+    // Another level on the same memory: before any input, a change of
+    // level takes effect at once.
+    if (level != level_) {
+      if (deflateParams(&z_, level, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+      level_ = level;
     }
     out.resize(deflateBound(&z_, static_cast<uLong>(data.size())));
     z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));

@@ -1,6 +1,5 @@
 #include "platform/printer/pdf_document.h"
 
-#include <unistd.h>
 #include <QColorSpace>
 #include <QString>
 
@@ -13,6 +12,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/files/write_all.h"
 #include "platform/metafile/wmf_format.h"
 #include "platform/printer/archival_pdf.h"
 #include "platform/printer/pdf_deflate.h"
@@ -140,15 +140,9 @@ void PdfDocument::AppendStream(long number, const std::string& dictionary,
 Status PdfDocument::Flush(bool always) {
   if (failed_) return Status::IoError(unwritable_);
   if (!always && out_.size() < kFlushAt) return Status::Ok();
-  std::size_t done = 0;
-  while (done < out_.size()) {
-    const ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      return Status::IoError(unwritable_ + " (" + std::strerror(n < 0 ? errno : ENOSPC) + ")");
-    }
-    done += static_cast<std::size_t>(n);
+  if (const int error = WriteAll(fd_, out_); error != 0) {
+    failed_ = true;
+    return Status::IoError(unwritable_ + " (" + std::strerror(error) + ")");
   }
   written_ += static_cast<long>(out_.size());
   out_.clear();
@@ -239,6 +233,9 @@ Status PdfDocument::AddPage(const PageDrawing& page) {
   // Texts in their fonts; underlines after them.
   std::vector<int> used;  // resources of the page's fonts
   std::string underlines;
+  // Texts come in runs of one font: the font is looked up when it changes.
+  const PageFont* asked = nullptr;
+  const PdfFont* found = nullptr;
   const PdfFont* current = nullptr;
   FontUse* current_use = nullptr;
   int current_em = 0;
@@ -246,7 +243,11 @@ Status PdfDocument::AddPage(const PageDrawing& page) {
   if (!page.texts.empty()) c += "BT\n0 g\n";
   for (const DrawText& t : page.texts) {
     if (t.text.empty()) continue;
-    const PdfFont& font = PdfFontFor(t.font);
+    if (!asked || !(*asked == t.font)) {
+      asked = &t.font;
+      found = &PdfFontFor(t.font);
+    }
+    const PdfFont& font = *found;
     const int em = -wmf::FontHeight(t.font.size_pt);
     if (&font != current || em != current_em) {
       FontUse& use = Use(font);
@@ -399,11 +400,8 @@ Status PdfDocument::End() {
   long metadata = 0, profile = 0;
   if (a.enabled) {
     metadata = NewObject();
-    const QByteArray xmp = ArchivalXmp(QString::fromStdString(info_.title), a,
-                                       QString::fromStdString(XmpDate(info_.created)),
-                                       QString::fromStdString(info_.creator));
     AppendStream(metadata, "/Type /Metadata\n/Subtype /XML\n",
-                 std::string(xmp.constData(), static_cast<std::size_t>(xmp.size())));
+                 ArchivalXmp(info_.title, a, XmpDate(info_.created), info_.creator));
     profile = NewObject();
     const QByteArray icc = QColorSpace(QColorSpace::SRgb).iccProfile();
     std::string packed;

@@ -38,7 +38,6 @@ class PdfDocument {
   Status AddPage(const PageDrawing& page);
   // Completes the file; nothing may be added after.
   Status End();
-  int pages() const { return static_cast<int>(page_objects_.size()); }
 
  private:
   struct FontUse {

@@ -2,6 +2,7 @@
 // host that read and set them.
 #include <QPrinterInfo>
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "eoc/host_api/print.h"
@@ -14,8 +15,7 @@ namespace {
 // The default printer while a RememberedDefaultPrinter lives.
 struct RememberedName {
   bool on = false;
-  bool known = false;
-  std::string name;
+  std::optional<std::string> name;  // once asked
 };
 RememberedName g_default;  // guarded by PrintSupportMutex
 
@@ -28,7 +28,7 @@ PrinterSettings& ThreadPrinter() {
 
 RememberedDefaultPrinter::RememberedDefaultPrinter() {
   std::lock_guard<std::mutex> lock(PrintSupportMutex());
-  g_default = {true, false, {}};
+  g_default = {true, std::nullopt};
 }
 
 RememberedDefaultPrinter::~RememberedDefaultPrinter() {
@@ -45,9 +45,9 @@ namespace {
 std::string DefaultPrinterName() {
   std::lock_guard<std::mutex> lock(platform::PrintSupportMutex());
   platform::RememberedName& r = platform::g_default;
-  if (r.on && r.known) return r.name;
+  if (r.name) return *r.name;
   std::string name = QPrinterInfo::defaultPrinterName().toStdString();
-  if (r.on) r = {true, true, name};
+  if (r.on) r.name = name;
   return name;
 }
 
