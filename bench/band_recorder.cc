@@ -78,6 +78,7 @@ class RecordingReport : public host::Report {
     Add({Event::kEnd});
     real_->EndReport();
   }
+  std::vector<int> PagesLost() const override { return real_->PagesLost(); }
   void Close() override {
     Add({Event::kClose});
     real_->Close();

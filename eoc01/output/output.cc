@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "eoc01/output/thread_line_file.h"
 #include "eoc01/state/host_globals.h"
@@ -34,6 +35,27 @@ void CopyName(const host::ZafGlobals& ZAF, host::Text<255>& name, int number) {
   char suffix[24];
   const int n = std::snprintf(suffix, sizeof suffix, "%03d.wmf", number);
   OutputName(ZAF, name, std::string_view(suffix, static_cast<std::size_t>(n)));
+}
+
+// "18, 20-23, 30": numbers in rising order, each run of consecutive ones
+// by its first and last; past a few runs, only how many more numbers.
+std::string NumberList(const std::vector<int>& numbers) {
+  constexpr int kRunsShown = 10;
+  std::string text;
+  int runs = 0;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    if (runs == kRunsShown) {
+      text += " y " + std::to_string(numbers.size() - i) + " m\xE1s";
+      break;
+    }
+    if (runs++ > 0) text += ", ";
+    text += std::to_string(numbers[i]);
+    if (last > i) text += "-" + std::to_string(numbers[last]);
+    i = last + 1;
+  }
+  return text;
 }
 
 }  // namespace
@@ -72,9 +94,9 @@ void FinishOutput(RunState& run) {
 
 // The index is the record that an export completed: the earlier one goes
 // before the first copy replaces a page it names, and the new one is
-// written last, only when every copy was made, under a temporary name
-// renamed into place. Runs exporting into one folder take turns, so an
-// index never names another run's pages.
+// written last, only when every page of the report was made and copied,
+// under a temporary name renamed into place. Runs exporting into one folder
+// take turns, so an index never names another run's pages.
 void ExportPages(RunState& run) {
   const host::ZafGlobals& ZAF = run.globals.ZAF;
   int& page_copies = run.page_copies;
@@ -88,13 +110,27 @@ void ExportPages(RunState& run) {
   OutputName(ZAF, index, ".wsy");
   const std::unique_ptr<host::FolderHold> turn = host::HoldOutputFolder(index.view());
   bool earlier_index_removed = false;
-  bool copies_lost = false;
+  bool copied = false;
+  // The numbers that have no copy: a page the report could not write, or
+  // one whose copy failed, keeps its number, so every copy made is under
+  // its page's number and the gaps say which pages are missing.
+  std::vector<int> missing;
   int failed_copies = 0;
   std::string first_failure;
 
-  const int pages = PrintPreviewQueue.Records();
-  for (int i = 1; i <= pages; ++i) {
-    if (!PrintPreviewQueue.Get(i, entry)) continue;
+  // The page list holds the pages the report wrote; the others are known
+  // by number.
+  const std::vector<int> lost = run.report ? run.report->PagesLost() : std::vector<int>{};
+  const int pages = PrintPreviewQueue.Records() + static_cast<int>(lost.size());
+  std::size_t next_lost = 0;
+  int next_listed = 0;
+  for (int page = 1; page <= pages; ++page) {
+    if (next_lost < lost.size() && lost[next_lost] == page) {
+      ++next_lost;
+      missing.push_back(++page_copies);
+      continue;
+    }
+    if (!PrintPreviewQueue.Get(++next_listed, entry)) continue;
     LineFileName = entry.PRINTPREVIEWIMAGE.trimmed();
     ASC4.Open(host::kOpenReadDenyAll);
     if (ASC4.ErrorCode() != 0) {
@@ -106,50 +142,42 @@ void ExportPages(RunState& run) {
       continue;
     }
     ASC4.Close();
-    if (page_copies == 0 && !copies_lost) {
+    if (!copied && failed_copies == 0) {
       LineFileName = index.view();
       ASC4.Remove();
       earlier_index_removed = ASC4.ErrorCode() == 0;
       LineFileName = entry.PRINTPREVIEWIMAGE.trimmed();
     }
-    // A copy that fails is reported and takes no number, so the numbers of
-    // the copies made stay without gaps.
-    CopyName(ZAF, copy, page_copies + 1);
+    CopyName(ZAF, copy, ++page_copies);
     ASC4.Copy(copy.view());
-    if (ASC4.ErrorCode() != 0) {
-      // One message per cause: the first failure is told with its reason,
-      // the copies that fail after it only counted.
-      if (!copies_lost) {
-        char where[32];
-        std::snprintf(where, sizeof where, "%d", i);
-        first_failure = "No se pudo copiar la p\xE1gina ";
-        first_failure.append(where);
-        first_failure.append(" (");
-        first_failure.append(LineFileName.view());
-        first_failure.append(") a ");
-        first_failure.append(copy.view());
-        first_failure.append(": ");
-        first_failure.append(ASC4.ErrorMessage());
-      }
-      copies_lost = true;
-      ++failed_copies;
+    if (ASC4.ErrorCode() == 0) {
+      copied = true;
       continue;
     }
-    ++page_copies;
+    missing.push_back(page_copies);
+    // One message per cause: the first failure is told with its reason,
+    // the copies that fail after it only counted.
+    if (++failed_copies == 1) {
+      first_failure = "No se pudo copiar la p\xE1gina " + std::to_string(page) + " (";
+      first_failure.append(LineFileName.view());
+      first_failure.append(") a ");
+      first_failure.append(copy.view());
+      first_failure.append(": ");
+      first_failure.append(ASC4.ErrorMessage());
+    }
   }
-  if (copies_lost) {
+  if (failed_copies > 0) {
     if (failed_copies > 1) {
-      char more[64];
-      std::snprintf(more, sizeof more, " (y %d p\xE1ginas m\xE1s)", failed_copies - 1);
-      first_failure.append(more);
+      first_failure +=
+          " (y " + std::to_string(failed_copies - 1) + " p\xE1ginas m\xE1s)";
     }
     host::OutputLost(first_failure);
   }
-  if (page_copies == 0 && !copies_lost) return;
+  if (page_copies == 0) return;
 
   std::string reason;
-  if (copies_lost) {
-    reason = "faltan copias de p\xE1gina";
+  if (!missing.empty()) {
+    reason = "faltan las copias de p\xE1gina " + NumberList(missing);
   } else {
     LineFileName = index.view();
     ASC4.Create();

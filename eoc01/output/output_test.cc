@@ -152,11 +152,13 @@ TEST_F(ExportPagesTest, PastNineHundredNinetyNineTheNumberTakesMoreDigits) {
 }
 
 // A page that cannot be copied (here: larger than the file-size limit) is
-// reported and takes no number. The export is then not whole, so no index
+// reported and keeps its number: the copies made are under their pages'
+// numbers, and the gap is named. The export is then not whole, so no index
 // claims a set: the earlier index was removed before the first copy, and the
 // report says so.
-TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
+TEST_F(ExportPagesTest, AFailedCopyLeavesAGapUnderItsNumberAndNoIndex) {
   eoc::test::WriteFile(base_ + ".wsy", IndexOf({Copy(1), Copy(2), Copy(3)}));
+  eoc::test::WriteFile(Copy(1), "old 1");
   eoc01::RunState run;
   AddPage(run, "1", std::string(4096, 'x').c_str());
   AddPage(run, "2", "second");
@@ -166,12 +168,15 @@ TEST_F(ExportPagesTest, AFailedCopyIsReportedTakesNoNumberAndLeavesNoIndex) {
                       Copy(1) + ": "),
             std::string::npos)
       << told;
-  EXPECT_EQ(run.page_copies, 2);
-  EXPECT_EQ(eoc::test::ReadFile(Copy(1)), "second");
-  EXPECT_EQ(eoc::test::ReadFile(Copy(2)), "third");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(1)), "old 1") << "the failed copy replaces nothing";
+  EXPECT_EQ(eoc::test::ReadFile(Copy(2)), "second");
+  EXPECT_EQ(eoc::test::ReadFile(Copy(3)), "third");
+  EXPECT_FALSE(fs::exists(Copy(4)));
   EXPECT_FALSE(fs::exists(base_ + ".wsy"));
-  EXPECT_NE(told.find("\u00edndice de p\u00e1ginas " + base_ + ".wsy"), std::string::npos) << told;
-  EXPECT_NE(told.find("el \u00edndice anterior se elimin\u00f3"), std::string::npos) << told;
+  EXPECT_NE(told.find("\u00edndice de p\u00e1ginas " + base_ + ".wsy: faltan las copias de "
+                      "p\u00e1gina 1; el \u00edndice anterior se elimin\u00f3"),
+            std::string::npos)
+      << told;
 }
 
 // Copies that fail for one cause (every page too large for the limit) are
@@ -183,7 +188,8 @@ TEST_F(ExportPagesTest, CopiesFailingForOneCauseAreToldOnce) {
   const std::string kCopy = "No se pudo copiar";
   EXPECT_EQ(told.find(kCopy), told.rfind(kCopy)) << told;
   EXPECT_NE(told.find("(y 3 p\u00e1ginas m\u00e1s)"), std::string::npos) << told;
-  EXPECT_EQ(run.page_copies, 0);
+  EXPECT_NE(told.find("faltan las copias de p\u00e1gina 1-4"), std::string::npos) << told;
+  for (int n = 1; n <= 4; ++n) EXPECT_FALSE(fs::exists(Copy(n))) << Copy(n);
 }
 
 TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "eoc/layout.h"
 #include "eoc/queue.h"
@@ -63,6 +64,10 @@ class EOC_API Report : public Target {
   // Ends the report: the last group footer is printed and the last page
   // finished (and listed).
   virtual void EndReport() = 0;
+  // The numbers of the finished pages whose image could not be written (told
+  // by a notice when it failed), in order; the page list holds the others,
+  // in page order.
+  virtual std::vector<int> PagesLost() const = 0;
   // Closes the report; with kPropPrintPreviewed set, the listed page images
   // go to the printer under the thread's printer settings.
   virtual void Close() = 0;

@@ -45,6 +45,7 @@ void PageWriter::Run() {
     changed_.notify_all();  // room for the next page
     lock.unlock();
     Written w;
+    w.number = page.number;
     w.status = files_.WriteEncoded(page.encoded, page.bytes, page.number, w.path);
     if (!w.status.ok()) w.keys = std::move(page.keys);
     page = Page{};  // its bytes go before the lock is taken again

@@ -28,6 +28,7 @@ class PageWriter {
     std::vector<std::string> keys;  // the orders whose output the page holds
   };
   struct Written {
+    int number = 0;  // the page's
     Status status;
     std::string path;
     std::vector<std::string> keys;  // kept for a page that failed

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "eoc/host_api/backend.h"
 #include "eoc/host_api/host.h"
@@ -69,6 +70,7 @@ class EngineReport final : public Report, private platform::PageSink {
     engine_.EndReport();
     TakeWrittenPages(true);
   }
+  std::vector<int> PagesLost() const override { return pages_lost_; }
 
   // Prints at most once, however often it is called.
   void Close() override {
@@ -160,6 +162,7 @@ class EngineReport final : public Report, private platform::PageSink {
         continue;
       }
       streamed_.reset();  // the pages will not be printed
+      pages_lost_.push_back(w.number);
       for (const std::string& key : w.keys) platform::CountPagesLost(key);
       if (!write_failed_) {
         write_failed_ = true;  // said once per report, not once per page
@@ -178,6 +181,7 @@ class EngineReport final : public Report, private platform::PageSink {
   PageList* pages_ = nullptr;
   bool closed_ = false;
   bool write_failed_ = false;
+  std::vector<int> pages_lost_;  // their numbers, in order
 };
 
 }  // namespace
