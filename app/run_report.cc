@@ -1,5 +1,6 @@
 #include "app/run_report.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/json_text.h"
@@ -15,12 +16,6 @@ namespace {
 using Kind = SummaryLine::Kind;
 
 std::string Utf8(std::string_view text) { return platform::Utf8From1252(text); }
-
-std::string CopyName(const std::string& base, int n) {
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "%03d.wmf", n);
-  return base + suffix;
-}
 
 SummaryLine Number(const char* key, const char* label, long n, std::string note = {}) {
   SummaryLine l{key, label, Kind::kNumber};
@@ -76,13 +71,24 @@ std::string PrintWords(const RunFacts& facts, bool printed, const platform::Prin
 // A long list of files shows its first and last few; JSON keeps them all.
 constexpr std::size_t kListShown = 8;
 
+// True when `path` is page copy `base` + digits + ".wmf".
+bool IsCopy(const std::string& base, const std::string& path) {
+  const std::string_view rest = std::string_view(path).substr(std::min(base.size(), path.size()));
+  return path.starts_with(base) && rest.size() > 4 && rest.ends_with(".wmf") &&
+         std::all_of(rest.begin(), rest.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // The outputs of the run the print setup `zaf` describes that this process
-// wrote and that still hold what it wrote, in the order they were made.
+// wrote and that still hold what it wrote, in the order they were made: the
+// page copies (with the gaps of pages that got none), the index, the print
+// file.
 std::vector<std::string> WrittenFiles(const host::ZafGlobals& zaf) {
   std::vector<std::string> files;
   const std::string base = platform::SystemPath(zaf.TMPFILE.view());
   if (base.empty()) return files;
-  for (int n = 1; platform::RunWrote(CopyName(base, n)); ++n) files.push_back(CopyName(base, n));
+  for (std::string& f : platform::OutputsWritten()) {
+    if (IsCopy(base, f)) files.push_back(std::move(f));
+  }
   if (platform::RunWrote(base + ".wsy")) files.push_back(base + ".wsy");
   if (zaf.DESTINO.trimmed() == "Disco" && platform::RunWrote(base)) files.push_back(base);
   return files;
@@ -131,6 +137,10 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
   }
   lines.push_back(List("files", "Archivos escritos", WrittenFiles(zaf)));
+  std::vector<std::string> lost_outputs;
+  for (const std::string& text : platform::OutputsLost()) lost_outputs.push_back(Utf8(text));
+  if (!lost_outputs.empty())
+    lines.push_back(List("output_lost", "Salida perdida", std::move(lost_outputs)));
   return lines;
 }
 

@@ -130,6 +130,28 @@ std::vector<std::string> ReplacedOutputs() {
   return paths;
 }
 
+std::vector<std::string> OutputsWritten() {
+  std::vector<std::string> paths;
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    std::vector<const Written*> made;
+    made.reserve(g_written.size());
+    for (const Written& w : g_written) made.push_back(&w);
+    // The leaves' offsets grow with each record: their order is the record's.
+    std::sort(made.begin(), made.end(),
+              [](const Written* a, const Written* b) { return a->leaf < b->leaf; });
+    for (const Written* w : made) paths.push_back(NameOf(*w));
+  }
+  // A name written again is the file of its last record.
+  std::vector<std::string> kept;
+  std::unordered_map<std::string_view, std::size_t> last;
+  for (std::size_t i = 0; i < paths.size(); ++i) last[paths[i]] = i;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (last[paths[i]] == i && RunWrote(paths[i])) kept.push_back(paths[i]);
+  }
+  return kept;
+}
+
 bool RunWrote(const std::string& path) {
   unsigned long dev = 0, ino = 0;
   {

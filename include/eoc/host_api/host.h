@@ -127,6 +127,13 @@ EOC_API void RecordWrittenFile(const std::string& path, unsigned long dev, unsig
 // not replaced since by another run.
 // Any thread.
 EOC_API bool RunWrote(const std::string& path);
+// The files this process wrote that still hold what was written, in the
+// order they were renamed into place (a name written again at its last).
+// Any thread.
+EOC_API std::vector<std::string> OutputsWritten();
+// What the run's output lacks, as host::OutputLost told it (Windows-1252),
+// in order. Any thread.
+EOC_API std::vector<std::string> OutputsLost();
 // The files this process wrote that now hold another writer's file (a
 // concurrent run's), in the order of their names.
 // Any thread.
