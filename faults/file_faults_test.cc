@@ -1,19 +1,25 @@
 // The host program when its files fail: an output folder it cannot write
 // (ZAF.TMPFILE), a file-size limit that cuts every larger write, a logo that
-// is not an image, a temporary folder where the page images cannot go. The
+// is not an image, a temporary folder where the page images cannot go, a
+// full file system under the page copies or the page images. The
 // run completes or ends by itself, says what failed, and leaves no index
 // that names a page that is not whole.
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 
 #include <QImage>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
+#include "platform/metafile/page.h"
 
 namespace eoc::faults {
 namespace {
@@ -213,6 +219,132 @@ TEST_F(FileFaults, PageImageFolderCannotBeMade) {
       EXPECT_TRUE(std::filesystem::is_empty(work.File("out"), ec))
           << "a copy or print file was left";
     }
+  }
+}
+
+// A tmpfs of `blocks` pages of 4 KiB mounted at a new folder, unmounted
+// (with whatever was left in it) when the object goes.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(long blocks) : path_(dir_.File("fs")) {
+    std::filesystem::create_directory(path_);
+    const std::string size = "size=" + std::to_string(blocks * 4) + "k,mode=0755";
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", 0, size.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      error_ = "mount -t tmpfs -o " + size + " " + path_ + ": " + std::strerror(errno);
+    }
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  test::TempDir dir_;
+  std::string path_, error_;
+  bool mounted_ = false;
+};
+
+std::string CopyOf(const std::string& base, int n) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%03d.wmf", n);
+  return base + num;
+}
+
+// The number the page prints ("Pagina    7"), or -1 when it is not a page.
+int PrintedPageNumber(const std::string& path) {
+  platform::PageDrawing page;
+  if (!platform::ReadMetafile(path, page).ok()) return -1;
+  for (const platform::DrawText& t : page.texts) {
+    if (t.text.rfind("Pagina", 0) == 0) return std::atoi(t.text.c_str() + 6);
+  }
+  return -1;
+}
+
+long BlocksOf(const std::string& path) {
+  return static_cast<long>((std::filesystem::file_size(path) + 4095) / 4096);
+}
+
+struct FullDiskCase {
+  const char* name;
+  bool page_images;  // the full file system is TMPDIR, else the output folder
+  const char* told;  // what names the first page that did not fit
+};
+
+// A file system that fills up while the pages are written: the pages that
+// fit before it are kept, the page that does not fit is lost, and so is
+// every later one but a smaller page that still fits. Each copy made holds
+// the page of its number (the number the page prints, and the size the same
+// run makes on a roomy disk); a lost page leaves a gap that the messages and
+// the summary name; no index is written, and the run exits 1.
+TEST_F(FileFaults, FullFileSystemLeavesGapsNeverAnotherPage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  // From the roomy run: the last page followed by a page of fewer blocks.
+  std::vector<long> blocks{0};
+  for (int n = 1; n <= pages_; ++n) blocks.push_back(BlocksOf(CopyOf(first_.File("OC"), n)));
+  int lost = 0, kept = 0;
+  for (int f = 1; f <= pages_; ++f) {
+    for (int later = f + 1; later <= pages_; ++later) {
+      if (blocks[later] < blocks[f]) {
+        lost = f;
+        kept = later;
+        break;
+      }
+    }
+  }
+  ASSERT_GT(lost, 0) << "the demo's pages are all of one size";
+  long room = blocks[kept];
+  for (int n = 1; n < lost; ++n) room += blocks[n];
+
+  const FullDiskCase kCases[] = {
+      {"the output folder is full", false, "No se pudo copiar la p\u00e1gina "},
+      {"TMPDIR is full", true, "No se pudo escribir la imagen de la pagina"},
+  };
+  for (const FullDiskCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SmallTmpfs full(room);
+    ASSERT_EQ(full.error(), "");
+    test::TempDir roomy;
+    const std::string base = (c.page_images ? roomy.File("OC") : full.path() + "/OC");
+    test::ChildOptions o;
+    if (c.page_images) o.extra_env = {"TMPDIR=" + full.path()};
+    const test::ChildResult r = RunEoc(PrintArgs(demo_.url(), base), o);
+    EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+    EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << "a run that lost pages is no success\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, c.told)) << r.err;
+
+    // Copies of the pages before the full disk and of the smaller page, each
+    // under its own number; a gap for every other page.
+    std::vector<int> made;
+    for (int n = 1; n <= pages_ + 1; ++n) {
+      if (!std::filesystem::exists(CopyOf(base, n))) continue;
+      made.push_back(n);
+      EXPECT_EQ(PrintedPageNumber(CopyOf(base, n)), n) << CopyOf(base, n) << " holds another page";
+      EXPECT_EQ(std::filesystem::file_size(CopyOf(base, n)),
+                std::filesystem::file_size(CopyOf(first_.File("OC"), n)))
+          << CopyOf(base, n) << " is not the page a roomy run makes";
+    }
+    std::vector<int> expected;
+    for (int n = 1; n < lost; ++n) expected.push_back(n);
+    expected.push_back(kept);
+    EXPECT_EQ(made, expected) << r.err;
+
+    const OutputCheck check = CheckOutput(base);
+    EXPECT_FALSE(check.index_exists) << "an index of a report that lost pages";
+    for (const std::string& p : check.problems) ADD_FAILURE() << p;
+    const std::string gap = "faltan las copias de p\u00e1gina " + std::to_string(lost);
+    EXPECT_TRUE(Contains(r.err, gap)) << r.err;
+    // The summary lists the copies made, past the gap, and what was lost.
+    EXPECT_TRUE(Contains(r.out, "Archivos escritos: " + std::to_string(made.size()) + "\n"))
+        << r.out;
+    EXPECT_TRUE(Contains(r.out, "\n  " + CopyOf(base, kept) + "\n")) << r.out;
+    EXPECT_FALSE(Contains(r.out, "\n  " + base + ".wsy\n")) << "the index listed as written\n"
+                                                             << r.out;
+    EXPECT_TRUE(Contains(r.out, "Salida perdida: ")) << r.out;
+    EXPECT_TRUE(Contains(r.out, gap)) << r.out;
   }
 }
 
