@@ -104,6 +104,21 @@ TEST_F(AtomicFileTest, TheRecordOfManyOutputsAnswersForEachName) {
   EXPECT_FALSE(RunWrote((dir_ / "bOC1.wmf").string()));
 }
 
+// The outputs still ours, in the order they were renamed into place: a name
+// written again counts at its last write, a name another writer replaced
+// not at all.
+TEST_F(AtomicFileTest, TheOutputsWrittenAreListedInTheOrderMade) {
+  const std::string c = (dir_ / "OC003.wmf").string(), a = (dir_ / "OC001.wmf").string(),
+                    b = (dir_ / "OC002.wmf").string(), d = (dir_ / "OC.wsy").string();
+  for (const std::string& name : {c, a, b, d, a}) ASSERT_TRUE(WriteThrough(name, "page").ok());
+  test::WriteFile(dir_ / "other", "other run");
+  fs::rename(dir_ / "other", b);
+  std::vector<std::string> ours;
+  for (const std::string& p : OutputsWritten())
+    if (p.starts_with(dir_.string())) ours.push_back(p);
+  EXPECT_EQ(ours, (std::vector<std::string>{c, d, a}));
+}
+
 TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {
   const mode_t old_mask = ::umask(027);
   ASSERT_TRUE(WriteThrough(dir_ / "new", "x").ok());

@@ -117,6 +117,23 @@ TEST_F(ReportTest, FinishedPagesAreMetafilesInThePageList) {
   EXPECT_FALSE(fs::exists(run_dir));
 }
 
+// Pages whose image cannot be written (here TMPDIR is gone) are not listed:
+// the report knows them by number, and says so once.
+TEST_F(ReportTest, PagesWhoseImageCannotBeWrittenAreKnownByNumber) {
+  setenv("TMPDIR", (dir_ + "/missing").c_str(), 1);
+  auto report = PrepareReport(eoc01::kPurchaseOrderReport, order_.bound);
+  report->Open();
+  report->AttachPageList(pages_);
+  report->SetProperty(eoc01::kOrderFooterBand, kPropPageBreakAfter, "1");
+  ::testing::internal::CaptureStderr();
+  PrintOrders(*report, 3);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(Files().empty());
+  EXPECT_EQ(report->PagesLost(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(said.find("imagen de la pagina"), said.rfind("imagen de la pagina")) << said;
+  EXPECT_NE(said.find(dir_ + "/missing"), std::string::npos) << said;
+}
+
 // While page folders are kept, the reports of a thread write their pages
 // into one folder, emptied after each, which goes with the thread, or with
 // the keeping for the thread that kept it.
