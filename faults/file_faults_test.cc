@@ -342,7 +342,7 @@ TEST_F(FileFaults, FullFileSystemLeavesGapsNeverAnotherPage) {
         << r.out;
     EXPECT_TRUE(Contains(r.out, "\n  " + CopyOf(base, kept) + "\n")) << r.out;
     EXPECT_FALSE(Contains(r.out, "\n  " + base + ".wsy\n")) << "the index listed as written\n"
-                                                             << r.out;
+                                                            << r.out;
     EXPECT_TRUE(Contains(r.out, "Salida perdida: ")) << r.out;
     EXPECT_TRUE(Contains(r.out, gap)) << r.out;
   }

@@ -168,8 +168,7 @@ void ExportPages(RunState& run) {
   }
   if (failed_copies > 0) {
     if (failed_copies > 1) {
-      first_failure +=
-          " (y " + std::to_string(failed_copies - 1) + " p\xE1ginas m\xE1s)";
+      first_failure += " (y " + std::to_string(failed_copies - 1) + " p\xE1ginas m\xE1s)";
     }
     host::OutputLost(first_failure);
   }

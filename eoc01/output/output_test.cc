@@ -173,7 +173,8 @@ TEST_F(ExportPagesTest, AFailedCopyLeavesAGapUnderItsNumberAndNoIndex) {
   EXPECT_EQ(eoc::test::ReadFile(Copy(3)), "third");
   EXPECT_FALSE(fs::exists(Copy(4)));
   EXPECT_FALSE(fs::exists(base_ + ".wsy"));
-  EXPECT_NE(told.find("\u00edndice de p\u00e1ginas " + base_ + ".wsy: faltan las copias de "
+  EXPECT_NE(told.find("\u00edndice de p\u00e1ginas " + base_ +
+                      ".wsy: faltan las copias de "
                       "p\u00e1gina 1; el \u00edndice anterior se elimin\u00f3"),
             std::string::npos)
       << told;
