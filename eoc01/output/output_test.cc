@@ -193,6 +193,32 @@ TEST_F(ExportPagesTest, CopiesFailingForOneCauseAreToldOnce) {
   for (int n = 1; n <= 4; ++n) EXPECT_FALSE(fs::exists(Copy(n))) << Copy(n);
 }
 
+// Pages too large for the limit between pages that fit: every copy made is
+// under its page's number, and the gaps are named, the first ten of them
+// one by one.
+TEST_F(ExportPagesTest, CopiesAfterGapsKeepTheirNumbersAndTheGapsAreNamed) {
+  eoc01::RunState run;
+  const int kPages = 25;
+  for (int n = 1; n <= kPages; ++n) {
+    AddPage(run, std::to_string(n),
+            n % 2 == 1 ? std::string(4096, 'x').c_str() : ("page " + std::to_string(n)).c_str());
+  }
+  const std::string told = ExportUnderFileSizeLimit(run);
+  for (int n = 1; n <= kPages; ++n) {
+    if (n % 2 == 1) {
+      EXPECT_FALSE(fs::exists(Copy(n))) << Copy(n);
+    } else {
+      EXPECT_EQ(eoc::test::ReadFile(Copy(n)), "page " + std::to_string(n));
+    }
+  }
+  EXPECT_FALSE(fs::exists(base_ + ".wsy"));
+  EXPECT_NE(told.find("(y 12 p\u00e1ginas m\u00e1s)"), std::string::npos) << told;
+  EXPECT_NE(told.find("faltan las copias de p\u00e1gina 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 y 3 "
+                      "m\u00e1s\n"),
+            std::string::npos)
+      << told;
+}
+
 TEST_F(ExportPagesTest, AnIndexThatCannotBeWrittenIsReportedAndTheCopiesStay) {
   fs::create_directory(base_ + ".wsy");
   eoc::test::WriteFile(base_ + ".wsy/keep", "k");
