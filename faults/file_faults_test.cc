@@ -336,7 +336,10 @@ TEST_F(FileFaults, FullFileSystemLeavesGapsNeverAnotherPage) {
     EXPECT_FALSE(check.index_exists) << "an index of a report that lost pages";
     for (const std::string& p : check.problems) ADD_FAILURE() << p;
     const std::string gap = "faltan las copias de p\u00e1gina " + std::to_string(lost);
-    EXPECT_TRUE(Contains(r.err, gap)) << r.err;
+    // The last line, which says why the run exits 1, names the gap too.
+    const std::size_t last_line = r.err.rfind('\n', r.err.size() - 2);
+    EXPECT_TRUE(Contains(r.err.substr(last_line == std::string::npos ? 0 : last_line), gap))
+        << r.err;
     // The summary lists the copies made, past the gap, and what was lost.
     EXPECT_TRUE(Contains(r.out, "Archivos escritos: " + std::to_string(made.size()) + "\n"))
         << r.out;

@@ -9,6 +9,7 @@
 
 #include "eoc/globals.h"
 #include "eoc/host_api/connection.h"
+#include "eoc/host_api/windows1252.h"
 #include "platform/dictionary/session.h"
 #include "platform/sql/database.h"
 #include "platform/sql/url_parts.h"
@@ -236,6 +237,15 @@ Status RunShortfall() {
   if (c.outputs_failed > 0) {
     why += why.empty() ? "" : "; ";
     why += "no se pudo escribir o imprimir su reporte";
+    // The output lost last says what the output lacks in the end: the index
+    // not written, with the pages that have no copy.
+    const std::vector<std::string> lost = OutputsLost();
+    if (!lost.empty()) {
+      std::string last = Utf8From1252(lost.back());
+      if (!last.empty() && last[0] >= 'A' && last[0] <= 'Z')
+        last[0] = static_cast<char>(last[0] - 'A' + 'a');
+      why += " (" + last + ")";
+    }
   }
   if (why.empty()) return Status::Ok();
   why = "la ejecución terminó, pero " + why;
