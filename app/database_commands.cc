@@ -35,7 +35,8 @@ Status Open(const ParsedOptions& o, std::unique_ptr<platform::Connection>& db) {
   if (!o.Has("--db")) return Status::InvalidInput("falta la opción --db");
   const std::string url = o.Get("--db");
   if (Status s = platform::Connection::Open(url, db); !s.ok()) {
-    return s.Prefixed("base de datos " + platform::UrlWithoutPassword(url) + ": ");
+    return Status::Database("base de datos " + Shown(platform::UrlWithoutPassword(url)) + ": " +
+                            ShownIn(s.message(), GivenNames(o)));
   }
   return Status::Ok();
 }
@@ -59,7 +60,8 @@ Status Number(const ParsedOptions& o, const char* name, T lo, T hi, T& out) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), out);
   if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || out < lo ||
       out > hi) {
-    return Status::InvalidInput("valor no válido para " + std::string(name) + ": \"" + text + "\"");
+    return Status::InvalidInput("valor no válido para " + std::string(name) + ": \"" + Shown(text) +
+                                "\"");
   }
   return Status::Ok();
 }
@@ -76,9 +78,9 @@ int InitDbCommand(std::span<const std::string> args) {
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
   if (Status s = platform::CreateSchema(*db, host::AllTables()); !s.ok()) {
-    return Fail(platform::UrlWithoutPassword(o.Get("--db")) + ": " + s.message());
+    return Fail(Shown(platform::UrlWithoutPassword(o.Get("--db"))) + ": " + s.message());
   }
-  std::printf("esquema creado en %s\n", platform::UrlWithoutPassword(o.Get("--db")).c_str());
+  std::printf("esquema creado en %s\n", Shown(platform::UrlWithoutPassword(o.Get("--db"))).c_str());
   return 0;
 }
 
@@ -95,7 +97,7 @@ int DemoDbCommand(std::span<const std::string> args) {
   }
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
-  const std::string where = platform::UrlWithoutPassword(o.Get("--db"));
+  const std::string where = Shown(platform::UrlWithoutPassword(o.Get("--db")));
   long tables = 0;
   if (!platform::CountTables(*db, tables).ok()) {
     return Fail(where + ": no se pudo examinar la base de datos");

@@ -3,6 +3,7 @@
 // write and the statements they send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -246,6 +247,90 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
     }
     EXPECT_TRUE(Empty(out_dir())) << c.name;
     EXPECT_FALSE(fs::exists(trace));
+  }
+}
+
+// Every name the run writes under follows the rule of --file (not empty,
+// UTF-8, no control character, a file's name not ending in "/"), but only
+// --file, which fills ZAF.TMPFILE, is held to 60 characters. The page
+// header's texts refuse control characters and lengths their globals
+// cannot hold. A refused value is told before anything is written.
+TEST_F(EocTest, OutputNamesAndPageHeaderTextsAreCheckedBeforeTheRun) {
+  struct Bad {
+    const char* name;
+    std::string value;
+    const char* says;
+  };
+  const Bad kNames[] = {
+      {"empty", "", "está vacío"},
+      {"escape sequence", "t\x1B]0;T\x07", "contiene un carácter de control"},
+      {"newline", "a\nb", "contiene un carácter de control"},
+      {"not UTF-8", "t\xFF", "no es texto UTF-8 válido"},
+      {"too long for the system", std::string(5000, 'n'), "la ruta tiene"},
+  };
+  const std::string kOutputs[] = {"--file", "--trace-sql", "--trace-reads", "--per-order"};
+  // Print({}) with `option` given `value`.
+  auto run = [&](const std::string& option, const std::string& value) {
+    std::vector<std::string> a = Print({});
+    auto drop = [&a](const char* name) {
+      const auto at = std::find(a.begin(), a.end(), name);
+      if (at != a.end()) a.erase(at, at + 2);
+    };
+    if (option == "--file") drop("--file");
+    if (option == "--per-order") {
+      // It names its own files, and prints every document.
+      for (const char* name : {"--file", "--preview", "--dest"}) drop(name);
+      a.insert(a.end(), {"--dest", "Disco"});
+    }
+    a.insert(a.end(), {option, value});
+    return RunEoc(a);
+  };
+  for (const std::string& option : kOutputs) {
+    for (const Bad& b : kNames) {
+      SCOPED_TRACE(option + ": " + b.name);
+      const auto r = run(option, b.value.empty() ? "" : (out_dir() / "x").string() + b.value);
+      EXPECT_EQ(r.exit_code, 1) << r.err;
+      EXPECT_NE(r.err.find("valor no válido para " + option + ": " + b.says), std::string::npos)
+          << r.err;
+      EXPECT_TRUE(Empty(out_dir()));
+    }
+  }
+  // Longer than --file's 60 characters: a trace or a folder may be.
+  const std::string long_name = (out_dir() / std::string(70, 'l')).string();
+  for (const std::string& option : kOutputs) {
+    if (option == "--file") continue;
+    SCOPED_TRACE(option + " of 70 characters");
+    const auto r = run(option, long_name);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(long_name)) << long_name;
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
+  }
+
+  struct Header {
+    const char* option;
+    std::size_t limit;  // what its global holds
+  };
+  const Header kHeaders[] = {{"--empresa", 100}, {"--nit", 16}, {"--usuario", 30}};
+  for (const Header& h : kHeaders) {
+    SCOPED_TRACE(h.option);
+    const auto control = RunEoc(Print({h.option, "Demo\x1B]0;T\x07"}));
+    EXPECT_EQ(control.exit_code, 1) << control.err;
+    EXPECT_NE(control.err.find(std::string(h.option) + ": contiene un carácter de control"),
+              std::string::npos)
+        << control.err;
+    const auto longer = RunEoc(Print({h.option, std::string(h.limit + 1, 'E')}));
+    EXPECT_EQ(longer.exit_code, 1) << longer.err;
+    EXPECT_NE(longer.err.find("el máximo es " + std::to_string(h.limit)), std::string::npos)
+        << longer.err;
+    const auto huge = RunEoc(Print({h.option, std::string(100000, 'E')}));
+    EXPECT_EQ(huge.exit_code, 1) << huge.err;
+    EXPECT_LT(huge.err.size(), 1000u) << "the value is echoed cut";
+    EXPECT_TRUE(Empty(out_dir()));
+    const auto fits = RunEoc(Print({h.option, std::string(h.limit, 'E')}));
+    EXPECT_EQ(fits.exit_code, 0) << fits.err;
+    fs::remove_all(out_dir());
+    fs::create_directory(out_dir());
   }
 }
 

@@ -78,7 +78,9 @@ int Fail(const std::string& text) {
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  std::fprintf(stderr, "eoc: %s\n", line.c_str());
+  // Values are echoed through Shown already; what came from elsewhere
+  // still reaches the terminal as text only.
+  std::fprintf(stderr, "eoc: %s\n", Printable(line).c_str());
   return 1;
 }
 
@@ -121,6 +123,8 @@ int main(int argc, char** argv) {
   }
   const Command* c = Find(command);
   if (Asks(all, "--help", "-h")) return HelpCommand(c ? c->name : "");
-  if (!c) return UsageError("", "orden desconocida: " + command + " (print, init-db o demo-db)");
+  if (!c) {
+    return UsageError("", "orden desconocida: " + Shown(command) + " (print, init-db o demo-db)");
+  }
   return c->run(rest);
 }

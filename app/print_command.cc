@@ -85,6 +85,7 @@ class TraceFile {
   explicit TraceFile(void (*send_to)(std::FILE*)) : send_to_(send_to) {}
   platform::Status Open(const std::string& path) {
     if (path.empty()) return platform::Status::Ok();
+    path_ = path;
     platform::AtomicFile file;
     platform::Status s = file.Begin(path);
     if (s.ok()) {
@@ -96,7 +97,10 @@ class TraceFile {
     if (!s.ok()) {
       if (stream_) std::fclose(stream_);
       stream_ = nullptr;
-      return platform::Status::IoError("no se pudo crear el archivo de trazas " + s.message());
+      // The platform's message names the file.
+      const std::string names[] = {path};
+      return platform::Status::IoError("no se pudo crear el archivo de trazas " +
+                                       ShownIn(s.message(), names));
     }
     send_to_(stream_);
     return platform::Status::Ok();
@@ -108,7 +112,7 @@ class TraceFile {
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (!written || !closed)
-      return platform::Status::IoError("no se pudo escribir el archivo de trazas");
+      return platform::Status::IoError("no se pudo escribir el archivo de trazas " + Shown(path_));
     return platform::Status::Ok();
   }
   // Reached open only when the command ends before its run: the trace is
@@ -117,6 +121,7 @@ class TraceFile {
 
  private:
   void (*send_to_)(std::FILE*);
+  std::string path_;
   std::FILE* stream_ = nullptr;
 };
 
@@ -179,17 +184,23 @@ int PrintCommand(std::span<const std::string> args) {
     return UsageError("print", s.message());
   }
   if (auto s = ReadPrintRequest(options, r); !s.ok()) return UsageError("print", s.message());
+  // Messages made elsewhere echo the names given as they were given.
+  const std::vector<std::string> given = GivenNames(options);
+  auto told = [&given](const std::string& message) { return ShownIn(message, given); };
   if (auto s = CheckOpenFileLimit(); !s.ok()) return Fail(s.message());
-  for (const std::string& notice : r.notices) std::fprintf(stderr, "eoc: %s\n", notice.c_str());
+  for (const std::string& notice : r.notices) {
+    std::fprintf(stderr, "eoc: %s\n", Printable(notice).c_str());
+  }
 
   const std::string module = ModuleFile(r.module_path);
-  if (auto s = CheckOutputNames(r, module); !s.ok()) return Fail(s.message());
-  if (auto s = LoadModule(module); !s.ok()) return Fail(s.message());
+  if (auto s = CheckOutputNames(r, module); !s.ok()) return Fail(told(s.message()));
+  if (auto s = LoadModule(module); !s.ok()) return Fail(told(s.message()));
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
-    return Fail("base de datos " + platform::UrlWithoutPassword(r.db_url) + ": " + s.message());
+    return Fail("base de datos " + Shown(platform::UrlWithoutPassword(r.db_url)) + ": " +
+                told(s.message()));
   }
   if (auto s = CompanyTexts(r); !s.ok()) {
-    return Fail("no se pudo leer la empresa en la tabla EPR: " + s.message());
+    return Fail("no se pudo leer la empresa en la tabla EPR: " + told(s.message()));
   }
   if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r));
 
@@ -230,7 +241,7 @@ int PrintCommand(std::span<const std::string> args) {
   if (ui != UiChoice::kQt && !r.answers.device.cancel) {
     const platform::Status s =
         platform::CheckDeviceAnswer(r.answers.device, r.answers.print_after_preview);
-    if (!s.ok()) return Fail(platform::Utf8From1252(s.message()));
+    if (!s.ok()) return Fail(told(platform::Utf8From1252(s.message())));
   }
   RunObservations seen;
   platform::InstallUi(MakeUi(r, ui, &seen));
@@ -278,26 +289,41 @@ int PrintCommand(std::span<const std::string> args) {
   facts.preview_print = seen.preview_print.value_or(false);
   facts.print_skipped_by_option = r.preview == PreviewChoice::kSkip;
   facts.refusal = platform::Utf8From1252(seen.refusal);
+  // A run that fell short may have left selected orders out: which, is
+  // looked up again in the database.
+  const platform::Status shortfall = platform::RunShortfall();
+  if (response == 1 && !shortfall.ok()) {
+    if (const platform::Status s = FindMissingOrders(r, facts.missing); !s.ok()) {
+      std::fprintf(stderr, "eoc: no se pudo saber qu\u00e9 \u00f3rdenes seleccionadas faltan: %s\n",
+                   Printable(told(s.message())).c_str());
+    }
+  }
   const std::vector<SummaryLine> summary = RunSummary(facts);
   (r.json ? WriteSummaryJson : WriteSummaryText)(stdout, summary);
   std::fflush(stdout);
   platform::InstallUi(nullptr);
   platform::CloseThreadDatabase();
   // The selection was refused: nothing was printed, though the run ended.
-  if (!seen.refusal.empty()) return Fail("no se imprimió nada: " + facts.refusal);
+  if (!seen.refusal.empty()) return Fail("no se imprimió nada: " + told(facts.refusal));
   if (!traced.ok()) return Fail(traced.message());
   // A concurrent run wrote the same names after this one: what is there now
   // is not this run's output.
   if (const std::vector<std::string> lost = platform::ReplacedOutputs(); !lost.empty()) {
     return Fail(std::to_string(lost.size()) +
-                " archivo(s) de esta ejecución fueron reemplazados por otra (" + lost.front() +
-                (lost.size() > 1 ? ", ..." : "") + ")");
+                " archivo(s) de esta ejecución fueron reemplazados por otra (" +
+                Shown(lost.front()) + (lost.size() > 1 ? ", ..." : "") + ")");
   }
   // The run finished, but not all it was asked to do was done (the notices
   // above say what): not a success.
   if (response == 1) {
-    const platform::Status shortfall = platform::RunShortfall();
-    return shortfall.ok() ? 0 : Fail(shortfall.message());
+    if (shortfall.ok()) return 0;
+    std::string why = shortfall.message();
+    if (facts.missing.count > 0) {
+      why += "; " + std::to_string(facts.missing.count) + " de las " +
+             std::to_string(facts.missing.selected) +
+             " \u00f3rdenes seleccionadas no se imprimieron";
+    }
+    return Fail(why);
   }
   if (response == 2) {
     std::fputs("eoc: cancelado en la elección del dispositivo (respuesta 2)\n", stderr);

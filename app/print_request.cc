@@ -1,6 +1,7 @@
 #include "app/print_request.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 
 #include "eoc/globals.h"
@@ -59,6 +60,13 @@ constexpr std::size_t kTypefaceLimit = 20;  // ZAF.TYPEFACE
 constexpr std::size_t kCompanyLimit = decltype(host::GloGlobals::CIAUSR)::kCapacity;
 constexpr std::size_t kWarehouseLimit = decltype(host::GloGlobals::BODEGA)::kCapacity;
 constexpr std::size_t kBoundLimit = decltype(host::QclEntry::DESDE)::kCapacity;
+constexpr std::size_t kColumnLimit = decltype(host::QclEntry::COLUMNA)::kCapacity;
+// The page header's texts: a longer one would be printed cut.
+constexpr std::size_t kEmpresaLimit = decltype(host::GloGlobals::EMPRESA)::kCapacity;
+constexpr std::size_t kNitLimit = decltype(host::GloGlobals::NIT)::kCapacity;
+constexpr std::size_t kUsuarioLimit = decltype(host::GloGlobals::USUARIO)::kCapacity;
+// The longest path the system opens (PATH_MAX counts the final zero byte).
+constexpr std::size_t kPathLimit = PATH_MAX - 1;
 // Font sizes whose texts still fall on a page image, and style numbers made
 // of a weight (0 to 1000) and the italic and underline flags.
 constexpr long kFontSizeLimit = 500;
@@ -75,7 +83,7 @@ Status FitsField(std::string_view option, const std::string& text, std::size_t l
   }
   if (text.size() > limit) {
     return Status::InvalidInput("valor no v\u00e1lido para " + std::string(option) + ": \"" +
-                                platform::Utf8From1252(text) + "\" tiene " +
+                                Shown(platform::Utf8From1252(text)) + "\" tiene " +
                                 std::to_string(text.size()) + " caracteres, el m\u00e1ximo es " +
                                 std::to_string(limit));
   }
@@ -92,13 +100,50 @@ Status To1252(std::string_view option, const std::string& utf8, std::string& out
   return Status::Ok();
 }
 
+// A text that is printed or sent as it is given: no control character.
+Status NoControlCharacter(std::string_view option, std::string_view utf8) {
+  if (!HasControlCharacter(utf8)) return Status::Ok();
+  return Status::InvalidInput("valor no v\u00e1lido para " + std::string(option) +
+                              ": contiene un car\u00e1cter de control");
+}
+
+// A text of the page header (GLO.EMPRESA, GLO.NIT, GLO.USUARIO).
+Status HeaderText(std::string_view option, const std::string& utf8, std::size_t limit,
+                  std::string& out) {
+  Status s = NoControlCharacter(option, utf8);
+  if (s.ok()) s = To1252(option, utf8, out);
+  if (s.ok()) s = FitsField(option, out, limit);
+  return s;
+}
+
+// Every name the run writes under (--file, the traces, the per-order
+// folder) is said in messages and written in an index or a manifest, one
+// line each: not empty, UTF-8 without control characters, a path the
+// system opens, and for a file not ending in "/". --file's base also fills
+// ZAF.TMPFILE, which holds 60 characters; the other names take the system's
+// own limit on a path.
+Status OutputName(std::string_view option, const std::string& name, bool folder) {
+  auto bad = [option](const std::string& why) {
+    return Status::InvalidInput("valor no v\u00e1lido para " + std::string(option) + ": " + why);
+  };
+  if (name.empty()) return bad("est\u00e1 vac\u00edo");
+  if (Status s = NoControlCharacter(option, name); !s.ok()) return s;
+  if (Printable(name) != name) return bad("no es texto UTF-8 v\u00e1lido");
+  if (name.size() > kPathLimit) {
+    return bad("la ruta tiene " + std::to_string(name.size()) + " bytes, el m\u00e1ximo es " +
+               std::to_string(kPathLimit));
+  }
+  if (!folder && name.back() == '/') return bad("termina en / y no nombra un archivo");
+  return Status::Ok();
+}
+
 Status Integer(std::string_view option, const std::string& text, long lo, long hi, long& out) {
   const char* end = text.data() + text.size();
   const auto r = std::from_chars(text.data(), end, out);
   if (text.empty() || r.ec != std::errc() || r.ptr != end || out < lo || out > hi) {
-    return Status::InvalidInput("valor no válido para " + std::string(option) + ": \"" + text +
-                                "\" (se espera un número de " + std::to_string(lo) + " a " +
-                                std::to_string(hi) + ")");
+    return Status::InvalidInput("valor no válido para " + std::string(option) + ": \"" +
+                                Shown(text) + "\" (se espera un número de " + std::to_string(lo) +
+                                " a " + std::to_string(hi) + ")");
   }
   return Status::Ok();
 }
@@ -123,7 +168,7 @@ Status Choice(std::string_view option, const std::string& text, const Word (&wor
     }
     allowed += (allowed.empty() ? "" : ", ") + std::string(w.text);
   }
-  return Status::InvalidInput("valor no válido para " + std::string(option) + ": \"" + text +
+  return Status::InvalidInput("valor no válido para " + std::string(option) + ": \"" + Shown(text) +
                               "\" (se espera " + allowed + ")");
 }
 
@@ -141,12 +186,14 @@ Status ReadRange(const std::string& text, RangeCriterion& out) {
   const auto first = text.find(':');
   const auto second = first == std::string::npos ? first : text.find(':', first + 1);
   if (second == std::string::npos || first == 0) {
-    return Status::InvalidInput("valor no válido para --range: \"" + text +
+    return Status::InvalidInput("valor no válido para --range: \"" + Shown(text) +
                                 "\" (se espera COL:DESDE:HASTA)");
   }
-  Status s = To1252("--range", text.substr(0, first), out.column);
+  Status s = NoControlCharacter("--range", text);
+  if (s.ok()) s = To1252("--range", text.substr(0, first), out.column);
   if (s.ok()) s = To1252("--range", text.substr(first + 1, second - first - 1), out.from);
   if (s.ok()) s = To1252("--range", text.substr(second + 1), out.to);
+  if (s.ok()) s = FitsField("--range (COL)", out.column, kColumnLimit);
   if (s.ok()) s = FitsField("--range (DESDE)", out.from, kBoundLimit);
   if (s.ok()) s = FitsField("--range (HASTA)", out.to, kBoundLimit);
   return s;
@@ -156,7 +203,7 @@ Status ReadRange(const std::string& text, RangeCriterion& out) {
 Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
   const auto c1 = text.find(',');
   const auto c2 = c1 == std::string::npos ? c1 : text.find(',', c1 + 1);
-  Status bad = Status::InvalidInput("valor no válido para --font: \"" + text +
+  Status bad = Status::InvalidInput("valor no válido para --font: \"" + Shown(text) +
                                     "\" (se espera TIPO,TAMAÑO,ESTILO, p. ej. Arial,9,bold)");
   if (c1 == std::string::npos || c1 == 0) return bad;
   Status s = To1252("--font", text.substr(0, c1), device.typeface);
@@ -206,21 +253,6 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
   return Status::Ok();
 }
 
-// The base is the start of file names and a line of the index: it must name
-// something inside a folder, and hold no character that ends a line.
-Status FileBaseNamesFiles(const std::string& base) {
-  if (base.empty()) return Status::InvalidInput("valor no válido para --file: está vacío");
-  if (base.back() == '/') {
-    return Status::InvalidInput("valor no válido para --file: termina en / y no nombra un archivo");
-  }
-  for (unsigned char c : base) {
-    if (c < 0x20 || c == 0x7F) {
-      return Status::InvalidInput("valor no válido para --file: contiene un carácter de control");
-    }
-  }
-  return Status::Ok();
-}
-
 }  // namespace
 
 std::span<const OptionSpec> PrintOptionSpecs() { return kSpecs; }
@@ -262,14 +294,14 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   }
   d.copies = static_cast<int>(copies);
   if (o.Has("--file")) {
+    if (!(s = OutputName("--file", o.Get("--file"), false)).ok()) return s;
     if (!(s = To1252("--file", o.Get("--file"), d.file_base)).ok()) return s;
     if (d.file_base.size() > kFileBaseLimit) {
       return Status::InvalidInput(
           "valor no válido para --file: la ruta tiene más de 60 caracteres");
     }
-    if (!(s = FileBaseNamesFiles(d.file_base)).ok()) return s;
   } else if (dest != 0 && !o.Has("--per-order")) {
-    return Status::InvalidInput("el destino " + o.Get("--dest") + " necesita --file BASE");
+    return Status::InvalidInput("el destino " + Shown(o.Get("--dest")) + " necesita --file BASE");
   }
   if (o.Has("--font") && !(s = ReadFont(o.Get("--font"), d)).ok()) return s;
   d.landscape = o.Has("--landscape");
@@ -301,8 +333,7 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
     r.jobs = static_cast<int>(jobs);
   }
   if (o.Has("--per-order")) {
-    if (r.per_order_dir.empty())
-      return Status::InvalidInput("valor no válido para --per-order: carpeta vacía");
+    if (!(s = OutputName("--per-order", r.per_order_dir, true)).ok()) return s;
     if (dest != 1 && dest != 2)
       return Status::InvalidInput("--per-order va con --dest Disco o --dest MetaFile");
     if (o.Has("--file")) return Status::InvalidInput("--per-order nombra sus archivos: sin --file");
@@ -316,23 +347,40 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   }
   r.trace_file = o.Get("--trace-sql");
   r.reads_file = o.Get("--trace-reads");
+  for (const char* trace : {"--trace-sql", "--trace-reads"}) {
+    if (o.Has(trace) && !(s = OutputName(trace, o.Get(trace), false)).ok()) return s;
+  }
   r.module_path = o.Get("--module");
   r.json = o.Has("--json");
   r.has_empresa = o.Has("--empresa");
   r.has_nit = o.Has("--nit");
-  if (!(s = To1252("--empresa", o.Get("--empresa"), r.empresa)).ok()) return s;
-  if (!(s = To1252("--nit", o.Get("--nit"), r.nit)).ok()) return s;
-  if (o.Has("--usuario")) return To1252("--usuario", o.Get("--usuario"), r.usuario);
+  if (!(s = HeaderText("--empresa", o.Get("--empresa"), kEmpresaLimit, r.empresa)).ok()) return s;
+  if (!(s = HeaderText("--nit", o.Get("--nit"), kNitLimit, r.nit)).ok()) return s;
+  if (o.Has("--usuario"))
+    return HeaderText("--usuario", o.Get("--usuario"), kUsuarioLimit, r.usuario);
   // The login name is not the user's choice: one that Windows-1252 cannot
-  // hold is printed with "?" in place of what it lacks, and the user is told.
+  // hold is printed with "?" in place of what it lacks (and of control
+  // characters), one too long for its field cut there, and the user is told.
   const char* user = std::getenv("USER");
   const std::string login = user && *user ? user : "eoc";
   bool lossy = false;
   r.usuario = platform::Utf8To1252(login, lossy);
-  if (lossy) {
-    r.notices.push_back(
-        "el usuario de $USER tiene caracteres que Windows-1252 no representa; se imprime \"" +
-        platform::Utf8From1252(r.usuario) + "\" (--usuario lo elige)");
+  for (char& c : r.usuario) {
+    if (HasControlCharacter(std::string_view(&c, 1))) {
+      c = '?';
+      lossy = true;
+    }
+  }
+  const bool cut = r.usuario.size() > kUsuarioLimit;
+  if (cut) r.usuario.resize(kUsuarioLimit);
+  if (lossy || cut) {
+    std::string why = lossy ? "tiene caracteres que Windows-1252 no representa o de control" : "";
+    if (cut) {
+      why += std::string(lossy ? " y " : "") + "tiene m\u00e1s de " +
+             std::to_string(kUsuarioLimit) + " caracteres";
+    }
+    r.notices.push_back("el usuario de $USER " + why + "; se imprime \"" +
+                        Shown(platform::Utf8From1252(r.usuario)) + "\" (--usuario lo elige)");
   }
   return Status::Ok();
 }

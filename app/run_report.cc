@@ -1,10 +1,15 @@
 #include "app/run_report.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/json_text.h"
+#include "app/per_order_plan.h"
 #include "eoc/globals.h"
+#include "eoc/host_api/connection.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/host_path.h"
 #include "eoc/host_api/print.h"
@@ -94,7 +99,52 @@ std::vector<std::string> WrittenFiles(const host::ZafGlobals& zaf) {
   return files;
 }
 
+// The keys of the orders that have lines; false when they cannot be read.
+bool ReadOrdersWithLines(const std::string& url, std::set<std::string, std::less<>>& out) {
+  std::unique_ptr<platform::Connection> db;
+  std::unique_ptr<platform::Statement> st;
+  if (!platform::Connection::Open(url, db).ok() ||
+      !db->Query("SELECT DISTINCT CNSOCP FROM OCPI", st).ok())
+    return false;
+  while (st->Step()) out.emplace(host::TrimRight(st->ColumnText(0)));
+  return st->status().ok();
+}
+
+// "54 de 120 (las 10 primeras: A, B, ...)": the missing orders in words.
+std::string MissingWords(const MissingOrders& m) {
+  std::string words = " de " + std::to_string(m.selected);
+  if (m.first.empty()) return words;
+  words += m.count > static_cast<long>(m.first.size())
+               ? " (las " + std::to_string(m.first.size()) + " primeras: "
+               : " (";
+  for (std::size_t i = 0; i < m.first.size(); ++i) words += (i ? ", " : "") + Printable(m.first[i]);
+  return words + (m.count > static_cast<long>(m.first.size()) ? ", ...)" : ")");
+}
+
 }  // namespace
+
+platform::Status FindMissingOrders(const PrintRequest& r, MissingOrders& out) {
+  out = {};
+  std::vector<ListedOrder> selected;
+  if (platform::Status s = ListSelectedOrders(r, selected); !s.ok()) return s;
+  // An order without lines is never printed; where the lines cannot be read
+  // (the lines table may be what failed the run), every order counts.
+  std::set<std::string, std::less<>> with_lines;
+  const bool lines_known = ReadOrdersWithLines(r.db_url, with_lines);
+  // Keys compare as the run's group breaks compare them: without trailing blanks.
+  std::set<std::string, std::less<>> started;
+  for (const std::string& key : platform::OrdersStarted()) started.insert(Utf8(key));
+  for (const ListedOrder& o : selected) {
+    const std::string_view key = host::TrimRight(o.key);
+    if (lines_known && !with_lines.count(key)) continue;
+    ++out.selected;
+    if (started.count(key)) continue;
+    ++out.count;
+    if (out.first.size() < kMissingNamed) out.first.emplace_back(key);
+  }
+  out.looked = true;
+  return platform::Status::Ok();
+}
 
 std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   int response = 0;
@@ -120,6 +170,14 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   lines.push_back(List("orders_reported", "Órdenes reportadas como impresas", std::move(reported)));
   lines.push_back(Number("orders_not_reported", "Órdenes impresas sin reportar", not_reported,
                          not_reported > 0 ? "su estado es mayor que \"1\"" : ""));
+  if (facts.missing.looked) {
+    SummaryLine missing{"orders_missing", "Órdenes seleccionadas sin imprimir", Kind::kSample};
+    missing.number = facts.missing.count;
+    missing.total = facts.missing.selected;
+    missing.list = facts.missing.first;
+    missing.text = MissingWords(facts.missing);
+    lines.push_back(std::move(missing));
+  }
   std::vector<std::string> lost;
   for (const std::string& key : platform::OrdersWithPagesLost()) lost.push_back(Utf8(key));
   if (!lost.empty())
@@ -155,6 +213,9 @@ void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
       case Kind::kFlag:
         std::fprintf(out, "%s: %s", l.label, l.text.c_str());
         break;
+      case Kind::kSample:
+        std::fprintf(out, "%s: %ld%s", l.label, l.number, l.text.c_str());
+        break;
       case Kind::kList: {
         std::fprintf(out, "%s: %zu", l.label, l.list.size());
         // Orders are listed whole; a long list of files is shortened.
@@ -172,6 +233,19 @@ void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
     std::fputc('\n', out);
   }
 }
+
+namespace {
+
+void WriteJsonList(std::FILE* out, const std::vector<std::string>& list) {
+  std::fputc('[', out);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) std::fputc(',', out);
+    std::fputs(JsonText(list[i]).c_str(), out);
+  }
+  std::fputc(']', out);
+}
+
+}  // namespace
 
 void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines) {
   std::fputc('{', out);
@@ -192,12 +266,12 @@ void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines) {
         std::fputs(l.flag ? "true" : "false", out);
         break;
       case Kind::kList:
-        std::fputc('[', out);
-        for (std::size_t i = 0; i < l.list.size(); ++i) {
-          if (i) std::fputc(',', out);
-          std::fputs(JsonText(l.list[i]).c_str(), out);
-        }
-        std::fputc(']', out);
+        WriteJsonList(out, l.list);
+        break;
+      case Kind::kSample:
+        std::fprintf(out, "{\"count\":%ld,\"selected\":%ld,\"first\":", l.number, l.total);
+        WriteJsonList(out, l.list);
+        std::fputc('}', out);
         break;
     }
   }

@@ -7,7 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "app/print_request.h"
+#include "eoc/status.h"
+
 namespace eoc::app {
+
+// The selected orders with lines that a run did not print: how many, of how
+// many, and the first keys (UTF-8) in the order of the listing.
+struct MissingOrders {
+  bool looked = false;  // looked for: the run fell short
+  long selected = 0;
+  long count = 0;
+  std::vector<std::string> first;
+};
+
+// How many keys the summary names.
+constexpr std::size_t kMissingNamed = 10;
+
+// Lists the orders `r` selects, as the run did, after the run, and compares
+// them with those whose printing started (platform::OrdersStarted).
+platform::Status FindMissingOrders(const PrintRequest& r, MissingOrders& out);
 
 // What the host program saw of the run besides the globals.
 struct RunFacts {
@@ -15,12 +34,15 @@ struct RunFacts {
   bool preview_print = false;            // the preview's answer
   bool print_skipped_by_option = false;  // --preview skip
   std::string refusal;                   // a selection the run refused (UTF-8)
+  MissingOrders missing;
 };
 
 // One fact of the summary. `key` names it in JSON; `label` is the user's
-// wording. A value is a number, a text or a list of texts.
+// wording. A value is a number, a text, a list of texts, a flag, or a count
+// with the first of what it counts (`number` of `total`, the first in
+// `list`; in words in `text`).
 struct SummaryLine {
-  enum class Kind { kNumber, kText, kList, kFlag };
+  enum class Kind { kNumber, kText, kList, kFlag, kSample };
   const char* key;
   const char* label;
   Kind kind = Kind::kText;
@@ -28,6 +50,7 @@ struct SummaryLine {
   std::string text;
   std::vector<std::string> list;
   bool flag = false;
+  long total = 0;
 };
 
 std::vector<SummaryLine> RunSummary(const RunFacts& facts);

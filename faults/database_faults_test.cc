@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
@@ -201,6 +204,103 @@ TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
   const OutputCheck after = CheckOutput(out.File("OC"));
   EXPECT_EQ(after.index_lines.size(), before.index_lines.size());
   ExpectWholeOutput(out.File("OC"));
+}
+
+// The keys listed under a summary line "LABEL: N ..." in the text summary.
+std::set<std::string> ListedUnder(const std::string& out, const std::string& label) {
+  std::set<std::string> keys;
+  std::istringstream in(out);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(label + ": "))
+      inside = true;
+    else if (inside && line.starts_with("  "))
+      keys.insert(line.substr(2));
+    else
+      inside = false;
+  }
+  return keys;
+}
+
+// The number after "LABEL: " in the text summary; -1 without that line.
+long NumberAfter(const std::string& out, const std::string& label) {
+  const std::size_t at = out.find("\n" + label + ": ");
+  return at == std::string::npos ? -1
+                                 : std::strtol(out.c_str() + at + label.size() + 3, nullptr, 10);
+}
+
+// The order rows stop reading part way: past an order number every row
+// fails (a view whose extra column overflows there), as a server going
+// away in the middle of the selection does. The run goes on and completes,
+// and its summary says how many of the selected orders with lines it did
+// not print and names the first ten, in the order of their numbers; a run
+// that lost nothing has no such line.
+TEST(DatabaseFaults, OrdersLeftOutByFailedReadsAreNamed) {
+  DemoDatabase demo("sqlite", 80);
+  ASSERT_EQ(demo.error(), "");
+  test::TempDir out;
+  const auto whole = RunEoc(PrintArgs(demo.url(), out.File("whole"), "continue"));
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  EXPECT_EQ(whole.out.find("sin imprimir"), std::string::npos) << whole.out;
+
+  // Every printed order is then reported, so the summary's lists tell
+  // exactly which were printed.
+  ASSERT_EQ(demo.Exec("UPDATE OCP SET ESTADO = '1' WHERE ESTADO > '1'"), "");
+  const char* kFrom = "OC-0000030";
+  ASSERT_EQ(demo.Exec("ALTER TABLE OCP RENAME TO OCP_ROWS"), "");
+  ASSERT_EQ(demo.Exec(std::string("CREATE VIEW OCP AS SELECT *, CASE WHEN NRO_OC > '") + kFrom +
+                      "' THEN abs(-9223372036854775808) END AS FALLA FROM OCP_ROWS"),
+            "");
+  // The orders the run selects that have lines, in the order of their numbers.
+  std::vector<std::string> selected;
+  {
+    std::unique_ptr<platform::Statement> st;
+    ASSERT_TRUE(demo.connection()
+                    ->Query("SELECT CNSOCP FROM OCP_ROWS O WHERE COMPANIA = '01' AND BODEGA = "
+                            "'01' AND TRAMITE = '1' AND EXISTS (SELECT 1 FROM OCPI L WHERE "
+                            "L.CNSOCP = O.CNSOCP) ORDER BY NRO_OC, CNSOCP",
+                            st)
+                    .ok());
+    while (st->Step()) selected.emplace_back(st->ColumnText(0));
+  }
+  const test::ChildResult r = RunEoc(PrintArgs(demo.url(), out.File("OC"), "continue"));
+  ExpectEndedByItself(r);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_TRUE(Contains(LastLine(r.err), "no se imprimieron")) << r.err;
+
+  const long printed = NumberAfter(r.out, "Órdenes impresas");
+  const long missing = NumberAfter(r.out, "Órdenes seleccionadas sin imprimir");
+  ASSERT_GT(printed, 0) << r.out;
+  ASSERT_GT(missing, 10) << "orders past " << kFrom << " are not printed:\n" << r.out;
+  EXPECT_EQ(printed + missing, static_cast<long>(selected.size())) << r.out;
+  // The first ten missing are the first ten selected that were not printed.
+  const std::set<std::string> reported = ListedUnder(r.out, "Órdenes reportadas como impresas");
+  std::string named;
+  int listed = 0;
+  for (const std::string& key : selected) {
+    if (reported.count(key)) continue;
+    named += (listed ? ", " : "") + key;
+    if (++listed == 10) break;
+  }
+  EXPECT_EQ(static_cast<long>(reported.size()), printed) << r.out;
+  EXPECT_NE(
+      r.out.find("\nÓrdenes seleccionadas sin imprimir: " + std::to_string(missing) + " de " +
+                 std::to_string(selected.size()) + " (las 10 primeras: " + named + ", ...)\n"),
+      std::string::npos)
+      << "expected the first ten missing: " << named << "\n"
+      << r.out;
+
+  std::vector<std::string> args = PrintArgs(demo.url(), out.File("json"), "continue");
+  args.emplace_back("--json");
+  const test::ChildResult json = RunEoc(args);
+  EXPECT_EQ(json.exit_code, 1) << json.err;
+  EXPECT_NE(json.out.find(",\"orders_missing\":{\"count\":" + std::to_string(missing) +
+                          ",\"selected\":" + std::to_string(selected.size()) + ",\"first\":[\""),
+            std::string::npos)
+      << json.out;
+  // After orders_not_reported, before pages.
+  EXPECT_LT(json.out.find("\"orders_not_reported\""), json.out.find("\"orders_missing\""));
+  EXPECT_LT(json.out.find("\"orders_missing\""), json.out.find("\"pages\""));
 }
 
 struct LockCase {

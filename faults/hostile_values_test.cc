@@ -2,9 +2,12 @@
 // and warehouse (GLO.CIAUSR, GLO.BODEGA), the bounds and the column of a
 // range criterion, and row values that become the keys of later lookups.
 // Afterwards every table is still there with its rows, and on SQLite every
-// statement sent is exactly one statement.
+// statement sent is exactly one statement. And hostile option values in the
+// messages that echo them: never a raw control character on the terminal,
+// never a flood.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -170,6 +173,81 @@ TEST_P(HostileValues, RowValuesWithAZeroByte) {
   // the lookups would look for other rows than the database names: the run
   // fails, saying so.
   RunAndCheck({}, 1);
+}
+
+// A terminal's title set from a value, and a value of 100 KB.
+const std::string kRetitle = "x\x1B]0;T\x07";
+const std::string kHuge(100000, 'a');
+
+// Every message that echoes a value shows its control characters as \xNN
+// and cuts it past 200 characters, saying its length: the line names the
+// value and stays short.
+TEST(HostileOptionValues, EchoedEscapedAndCut) {
+  DemoDatabase demo("sqlite", 4);
+  ASSERT_EQ(demo.error(), "");
+  test::TempDir out;
+  const std::string missing_folder = out.File("nada") + "/";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after "print" and the run's usual options
+    const char* says;               // in the message, besides the value
+  };
+  const Case kCases[] = {
+      {"database URL", {"--db", kRetitle}, "no reconocida"},
+      {"huge database path", {"--db", "sqlite:" + kHuge}, "base de datos"},
+      {"huge database URL", {"--db", "postgresql://u@127.0.0.1:1/" + kHuge}, "base de datos"},
+      {"number", {"--mode", kRetitle}, "--mode"},
+      {"huge number", {"--copies", kHuge}, "--copies"},
+      {"word", {"--dest", kRetitle}, "--dest"},
+      {"font", {"--font", kRetitle}, "--font"},
+      {"range", {"--range", kRetitle}, "--range"},
+      {"huge range", {"--range", kHuge}, "--range"},
+      {"company too long", {"--company", kHuge}, "--company"},
+      {"unknown option", {"--" + kRetitle}, "desconocida"},
+      {"unknown option with a value", {"--" + kHuge + "=1"}, "desconocida"},
+      {"trace file in a missing folder",
+       {"--trace-sql", missing_folder + kHuge.substr(0, 240)},
+       "archivo de trazas"},
+      {"module", {"--module", out.File(kRetitle)}, ""},
+      {"printer", {"--dest", "printer", "--printer", kRetitle}, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"print",    "--db",        demo.url(),     "--company",
+                                     "01",       "--warehouse", "01",           "--dest",
+                                     "MetaFile", "--file",      out.File("OC"), "--preview",
+                                     "skip",     "--ui",        "unattended"};
+    // A later value of a single option would be refused as repeated: the
+    // case's value replaces the usual one.
+    for (std::size_t i = 0; i < c.args.size(); ++i) {
+      const auto same = std::find(args.begin(), args.end(), c.args[i]);
+      if (i + 1 < c.args.size() && c.args[i].starts_with("--") && same != args.end()) {
+        *(same + 1) = c.args[++i];
+      } else {
+        args.push_back(c.args[i]);
+      }
+    }
+    const test::ChildResult r = RunEoc(args);
+    EXPECT_TRUE(r.exited) << r.Describe();
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.says)) << r.err;
+    for (const std::string* text : {&r.err, &r.out}) {
+      for (unsigned char b : *text) {
+        EXPECT_TRUE(b >= 0x20 ? b != 0x7F : b == '\n')
+            << "a raw control character " << static_cast<int>(b)
+            << " reached the terminal: " << text->substr(0, 400);
+      }
+    }
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    // Two echoes of a cut value and the message around them.
+    EXPECT_LT(first.size(), 1000u) << "a message line of " << first.size() << " bytes";
+    if (c.args.back() == kRetitle || c.args.back() == "--" + kRetitle) {
+      EXPECT_TRUE(Contains(first, "\\x1B]0;T\\x07")) << "the value, escaped: " << first;
+    }
+    if (c.args.back().find(kHuge.substr(0, 240)) != std::string::npos) {
+      EXPECT_TRUE(Contains(first, "caracteres)")) << "the length of the cut value: " << first;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, HostileValues, ::testing::Values("sqlite", "postgres"),

@@ -34,6 +34,9 @@ std::atomic<long> g_rows_unusable{0};
 std::mutex g_lost_mu;                   // guards g_pages_lost
 std::vector<std::string> g_pages_lost;  // in the order they were lost
 std::set<std::string, std::less<>> g_pages_lost_set;
+std::mutex g_started_mu;                  // guards g_started_keys
+std::vector<std::string> g_started_keys;  // in the order they started
+std::set<std::string, std::less<>> g_started_set;
 std::atomic<long> g_orders_total{-1};
 std::atomic<long> g_orders_read{0};
 std::atomic<long> g_orders_started{0};
@@ -253,7 +256,16 @@ Status RunShortfall() {
 }
 void CountOrdersSelected(long total) { g_orders_total = total; }
 void CountOrderRead() { ++g_orders_read; }
-void CountOrderStarted() { ++g_orders_started; }
+void CountOrderStarted(std::string_view order_key) {
+  ++g_orders_started;
+  std::lock_guard<std::mutex> lock(g_started_mu);
+  if (g_started_set.emplace(order_key).second) g_started_keys.emplace_back(order_key);
+}
+
+std::vector<std::string> OrdersStarted() {
+  std::lock_guard<std::mutex> lock(g_started_mu);
+  return g_started_keys;
+}
 void CountPrintJob(long pages) {
   g_pages_printed = 0;
   g_pages_to_print = pages;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eoc/host_api/connection.h"
+#include "eoc/host_api/shown_value.h"  // ShownValue, for the messages of fills
 #include "eoc/records.h"
 
 namespace eoc::platform {
@@ -53,11 +54,6 @@ struct FillFaults {
 // or zero, and so does anything unreadable, which `faults` reports.
 void FillRecord(const host::TableDecl& table, const ColumnMap& map, unsigned char* record,
                 const Statement& row, FillFaults& faults);
-
-// A value as it may be shown in a message: at most `max_chars` characters
-// of UTF-8 (then "..." and the full length), bytes that are not printable
-// UTF-8 written as \xNN.
-std::string ShownValue(std::string_view value, std::size_t max_chars = 40);
 
 // "SELECT * FROM T WHERE A = ? AND B = ? LIMIT 1" for a key.
 std::string KeyedSelectText(const host::TableDecl& table, const host::KeyDecl& key);

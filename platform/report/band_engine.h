@@ -76,8 +76,12 @@ class BandEngine {
   std::span<const std::string> page_keys() const {
     return std::span<const std::string>(page_keys_.data(), page_key_count_);
   }
-  // How many times the outermost break group has started (one per order).
+  // How many times the outermost break group has started (one per order),
+  // and its key as it last started.
   long groups_started() const { return groups_started_; }
+  std::string_view outer_key() const {
+    return groups_.empty() ? std::string_view() : std::string_view(groups_.front().key);
+  }
 
  private:
   struct FontOverride {

@@ -63,7 +63,7 @@ class EngineReport final : public Report, private platform::PageSink {
   void PrintBand(int number) override {
     const long started = engine_.groups_started();
     engine_.PrintBand(number);
-    if (engine_.groups_started() != started) platform::CountOrderStarted();
+    if (engine_.groups_started() != started) platform::CountOrderStarted(engine_.outer_key());
   }
   // The last page is written, and every page in the list, when it returns.
   void EndReport() override {

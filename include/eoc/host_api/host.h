@@ -142,8 +142,14 @@ EOC_API std::vector<std::string> ReplacedOutputs();
 EOC_API void CountOrdersSelected(long total);
 // Any thread.
 EOC_API void CountOrderRead();
+// `order_key`: the group key (Windows-1252) of the order whose first band
+// was just printed.
 // Any thread.
-EOC_API void CountOrderStarted();
+EOC_API void CountOrderStarted(std::string_view order_key);
+// Those orders, each once, in the order they started: which of the selected
+// orders a run that fell short did print.
+// Any thread.
+EOC_API std::vector<std::string> OrdersStarted();
 void CountPrintJob(long pages);  // a job of `pages` pages starts; 0: it ended
 // Any thread.
 EOC_API void CountPagePrinted();
