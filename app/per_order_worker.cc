@@ -17,6 +17,7 @@
 #include "app/host_setup.h"
 #include "app/per_order_manifest.h"
 #include "eoc/globals.h"
+#include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/device_answer.h"
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
@@ -116,6 +117,9 @@ platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratc
       platform::Status::IoError("no se pudo poner el documento en " + final_path);
   std::error_code ec;
   if (!s.metafile) {
+    // Checked before the run; checked again here, as what is at the name
+    // now is what the rename replaces.
+    if (platform::Status c = platform::CheckOutputName(final_path); !c.ok()) return c;
     const bool moved =
         std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
     return moved ? platform::Status::Ok() : unmoved;
