@@ -103,13 +103,30 @@ std::string Shown(const Named& n) {
 }
 
 // A folder put in place replaces a folder, or a link (not followed), at
-// its name; anything else there is refused as a file's name would be.
+// its name. A folder there is replaced whole only when it holds nothing but
+// an index and page copies, as an earlier run leaves it: other files are
+// not the run's to remove. Anything else at the name is refused as at a
+// file's name.
 platform::Status CheckFolderName(const Named& n) {
   struct stat st;
-  if (::lstat(n.path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
-    return platform::Status::Ok();
-  return platform::Status::InvalidInput(n.what + ": " + n.path +
-                                        " ya existe y no es una carpeta; no se escribe nada");
+  if (::lstat(n.path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return platform::Status::Ok();
+  if (!S_ISDIR(st.st_mode)) {
+    return platform::Status::InvalidInput(n.what + ": " + n.path +
+                                          " ya existe y no es una carpeta; no se escribe nada");
+  }
+  const fs::path base = fs::path(n.path) / kPerOrderPageBase;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(n.path, ec)) {
+    const fs::path& p = e.path();
+    if (e.is_symlink(ec) || !e.is_regular_file(ec) ||
+        (p.filename() != base.filename().string() + ".wsy" && !IsCopyOf(p, base))) {
+      return platform::Status::InvalidInput(
+          n.what + ": la carpeta " + n.path + " tiene " + p.filename().string() +
+          ", que no es de un documento; se reemplazaría entera, no se escribe nada");
+    }
+  }
+  if (ec) return platform::Status::IoError(n.what + ": no se puede leer la carpeta " + n.path);
+  return platform::Status::Ok();
 }
 
 std::vector<Input> InputsOf(const PrintRequest& r, const std::string& module_file) {
@@ -181,8 +198,8 @@ platform::Status CheckPerOrderNames(const PrintRequest& r, const std::string& mo
       continue;
     }
     outputs.push_back({kWhat, path, false, true});
-    outputs.push_back({kWhat, path + "/OC.wsy"});
-    outputs.push_back({kWhat, path + "/OC", true});
+    outputs.push_back({kWhat, path + "/" + kPerOrderPageBase + ".wsy"});
+    outputs.push_back({kWhat, path + "/" + kPerOrderPageBase, true});
   }
   for (const char* manifest : {kManifestJson, kManifestCsv})
     outputs.push_back({kWhat, names.dir + "/" + manifest});

@@ -17,9 +17,9 @@ platform::Status CheckOutputNames(const PrintRequest& r, const std::string& modu
 
 // What a per-order run writes in its folder `dir` (absolute): for each
 // stem a print file `STEM.pdf`, or with `metafile` a folder `STEM/` (an
-// older one is replaced whole) with its index `OC.wsy` and page copies
-// `OCNNN.wmf`; and the manifests. Checked as CheckOutputNames checks a
-// single run's names, against the same inputs.
+// older one, holding only an index and page copies, is replaced whole) with
+// its index `OC.wsy` and page copies `OCNNN.wmf`; and the manifests. Checked as CheckOutputNames
+// checks a single run's names, against the same inputs.
 struct PerOrderNames {
   std::string dir;
   std::vector<std::string> stems;
@@ -27,6 +27,9 @@ struct PerOrderNames {
 };
 platform::Status CheckPerOrderNames(const PrintRequest& r, const std::string& module_file,
                                     const PerOrderNames& names);
+
+// The base of the page copies and index in a per-order document's folder.
+inline constexpr const char* kPerOrderPageBase = "OC";
 
 // The manifests' names in a per-order folder; no document takes them.
 inline constexpr const char* kManifestJson = "manifest.json";

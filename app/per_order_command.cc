@@ -55,18 +55,23 @@ platform::Status PrepareFolder(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir)) {
-    return platform::Status::InvalidInput("--per-order: no se puede usar la carpeta " + dir +
-                                          (ec ? ": " + ec.message() : ": no es una carpeta"));
+    const bool there = fs::exists(fs::symlink_status(dir));
+    return platform::Status::InvalidInput(
+        "--per-order: no se puede usar la carpeta " + dir +
+        (there || !ec ? ": no es una carpeta" : ": " + ec.message()));
   }
+  // Checked as an output folder of a single run is, where Windows-1252 can
+  // name it.
   bool lossy = false;
   const std::string dir1252 = platform::Utf8To1252(dir, lossy);
   if (!lossy) {
-    const platform::Status s = platform::CheckOutputFolder(dir1252 + "/OC");
-    return s.ok() ? s
-                  : platform::Status::InvalidInput("--per-order: " +
-                                                   platform::Utf8From1252(s.message()));
+    if (const platform::Status s = platform::CheckOutputFolder(dir1252 + "/" + kPerOrderPageBase);
+        !s.ok())
+      return platform::Status::InvalidInput("--per-order: " + platform::Utf8From1252(s.message()));
   }
-  // A folder that Windows-1252 cannot name takes a work folder or not.
+  // Every document is made in a work folder there: one must be possible
+  // (also for root on a read-only file system, or where the path is too
+  // long for the files in it).
   std::string probe = dir + "/.eoc-run-XXXXXX";
   if (!::mkdtemp(probe.data())) {
     return platform::Status::InvalidInput(
@@ -112,8 +117,8 @@ HeldFolder HoldFolder(const std::string& dir) {
   return HeldFolder(fd);
 }
 
-// An order number from the database on a terminal: its control characters
-// shown, never sent.
+// A text from the database (an order number, a reason that quotes a value)
+// on a terminal: its control characters shown, never sent.
 std::string Shown(const std::string& text) {
   std::string out;
   AppendEscaped(out, text, 0);
@@ -248,7 +253,8 @@ int PerOrderCommand(PrintRequest r) {
       if (res.failed) {
         ++tally.failed;
         const std::string& number = orders[static_cast<std::size_t>(o)].number;
-        std::fprintf(stderr, "eoc: orden %s: %s\n", Shown(number).c_str(), res.reason.c_str());
+        std::fprintf(stderr, "eoc: orden %s: %s\n", Shown(number).c_str(),
+                     Shown(res.reason).c_str());
       } else {
         ++(reported ? tally.printed : tally.not_reported);
       }

@@ -195,9 +195,10 @@ platform::Status ReadDocumentFacts(const std::string& dir, const std::string& st
   } else {
     out.file = stem + "/";
     const std::string folder = dir + "/" + stem + "/";
-    if (!hash.AddFile(folder + "OC.wsy", out.size)) return unreadable;
+    const std::string index_file = folder + kPerOrderPageBase + ".wsy";
+    if (!hash.AddFile(index_file, out.size)) return unreadable;
     // The index names every page image after its first line.
-    std::ifstream index(folder + "OC.wsy", std::ios::binary);
+    std::ifstream index(index_file, std::ios::binary);
     std::string line;
     std::getline(index, line);
     while (std::getline(index, line)) {

@@ -298,6 +298,10 @@ TEST_F(PerOrderTest, PageImagesGoIntoOneFolderPerOrderWithItsIndex) {
   const auto r = RunEoc(Print("MetaFile", {"--per-order", out.string(), "--jobs", "2", "--range",
                                            "OCP.NRO_OC:OC-0000001:OC-0000003"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  // A second run replaces the folders the first one left.
+  const auto again = RunEoc(Print(
+      "MetaFile", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000003"}));
+  ASSERT_EQ(again.exit_code, 0) << again.err;
   const std::vector<ManifestRow> rows = ReadManifest(out);
   ASSERT_EQ(rows.size(), 3u);
   for (const ManifestRow& row : rows) {
@@ -465,6 +469,27 @@ TEST_F(PerOrderTest, ManifestCellsFromTheDatabaseAreNeverFormulasOrControlBytes)
     EXPECT_EQ(cells[3], c.name_cell) << "supplier_name";
     EXPECT_EQ(cells[4], c.nit_cell) << "supplier_nit";
     EXPECT_EQ(rows[i].supplier_name, c.name_json) << "the JSON manifest keeps the name";
+  }
+}
+
+// A failed order is told on standard error with its number and reason as
+// the database holds them, control characters shown, never sent to the
+// terminal.
+TEST_F(PerOrderTest, FailedOrdersAreToldWithoutSendingControlCharacters) {
+  ASSERT_TRUE(
+      db_->Execute("UPDATE OCPI SET ARTICULO = char(27) || ']0;x' || char(7) || char(129) WHERE "
+                   "CNSOCP = 'OCP-01-01-0000003';"
+                   "UPDATE OCP SET NRO_OC = 'OC-0000003' || char(27) || '[2J' WHERE CNSOCP = "
+                   "'OCP-01-01-0000003'")
+          .ok());
+  const fs::path out = dir_.path() / "told";
+  const auto r = RunEoc(
+      Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000004"}));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("eoc: orden OC-0000003\\u001b[2J: "), std::string::npos) << r.err;
+  for (char c : r.err) {
+    EXPECT_NE(c, '\x1b') << "an escape sequence reached the terminal: " << r.err;
+    EXPECT_NE(c, '\x07') << r.err;
   }
 }
 

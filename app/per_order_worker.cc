@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/host_setup.h"
+#include "app/output_names.h"
 #include "app/per_order_manifest.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/atomic_file.h"
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 
 // The base of the output files inside a document's scratch folder: the page
 // images and index of "MetaFile" keep names relative to it.
-constexpr const char* kMetaFileBase = "OC";
+constexpr const char* kMetaFileBase = kPerOrderPageBase;
 constexpr const char* kPrintFileBase = "OC.pdf";
 
 class NoWindow : public platform::WindowView {

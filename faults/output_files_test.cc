@@ -472,7 +472,7 @@ int Lines(const std::string& text) {
 // anything is written: documents, folders of page images with their index
 // and copies, and the manifests.
 TEST_F(OutputFiles, PerOrderOutputsThatCannotBeOursAreRefusedBeforeAnythingIsWritten) {
-  enum Planted { kNothing, kFifo, kFile, kLinkToDatabase, kFolder };
+  enum Planted { kNothing, kFifo, kFile, kLinkToDatabase, kFolder, kTheirFolder };
   struct Case {
     const char* name;
     const char* dest;
@@ -492,6 +492,8 @@ TEST_F(OutputFiles, PerOrderOutputsThatCannotBeOursAreRefusedBeforeAnythingIsWri
       {"a file at a folder's name", "MetaFile", "", "", kFile, "OC-0000001"},
       {"a link to the database", "Disco", "", "", kLinkToDatabase, "OC-0000004.pdf"},
       {"a folder at the manifest's name", "Disco", "", "", kFolder, "manifest.csv"},
+      {"a folder of other files at a document's name", "MetaFile", "", "", kTheirFolder,
+       "OC-0000003"},
   };
   const std::string module =
       (fs::path(EocProgram()).parent_path().parent_path() / "lib/eoc/libeoc01.so").string();
@@ -518,7 +520,11 @@ TEST_F(OutputFiles, PerOrderOutputsThatCannotBeOursAreRefusedBeforeAnythingIsWri
     }
     if (c.planted == kFile) test::WriteFile(at, "theirs\n");
     if (c.planted == kLinkToDatabase) Plant(at, demo_.sqlite_path());
-    if (c.planted == kFolder) fs::create_directory(at);
+    if (c.planted == kFolder || c.planted == kTheirFolder) fs::create_directory(at);
+    if (c.planted == kTheirFolder) {
+      test::WriteFile(at + "/OC001.wmf", "a page, perhaps\n");
+      test::WriteFile(at + "/notas.txt", "theirs\n");
+    }
     const std::set<std::string> before = EntriesOf(dir);
 
     const test::ChildResult r = RunEoc(args);
