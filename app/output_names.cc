@@ -71,7 +71,7 @@ struct Input {
   std::optional<struct stat> st;  // of the file a name leads to, links followed
 };
 
-Input Looked(Named n) {
+Input LookedInput(Named n) {
   Input in{std::move(n), {}, std::nullopt};
   in.resolved = Resolved(in.named.path);
   struct stat st;
@@ -79,15 +79,32 @@ Input Looked(Named n) {
   return in;
 }
 
+// An output, looked up once for all the inputs.
+struct Output {
+  fs::path resolved;              // its name, links followed
+  fs::path entry;                 // the entry it replaces (folders)
+  std::optional<struct stat> st;  // of the file its name leads to, links followed
+};
+
+Output LookedOutput(const Named& out) {
+  Output o;
+  if (out.folder) {
+    o.entry = EntryOf(out.path);
+    return o;
+  }
+  o.resolved = Resolved(out.path);
+  struct stat st;
+  if (!out.copies && ::stat(out.path.c_str(), &st) == 0) o.st = st;
+  return o;
+}
+
 // Whether writing `out` would replace the input: an input is the file a
 // name leads to, links followed; an output replaces the entry at its name.
-bool Replaces(const Named& out, const Input& in) {
-  if (out.copies) return IsCopyOf(in.resolved, Resolved(out.path));
-  if (out.folder) return IsIn(in.resolved, EntryOf(out.path));
-  struct stat so;
-  if (in.st && ::stat(out.path.c_str(), &so) == 0)
-    return so.st_dev == in.st->st_dev && so.st_ino == in.st->st_ino;
-  return Resolved(out.path) == in.resolved;
+bool Replaces(const Named& out, const Output& o, const Input& in) {
+  if (out.copies) return IsCopyOf(in.resolved, o.resolved);
+  if (out.folder) return IsIn(in.resolved, o.entry);
+  if (in.st && o.st) return o.st->st_dev == in.st->st_dev && o.st->st_ino == in.st->st_ino;
+  return o.resolved == in.resolved;
 }
 
 bool Overlap(const Named& a, const Named& b) {
@@ -135,10 +152,10 @@ std::vector<Input> InputsOf(const PrintRequest& r, const std::string& module_fil
   if (r.db_url.rfind(kSqlite, 0) == 0) {
     const std::string db = r.db_url.substr(kSqlite.size());
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-      inputs.push_back(Looked({"la base de datos", db + suffix}));
+      inputs.push_back(LookedInput({"la base de datos", db + suffix}));
     }
   }
-  inputs.push_back(Looked({"el módulo", module_file}));
+  inputs.push_back(LookedInput({"el módulo", module_file}));
   return inputs;
 }
 
@@ -153,8 +170,9 @@ platform::Status Check(const std::vector<Input>& inputs, const std::vector<Named
       if (platform::Status s = platform::CheckOutputName(out.path); !s.ok())
         return s.Prefixed(out.what + ": ");
     }
+    const Output looked = LookedOutput(out);
     for (const Input& in : inputs) {
-      if (Replaces(out, in))
+      if (Replaces(out, looked, in))
         return platform::Status::InvalidInput(out.what + ": " + Shown(out) + " es " +
                                               in.named.what + " (" + in.named.path +
                                               "); no se escribe nada");
