@@ -52,13 +52,13 @@ int DefaultJobs() {
 // The folder of the documents, made when missing; it must take new files,
 // as the output folder of a single run must.
 platform::Status PrepareFolder(const std::string& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir)) {
-    const bool there = fs::exists(fs::symlink_status(dir));
+  std::error_code made, looked;
+  fs::create_directories(dir, made);
+  if (!fs::is_directory(dir, looked)) {
+    const bool there = fs::exists(fs::symlink_status(dir, looked));
     return platform::Status::InvalidInput(
         "--per-order: no se puede usar la carpeta " + dir +
-        (there || !ec ? ": no es una carpeta" : ": " + ec.message()));
+        (there || !made ? ": no es una carpeta" : ": " + made.message()));
   }
   // Checked as an output folder of a single run is, where Windows-1252 can
   // name it.

@@ -563,6 +563,7 @@ TEST_F(OutputFiles, PerOrderFolderThatCannotTakeFilesIsRefusedInOneLine) {
       {"beneath a read-only folder", read_only + "/sub"},
       {"a regular file", a_file},
       {"a link to a regular file", work_.File("link-to-file")},
+      {"longer than a path may be", work_.File(std::string(5000, 'd'))},
   };
   for (const char* dest : {"Disco", "MetaFile"}) {
     for (const Case& c : cases) {
