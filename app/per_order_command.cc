@@ -117,6 +117,23 @@ HeldFolder HoldFolder(const std::string& dir) {
   return HeldFolder(fd);
 }
 
+// Work folders of runs into `dir` killed outright (SIGKILL, a crash): only
+// a per-order run makes them, while it holds the folder, as this one does
+// now. A link of that name is left alone.
+void RemoveLeftWorkFolders(const std::string& dir) {
+  constexpr std::string_view kLeft[] = {".eoc-run-", ".eoc-old-"};
+  constexpr std::size_t kLength = 15;  // the prefix and mkdtemp's six characters
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    bool left = false;
+    for (std::string_view prefix : kLeft) left = left || name.starts_with(prefix);
+    std::error_code kind;
+    if (left && name.size() == kLength && !e.is_symlink(kind) && e.is_directory(kind))
+      fs::remove_all(e.path(), kind);
+  }
+}
+
 // A text from the database (an order number, a reason that quotes a value)
 // on a terminal: its control characters shown, never sent.
 std::string Shown(const std::string& text) {
@@ -207,6 +224,7 @@ int PerOrderCommand(PrintRequest r) {
     return platform::EndRequested() ? EndedBySignal()
                                     : Fail("no se pudo reservar la carpeta " + setup.dir);
   }
+  RemoveLeftWorkFolders(setup.dir);
   if (orders.empty()) {
     std::fputs("Revise: No hay Registros disponibles para Imprimir\n", stderr);
   }

@@ -360,6 +360,10 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
     if (::pipe2(result_pipe, O_CLOEXEC) != 0) break;
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // Only the parent tells a worker to end: a signal to the whole
+      // process group (a terminal's Ctrl-C) would reach it twice, and a
+      // second one ends a process at once, without its release.
+      ::setpgid(0, 0);
       ::close(job_pipe[1]);
       ::close(result_pipe[0]);
       for (const Worker& other : workers) ::close(other.fd);

@@ -647,35 +647,59 @@ TEST_F(OutputFiles, PerOrderRunsIntoOneFolderTakeTurns) {
 }
 
 // A per-order run ended by a signal ends by it, leaving no work folder and
-// no half-made document.
+// no half-made document: a signal to the program, and one to its whole
+// process group (a terminal's Ctrl-C reaches every worker too). Work folders
+// of a run killed outright go with the next run into the folder.
 TEST_F(OutputFiles, PerOrderRunEndedBySignalLeavesWholeDocumentsOnly) {
   DemoDatabase big("sqlite", 200);
   ASSERT_EQ(big.error(), "");
-  const std::string dir = work_.File("ended");
-  std::atomic<pid_t> pid{0};
-  std::atomic<bool> sent{false};
-  test::ChildOptions o;
-  o.started = [&](int p) { pid = p; };
-  o.while_running = [&] {
-    std::error_code ec;
-    int documents = 0;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-      documents += e.path().extension() == ".pdf";
-    if (pid != 0 && documents >= 3 && !sent) sent = ::kill(pid, SIGTERM) == 0;
-    return true;
-  };
-  std::vector<std::string> args = PerOrderArgs(big.url(), "Disco", dir);
-  args.insert(args.end(), {"--jobs", "3"});
-  const test::ChildResult r = RunEoc(args, o);
-  ASSERT_TRUE(sent) << "the run ended before the signal: " << r.Describe();
-  EXPECT_EQ(r.signal, SIGTERM) << r.Describe() << "\n" << r.err;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    EXPECT_FALSE(name.starts_with(".")) << "left behind: " << name;
-    if (e.path().extension() == ".pdf") {
-      EXPECT_GT(PdfPages(e.path().string()), 0) << name;
+  for (const bool group : {false, true}) {
+    SCOPED_TRACE(group ? "to the process group" : "to the program");
+    const std::string dir = work_.File(group ? "ended-group" : "ended");
+    std::atomic<pid_t> pid{0};
+    std::atomic<bool> sent{false};
+    test::ChildOptions o;
+    o.before_exec = [] { ::setpgid(0, 0); };
+    o.started = [&](int p) { pid = p; };
+    o.while_running = [&] {
+      std::error_code ec;
+      int documents = 0;
+      for (const auto& e : fs::directory_iterator(dir, ec))
+        documents += e.path().extension() == ".pdf";
+      if (pid != 0 && documents >= 3 && !sent)
+        sent = ::kill(group ? -pid : pid.load(), SIGTERM) == 0;
+      return true;
+    };
+    std::vector<std::string> args = PerOrderArgs(big.url(), "Disco", dir);
+    args.insert(args.end(), {"--jobs", "3"});
+    const test::ChildResult r = RunEoc(args, o);
+    ASSERT_TRUE(sent) << "the run ended before the signal: " << r.Describe();
+    EXPECT_EQ(r.signal, SIGTERM) << r.Describe() << "\n" << r.err;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_FALSE(name.starts_with(".")) << "left behind: " << name;
+      if (e.path().extension() == ".pdf") {
+        EXPECT_GT(PdfPages(e.path().string()), 0) << name;
+      }
     }
   }
+  // What a run killed outright leaves: its work folders; a link of that
+  // form is not the run's, and is left alone.
+  const std::string dir = work_.File("killed");
+  fs::create_directories(dir + "/.eoc-run-Ab12Cd");
+  test::WriteFile(dir + "/.eoc-run-Ab12Cd/OC.pdf", "half\n");
+  fs::create_directories(dir + "/.eoc-old-Ef34Gh/old");
+  const std::string their_folder = work_.File("their-work");
+  fs::create_directory(their_folder);
+  test::WriteFile(their_folder + "/x", "theirs\n");
+  Plant(dir + "/.eoc-run-Ij56Kl", their_folder);
+  std::vector<std::string> args = PerOrderArgs(demo_.url(), "Disco", dir);
+  const test::ChildResult r = RunEoc(args);
+  EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/.eoc-run-Ab12Cd")) << "a work folder left by a killed run";
+  EXPECT_FALSE(fs::exists(dir + "/.eoc-old-Ef34Gh"));
+  EXPECT_TRUE(fs::is_symlink(dir + "/.eoc-run-Ij56Kl"));
+  EXPECT_EQ(test::ReadFile(their_folder + "/x"), "theirs\n");
 }
 
 }  // namespace
