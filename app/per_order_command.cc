@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -80,6 +81,51 @@ platform::Status PrepareFolder(const std::string& dir) {
   }
   ::rmdir(probe.c_str());
   return platform::Status::Ok();
+}
+
+// The device choice checked as a single run's is (the generic printer of
+// "Disco", the printer the pages go to), in one line before any document.
+// The check needs a Qt application, which the parent must not hold when it
+// forks its workers: a child process of its own makes it. The folder is
+// checked already.
+platform::Status CheckDevice(const PrintRequest& r, const std::string& dir) {
+  const platform::Status unchecked =
+      platform::Status::IoError("--per-order: no se pudo comprobar el dispositivo de salida");
+  int said_pipe[2];
+  if (::pipe2(said_pipe, O_CLOEXEC) != 0) return unchecked;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(said_pipe[0]);
+    platform::DeviceAnswer device = r.answers.device;
+    device.file_base = kPerOrderPageBase;
+    if (::chdir(dir.c_str()) != 0) ::_exit(1);
+    const platform::Status s = platform::CheckDeviceAnswer(device, r.answers.print_after_preview);
+    const std::string said = s.ok() ? std::string() : s.message();
+    for (std::size_t done = 0; done < said.size();) {
+      const ssize_t n = ::write(said_pipe[1], said.data() + done, said.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ::_exit(1);
+      done += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(said_pipe[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t n; pid > 0 && (n = ::read(said_pipe[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    said.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(said_pipe[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return unchecked;
+  return said.empty() ? platform::Status::Ok()
+                      : platform::Status::InvalidInput(platform::Utf8From1252(said));
 }
 
 // An exclusive flock on the folder itself while the run writes into it.
@@ -217,6 +263,10 @@ int PerOrderCommand(PrintRequest r) {
   if (auto s = CheckPerOrderNames(r, ModuleFile(r.module_path), names); !s.ok())
     return Fail(s.message());
   if (auto s = PrepareFolder(setup.dir); !s.ok()) return Fail(s.message());
+  // Painting text needs a GUI application in each worker, never a window.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const PrivateRuntimeDir runtime_dir;
+  if (auto s = CheckDevice(r, setup.dir); !s.ok()) return Fail(s.message());
   // Runs into one folder take turns, so that the manifest lists the files
   // that are there.
   const HeldFolder held = HoldFolder(setup.dir);
@@ -233,9 +283,6 @@ int PerOrderCommand(PrintRequest r) {
   int jobs = r.jobs > 0 ? r.jobs : DefaultJobs();
   if (jobs > total) jobs = total;
 
-  // Painting text needs a GUI application in each worker, never a window.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const PrivateRuntimeDir runtime_dir;
   std::atomic<int> done{0};
   std::unique_ptr<ProgressLine> progress;
   const std::vector<DocumentResult> results = RunDocuments(setup, jobs, [&](int n) {

@@ -549,6 +549,10 @@ TEST_F(PerOrderTest, OptionsThatDoNotGoTogetherAreRefusedBeforeAnythingIsWritten
       {"a file base", Print("Disco", {"--per-order", out, "--file", dir_.File("x")})},
       {"preview skip", Print("Disco", {"--per-order", out, "--preview", "skip"})},
       {"range on another table", Print("Disco", {"--per-order", out, "--range", "PRO.NIT:1:2"})},
+      {"a generic printer but PDF",
+       Print("Disco", {"--per-order", out, "--generic-printer", "XPS"})},
+      {"a printer CUPS does not know",
+       Print("MetaFile", {"--per-order", out, "--preview", "print", "--printer", "nadie"})},
   };
   for (const Case& c : cases) {
     const auto r = RunEoc(c.args);
