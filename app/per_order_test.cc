@@ -494,10 +494,12 @@ TEST_F(PerOrderTest, FailedOrdersAreToldWithoutSendingControlCharacters) {
 }
 
 // Orders numbered like the manifests get documents of other names: the
-// manifests are still written, whole.
+// manifests are still written, whole; a number with folders in it names a
+// folder of DIR.
 TEST_F(PerOrderTest, OrdersNumberedLikeTheManifestsNeverTakeTheirNames) {
   ASSERT_TRUE(db_->Execute("UPDATE OCP SET NRO_OC = 'manifest.json' WHERE NRO_OC = 'OC-0000001';"
-                           "UPDATE OCP SET NRO_OC = 'MANIFEST.CSV' WHERE NRO_OC = 'OC-0000002'")
+                           "UPDATE OCP SET NRO_OC = 'MANIFEST.CSV' WHERE NRO_OC = 'OC-0000002';"
+                           "UPDATE OCP SET NRO_OC = 'OC/../../fuera' WHERE NRO_OC = 'OC-0000003'")
                   .ok());
   const fs::path out = dir_.path() / "named";
   const auto r = RunEoc(Print("MetaFile", {"--per-order", out.string(), "--range",
@@ -511,6 +513,10 @@ TEST_F(PerOrderTest, OrdersNumberedLikeTheManifestsNeverTakeTheirNames) {
   EXPECT_EQ(file_of["manifest.json"], "manifest.json-2/");
   EXPECT_EQ(file_of["MANIFEST.CSV"], "MANIFEST.CSV-2/");
   EXPECT_TRUE(fs::exists(out / "manifest.json-2" / "OC.wsy"));
+  // A number that names other folders names one folder inside DIR.
+  EXPECT_EQ(file_of["OC/../../fuera"], "OC_.._.._fuera/");
+  EXPECT_TRUE(fs::exists(out / "OC_.._.._fuera" / "OC.wsy"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "fuera"));
   EXPECT_EQ(CsvLines(out), static_cast<int>(rows.size()) + 1);
 }
 
