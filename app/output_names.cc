@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "eoc/host_api/atomic_file.h"
@@ -18,20 +19,13 @@ struct Named {
   std::string what;  // how the user gave it: "--file", "--trace-sql", "la base de datos"
   std::string path;
   bool copies = false;  // stands for every page copy: path, three or more digits, ".wmf"
+  bool folder = false;  // a folder put in place whole: stands for everything in it
 };
 
 fs::path Resolved(const std::string& path) {
   std::error_code ec;
   const fs::path p = fs::weakly_canonical(path, ec);
   return ec ? fs::path(path) : p;
-}
-
-// An input is the file a name leads to, links followed.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return Resolved(a) == Resolved(b);
 }
 
 // An output replaces the entry at its name (a link there is replaced, not
@@ -49,9 +43,8 @@ bool SameEntry(const std::string& a, const std::string& b) {
   return EntryOf(a) == EntryOf(b);
 }
 
-// True when `file` is one of the page copies of `base`.
-bool IsCopyOf(const std::string& file, const std::string& base) {
-  const fs::path f = Resolved(file), b = Resolved(base);
+// True when `file` (resolved) is one of the page copies of `base` (resolved).
+bool IsCopyOf(const fs::path& f, const fs::path& b) {
   if (f.parent_path() != b.parent_path()) return false;
   const std::string name = f.filename().string(), stem = b.filename().string();
   if (name.size() < stem.size() + 7 || name.compare(0, stem.size(), stem) != 0) return false;
@@ -61,28 +54,144 @@ bool IsCopyOf(const std::string& file, const std::string& base) {
   return true;
 }
 
-bool Overlap(const Named& a, const Named& b, bool both_outputs) {
-  if (a.copies && b.copies) return Resolved(a.path) == Resolved(b.path);
-  if (a.copies) return IsCopyOf(b.path, a.path);
-  if (b.copies) return IsCopyOf(a.path, b.path);
-  return both_outputs ? SameEntry(a.path, b.path) : SameFile(a.path, b.path);
+// True when `file` (resolved) is `folder` or lies anywhere inside it.
+bool IsIn(const fs::path& file, const fs::path& folder) {
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+    if (f == file.end() || *f != *d) return false;
+  }
+  return true;
 }
 
-std::string Shown(const Named& n) { return n.copies ? n.path + "NNN.wmf" : n.path; }
+// A file the run reads, looked up once: a per-order run checks thousands
+// of names against it.
+struct Input {
+  Named named;
+  fs::path resolved;
+  std::optional<struct stat> st;  // of the file a name leads to, links followed
+};
 
-}  // namespace
+Input LookedInput(Named n) {
+  Input in{std::move(n), {}, std::nullopt};
+  in.resolved = Resolved(in.named.path);
+  struct stat st;
+  if (::stat(in.named.path.c_str(), &st) == 0) in.st = st;
+  return in;
+}
 
-platform::Status CheckOutputNames(const PrintRequest& r, const std::string& module_file) {
-  std::vector<Named> inputs, outputs;
+// An output, looked up once for all the inputs.
+struct Output {
+  fs::path resolved;              // its name, links followed
+  fs::path entry;                 // the entry it replaces (folders)
+  std::optional<struct stat> st;  // of the file its name leads to, links followed
+};
+
+Output LookedOutput(const Named& out) {
+  Output o;
+  if (out.folder) {
+    o.entry = EntryOf(out.path);
+    return o;
+  }
+  o.resolved = Resolved(out.path);
+  struct stat st;
+  if (!out.copies && ::stat(out.path.c_str(), &st) == 0) o.st = st;
+  return o;
+}
+
+// Whether writing `out` would replace the input: an input is the file a
+// name leads to, links followed; an output replaces the entry at its name.
+bool Replaces(const Named& out, const Output& o, const Input& in) {
+  if (out.copies) return IsCopyOf(in.resolved, o.resolved);
+  if (out.folder) return IsIn(in.resolved, o.entry);
+  if (in.st && o.st) return o.st->st_dev == in.st->st_dev && o.st->st_ino == in.st->st_ino;
+  return o.resolved == in.resolved;
+}
+
+bool Overlap(const Named& a, const Named& b) {
+  if (a.copies && b.copies) return Resolved(a.path) == Resolved(b.path);
+  if (a.copies) return IsCopyOf(Resolved(b.path), Resolved(a.path));
+  if (b.copies) return IsCopyOf(Resolved(a.path), Resolved(b.path));
+  return SameEntry(a.path, b.path);
+}
+
+std::string Shown(const Named& n) {
+  if (n.copies) return n.path + "NNN.wmf";
+  return n.folder ? n.path + "/" : n.path;
+}
+
+// A folder put in place replaces a folder, or a link (not followed), at
+// its name. A folder there is replaced whole only when it holds nothing but
+// an index and page copies, as an earlier run leaves it: other files are
+// not the run's to remove. Anything else at the name is refused as at a
+// file's name.
+platform::Status CheckFolderName(const Named& n) {
+  struct stat st;
+  if (::lstat(n.path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return platform::Status::Ok();
+  if (!S_ISDIR(st.st_mode)) {
+    return platform::Status::InvalidInput(n.what + ": " + n.path +
+                                          " ya existe y no es una carpeta; no se escribe nada");
+  }
+  const fs::path base = fs::path(n.path) / kPerOrderPageBase;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(n.path, ec)) {
+    const fs::path& p = e.path();
+    if (e.is_symlink(ec) || !e.is_regular_file(ec) ||
+        (p.filename() != base.filename().string() + ".wsy" && !IsCopyOf(p, base))) {
+      return platform::Status::InvalidInput(
+          n.what + ": la carpeta " + n.path + " tiene " + p.filename().string() +
+          ", que no es de un documento; se reemplazaría entera, no se escribe nada");
+    }
+  }
+  if (ec) return platform::Status::IoError(n.what + ": no se puede leer la carpeta " + n.path);
+  return platform::Status::Ok();
+}
+
+std::vector<Input> InputsOf(const PrintRequest& r, const std::string& module_file) {
+  std::vector<Input> inputs;
   constexpr std::string_view kSqlite = "sqlite:";
   if (r.db_url.rfind(kSqlite, 0) == 0) {
     const std::string db = r.db_url.substr(kSqlite.size());
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-      inputs.push_back({"la base de datos", db + suffix});
+      inputs.push_back(LookedInput({"la base de datos", db + suffix}));
     }
   }
-  inputs.push_back({"el módulo", module_file});
+  inputs.push_back(LookedInput({"el módulo", module_file}));
+  return inputs;
+}
 
+// Every output against every input, and against the outputs of other
+// options; the outputs of one option are told apart by the caller.
+platform::Status Check(const std::vector<Input>& inputs, const std::vector<Named>& outputs) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const Named& out = outputs[i];
+    if (out.folder) {
+      if (platform::Status s = CheckFolderName(out); !s.ok()) return s;
+    } else if (!out.copies) {
+      if (platform::Status s = platform::CheckOutputName(out.path); !s.ok())
+        return s.Prefixed(out.what + ": ");
+    }
+    const Output looked = LookedOutput(out);
+    for (const Input& in : inputs) {
+      if (Replaces(out, looked, in))
+        return platform::Status::InvalidInput(out.what + ": " + Shown(out) + " es " +
+                                              in.named.what + " (" + in.named.path +
+                                              "); no se escribe nada");
+    }
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (outputs[j].what != out.what && Overlap(out, outputs[j]))
+        return platform::Status::InvalidInput(outputs[j].what + ": " + Shown(outputs[j]) +
+                                              " es también la salida de " + out.what +
+                                              "; no se escribe nada");
+    }
+  }
+  for (const Input& in : inputs) platform::GuardFromOutput(in.named.path);
+  return platform::Status::Ok();
+}
+
+}  // namespace
+
+platform::Status CheckOutputNames(const PrintRequest& r, const std::string& module_file) {
+  std::vector<Named> outputs;
   const platform::DeviceAnswer& d = r.answers.device;
   const std::string base = platform::SystemPath(d.file_base);
   if (!base.empty() && d.destination == "Disco") outputs.push_back({"--file", base});
@@ -92,27 +201,27 @@ platform::Status CheckOutputNames(const PrintRequest& r, const std::string& modu
   }
   if (!r.trace_file.empty()) outputs.push_back({"--trace-sql", r.trace_file});
   if (!r.reads_file.empty()) outputs.push_back({"--trace-reads", r.reads_file});
+  return Check(InputsOf(r, module_file), outputs);
+}
 
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const Named& out = outputs[i];
-    if (!out.copies) {
-      if (platform::Status s = platform::CheckOutputName(out.path); !s.ok())
-        return s.Prefixed(out.what + ": ");
+platform::Status CheckPerOrderNames(const PrintRequest& r, const std::string& module_file,
+                                    const PerOrderNames& names) {
+  // The plan gives every document a name of its own, never a manifest's.
+  constexpr const char* kWhat = "--per-order";
+  std::vector<Named> outputs;
+  for (const std::string& stem : names.stems) {
+    const std::string path = names.dir + "/" + stem;
+    if (!names.metafile) {
+      outputs.push_back({kWhat, path + ".pdf"});
+      continue;
     }
-    for (const Named& in : inputs) {
-      if (Overlap(out, in, false))
-        return platform::Status::InvalidInput(out.what + ": " + Shown(out) + " es " + in.what +
-                                              " (" + in.path + "); no se escribe nada");
-    }
-    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-      if (outputs[j].what != out.what && Overlap(out, outputs[j], true))
-        return platform::Status::InvalidInput(outputs[j].what + ": " + Shown(outputs[j]) +
-                                              " es también la salida de " + out.what +
-                                              "; no se escribe nada");
-    }
+    outputs.push_back({kWhat, path, false, true});
+    outputs.push_back({kWhat, path + "/" + kPerOrderPageBase + ".wsy"});
+    outputs.push_back({kWhat, path + "/" + kPerOrderPageBase, true});
   }
-  for (const Named& in : inputs) platform::GuardFromOutput(in.path);
-  return platform::Status::Ok();
+  for (const char* manifest : {kManifestJson, kManifestCsv})
+    outputs.push_back({kWhat, names.dir + "/" + manifest});
+  return Check(InputsOf(r, module_file), outputs);
 }
 
 }  // namespace eoc::app

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/json_text.h"
+#include "app/output_names.h"
 #include "eoc/host_api/atomic_file.h"
 
 namespace eoc::app {
@@ -59,10 +60,19 @@ class Sha256 {
   bool ok_ = false;
 };
 
+// A cell as a spreadsheet shows it, whatever the database held: one it
+// would take for a formula (first =, +, -, @, TAB or CR) begins with an
+// apostrophe, which it shows as text; control characters but TAB and the
+// line ends are escaped as in JSON (\u00XX, a backslash \\), and so is
+// invalid UTF-8.
 std::string CsvField(std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+  std::string cell;
+  if (!s.empty() && std::string_view("=+-@\t\r").find(s.front()) != std::string_view::npos)
+    cell = "'";
+  AppendEscaped(cell, s, 0, "\t\r\n");
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string out = "\"";
-  for (char c : s) {
+  for (char c : cell) {
     out += c;
     if (c == '"') out += '"';
   }
@@ -185,9 +195,10 @@ platform::Status ReadDocumentFacts(const std::string& dir, const std::string& st
   } else {
     out.file = stem + "/";
     const std::string folder = dir + "/" + stem + "/";
-    if (!hash.AddFile(folder + "OC.wsy", out.size)) return unreadable;
+    const std::string index_file = folder + kPerOrderPageBase + ".wsy";
+    if (!hash.AddFile(index_file, out.size)) return unreadable;
     // The index names every page image after its first line.
-    std::ifstream index(folder + "OC.wsy", std::ios::binary);
+    std::ifstream index(index_file, std::ios::binary);
     std::string line;
     std::getline(index, line);
     while (std::getline(index, line)) {
@@ -202,8 +213,8 @@ platform::Status ReadDocumentFacts(const std::string& dir, const std::string& st
 platform::Status WriteManifest(const ManifestInput& in) {
   const std::vector<Row> rows = Rows(in);
   // The CSV first: manifest.json, the one a reader waits for, comes last.
-  if (auto s = WriteManifestFile(in.dir + "/manifest.csv", Csv(rows)); !s.ok()) return s;
-  return WriteManifestFile(in.dir + "/manifest.json", Json(in, rows));
+  if (auto s = WriteManifestFile(in.dir + "/" + kManifestCsv, Csv(rows)); !s.ok()) return s;
+  return WriteManifestFile(in.dir + "/" + kManifestJson, Json(in, rows));
 }
 
 }  // namespace eoc::app

@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "app/output_names.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/connection.h"
 #include "eoc/host_api/windows1252.h"
@@ -67,6 +68,12 @@ bool UsableBound(std::string_view utf8, std::string& out1252) {
 // (without trailing blanks), in UTF-8.
 std::string SentBound(const std::string& text1252) {
   return platform::Utf8From1252(host::TrimRight(std::string_view(text1252).substr(0, kBoundLimit)));
+}
+
+// Safe names are ASCII.
+std::string Lowercase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
 
 std::string Text1252(const std::string& utf8) {
@@ -179,12 +186,14 @@ std::vector<PlannedDocument> PlanDocuments(const std::vector<ListedOrder>& order
     docs.push_back(std::move(d));
   }
 
-  std::set<std::string> taken;
+  // Names are told apart as a file system that ignores case would; the
+  // manifests' names are never a document's.
+  std::set<std::string> taken = {kManifestJson, kManifestCsv};
   for (PlannedDocument& d : docs) {
     const std::string base = FileSafeName(orders[d.orders.front()].number);
     std::string stem = base;
-    for (int k = 2; taken.count(stem); ++k) stem = base + "-" + std::to_string(k);
-    taken.insert(stem);
+    for (int k = 2; taken.count(Lowercase(stem)); ++k) stem = base + "-" + std::to_string(k);
+    taken.insert(Lowercase(stem));
     d.file_stem = stem;
   }
   return docs;
@@ -197,8 +206,10 @@ std::string FileSafeName(const std::string& number) {
         std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
     out += keep && static_cast<unsigned char>(c) < 0x80 ? c : '_';
   }
+  if (out.size() > kStemLimit) out.resize(kStemLimit);
   while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.back() = '_';
-  if (out.empty() || out.front() == '.') out.insert(out.begin(), '_');
+  // Not hidden, and never taken for an option by a program given the name.
+  if (out.empty() || out.front() == '.' || out.front() == '-') out.insert(out.begin(), '_');
   if (out.size() > kStemLimit) out.resize(kStemLimit);
   return out;
 }

@@ -31,7 +31,8 @@ struct ListedOrder {
 struct PlannedDocument {
   std::vector<int> orders;
   std::vector<RangeCriterion> criteria;
-  std::string file_stem;  // file-system-safe, unique among the documents
+  std::string file_stem;  // file-system-safe, unique among the documents and the
+                          // manifests, also ignoring case
   std::string problem;    // not empty: no criteria select this order; not run
 };
 
@@ -45,7 +46,8 @@ platform::Status ListSelectedOrders(const PrintRequest& r, std::vector<ListedOrd
 std::vector<PlannedDocument> PlanDocuments(const std::vector<ListedOrder>& orders);
 
 // A file name made of an order number: letters, digits, '-', '_' and '.'
-// kept, anything else '_', never empty, hidden or longer than 80 bytes.
+// kept, anything else '_', never empty, hidden, beginning with '-' or longer
+// than 80 bytes.
 std::string FileSafeName(const std::string& number);
 
 // The order numbers of a document, joined with ", ".

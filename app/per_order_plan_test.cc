@@ -65,6 +65,19 @@ TEST(PlanDocumentsTest, OrdersNoCriteriaTellApartShareOneDocument) {
   EXPECT_TRUE(docs[2].criteria.empty());
 }
 
+// Every document's name is its own also where the file system ignores
+// case, and the manifests' names are never a document's.
+TEST(PlanDocumentsTest, NamesDifferOtherwiseThanInCaseAndNeverTakeTheManifests) {
+  std::vector<ListedOrder> orders = {Order("MANIFEST.CSV", "K1"), Order("OC-1", "K2"),
+                                     Order("manifest.json", "K3"), Order("oc-1", "K4"),
+                                     Order("oc-1-2", "K5")};
+  const std::vector<PlannedDocument> docs = PlanDocuments(orders);
+  ASSERT_EQ(docs.size(), 5u);
+  const char* expected[] = {"MANIFEST.CSV-2", "OC-1", "manifest.json-2", "oc-1-2", "oc-1-2-2"};
+  for (std::size_t i = 0; i < docs.size(); ++i)
+    EXPECT_EQ(docs[i].file_stem, expected[i]) << "order " << orders[i].number;
+}
+
 TEST(FileSafeNameTest, KeepsPlainNamesAndMakesTheRestSafe) {
   struct Case {
     const char* name;
@@ -77,6 +90,9 @@ TEST(FileSafeNameTest, KeepsPlainNamesAndMakesTheRestSafe) {
       {"empty", "", "_"},
       {"accent (UTF-8 bytes)", "Ñ1", "__1"},
       {"long", std::string(100, 'A'), std::string(80, 'A')},
+      {"long, cut at a point", std::string(79, 'A') + ".B", std::string(79, 'A') + "_"},
+      {"an option's dash", "-rf", "_-rf"},
+      {"two dashes", "--help", "_--help"},
   };
   for (const Case& c : cases) EXPECT_EQ(FileSafeName(c.number), c.stem) << c.name;
 }

@@ -8,9 +8,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -89,6 +91,43 @@ int CsvLines(const fs::path& dir) {
   int n = 0;
   for (std::string line; std::getline(in, line);) ++n;
   return n;
+}
+
+// The cells of a CSV file (quoted cells may hold commas, quotes and line
+// ends), one vector per record.
+std::vector<std::vector<std::string>> CsvRecords(const std::string& text) {
+  std::vector<std::vector<std::string>> records(1);
+  std::string cell;
+  bool quoted = false, in_quotes = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_quotes) {
+      if (c != '"') {
+        cell += c;
+      } else if (i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else {
+        in_quotes = false;
+      }
+    } else if (c == '"' && cell.empty() && !quoted) {
+      in_quotes = quoted = true;
+    } else if (c == ',') {
+      records.back().push_back(cell);
+      cell.clear();
+      quoted = false;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      records.back().push_back(cell);
+      cell.clear();
+      quoted = false;
+      records.emplace_back();
+      ++i;
+    } else {
+      cell += c;
+    }
+  }
+  if (records.back().empty()) records.pop_back();
+  return records;
 }
 
 class PerOrderTest : public ::testing::Test {
@@ -259,6 +298,10 @@ TEST_F(PerOrderTest, PageImagesGoIntoOneFolderPerOrderWithItsIndex) {
   const auto r = RunEoc(Print("MetaFile", {"--per-order", out.string(), "--jobs", "2", "--range",
                                            "OCP.NRO_OC:OC-0000001:OC-0000003"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
+  // A second run replaces the folders the first one left.
+  const auto again = RunEoc(Print(
+      "MetaFile", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000003"}));
+  ASSERT_EQ(again.exit_code, 0) << again.err;
   const std::vector<ManifestRow> rows = ReadManifest(out);
   ASSERT_EQ(rows.size(), 3u);
   for (const ManifestRow& row : rows) {
@@ -367,6 +410,139 @@ TEST_F(PerOrderTest, PrintFilesAreTheSameUnderALocaleOfDecimalCommas) {
   EXPECT_EQ(PdfText(comma), PdfText(plain));
 }
 
+// Supplier names and tax identifiers come from the database as they are:
+// in manifest.csv a cell that a spreadsheet would take for a formula is
+// text, and no control character but TAB and the line ends is written as
+// it is; manifest.json stays valid JSON whatever the bytes.
+TEST_F(PerOrderTest, ManifestCellsFromTheDatabaseAreNeverFormulasOrControlBytes) {
+  struct Case {
+    const char* number;
+    const char* name_sql;  // the supplier's name and NIT as SQL expressions
+    const char* nit_sql;
+    std::string name_cell, nit_cell;  // as manifest.csv holds them
+    std::string name_json;            // as manifest.json holds it
+  } cases[] = {
+      {"OC-0000001", "'=cmd|'' /C calc''!A0'", "'+57 1'", "'=cmd|' /C calc'!A0", "'+57 1",
+       "=cmd|' /C calc'!A0"},
+      {"OC-0000002", "'@SUM(A1)'", "'-1'", "'@SUM(A1)", "'-1", "@SUM(A1)"},
+      {"OC-0000003", "char(9) || 'Tab, S.A.'", "char(13) || '1'", "'\tTab, S.A.", "'\r1",
+       "\tTab, S.A."},
+      {"OC-0000004", "'A' || char(1) || char(27) || '[31mB\\'", "CAST(X'41FF42' AS TEXT)",
+       "A\\u0001\\u001b[31mB\\\\",
+       "A\xEF\xBF\xBD"
+       "B",
+       "A\x01\x1b[31mB\\"},
+  };
+  // OC-0000002's supplier has no row of its own: it takes OC-0000008's.
+  ASSERT_TRUE(db_->Execute("UPDATE OCP SET IDTERCERO = (SELECT IDTERCERO FROM OCP WHERE NRO_OC = "
+                           "'OC-0000008') WHERE NRO_OC = 'OC-0000002'")
+                  .ok());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(db_->Execute(std::string("UPDATE PRO SET RAZONSOCIAL = ") + c.name_sql +
+                             ", NIT = " + c.nit_sql +
+                             " WHERE IDTERCERO = (SELECT IDTERCERO FROM OCP WHERE NRO_OC = '" +
+                             c.number + "')")
+                    .ok())
+        << c.number;
+  }
+  const fs::path out = dir_.path() / "cells";
+  const auto r = RunEoc(
+      Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000004"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::ifstream in(out / "manifest.csv", std::ios::binary);
+  const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (char ch : csv) {
+    const auto b = static_cast<unsigned char>(ch);
+    EXPECT_FALSE((b < 0x20 && ch != '\t' && ch != '\r' && ch != '\n') || b == 0x7F)
+        << "control byte " << int{b} << " written as it is in manifest.csv";
+  }
+  const std::vector<std::vector<std::string>> records = CsvRecords(csv);
+  ASSERT_EQ(records.size(), std::size(cases) + 1) << csv;
+  const std::vector<ManifestRow> rows = ReadManifest(out);
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.number);
+    const std::vector<std::string>& cells = records[i + 1];
+    ASSERT_EQ(cells.size(), 12u) << "ten texts, pages and size";
+    EXPECT_EQ(cells[1], c.number);
+    EXPECT_EQ(cells[3], c.name_cell) << "supplier_name";
+    EXPECT_EQ(cells[4], c.nit_cell) << "supplier_nit";
+    EXPECT_EQ(rows[i].supplier_name, c.name_json) << "the JSON manifest keeps the name";
+  }
+}
+
+// A failed order is told on standard error with its number and reason as
+// the database holds them, control characters shown, never sent to the
+// terminal.
+TEST_F(PerOrderTest, FailedOrdersAreToldWithoutSendingControlCharacters) {
+  ASSERT_TRUE(
+      db_->Execute("UPDATE OCPI SET ARTICULO = char(27) || ']0;x' || char(7) || char(129) WHERE "
+                   "CNSOCP = 'OCP-01-01-0000003';"
+                   "UPDATE OCP SET NRO_OC = 'OC-0000003' || char(27) || '[2J' WHERE CNSOCP = "
+                   "'OCP-01-01-0000003'")
+          .ok());
+  const fs::path out = dir_.path() / "told";
+  const auto r = RunEoc(
+      Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000004"}));
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("eoc: orden OC-0000003\\u001b[2J: "), std::string::npos) << r.err;
+  for (char c : r.err) {
+    EXPECT_NE(c, '\x1b') << "an escape sequence reached the terminal: " << r.err;
+    EXPECT_NE(c, '\x07') << r.err;
+  }
+}
+
+// Orders numbered like the manifests get documents of other names: the
+// manifests are still written, whole; a number with folders in it names a
+// folder of DIR.
+TEST_F(PerOrderTest, OrdersNumberedLikeTheManifestsNeverTakeTheirNames) {
+  ASSERT_TRUE(db_->Execute("UPDATE OCP SET NRO_OC = 'manifest.json' WHERE NRO_OC = 'OC-0000001';"
+                           "UPDATE OCP SET NRO_OC = 'MANIFEST.CSV' WHERE NRO_OC = 'OC-0000002';"
+                           "UPDATE OCP SET NRO_OC = 'OC/../../fuera' WHERE NRO_OC = 'OC-0000003'")
+                  .ok());
+  const fs::path out = dir_.path() / "named";
+  const auto r = RunEoc(Print("MetaFile", {"--per-order", out.string(), "--range",
+                                           "OCP.NRO_OC:MANIFEST.CSV:manifest.json"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(out / "manifest.json")) << "the manifest itself";
+  EXPECT_TRUE(fs::is_regular_file(out / "manifest.csv"));
+  const std::vector<ManifestRow> rows = ReadManifest(out);
+  std::map<std::string, std::string> file_of;
+  for (const ManifestRow& row : rows) file_of[row.number] = row.file;
+  EXPECT_EQ(file_of["manifest.json"], "manifest.json-2/");
+  EXPECT_EQ(file_of["MANIFEST.CSV"], "MANIFEST.CSV-2/");
+  EXPECT_TRUE(fs::exists(out / "manifest.json-2" / "OC.wsy"));
+  // A number that names other folders names one folder inside DIR.
+  EXPECT_EQ(file_of["OC/../../fuera"], "OC_.._.._fuera/");
+  EXPECT_TRUE(fs::exists(out / "OC_.._.._fuera" / "OC.wsy"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "fuera"));
+  EXPECT_EQ(CsvLines(out), static_cast<int>(rows.size()) + 1);
+}
+
+// With --json the summary is one JSON object on standard output.
+TEST_F(PerOrderTest, JsonSummaryIsOneObject) {
+  const fs::path out = dir_.path() / "json";
+  const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--json", "--range",
+                                        "OCP.NRO_OC:OC-0000001:OC-0000005"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError)
+      << "standard output is one JSON object: " << r.out;
+  ASSERT_TRUE(doc.isObject()) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "on one line: " << r.out;
+  const QJsonObject o = doc.object();
+  EXPECT_EQ(o["orders"].toInt(), 5);
+  EXPECT_EQ(o["orders_printed"].toInt(), 4);
+  EXPECT_EQ(o["orders_not_reported"].toInt(), 1) << "OC-0000005 has no lines";
+  EXPECT_EQ(o["orders_failed"].toInt(), 0);
+  EXPECT_EQ(o["documents"].toInt(), 5);
+  EXPECT_EQ(o["folder"].toString().toStdString(), out.string());
+  EXPECT_GE(o["jobs"].toInt(), 1);
+  EXPECT_EQ(o["manifest"].toString().toStdString(), (out / "manifest.json").string());
+}
+
 TEST_F(PerOrderTest, OptionsThatDoNotGoTogetherAreRefusedBeforeAnythingIsWritten) {
   const std::string out = dir_.File("refused");
   struct Case {
@@ -379,6 +555,10 @@ TEST_F(PerOrderTest, OptionsThatDoNotGoTogetherAreRefusedBeforeAnythingIsWritten
       {"a file base", Print("Disco", {"--per-order", out, "--file", dir_.File("x")})},
       {"preview skip", Print("Disco", {"--per-order", out, "--preview", "skip"})},
       {"range on another table", Print("Disco", {"--per-order", out, "--range", "PRO.NIT:1:2"})},
+      {"a generic printer but PDF",
+       Print("Disco", {"--per-order", out, "--generic-printer", "XPS"})},
+      {"a printer CUPS does not know",
+       Print("MetaFile", {"--per-order", out, "--preview", "print", "--printer", "nadie"})},
   };
   for (const Case& c : cases) {
     const auto r = RunEoc(c.args);

@@ -15,8 +15,10 @@
 #include <set>
 
 #include "app/host_setup.h"
+#include "app/output_names.h"
 #include "app/per_order_manifest.h"
 #include "eoc/globals.h"
+#include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/device_answer.h"
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
@@ -32,7 +34,7 @@ namespace fs = std::filesystem;
 
 // The base of the output files inside a document's scratch folder: the page
 // images and index of "MetaFile" keep names relative to it.
-constexpr const char* kMetaFileBase = "OC";
+constexpr const char* kMetaFileBase = kPerOrderPageBase;
 constexpr const char* kPrintFileBase = "OC.pdf";
 
 class NoWindow : public platform::WindowView {
@@ -116,6 +118,9 @@ platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratc
       platform::Status::IoError("no se pudo poner el documento en " + final_path);
   std::error_code ec;
   if (!s.metafile) {
+    // Checked before the run; checked again here, as what is at the name
+    // now is what the rename replaces.
+    if (platform::Status c = platform::CheckOutputName(final_path); !c.ok()) return c;
     const bool moved =
         std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
     return moved ? platform::Status::Ok() : unmoved;
@@ -355,6 +360,10 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
     if (::pipe2(result_pipe, O_CLOEXEC) != 0) break;
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // Only the parent tells a worker to end: a signal to the whole
+      // process group (a terminal's Ctrl-C) would reach it twice, and a
+      // second one ends a process at once, without its release.
+      ::setpgid(0, 0);
       ::close(job_pipe[1]);
       ::close(result_pipe[0]);
       for (const Worker& other : workers) ::close(other.fd);

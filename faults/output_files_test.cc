@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -447,6 +448,258 @@ TEST_F(OutputFiles, RunKilledMidExportLeavesNoIndexOrAWholeOne) {
   if (c.index_exists) {
     EXPECT_EQ(RunsOnIndexedPages(c), std::set<int>{1});
   }
+}
+
+// A per-order run into `dir`.
+std::vector<std::string> PerOrderArgs(const std::string& url, const std::string& dest,
+                                      const std::string& dir) {
+  return {"print",  "--db", url,           "--company", "01",   "--warehouse", "01",
+          "--dest", dest,   "--per-order", dir,         "--ui", "unattended"};
+}
+
+std::set<std::string> EntriesOf(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec)) names.insert(e.path().string());
+  return names;
+}
+
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Every name a per-order run writes is checked as a single run's are, before
+// anything is written: documents, folders of page images with their index
+// and copies, and the manifests.
+TEST_F(OutputFiles, PerOrderOutputsThatCannotBeOursAreRefusedBeforeAnythingIsWritten) {
+  enum Planted { kNothing, kFifo, kFile, kLinkToDatabase, kFolder, kTheirFolder };
+  struct Case {
+    const char* name;
+    const char* dest;
+    const char* db_at;      // the database moved to this name in the folder
+    const char* module_at;  // the module copied to this name in the folder
+    Planted planted;
+    const char* at;
+  } cases[] = {
+      {"the database as a print file", "Disco", "OC-0000001.pdf", "", kNothing, ""},
+      {"the database as an index", "MetaFile", "OC-0000002/OC.wsy", "", kNothing, ""},
+      {"the database as a page copy", "MetaFile", "OC-0000002/OC001.wmf", "", kNothing, ""},
+      {"the database in a folder replaced whole", "MetaFile", "OC-0000002/d.sqlite", "", kNothing,
+       ""},
+      {"the module as a print file", "Disco", "", "OC-0000003.pdf", kNothing, ""},
+      {"the database as the manifest", "Disco", "manifest.json", "", kNothing, ""},
+      {"a FIFO at a print file's name", "Disco", "", "", kFifo, "OC-0000001.pdf"},
+      {"a file at a folder's name", "MetaFile", "", "", kFile, "OC-0000001"},
+      {"a link to the database", "Disco", "", "", kLinkToDatabase, "OC-0000004.pdf"},
+      {"a folder at the manifest's name", "Disco", "", "", kFolder, "manifest.csv"},
+      {"a folder of other files at a document's name", "MetaFile", "", "", kTheirFolder,
+       "OC-0000003"},
+  };
+  const std::string module =
+      (fs::path(EocProgram()).parent_path().parent_path() / "lib/eoc/libeoc01.so").string();
+  const std::string db_bytes = test::ReadFile(demo_.sqlite_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir =
+        work_.File(std::string("refused-") + c.dest + "-" + std::to_string(&c - cases));
+    fs::create_directories(dir);
+    std::string db = demo_.sqlite_path();
+    if (*c.db_at) {
+      db = dir + "/" + c.db_at;
+      fs::create_directories(fs::path(db).parent_path());
+      fs::copy_file(demo_.sqlite_path(), db);
+    }
+    std::vector<std::string> args = PerOrderArgs("sqlite:" + db, c.dest, dir);
+    if (*c.module_at) {
+      fs::copy_file(module, dir + "/" + c.module_at);
+      args.insert(args.end(), {"--module", dir + "/" + c.module_at});
+    }
+    const std::string at = dir + "/" + c.at;
+    if (c.planted == kFifo) {
+      ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+    }
+    if (c.planted == kFile) test::WriteFile(at, "theirs\n");
+    if (c.planted == kLinkToDatabase) Plant(at, demo_.sqlite_path());
+    if (c.planted == kFolder || c.planted == kTheirFolder) fs::create_directory(at);
+    if (c.planted == kTheirFolder) {
+      test::WriteFile(at + "/OC001.wmf", "a page, perhaps\n");
+      test::WriteFile(at + "/notas.txt", "theirs\n");
+    }
+    const std::set<std::string> before = EntriesOf(dir);
+
+    const test::ChildResult r = RunEoc(args);
+    EXPECT_EQ(r.exit_code, 1) << r.Describe() << "\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, "--per-order")) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << "one line: " << r.err;
+    EXPECT_EQ(test::ReadFile(db), db_bytes) << "the database is as it was";
+    EXPECT_EQ(EntriesOf(dir), before) << "nothing was written in the folder";
+    if (*c.module_at) {
+      EXPECT_EQ(fs::file_size(dir + "/" + c.module_at), fs::file_size(module));
+    }
+  }
+}
+
+// A folder that cannot take the documents is refused before the run, in one
+// line naming it, as an output folder of a single run is.
+TEST_F(OutputFiles, PerOrderFolderThatCannotTakeFilesIsRefusedInOneLine) {
+  const std::string read_only = work_.File("read-only");
+  fs::create_directory(read_only);
+  bool mounted = false;
+  if (::geteuid() == 0) {
+    // Root writes through permissions: only a read-only file system stops it.
+    mounted = std::system(("mount -t tmpfs -o ro,size=1m tmpfs '" + read_only + "'").c_str()) == 0;
+    if (!mounted) GTEST_SKIP() << "root, and no read-only tmpfs could be mounted";
+  } else {
+    ::chmod(read_only.c_str(), 0555);
+  }
+  const std::string a_file = work_.File("a-file");
+  test::WriteFile(a_file, "theirs\n");
+  Plant(work_.File("link-to-file"), a_file);
+  struct Case {
+    const char* name;
+    std::string dir;
+  } cases[] = {
+      {"read-only", read_only},
+      {"beneath a read-only folder", read_only + "/sub"},
+      {"a regular file", a_file},
+      {"a link to a regular file", work_.File("link-to-file")},
+      {"longer than a path may be", work_.File(std::string(5000, 'd'))},
+  };
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(dest) + ": " + c.name);
+      const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), dest, c.dir));
+      EXPECT_EQ(r.exit_code, 1) << r.Describe();
+      EXPECT_EQ(Lines(r.err), 1) << "one line: " << r.err.substr(0, 2000);
+      EXPECT_TRUE(Contains(r.err, c.dir)) << r.err.substr(0, 2000);
+    }
+  }
+  EXPECT_EQ(test::ReadFile(a_file), "theirs\n");
+  if (mounted) std::system(("umount '" + read_only + "'").c_str());
+}
+
+// Links another user planted in a shared folder at the names of documents,
+// folders of page images and manifests are replaced, never followed.
+TEST_F(OutputFiles, PerOrderLinksInTheFolderAreReplacedNeverFollowed) {
+  const std::string victim_folder = work_.File("their-folder");
+  fs::create_directory(victim_folder);
+  test::WriteFile(victim_folder + "/OC.wsy", "theirs\n");
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    SCOPED_TRACE(dest);
+    const std::string dir = Shared(std::string("po-") + dest);
+    fs::create_directory(dir);
+    ::chmod(dir.c_str(), 01777);
+    for (const char* name : {"OC-0000001.pdf", "manifest.json", "manifest.csv"})
+      Plant(dir + "/" + name, victim_);
+    Plant(dir + "/OC-0000002", victim_folder);
+    const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), dest, dir));
+    EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+    ExpectVictimUntouched();
+    EXPECT_EQ(test::ReadFile(victim_folder + "/OC.wsy"), "theirs\n");
+    EXPECT_TRUE(IsRegular(dir + "/manifest.json"));
+    EXPECT_TRUE(IsRegular(dir + "/manifest.csv"));
+    if (std::string(dest) == "Disco") {
+      EXPECT_TRUE(IsRegular(dir + "/OC-0000001.pdf"));
+    } else {
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir + "/OC-0000002")));
+    }
+  }
+}
+
+// The SHA-256 of a file, in hexadecimal.
+std::string HashOf(const std::string& path) {
+  const std::string out = test::CommandOutput("sha256sum '" + path + "' 2>/dev/null");
+  return out.substr(0, out.find(' '));
+}
+
+// Two per-order runs into one folder at once take turns: the manifest left
+// names the files that are there, with their hashes.
+TEST_F(OutputFiles, PerOrderRunsIntoOneFolderTakeTurns) {
+  const std::string dir = work_.File("together");
+  std::vector<std::vector<std::string>> runs;
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> args = PerOrderArgs(demo_.url(), "Disco", dir);
+    args.insert(args.end(), {"--nit", Marker(i), "--jobs", "2"});
+    runs.push_back(args);
+  }
+  const std::vector<test::ChildResult> results = RunTogether(runs);
+  for (const test::ChildResult& r : results)
+    EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+  const std::string manifest = test::ReadFile(dir + "/manifest.csv");
+  int checked = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".pdf") continue;
+    const std::string file = e.path().filename().string();
+    const std::string row = file + "," + HashOf(e.path().string()) + ",";
+    EXPECT_TRUE(Contains(manifest, row)) << file << " is in the manifest with its hash";
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  std::set<int> marked;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".pdf") continue;
+    const std::string text = PdfText(e.path().string());
+    for (int i = 0; i < 2; ++i) {
+      if (Contains(text, Marker(i))) marked.insert(i);
+    }
+  }
+  EXPECT_EQ(marked.size(), 1u) << "the documents are one run's";
+}
+
+// A per-order run ended by a signal ends by it, leaving no work folder and
+// no half-made document: a signal to the program, and one to its whole
+// process group (a terminal's Ctrl-C reaches every worker too). Work folders
+// of a run killed outright go with the next run into the folder.
+TEST_F(OutputFiles, PerOrderRunEndedBySignalLeavesWholeDocumentsOnly) {
+  DemoDatabase big("sqlite", 200);
+  ASSERT_EQ(big.error(), "");
+  for (const bool group : {false, true}) {
+    SCOPED_TRACE(group ? "to the process group" : "to the program");
+    const std::string dir = work_.File(group ? "ended-group" : "ended");
+    std::atomic<pid_t> pid{0};
+    std::atomic<bool> sent{false};
+    test::ChildOptions o;
+    o.before_exec = [] { ::setpgid(0, 0); };
+    o.started = [&](int p) { pid = p; };
+    o.while_running = [&] {
+      std::error_code ec;
+      int documents = 0;
+      for (const auto& e : fs::directory_iterator(dir, ec))
+        documents += e.path().extension() == ".pdf";
+      if (pid != 0 && documents >= 3 && !sent)
+        sent = ::kill(group ? -pid : pid.load(), SIGTERM) == 0;
+      return true;
+    };
+    std::vector<std::string> args = PerOrderArgs(big.url(), "Disco", dir);
+    args.insert(args.end(), {"--jobs", "3"});
+    const test::ChildResult r = RunEoc(args, o);
+    ASSERT_TRUE(sent) << "the run ended before the signal: " << r.Describe();
+    EXPECT_EQ(r.signal, SIGTERM) << r.Describe() << "\n" << r.err;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_FALSE(name.starts_with(".")) << "left behind: " << name;
+      if (e.path().extension() == ".pdf") {
+        EXPECT_GT(PdfPages(e.path().string()), 0) << name;
+      }
+    }
+  }
+  // What a run killed outright leaves: its work folders; a link of that
+  // form is not the run's, and is left alone.
+  const std::string dir = work_.File("killed");
+  fs::create_directories(dir + "/.eoc-run-Ab12Cd");
+  test::WriteFile(dir + "/.eoc-run-Ab12Cd/OC.pdf", "half\n");
+  fs::create_directories(dir + "/.eoc-old-Ef34Gh/old");
+  const std::string their_folder = work_.File("their-work");
+  fs::create_directory(their_folder);
+  test::WriteFile(their_folder + "/x", "theirs\n");
+  Plant(dir + "/.eoc-run-Ij56Kl", their_folder);
+  std::vector<std::string> args = PerOrderArgs(demo_.url(), "Disco", dir);
+  const test::ChildResult r = RunEoc(args);
+  EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/.eoc-run-Ab12Cd")) << "a work folder left by a killed run";
+  EXPECT_FALSE(fs::exists(dir + "/.eoc-old-Ef34Gh"));
+  EXPECT_TRUE(fs::is_symlink(dir + "/.eoc-run-Ij56Kl"));
+  EXPECT_EQ(test::ReadFile(their_folder + "/x"), "theirs\n");
 }
 
 }  // namespace

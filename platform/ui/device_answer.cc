@@ -33,10 +33,11 @@ Status CheckPrinter(const std::string& printer, bool printing) {
                               ")");
 }
 
-// The folder of the output files: it must be there and take new files.
+}  // namespace
+
 // `file_base` is host text: the file system sees its UTF-8 form, the
 // message names it as the host wrote it.
-Status CheckFolder(const std::string& file_base) {
+Status CheckOutputFolder(const std::string& file_base) {
   namespace fs = std::filesystem;
   const fs::path host_parent = fs::path(file_base).parent_path();
   const std::string folder = host_parent.empty() ? std::string(".") : host_parent.string();
@@ -54,8 +55,6 @@ Status CheckFolder(const std::string& file_base) {
   }
   return Status::Ok();
 }
-
-}  // namespace
 
 void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf) {
   zaf.DESTINO = answer.destination;
@@ -84,7 +83,8 @@ Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing) {
         "gen\xE9rica PDF)");
   }
   if (disco || metafile) {
-    if (Status s = CheckFolder(std::string(host::TrimRight(answer.file_base))); !s.ok()) return s;
+    if (Status s = CheckOutputFolder(std::string(host::TrimRight(answer.file_base))); !s.ok())
+      return s;
   }
   // "Disco" prints into its file; every other destination prints on the
   // printer when asked.

@@ -19,6 +19,11 @@ EOC_API void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf);
 // writer, the only one there is.
 inline constexpr const char* kGenericPdf = "PDF";
 
+// The folder of the output files `file_base` (host text) names: it must be
+// there and take new files.
+// Any thread.
+EOC_API Status CheckOutputFolder(const std::string& file_base);
+
 // What would make the run fail only at its end, told now, one reason (in
 // Windows-1252, like the host's texts): a printer CUPS does not know (or no
 // printer at all when `printing` and none is named), a generic printer other
