@@ -149,7 +149,7 @@ TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   const std::string again = out.File("again");
   ASSERT_EQ(RunEoc(PrintArgs(demo.url(), again, "continue")).exit_code, 0);
   for (int page = 1;; ++page) {
-    char number[8];
+    char number[16];  // room for any int: "%03d" is only the shortest form
     std::snprintf(number, sizeof number, "%03d", page);
     const std::string restarted_page = test::ReadFile(base + number + ".wmf");
     const std::string plain_page = test::ReadFile(again + number + ".wmf");
