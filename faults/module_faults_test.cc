@@ -5,10 +5,8 @@
 // file, never faults in dlopen.
 #include <elf.h>
 #include <link.h>
-#include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -45,8 +43,7 @@ std::vector<std::string> PrintArgs(const std::string& module, const std::string&
 }
 
 // Runs eoc with `allow_unsafe` as EOC_ALLOW_UNSAFE_MODULE (unset when
-// empty); a run not ended within half a minute is killed, so a wait on a FIFO
-// fails the test instead of hanging it.
+// empty), killed if it waits half a minute.
 test::ChildResult RunWithin(const std::vector<std::string>& args,
                             const std::string& allow_unsafe = "") {
   test::ChildOptions o;
@@ -55,15 +52,7 @@ test::ChildResult RunWithin(const std::vector<std::string>& args,
   } else {
     o.extra_env = {"EOC_ALLOW_UNSAFE_MODULE=" + allow_unsafe};
   }
-  int pid = 0;
-  o.started = [&pid](int p) { pid = p; };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  o.while_running = [&] {
-    if (std::chrono::steady_clock::now() < deadline) return true;
-    if (pid > 0) ::kill(pid, SIGKILL);
-    return false;
-  };
-  return RunEoc(args, o);
+  return RunEocWithin(30, args, o);
 }
 
 void ExpectRefused(const test::ChildResult& r, const std::string& module, const std::string& says) {
