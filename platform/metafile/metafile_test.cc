@@ -314,6 +314,41 @@ TEST(Metafile, DamagedFilesGiveErrors) {
   }
 }
 
+// A header whose resolution makes the page larger than any paper (a letter
+// page at a few units per inch is hundreds of feet) is refused, saying so;
+// up to 200 inches a side is read.
+TEST(Metafile, PageLargerThanAnyPaperIsRefused) {
+  struct Case {
+    const char* name;
+    int width, height;  // thousandths of an inch as written
+    std::uint16_t units_per_inch;
+    bool read;
+  } const kCases[] = {
+      {"letter at 1 unit per inch", 8500, 11000, 1, false},
+      {"letter at 42 units per inch", 8500, 11000, 42, false},
+      {"200 inches wide", 20000, 11000, 100, true},
+      {"just over 200 inches wide", 20001, 11000, 100, false},
+      {"just over 200 inches tall", 8500, 20001, 100, false},
+  };
+  ScratchDir dir;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PageDrawing page = SamplePage();
+    page.width = c.width;
+    page.height = c.height;
+    const std::string path = dir.File("page.wmf");
+    ASSERT_TRUE(WriteMetafile(page, path).ok());
+    testing::ClaimUnitsPerInch(path, c.units_per_inch);
+    PageDrawing back;
+    const Status s = ReadMetafile(path, back);
+    EXPECT_EQ(s.ok(), c.read) << s.message();
+    if (!c.read) {
+      EXPECT_NE(s.message().find("page.wmf"), std::string::npos) << s.message();
+      EXPECT_NE(s.message().find("m\xE1s que cualquier papel"), std::string::npos) << s.message();
+    }
+  }
+}
+
 // Every cut of a page and every single damaged byte is read without a fault
 // (the sanitizer build watches every read); a cut page is always an error,
 // and whatever a damaged page reads as is written and read back the same.

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSizeF>
+#include <QtGlobal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,8 +50,22 @@ Status WriteFile(const std::string& path, const std::function<bool(QIODevice&)>&
 Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
   QSizeF inches;
   if (Status s = eoc::platform::PageSizeInches(in, inches); !s.ok()) return s;
-  QImage image(static_cast<int>(std::lround(inches.width() * dpi)),
-               static_cast<int>(std::lround(inches.height() * dpi)), QImage::Format_RGB32);
+  const long long width = std::llround(inches.width() * dpi);
+  const long long height = std::llround(inches.height() * dpi);
+  QImage image;
+  if (width * height <= eoc::tools::kMaxPngPixels)
+    image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+  if (image.isNull()) {
+    bool lossy = false;
+    return Status::LimitReached("imagen de p\xE1gina " + eoc::platform::Utf8To1252(in, lossy) +
+                                ": a " + std::to_string(dpi) +
+                                " ppp ser\xED"
+                                "a una imagen de " +
+                                std::to_string(width) + " \xD7 " + std::to_string(height) +
+                                " p\xEDxeles, m\xE1s de lo que se dibuja en memoria (" +
+                                std::to_string(eoc::tools::kMaxPngPixels / 1000000) +
+                                " millones de p\xEDxeles); use un --dpi menor");
+  }
   image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
   image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
   image.fill(Qt::white);
@@ -108,6 +123,12 @@ void Help() {
       EOC_VERSION, kUsage, eoc::tools::kDefaultPngDpi, eoc::tools::kDefaultPdfDpi);
 }
 
+// Qt, and libpng under Qt's image writer, tell their troubles on stderr in
+// their own words; a failure is told once, in ours.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) std::fprintf(stderr, "eoc-render: %s\n", text.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +146,7 @@ int main(int argc, char** argv) {
     std::printf("eoc-render %s\n", EOC_VERSION);
     return 0;
   }
+  qInstallMessageHandler(QuietQt);
   // Fonts need a GUI application but no screen: without a display, use the
   // offscreen platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
