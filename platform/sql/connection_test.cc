@@ -162,7 +162,8 @@ TEST(UseDatabaseTest, DisplayNameHasNoPassword) {
   const std::size_t at = url.find('@');
   ASSERT_NE(at, std::string::npos);
   url.insert(at, ":secreto");
-  url += (url.find('?') == std::string::npos ? "?" : "&") + std::string("password=otro");
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  url += "password=otro";
   const Status s = UseDatabase(url);
   if (!s.ok()) GTEST_SKIP() << "the server asks for a real password: " << s.message();
   EXPECT_EQ(DatabaseDisplayName().find("secreto"), std::string::npos) << DatabaseDisplayName();
