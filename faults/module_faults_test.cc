@@ -186,7 +186,7 @@ TEST(ModuleFaults, ModuleOthersMayChangeIsRefusedUnlessAllowed) {
   test::TempDir dir;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const std::string folder = dir.File(std::string("m") + std::to_string(&c - kCases));
+    const std::string folder = dir.File(std::to_string(&c - kCases));
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const std::string module = folder + "/libeoc01.so";
     test::WriteFile(module, good);

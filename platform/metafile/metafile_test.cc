@@ -132,7 +132,8 @@ TEST(Metafile, RoundTrip) {
          PageDrawing p;
          std::string high;
          for (int c = 0x80; c <= 0xFF; ++c) high.push_back(static_cast<char>(c));
-         p.texts = {{0, 0, {}, ""}, {1, 2, {}, "abc"}, {8499, 10999, {}, high}};
+         const PageFont regular;
+         p.texts = {{0, 0, regular, ""}, {1, 2, regular, "abc"}, {8499, 10999, regular, high}};
          return p;
        }},
       {"font changes", ManyFontChanges},
