@@ -121,7 +121,8 @@ int OpenModuleFile(const std::string& file, bool trust_writers, Status& error) {
 std::string LoadError(const std::string& fd_path, const std::string& file) {
   const char* why = dlerror();
   std::string text = why ? why : "error desconocido";
-  for (auto at = text.find(fd_path); at != std::string::npos; at = text.find(fd_path, at))
+  for (auto at = text.find(fd_path); at != std::string::npos;
+       at = text.find(fd_path, at + file.size()))
     text.replace(at, fd_path.size(), file);
   return text;
 }
