@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,6 +207,49 @@ TEST(ModuleFaults, ModuleOthersMayChangeIsRefusedUnlessAllowed) {
         EXPECT_TRUE(Contains(r.err, "EOC_ALLOW_UNSAFE_MODULE=1")) << "expected the rule:\n"
                                                                   << r.err;
       }
+    }
+  }
+}
+
+// The default module, beside the host library, is never loaded from a
+// folder others may write, whatever EOC_ALLOW_UNSAFE_MODULE says: only a
+// module named by --module may be. The host library is a copy in a folder
+// of the test's own, found first through LD_LIBRARY_PATH, so that its
+// module folder is one the test may open to others.
+TEST(ModuleFaults, DefaultModuleInAFolderOthersMayWriteIsAlwaysRefused) {
+  const char* b = std::getenv("EOC_BUILD_DIR");
+  const std::string build = b ? b : ".";
+  test::TempDir dir;
+  const std::string lib = dir.File("lib");
+  const std::string module_dir = lib + "/eoc";
+  const std::string module = module_dir + "/libeoc01.so";
+  std::filesystem::create_directories(module_dir);
+  std::filesystem::copy_file(build + "/lib/libeochost.so.1", lib + "/libeochost.so.1");
+  std::filesystem::copy_file(BuiltModule(), module);
+  ASSERT_EQ(::chmod(lib.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(module_dir.c_str(), 0777), 0);
+  struct Case {
+    const char* name;
+    bool named;  // given by --module
+    bool loads;
+  } const kCases[] = {
+      {"found beside the host library", false, false},
+      {"named by --module", true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = PrintArgs(module, dir.File("no_hay.db"));
+    if (!c.named) args.erase(args.begin() + 1, args.begin() + 3);
+    test::ChildOptions o;
+    o.extra_env = {"EOC_ALLOW_UNSAFE_MODULE=1", "LD_LIBRARY_PATH=" + lib};
+    const test::ChildResult r = RunEocWithin(30, args, o);
+    if (c.loads) {
+      ASSERT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+      EXPECT_NE(r.err.find("no existe el archivo de base de datos"), std::string::npos)
+          << "expected the module to load and the run to stop at the database:\n"
+          << r.err;
+    } else {
+      ExpectRefused(r, module, "bit sticky");
     }
   }
 }
