@@ -1,6 +1,8 @@
 // eoc-render: page images (Windows metafiles written by the report engine)
 // to PNG files or one PDF, through the same renderer as the preview and the
 // printer.
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eoc/host_api/atomic_file.h"
@@ -34,17 +37,38 @@ Status CannotWrite(const std::string& path) {
   return Status::IoError("no se pudo escribir " + eoc::platform::Utf8To1252(path, lossy));
 }
 
+// A status of the file layer, whose messages are UTF-8, in our texts.
+Status In1252(const Status& s) {
+  if (s.ok()) return s;
+  bool lossy = false;
+  return Status::IoError(eoc::platform::Utf8To1252(s.message(), lossy));
+}
+
 // Writes `path` through `write` into a fresh temporary file beside it,
 // renamed over it when complete: a failure leaves the file as it was.
 Status WriteFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
   eoc::platform::AtomicFile file;
-  if (Status s = file.Begin(path); !s.ok()) return s;
+  if (Status s = file.Begin(path); !s.ok()) return In1252(s);
   QFile out;
   if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) || !write(out))
     return CannotWrite(path);
   out.close();
   if (out.error() != QFileDevice::NoError) return CannotWrite(path);
-  return file.Commit();
+  return In1252(file.Commit());
+}
+
+// A PNG is encoded in memory and written by us: libpng writing to a file
+// itself prints its own error on a full disk ("libpng error: Write Error").
+Status WritePng(const QImage& image, const std::string& path) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return CannotWrite(path);
+  eoc::platform::AtomicFile file;
+  Status s = file.Begin(path);
+  if (s.ok())
+    s = file.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+  if (s.ok()) s = file.Commit();
+  return In1252(s);
 }
 
 Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
@@ -76,8 +100,7 @@ Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
   }
   const std::string out =
       (std::filesystem::path(dir) / std::filesystem::path(in).stem()).string() + ".png";
-  if (Status s = WriteFile(out, [&image](QIODevice& f) { return image.save(&f, "PNG"); }); !s.ok())
-    return s;
+  if (Status s = WritePng(image, out); !s.ok()) return s;
   std::printf("%s\n", out.c_str());
   return Status::Ok();
 }

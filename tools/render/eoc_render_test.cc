@@ -1,6 +1,7 @@
 // eoc-render run as a program on pages we write; its PDF read back by
 // poppler's pdftotext, its PNGs by Qt.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QImage>
 
 #include <algorithm>
@@ -216,6 +217,40 @@ TEST(EocRender, ImageTooLargeForMemoryIsToldOnce) {
       1);
   ExpectOneLineNaming(ReadText(dir.File("err.txt")), "big.wmf", "--dpi");
   EXPECT_FALSE(std::filesystem::exists(dir.File("png/big.png")));
+}
+
+// A disk that fills up fails the run with one line of ours (libpng's and
+// Qt's own words unsaid) and leaves nothing behind.
+TEST(EocRender, FullDiskIsToldOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ScratchDir dir;
+  const std::string full = dir.File("full");
+  std::filesystem::create_directory(full);
+  ASSERT_EQ(RunCommand(dir, "mount -t tmpfs -o size=4k tmpfs '" + full + "'"), 0)
+      << ReadText(dir.File("err.txt"));
+  struct Unmount {
+    std::string path;
+    ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
+  } const unmount{full};
+  const std::string page = dir.File("OC1001.wmf");
+  ASSERT_TRUE(WriteMetafile(Page({{1000, 1000, PageFont{}, "ORDEN DE COMPRA"}}), page).ok());
+  struct Case {
+    const char* name;
+    std::string output;
+    std::string file;
+    const char* says;
+  } const kCases[] = {
+      {"PNG", " --png '" + full + "' --dpi 300", full + "/OC1001.png",
+       "no queda espacio en el disco"},
+      {"PDF", " --pdf '" + full + "/OC.pdf'", full + "/OC.pdf", "no se pudo escribir"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunCommand(dir, RenderTool() + " '" + page + "'" + c.output), 1)
+        << ReadText(dir.File("err.txt"));
+    ExpectOneLineNaming(ReadText(dir.File("err.txt")), c.file, c.says);
+    EXPECT_TRUE(std::filesystem::is_empty(full)) << "expected nothing left in the full folder";
+  }
 }
 
 }  // namespace
