@@ -194,7 +194,7 @@ int PrintCommand(std::span<const std::string> args) {
 
   const std::string module = ModuleFile(r.module_path);
   if (auto s = CheckOutputNames(r, module); !s.ok()) return Fail(told(s.message()));
-  if (auto s = LoadModule(module); !s.ok()) return Fail(told(s.message()));
+  if (auto s = LoadModule(r.module_path); !s.ok()) return Fail(told(s.message()));
   if (auto s = platform::UseDatabase(r.db_url); !s.ok()) {
     return Fail("base de datos " + Shown(platform::UrlWithoutPassword(r.db_url)) + ": " +
                 told(s.message()));

@@ -8,6 +8,10 @@
 include(CMakePackageConfigHelpers)
 
 set(EOC_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/eoc)
+# The host refuses a module in a folder others may write: the folders an
+# install makes are its owner's to write, whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(EOC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/eoc)
 
 # Installed programs find the host library relative to themselves, so a tree

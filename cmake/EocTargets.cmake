@@ -70,3 +70,11 @@ endfunction()
 
 add_library(eoc_version INTERFACE)
 target_compile_definitions(eoc_version INTERFACE EOC_VERSION="${PROJECT_VERSION}")
+
+# The host refuses a module that users other than its owner may write, or
+# that lies in a folder they may write: whatever the umask, a built one is
+# neither.
+function(eoc_module_permissions name)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND chmod go-w $<TARGET_FILE:${name}> $<TARGET_FILE_DIR:${name}>)
+endfunction()

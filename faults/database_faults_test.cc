@@ -152,7 +152,7 @@ TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   const std::string again = out.File("again");
   ASSERT_EQ(RunEoc(PrintArgs(demo.url(), again, "continue")).exit_code, 0);
   for (int page = 1;; ++page) {
-    char number[8];
+    char number[16];  // room for any int: "%03d" is only the shortest form
     std::snprintf(number, sizeof number, "%03d", page);
     const std::string restarted_page = test::ReadFile(base + number + ".wmf");
     const std::string plain_page = test::ReadFile(again + number + ".wmf");
@@ -347,6 +347,46 @@ TEST(DatabaseFaults, LockedSqliteFileIsToldAndTheRunEnds) {
   }
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
+}
+
+// A SQLite database named by a FIFO, a device or a folder is told for what
+// it is, by every command that opens one; a FIFO is never waited on.
+TEST(SqliteFile, NameThatIsNoDatabaseFileIsToldForWhatItIs) {
+  test::TempDir dir;
+  const std::string fifo = dir.File("compras.db");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir.path().string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string path;
+    const char* says;
+  } const kCases[] = {
+      {"print on a FIFO", PrintArgs("sqlite:" + fifo, dir.File("OC"), "end"), fifo,
+       "es una tuber\u00eda (FIFO)"},
+      {"print on a device", PrintArgs("sqlite:/dev/null", dir.File("OC"), "end"), "/dev/null",
+       "es un dispositivo"},
+      {"print on a folder", PrintArgs("sqlite:" + folder, dir.File("OC"), "end"), folder,
+       "es una carpeta"},
+      {"init-db on a FIFO",
+       {"init-db", "--db", "sqlite:" + fifo},
+       fifo,
+       "es una tuber\u00eda (FIFO)"},
+      {"demo-db on a device",
+       {"demo-db", "--db", "sqlite:/dev/null", "--orders", "1"},
+       "/dev/null",
+       "es un dispositivo"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const test::ChildResult r = RunEocWithin(30, c.args);
+    ExpectEndedByItself(r);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.path + " " + c.says + ", no un archivo de base de datos"))
+        << "expected the path told as what it is:\n"
+        << r.err;
+    EXPECT_FALSE(Contains(r.err, "no existe")) << r.err;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,19 @@ test::ChildResult RunEoc(std::vector<std::string> args, test::ChildOptions optio
   options.argv = {EocProgram()};
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   return test::RunChild(options);
+}
+
+test::ChildResult RunEocWithin(int seconds, std::vector<std::string> args,
+                               test::ChildOptions options) {
+  int pid = 0;
+  options.started = [&pid](int p) { pid = p; };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  options.while_running = [&] {
+    if (std::chrono::steady_clock::now() < deadline) return true;
+    if (pid > 0) ::kill(pid, SIGKILL);
+    return false;
+  };
+  return RunEoc(std::move(args), std::move(options));
 }
 
 bool Contains(const std::string& text, const std::string& needle) {

@@ -21,6 +21,12 @@ std::string EocProgram();
 // Runs `eoc` with `args`; the rest of `options` as given.
 test::ChildResult RunEoc(std::vector<std::string> args, test::ChildOptions options = {});
 
+// RunEoc, the child killed if it has not ended within `seconds`: a run that
+// would wait forever fails its test instead of hanging it. The options'
+// `started` and `while_running` are its own.
+test::ChildResult RunEocWithin(int seconds, std::vector<std::string> args,
+                               test::ChildOptions options = {});
+
 // A new database filled with `orders` demo orders by the demo generator:
 // "sqlite" (a file in a temporary folder) or "postgres" (a new database on
 // `pg_server`, dropped at the end). Check error() before use.

@@ -3,7 +3,6 @@
 #include "eoc/host_api/host.h"
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -85,12 +84,9 @@ std::string UrlWithoutPassword(std::string_view url) {
 Status UseDatabase(std::string_view url) {
   Dialect dialect;
   if (url.starts_with(kSqlitePrefix)) {
-    const std::string path(url.substr(kSqlitePrefix.size()));
-    std::error_code ec;
-    if (path.empty()) return Status::InvalidInput("falta la ruta del archivo en \"sqlite:\"");
-    if (!std::filesystem::is_regular_file(path, ec)) {
-      return Status::InvalidInput("no existe el archivo de base de datos " + path);
-    }
+    // The probe below says what is wrong with the file named.
+    if (url.size() == kSqlitePrefix.size())
+      return Status::InvalidInput("falta la ruta del archivo en \"sqlite:\"");
     dialect = Dialect::kSqlite;
   } else if (url.starts_with("postgresql://") || url.starts_with("postgres://")) {
     dialect = Dialect::kPostgres;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "eoc/host_api/host.h"
+#include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/files/write_all.h"
 
@@ -40,14 +41,6 @@ bool IsGuarded(const struct stat& st) {
       return true;
   }
   return false;
-}
-
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "es una carpeta";
-  if (S_ISFIFO(mode)) return "es una tubería (FIFO)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "es un dispositivo";
-  if (S_ISSOCK(mode)) return "es un socket";
-  return "no es un archivo regular";
 }
 
 Status Refused(const std::string& path, const std::string& why) {
@@ -98,9 +91,9 @@ Status CheckOutputName(const std::string& path) {
     // device says the name was not meant for our file.
     if (::stat(path.c_str(), &st) != 0) return Status::Ok();  // a dangling link
     if (!S_ISREG(st.st_mode))
-      return Refused(path, std::string("es un enlace a algo que ") + KindOf(st.st_mode));
+      return Refused(path, std::string("es un enlace a algo que ") + FileKind(st.st_mode));
   } else if (!S_ISREG(st.st_mode)) {
-    return Refused(path, KindOf(st.st_mode));
+    return Refused(path, FileKind(st.st_mode));
   }
   if (IsGuarded(st))
     return Refused(path, "es un archivo que la ejecución lee (la base de datos o el módulo)");

@@ -23,4 +23,12 @@ int OpenRegularFile(const std::string& path, int flags) {
   return fd;
 }
 
+const char* FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "es una carpeta";
+  if (S_ISFIFO(mode)) return "es una tubería (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "es un dispositivo";
+  if (S_ISSOCK(mode)) return "es un socket";
+  return "no es un archivo regular";
+}
+
 }  // namespace eoc::platform

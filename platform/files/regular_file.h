@@ -2,6 +2,8 @@
 // make the open wait, and a folder or a device is no file to read or copy.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <string>
 
@@ -16,5 +18,10 @@ constexpr int kNotRegular = ENOEXEC;
 // with errno set on failure: EISDIR for a folder, kNotRegular for anything
 // else that is not a regular file.
 int OpenRegularFile(const std::string& path, int flags);
+
+// What a file of `mode` is, for a message about a name that should be a
+// regular file: "es una carpeta", "es una tubería (FIFO)", "es un
+// dispositivo"...
+const char* FileKind(mode_t mode);
 
 }  // namespace eoc::platform

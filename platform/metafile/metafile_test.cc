@@ -132,7 +132,8 @@ TEST(Metafile, RoundTrip) {
          PageDrawing p;
          std::string high;
          for (int c = 0x80; c <= 0xFF; ++c) high.push_back(static_cast<char>(c));
-         p.texts = {{0, 0, {}, ""}, {1, 2, {}, "abc"}, {8499, 10999, {}, high}};
+         const PageFont regular;
+         p.texts = {{0, 0, regular, ""}, {1, 2, regular, "abc"}, {8499, 10999, regular, high}};
          return p;
        }},
       {"font changes", ManyFontChanges},
@@ -311,6 +312,41 @@ TEST(Metafile, DamagedFilesGiveErrors) {
   for (const std::string& path : {dir.File("absent.wmf"), dir.path().string()}) {
     PageDrawing page;
     EXPECT_FALSE(ReadMetafile(path, page).ok()) << path;
+  }
+}
+
+// A header whose resolution makes the page larger than any paper (a letter
+// page at a few units per inch is hundreds of feet) is refused, saying so;
+// up to 200 inches a side is read.
+TEST(Metafile, PageLargerThanAnyPaperIsRefused) {
+  struct Case {
+    const char* name;
+    int width, height;  // thousandths of an inch as written
+    std::uint16_t units_per_inch;
+    bool read;
+  } const kCases[] = {
+      {"letter at 1 unit per inch", 8500, 11000, 1, false},
+      {"letter at 42 units per inch", 8500, 11000, 42, false},
+      {"200 inches wide", 20000, 11000, 100, true},
+      {"just over 200 inches wide", 20001, 11000, 100, false},
+      {"just over 200 inches tall", 8500, 20001, 100, false},
+  };
+  ScratchDir dir;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PageDrawing page = SamplePage();
+    page.width = c.width;
+    page.height = c.height;
+    const std::string path = dir.File("page.wmf");
+    ASSERT_TRUE(WriteMetafile(page, path).ok());
+    testing::ClaimUnitsPerInch(path, c.units_per_inch);
+    PageDrawing back;
+    const Status s = ReadMetafile(path, back);
+    EXPECT_EQ(s.ok(), c.read) << s.message();
+    if (!c.read) {
+      EXPECT_NE(s.message().find("page.wmf"), std::string::npos) << s.message();
+      EXPECT_NE(s.message().find("m\xE1s que cualquier papel"), std::string::npos) << s.message();
+    }
   }
 }
 

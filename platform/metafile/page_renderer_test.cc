@@ -130,6 +130,21 @@ TEST_F(PageRendererTest, PageSizeComesFromThePlaceableHeader) {
   }
 }
 
+// The size a page's header claims is refused beyond any paper, whatever its
+// frame: 8.5 x 11 inches at one unit per inch would be a page of 8500 x
+// 11000 inches.
+TEST_F(PageRendererTest, PageSizeBeyondAnyPaperIsRefused) {
+  PageDrawing page;
+  const std::string path = dir_.File("huge.wmf");
+  ASSERT_TRUE(WriteMetafile(page, path).ok());
+  testing::ClaimUnitsPerInch(path, 1);
+  QSizeF size;
+  const Status s = PageSizeInches(path, size);
+  ASSERT_FALSE(s.ok()) << "expected refused, got " << size.width() << " x " << size.height();
+  EXPECT_NE(s.message().find("huge.wmf"), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("8500 \xD7 11000 pulgadas"), std::string::npos) << s.message();
+}
+
 TEST_F(PageRendererTest, DamagedPageDrawsNothing) {
   const std::string path = dir_.File("bad.wmf");
   std::ofstream(path, std::ios::binary) << "not a page image at all, just some text";

@@ -63,6 +63,11 @@ inline constexpr std::int64_t DibStride(std::int64_t pixel_w) { return (pixel_w 
 inline constexpr int FontHeight(int size_pt) { return -((size_pt * kUnitsPerInch + 36) / 72); }
 
 // The placeable header's bounding box and resolution.
+// The largest paper a page image may claim, each side: more than any paper
+// has (and the most a PDF page holds). A header giving a few units per inch
+// would otherwise make a page hundreds of metres wide.
+constexpr int kMaxPageInches = 200;
+
 struct PlaceableBounds {
   int left = 0, top = 0, right = 0, bottom = 0;
   int units_per_inch = 0;

@@ -85,6 +85,11 @@ Status ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
   return Status::Ok();
 }
 
+// A length in whole inches, for a message.
+std::string Inches(int units, int units_per_inch) {
+  return std::to_string((units + units_per_inch / 2) / units_per_inch);
+}
+
 Status ParsePlaceable(Cursor& c, wmf::PlaceableBounds& b) {
   if (c.left() < static_cast<std::size_t>(wmf::kPlaceableBytes)) {
     return Status::InvalidInput("demasiado corto para el encabezado de p\xE1gina");
@@ -106,6 +111,15 @@ Status ParsePlaceable(Cursor& c, wmf::PlaceableBounds& b) {
   if (b.units_per_inch == 0) return Status::InvalidInput("el encabezado no da la resoluci\xF3n");
   if (b.right <= b.left || b.bottom <= b.top)
     return Status::InvalidInput("el marco de la p\xE1gina est\xE1 vac\xEDo");
+  const long limit = long{wmf::kMaxPageInches} * b.units_per_inch;
+  if (b.right - b.left > limit || b.bottom - b.top > limit) {
+    return Status::InvalidInput("la p\xE1gina mide " + Inches(b.right - b.left, b.units_per_inch) +
+                                " \xD7 " + Inches(b.bottom - b.top, b.units_per_inch) +
+                                " pulgadas (" + std::to_string(b.units_per_inch) +
+                                " unidades por pulgada), m\xE1s que cualquier papel (hasta " +
+                                std::to_string(wmf::kMaxPageInches) + " \xD7 " +
+                                std::to_string(wmf::kMaxPageInches) + ")");
+  }
   return Status::Ok();
 }
 

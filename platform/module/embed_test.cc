@@ -60,6 +60,7 @@ TEST(Embed, RefusesAModuleItCannotTrust) {
   const std::string missing = BuildDir() + "/lib/eoc/libnada.so";
   const std::string unversioned = BuildDir() + "/lib/test/without_version/libeoc01.so";
   const std::string not_a_module = BuildDir() + "/lib/libeochost.so.1";
+  const std::string unresolved = BuildDir() + "/lib/test/unresolved/libeoc01.so";
   const Case kCases[] = {
       {"built for another contract version", other,
        "el módulo " + other +
@@ -68,12 +69,17 @@ TEST(Embed, RefusesAModuleItCannotTrust) {
       {"no contract version", unversioned,
        "el módulo " + unversioned + " no exporta EOC01ContractVersion"},
       {"no procedure", not_a_module, "el módulo " + not_a_module + " no exporta EOC01"},
+      {"a function no library has", unresolved,
+       "no se pudo cargar el módulo " + unresolved + ": " + unresolved +
+           ": undefined symbol: eoc_function_no_library_has"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const eoc::Status s = eoc::LoadModule(c.file);
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.message().find(c.says), std::string::npos) << s.message();
+    EXPECT_EQ(s.message().find("/proc/"), std::string::npos)
+        << "expected the file named: " << s.message();
   }
 }
 

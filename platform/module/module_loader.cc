@@ -1,11 +1,23 @@
+// The module is opened once, as a regular file and without waiting (a FIFO
+// named in its place would hang the open); its header, its segments and who
+// may write it are checked through that descriptor, and dlopen loads the same
+// file through /proc/self/fd, so nothing can be put in its place in between.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "eoc/host_api/module.h"
 #include "eoc/version.h"
+#include "platform/files/regular_file.h"
+#include "platform/files/system_error.h"
+#include "platform/module/shared_object_check.h"
 
 namespace eoc {
 namespace {
@@ -47,6 +59,74 @@ Status CheckModule(void* handle, const std::string& file, Procedure& procedure) 
   return Status::Ok();
 }
 
+// Who else may write what is loaded: a module any other user can change, or
+// put in its folder in its place, runs that user's code in this process.
+// The folder is that of the file itself, wherever a link to it pointed.
+Status CheckWriters(int fd, const struct stat& st, const std::string& file) {
+  constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+  const char* rule =
+      "; no se carga un módulo que otro usuario pudo cambiar (con --module y "
+      "EOC_ALLOW_UNSAFE_MODULE=1 se carga igual)";
+  if (st.st_mode & kOthersWrite) {
+    return Status::Refused("el módulo " + file +
+                           " lo pueden escribir otros usuarios además de su dueño" + rule);
+  }
+  std::error_code ec;
+  const std::filesystem::path real =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  const std::string folder = (ec ? std::filesystem::path(file) : real).parent_path().string();
+  struct stat dir;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) {
+    return platform::SystemError("no se pudo cargar el módulo " + file + ": la carpeta " + folder,
+                                 errno);
+  }
+  if ((dir.st_mode & kOthersWrite) && !(dir.st_mode & S_ISVTX)) {
+    return Status::Refused("el módulo " + file + " está en la carpeta " + folder +
+                           ", que pueden escribir otros usuarios además de su dueño y no "
+                           "tiene el bit sticky" +
+                           rule);
+  }
+  return Status::Ok();
+}
+
+// `file` opened for loading: a regular file, checked as a shared object and,
+// unless `trust_writers`, for who may write it. -1 with `error` set otherwise.
+int OpenModuleFile(const std::string& file, bool trust_writers, Status& error) {
+  const int fd = platform::OpenRegularFile(file, O_RDONLY);
+  if (fd < 0) {
+    const int e = errno;
+    struct stat st;
+    if ((e == EISDIR || e == platform::kNotRegular) && ::stat(file.c_str(), &st) == 0) {
+      error = Status::Refused("el módulo " + file + " " + platform::FileKind(st.st_mode) +
+                              ", no una biblioteca");
+    } else {
+      error = platform::SystemError("no se pudo cargar el módulo " + file, e);
+    }
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    error = platform::SystemError("no se pudo cargar el módulo " + file, errno);
+  } else if (Status s = trust_writers ? Status::Ok() : CheckWriters(fd, st, file); !s.ok()) {
+    error = s;
+  } else {
+    error = platform::CheckSharedObject(fd, static_cast<std::uint64_t>(st.st_size), file);
+  }
+  if (error.ok()) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// dlerror's text, which names the descriptor's path, with the file's name.
+std::string LoadError(const std::string& fd_path, const std::string& file) {
+  const char* why = dlerror();
+  std::string text = why ? why : "error desconocido";
+  for (auto at = text.find(fd_path); at != std::string::npos;
+       at = text.find(fd_path, at + file.size()))
+    text.replace(at, fd_path.size(), file);
+  return text;
+}
+
 }  // namespace
 
 std::string ModuleFile(std::string_view path) {
@@ -55,15 +135,29 @@ std::string ModuleFile(std::string_view path) {
 
 Status LoadModule(std::string_view path) {
   const std::string file = ModuleFile(path);
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Only a module named on purpose may be one that others can write.
+  const char* allow = std::getenv("EOC_ALLOW_UNSAFE_MODULE");
+  const bool trust_writers = !path.empty() && allow && std::string_view(allow) == "1";
+  Status opened;
+  const int fd = OpenModuleFile(file, trust_writers, opened);
+  if (fd < 0) return opened;
+  // The loaded library keeps this name: glibc takes a later dlopen of the
+  // same name for it, so the descriptor stays open while the library is
+  // loaded and its number is not given to another module.
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(fd);
+  void* handle = dlopen(fd_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    const char* why = dlerror();
-    return Status::IoError("no se pudo cargar el módulo " + file + ": " +
-                           (why ? why : "error desconocido"));
+    ::close(fd);
+    return Status::IoError("no se pudo cargar el módulo " + file + ": " + LoadError(fd_path, file));
   }
   Procedure procedure = nullptr;
   if (Status s = CheckModule(handle, file, procedure); !s.ok()) {
     dlclose(handle);  // a refused module does not stay loaded
+    if (void* still = dlopen(fd_path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+      dlclose(still);  // it stays all the same (a unique symbol keeps it): so does its name
+    } else {
+      ::close(fd);
+    }
     return s;
   }
   loaded_procedure.store(procedure);

@@ -1,6 +1,8 @@
 // The drivers and the schema against real databases.
 #include "eoc/host_api/connection.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <fstream>
 
@@ -93,12 +95,21 @@ TEST(CreateSchemaTest, MakesTheGivenTablesAndTheSettingsTable) {
 TEST(UseDatabaseTest, RefusesWhatItCannotOpen) {
   test::TempDir dir;
   const std::string missing = dir.File("no_hay.db");
+  const std::string fifo = dir.File("fifo.db");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir.path().string();
   struct Case {
     const char* name;
     std::string url;
     std::string in_message;
   } const kCases[] = {
-      {"missing SQLite file", "sqlite:" + missing, missing},
+      {"missing SQLite file", "sqlite:" + missing,
+       "no existe el archivo de base de datos " + missing},
+      {"a FIFO", "sqlite:" + fifo,
+       fifo + " es una tuber\u00eda (FIFO), no un archivo de base de datos SQLite"},
+      {"a device", "sqlite:/dev/null",
+       "/dev/null es un dispositivo, no un archivo de base de datos"},
+      {"a folder", "sqlite:" + folder, folder + " es una carpeta, no un archivo de base de datos"},
       {"no path", "sqlite:", "sqlite"},
       {"unknown scheme", "mysql://u@h/db", "mysql://u@h/db"},
       {"unreachable server", "postgresql://u@127.0.0.1:1/db", "PostgreSQL"},
@@ -113,6 +124,36 @@ TEST(UseDatabaseTest, RefusesWhatItCannotOpen) {
   EXPECT_FALSE(std::ifstream(missing).good());  // not created by the attempt
 }
 
+// Opening to make a database (init-db, demo-db) makes a missing file, but
+// never opens a FIFO, where SQLite's first read would wait for a writer, nor
+// a device.
+TEST(ConnectionOpenTest, MakesOnlyRegularFiles) {
+  test::TempDir dir;
+  const std::string fifo = dir.File("fifo.db");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* says;  // nullptr: opens
+  } const kCases[] = {
+      {"a new file", dir.File("nueva.db"), nullptr},
+      {"a FIFO", fifo, "es una tuber\u00eda (FIFO)"},
+      {"a device", "/dev/zero", "es un dispositivo"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Connection> db;
+    const Status s = Connection::Open("sqlite:" + c.path, db);
+    if (!c.says) {
+      ASSERT_TRUE(s.ok()) << s.message();
+      EXPECT_TRUE(db->Execute("CREATE TABLE T (A TEXT)").ok());
+      continue;
+    }
+    ASSERT_FALSE(s.ok()) << "expected " << c.path << " refused";
+    EXPECT_NE(s.message().find(c.path + " " + c.says), std::string::npos) << s.message();
+  }
+}
+
 TEST(UseDatabaseTest, DisplayNameHasNoPassword) {
   const std::string server = test::TestDatabase::PostgresServerUrl();
   if (server.empty()) EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
@@ -121,7 +162,8 @@ TEST(UseDatabaseTest, DisplayNameHasNoPassword) {
   const std::size_t at = url.find('@');
   ASSERT_NE(at, std::string::npos);
   url.insert(at, ":secreto");
-  url += (url.find('?') == std::string::npos ? "?" : "&") + std::string("password=otro");
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  url += "password=otro";
   const Status s = UseDatabase(url);
   if (!s.ok()) GTEST_SKIP() << "the server asks for a real password: " << s.message();
   EXPECT_EQ(DatabaseDisplayName().find("secreto"), std::string::npos) << DatabaseDisplayName();

@@ -4,14 +4,18 @@
 // statement of its shape, its literals bound, so that parsing and planning
 // happen once per shape and connection.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <unordered_map>
 #include <vector>
 
 #include "eoc/host_api/connection.h"
+#include "platform/files/regular_file.h"
+#include "platform/files/system_error.h"
 #include "platform/sql/drivers.h"
 #include "platform/sql/statement_shape.h"
 
@@ -305,7 +309,30 @@ void ConfigureSqliteOnce() {
   (void)configured;
 }
 
+namespace {
+
+// What `path` is, before SQLite opens it: SQLite would open a FIFO or a
+// device named as the database and wait on its first read. A missing file is
+// made only when `create`.
+Status CheckDatabaseFile(const std::string& path, bool create) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT && create) return Status::Ok();
+    if (errno == ENOENT)
+      return Status::InvalidInput("no existe el archivo de base de datos " + path);
+    return SystemError("no se pudo abrir la base de datos SQLite " + path, errno);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Status::InvalidInput(path + " " + FileKind(st.st_mode) +
+                                ", no un archivo de base de datos SQLite");
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status OpenSqlite(const std::string& path, bool create, std::unique_ptr<Connection>& out) {
+  if (Status s = CheckDatabaseFile(path, create); !s.ok()) return s;
   ConfigureSqliteOnce();
   sqlite3* db = nullptr;
   // A connection belongs to one thread, so it needs no mutex of its own.

@@ -1,8 +1,11 @@
 // Pages and scratch directories shared by the metafile tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/metafile/page.h"
@@ -26,6 +29,26 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// Makes the page image at `path` claim `units` units per inch in its
+// placeable header (its checksum made again), its frame as it was: with a
+// few units per inch, a page larger than any paper.
+inline void ClaimUnitsPerInch(const std::string& path, std::uint16_t units) {
+  std::ifstream in(path, std::ios::binary);
+  std::string b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (b.size() < 22) return;
+  auto put16 = [&b](std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+  };
+  put16(14, units);
+  std::uint16_t sum = 0;
+  for (std::size_t at = 0; at < 20; at += 2)
+    sum ^= static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
+  put16(20, sum);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << b;
+}
 
 // A small bitmap with a distinct colour per pixel, rows padded to 4 bytes.
 inline DrawImage TestImage(int x, int y, int w, int h, int pixel_w, int pixel_h) {

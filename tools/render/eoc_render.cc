@@ -1,6 +1,8 @@
 // eoc-render: page images (Windows metafiles written by the report engine)
 // to PNG files or one PDF, through the same renderer as the preview and the
 // printer.
+#include <QBuffer>
+#include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -10,11 +12,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSizeF>
+#include <QtGlobal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "eoc/host_api/atomic_file.h"
@@ -33,24 +37,59 @@ Status CannotWrite(const std::string& path) {
   return Status::IoError("no se pudo escribir " + eoc::platform::Utf8To1252(path, lossy));
 }
 
+// A status of the file layer, whose messages are UTF-8, in our texts.
+Status In1252(const Status& s) {
+  if (s.ok()) return s;
+  bool lossy = false;
+  return Status::IoError(eoc::platform::Utf8To1252(s.message(), lossy));
+}
+
 // Writes `path` through `write` into a fresh temporary file beside it,
 // renamed over it when complete: a failure leaves the file as it was.
 Status WriteFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
   eoc::platform::AtomicFile file;
-  if (Status s = file.Begin(path); !s.ok()) return s;
+  if (Status s = file.Begin(path); !s.ok()) return In1252(s);
   QFile out;
   if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) || !write(out))
     return CannotWrite(path);
   out.close();
   if (out.error() != QFileDevice::NoError) return CannotWrite(path);
-  return file.Commit();
+  return In1252(file.Commit());
+}
+
+// A PNG is encoded in memory and written by us: libpng writing to a file
+// itself prints its own error on a full disk ("libpng error: Write Error").
+Status WritePng(const QImage& image, const std::string& path) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return CannotWrite(path);
+  eoc::platform::AtomicFile file;
+  Status s = file.Begin(path);
+  if (s.ok())
+    s = file.Write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+  if (s.ok()) s = file.Commit();
+  return In1252(s);
 }
 
 Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
   QSizeF inches;
   if (Status s = eoc::platform::PageSizeInches(in, inches); !s.ok()) return s;
-  QImage image(static_cast<int>(std::lround(inches.width() * dpi)),
-               static_cast<int>(std::lround(inches.height() * dpi)), QImage::Format_RGB32);
+  const long long width = std::llround(inches.width() * dpi);
+  const long long height = std::llround(inches.height() * dpi);
+  QImage image;
+  if (width * height <= eoc::tools::kMaxPngPixels)
+    image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+  if (image.isNull()) {
+    bool lossy = false;
+    return Status::LimitReached("imagen de p\xE1gina " + eoc::platform::Utf8To1252(in, lossy) +
+                                ": a " + std::to_string(dpi) +
+                                " ppp ser\xED"
+                                "a una imagen de " +
+                                std::to_string(width) + " \xD7 " + std::to_string(height) +
+                                " p\xEDxeles, m\xE1s de lo que se dibuja en memoria (" +
+                                std::to_string(eoc::tools::kMaxPngPixels / 1000000) +
+                                " millones de p\xEDxeles); use un --dpi menor");
+  }
   image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
   image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
   image.fill(Qt::white);
@@ -61,8 +100,7 @@ Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
   }
   const std::string out =
       (std::filesystem::path(dir) / std::filesystem::path(in).stem()).string() + ".png";
-  if (Status s = WriteFile(out, [&image](QIODevice& f) { return image.save(&f, "PNG"); }); !s.ok())
-    return s;
+  if (Status s = WritePng(image, out); !s.ok()) return s;
   std::printf("%s\n", out.c_str());
   return Status::Ok();
 }
@@ -108,6 +146,12 @@ void Help() {
       EOC_VERSION, kUsage, eoc::tools::kDefaultPngDpi, eoc::tools::kDefaultPdfDpi);
 }
 
+// Qt, and libpng under Qt's image writer, tell their troubles on stderr in
+// their own words; a failure is told once, in ours.
+void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) std::fprintf(stderr, "eoc-render: %s\n", text.toLocal8Bit().constData());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +169,7 @@ int main(int argc, char** argv) {
     std::printf("eoc-render %s\n", EOC_VERSION);
     return 0;
   }
+  qInstallMessageHandler(QuietQt);
   // Fonts need a GUI application but no screen: without a display, use the
   // offscreen platform.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

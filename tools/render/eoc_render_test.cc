@@ -1,8 +1,10 @@
 // eoc-render run as a program on pages we write; its PDF read back by
 // poppler's pdftotext, its PNGs by Qt.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +166,90 @@ TEST(EocRender, DamagedPageFailsWithoutOutput) {
     }
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
       EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
+  }
+}
+
+// One line of ours on standard error, whatever Qt and libpng said.
+void ExpectOneLineNaming(const std::string& err, const std::string& file, const std::string& says) {
+  EXPECT_EQ(err.rfind("eoc-render: ", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "expected one line:\n" << err;
+  EXPECT_NE(err.find(file), std::string::npos) << err;
+  EXPECT_NE(err.find(says), std::string::npos) << "expected \"" << says << "\":\n" << err;
+}
+
+// A header claiming a page larger than any paper (here letter at one unit
+// per inch: 8500 x 11000 inches) fails the run, as a PDF and as a PNG, and
+// writes nothing.
+TEST(EocRender, PageLargerThanAnyPaperIsRefused) {
+  ScratchDir dir;
+  const std::string huge = dir.File("huge.wmf");
+  ASSERT_TRUE(WriteMetafile(Page({}), huge).ok());
+  platform::testing::ClaimUnitsPerInch(huge, 1);
+  const std::string pdf = dir.File("pages.pdf");
+  const std::string png = dir.File("png");
+  struct Case {
+    const char* name;
+    std::string output;
+  } const kCases[] = {{"PDF", " --pdf '" + pdf + "'"}, {"PNG", " --png '" + png + "' --dpi 10"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunCommand(dir, RenderTool() + " '" + huge + "'" + c.output), 1)
+        << ReadText(dir.File("err.txt"));
+    ExpectOneLineNaming(ReadText(dir.File("err.txt")), "huge.wmf",
+                        "m\xC3\xA1s que cualquier papel");  // UTF-8
+  }
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_FALSE(std::filesystem::exists(png + "/huge.png"));
+}
+
+// A page of the largest paper at the highest resolution is more pixels than
+// memory holds: told once in our words, Qt's own warnings unsaid.
+TEST(EocRender, ImageTooLargeForMemoryIsToldOnce) {
+  ScratchDir dir;
+  PageDrawing page = Page({});
+  page.width = 20000;  // 200 inches at 100 units per inch
+  page.height = 20000;
+  const std::string big = dir.File("big.wmf");
+  ASSERT_TRUE(WriteMetafile(page, big).ok());
+  platform::testing::ClaimUnitsPerInch(big, 100);
+  EXPECT_EQ(
+      RunCommand(dir, RenderTool() + " '" + big + "' --png '" + dir.File("png") + "' --dpi 2400"),
+      1);
+  ExpectOneLineNaming(ReadText(dir.File("err.txt")), "big.wmf", "--dpi");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("png/big.png")));
+}
+
+// A disk that fills up fails the run with one line of ours (libpng's and
+// Qt's own words unsaid) and leaves nothing behind.
+TEST(EocRender, FullDiskIsToldOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ScratchDir dir;
+  const std::string full = dir.File("full");
+  std::filesystem::create_directory(full);
+  ASSERT_EQ(RunCommand(dir, "mount -t tmpfs -o size=4k tmpfs '" + full + "'"), 0)
+      << ReadText(dir.File("err.txt"));
+  struct Unmount {
+    std::string path;
+    ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
+  } const unmount{full};
+  const std::string page = dir.File("OC1001.wmf");
+  ASSERT_TRUE(WriteMetafile(Page({{1000, 1000, PageFont{}, "ORDEN DE COMPRA"}}), page).ok());
+  struct Case {
+    const char* name;
+    std::string output;
+    std::string file;
+    const char* says;
+  } const kCases[] = {
+      {"PNG", " --png '" + full + "' --dpi 300", full + "/OC1001.png",
+       "no queda espacio en el disco"},
+      {"PDF", " --pdf '" + full + "/OC.pdf'", full + "/OC.pdf", "no se pudo escribir"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunCommand(dir, RenderTool() + " '" + page + "'" + c.output), 1)
+        << ReadText(dir.File("err.txt"));
+    ExpectOneLineNaming(ReadText(dir.File("err.txt")), c.file, c.says);
+    EXPECT_TRUE(std::filesystem::is_empty(full)) << "expected nothing left in the full folder";
   }
 }
 

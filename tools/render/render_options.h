@@ -24,5 +24,9 @@ platform::Status ParseRenderOptions(const std::vector<std::string>& args, Render
 
 inline constexpr int kDefaultPngDpi = 100;
 inline constexpr int kDefaultPdfDpi = 1200;
+// The most pixels a PNG may have (4 GiB of image in memory): a letter page
+// at the highest resolution fits; a larger page at it is refused before the
+// image is made rather than left to fail for memory.
+inline constexpr long long kMaxPngPixels = 1LL << 30;
 
 }  // namespace eoc::tools

@@ -19,9 +19,13 @@ namespace eoc {
 EOC_API std::string ModuleFile(std::string_view path);
 
 // Loads ModuleFile(path) and makes it the module RunEOC01 runs. Refuses a
-// file that cannot be loaded, that does not export EOC01 or
-// EOC01ContractVersion, or that was built for another contract version,
-// naming the file (and both versions) (before any run starts).
+// file that is no regular file (never waiting on a FIFO), no ELF shared
+// object of this machine or cut short, that users other than its owner may
+// write or that lies in a folder they may write without the sticky bit
+// (allowed for a non-empty `path` under EOC_ALLOW_UNSAFE_MODULE=1), that
+// cannot be loaded, that does not export EOC01 or EOC01ContractVersion, or
+// that was built for another contract version, naming the file (and both
+// versions) (before any run starts).
 EOC_API Status LoadModule(std::string_view path = {});
 
 // One EOC01 run of the loaded module on the calling thread (any thread,
