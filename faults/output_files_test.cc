@@ -555,23 +555,28 @@ TEST_F(OutputFiles, PerOrderFolderThatCannotTakeFilesIsRefusedInOneLine) {
   const std::string a_file = work_.File("a-file");
   test::WriteFile(a_file, "theirs\n");
   Plant(work_.File("link-to-file"), a_file);
+  // A name longer than a path may be is a usage error: the message names the
+  // option and the limit (the name itself is too long to echo), then the usage.
   struct Case {
     const char* name;
     std::string dir;
+    std::string told;
+    int lines;
   } cases[] = {
-      {"read-only", read_only},
-      {"beneath a read-only folder", read_only + "/sub"},
-      {"a regular file", a_file},
-      {"a link to a regular file", work_.File("link-to-file")},
-      {"longer than a path may be", work_.File(std::string(5000, 'd'))},
+      {"read-only", read_only, read_only, 1},
+      {"beneath a read-only folder", read_only + "/sub", read_only + "/sub", 1},
+      {"a regular file", a_file, a_file, 1},
+      {"a link to a regular file", work_.File("link-to-file"), work_.File("link-to-file"), 1},
+      {"longer than a path may be", work_.File(std::string(5000, 'd')),
+       "--per-order: la ruta tiene", 3},
   };
   for (const char* dest : {"Disco", "MetaFile"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(dest) + ": " + c.name);
       const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), dest, c.dir));
       EXPECT_EQ(r.exit_code, 1) << r.Describe();
-      EXPECT_EQ(Lines(r.err), 1) << "one line: " << r.err.substr(0, 2000);
-      EXPECT_TRUE(Contains(r.err, c.dir)) << r.err.substr(0, 2000);
+      EXPECT_EQ(Lines(r.err), c.lines) << "message lines: " << r.err.substr(0, 2000);
+      EXPECT_TRUE(Contains(r.err, c.told)) << "names " << c.told << ": " << r.err.substr(0, 2000);
     }
   }
   EXPECT_EQ(test::ReadFile(a_file), "theirs\n");
