@@ -89,10 +89,11 @@ platform::Status PrepareFolder(const std::string& dir) {
 // forks its workers: a child process of its own makes it. The folder is
 // checked already.
 platform::Status CheckDevice(const PrintRequest& r, const std::string& dir) {
-  const platform::Status unchecked =
-      platform::Status::IoError("--per-order: no se pudo comprobar el dispositivo de salida");
+  const auto unchecked = [] {
+    return platform::Status::IoError("--per-order: no se pudo comprobar el dispositivo de salida");
+  };
   int said_pipe[2];
-  if (::pipe2(said_pipe, O_CLOEXEC) != 0) return unchecked;
+  if (::pipe2(said_pipe, O_CLOEXEC) != 0) return unchecked();
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = ::fork();
@@ -123,7 +124,7 @@ platform::Status CheckDevice(const PrintRequest& r, const std::string& dir) {
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
       WEXITSTATUS(status) != 0)
-    return unchecked;
+    return unchecked();
   return said.empty() ? platform::Status::Ok()
                       : platform::Status::InvalidInput(platform::Utf8From1252(said));
 }
