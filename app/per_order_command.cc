@@ -118,6 +118,7 @@ int PerOrderCommand(PrintRequest r) {
       for (int k : res.reported) reported = reported || k == o;
       if (res.failed) {
         ++failed;
+        if (res.unconnected) continue;  // told once for the run
         std::fprintf(stderr, "eoc: orden %s: %s\n",
                      orders[static_cast<std::size_t>(o)].number.c_str(), res.reason.c_str());
       } else {

@@ -1,5 +1,6 @@
 #include "platform/dictionary/session.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -40,9 +41,15 @@ ThreadData& Data() {
   return data;
 }
 
+std::atomic<bool> g_one_connection{false};
+
 }  // namespace
 
 Session& Session::Current() { return Data().session; }
+
+void Session::UseOneConnection() { g_one_connection.store(true, std::memory_order_release); }
+
+bool Session::OneConnection() { return g_one_connection.load(std::memory_order_acquire); }
 
 long ThisThreadRoundTrips() { return Session::Current().round_trips(); }
 
@@ -105,7 +112,7 @@ Status Session::Main(Connection*& out) {
 Status Session::Borrow(Connection*& out) {
   Connection* main = nullptr;
   if (Status s = Main(main); !s.ok()) return s;
-  if (main->dialect() == Dialect::kSqlite) {
+  if (main->dialect() == Dialect::kSqlite || OneConnection()) {
     out = main;
     return Status::Ok();
   }

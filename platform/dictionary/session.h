@@ -27,13 +27,19 @@ class Session {
 
   static Session& Current();
 
+  // Every thread's session from now on uses its main connection alone
+  // (UseOneConnectionPerThread).
+  static void UseOneConnection();
+  static bool OneConnection();
+
   // The connection for keyed reads and settings; connects on first use and
   // again after UseDatabase named another database.
   Status Main(Connection*& out);
   // A connection for one open row sequence, until GiveBack. On SQLite it is
   // the main connection (sqlite3 keeps several statements open on one); on
   // PostgreSQL an idle connection of the thread's pool (the one given back
-  // last), since a connection streams one result at a time.
+  // last), since a connection streams one result at a time, or the main
+  // connection where every result is read whole (OneConnection).
   Status Borrow(Connection*& out);
   void GiveBack(Connection* c);
 
@@ -48,7 +54,10 @@ class Session {
   bool SendAhead(host::TableState* table, std::string utf8);
   // False where nothing is sent ahead (SQLite answers at once: there is no
   // round trip to spare).
-  bool SendsAhead() const { return !(main_ && main_->dialect() == Dialect::kSqlite); }
+  // Nor on one connection: a pipeline would hold it.
+  bool SendsAhead() const {
+    return !OneConnection() && !(main_ && main_->dialect() == Dialect::kSqlite);
+  }
   // The result of `utf8` on `table` when it was sent ahead, with the
   // connection it came on (to give back like a borrowed one); null when not.
   std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,
