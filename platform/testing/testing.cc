@@ -165,14 +165,11 @@ std::string PostgresRole::GrantTablesOf(platform::Connection& db) {
   return s.ok() ? "" : s.message();
 }
 
-long PostgresRole::Connections() {
+long PostgresRole::Connections(std::string_view condition) {
+  std::string sql = "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + name_ + "'";
+  if (!condition.empty()) sql += " AND " + std::string(condition);
   std::unique_ptr<platform::Statement> st;
-  if (!admin_ ||
-      !admin_->Query("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + name_ + "'", st)
-           .ok() ||
-      !st->Step()) {
-    return -1;
-  }
+  if (!admin_ || !admin_->Query(sql, st).ok() || !st->Step()) return -1;
   return std::atol(std::string(st->ColumnText(0)).c_str());
 }
 

@@ -122,8 +122,9 @@ class PostgresRole {
   std::string SetConnectionLimit(int n);
   // Every right on the tables of `db` (a connection to that database).
   std::string GrantTablesOf(platform::Connection& db);
-  // The connections the role holds now (-1 when it cannot be said).
-  long Connections();
+  // The connections the role holds now, those that meet `condition` (SQL
+  // on pg_stat_activity) when given; -1 when it cannot be said.
+  long Connections(std::string_view condition = "");
 
  private:
   std::string error_, name_;
