@@ -14,9 +14,9 @@ namespace eoc::faults {
 namespace {
 
 std::vector<std::string> PerOrderArgs(const std::string& url, const std::string& dir, int jobs) {
-  return {"print",   "--db",        url,   "--company", "01",          "--warehouse",
-          "01",      "--dest",      "Disco", "--ui",    "unattended",  "--per-order",
-          dir,       "--jobs",      std::to_string(jobs)};
+  return {"print",       "--db",        url,      "--company", "01",
+          "--warehouse", "01",          "--dest", "Disco",     "--ui",
+          "unattended",  "--per-order", dir,      "--jobs",    std::to_string(jobs)};
 }
 
 long Occurrences(const std::string& text, const std::string& needle) {
