@@ -124,7 +124,7 @@ std::string DatabaseDisplayName() { return UrlWithoutPassword(CurrentDatabase().
 
 void CloseThreadDatabase() { Session::Current().Close(); }
 
-void UseOneConnectionPerThread() { Session::UseOneConnection(); }
+void UseOneConnectionPerThread(bool one) { Session::UseOneConnection(one); }
 
 Status ConnectThreadDatabase() {
   Connection* db = nullptr;

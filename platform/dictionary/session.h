@@ -29,7 +29,7 @@ class Session {
 
   // Every thread's session from now on uses its main connection alone
   // (UseOneConnectionPerThread).
-  static void UseOneConnection();
+  static void UseOneConnection(bool one);
   static bool OneConnection();
 
   // The connection for keyed reads and settings; connects on first use and
@@ -54,10 +54,7 @@ class Session {
   bool SendAhead(host::TableState* table, std::string utf8);
   // False where nothing is sent ahead (SQLite answers at once: there is no
   // round trip to spare).
-  // Nor on one connection: a pipeline would hold it.
-  bool SendsAhead() const {
-    return !OneConnection() && !(main_ && main_->dialect() == Dialect::kSqlite);
-  }
+  bool SendsAhead() const { return !(main_ && main_->dialect() == Dialect::kSqlite); }
   // The result of `utf8` on `table` when it was sent ahead, with the
   // connection it came on (to give back like a borrowed one); null when not.
   std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,
