@@ -4,11 +4,13 @@
 // there are of them, a worker that finds no slot leaves its share to the
 // others, and a run none of whose workers can connect says so once.
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
+#include "platform/sql/postgres_connect.h"
 
 namespace eoc::faults {
 namespace {
@@ -76,6 +78,36 @@ TEST_F(ConnectionLimitTest, WorkersTogetherHoldNoMoreConnectionsThanTheyAre) {
     EXPECT_LE(peak, c.most) << "connections the role held at once";
     EXPECT_GT(peak, 0) << "the run was seen connected";
   }
+}
+
+// Two slots for three workers, the two that connect held up past the
+// third's wait: the third leaves its share, the others print it all.
+TEST_F(ConnectionLimitTest, AWorkerThatFindsNoSlotLeavesItsShareToTheOthers) {
+  ASSERT_EQ(role_->SetConnectionLimit(2), "");
+  // The documents' reads of order lines wait on this lock.
+  ASSERT_EQ(demo_->Exec("BEGIN; LOCK TABLE OCPI IN ACCESS EXCLUSIVE MODE"), "");
+  test::TempDir out;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  bool released = false;
+  test::ChildOptions o;
+  o.while_running = [&] {
+    const bool two_wait = role_->Connections("wait_event_type = 'Lock'") >= 2;
+    const auto waited = Clock::now() - start;
+    if (waited < std::chrono::seconds(30) &&
+        (!two_wait || waited < platform::kConnectPatience + std::chrono::seconds(2))) {
+      return true;
+    }
+    released = two_wait;
+    EXPECT_EQ(demo_->Exec("COMMIT"), "");
+    return false;
+  };
+  const test::ChildResult r = RunEoc(PerOrderArgs(url_, out.File("docs"), 3), o);
+  ASSERT_TRUE(released) << "two workers never waited on the lock:\n" << r.err;
+  EXPECT_EQ(r.exit_code, 0) << "every document printed:\n" << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "fallidas 0)")) << r.out;
+  EXPECT_EQ(Occurrences(r.err, "1 de 3 procesos no pudieron conectarse"), 1) << r.err;
+  EXPECT_EQ(Occurrences(r.err, "too many connections"), 1) << "said once:\n" << r.err;
 }
 
 // The run's own reads find a slot; by the time its workers start, the role

@@ -1,5 +1,6 @@
 #include "platform/sql/postgres_connect.h"
 
+#include <libpq-fe.h>
 #include <poll.h>
 
 #include <algorithm>

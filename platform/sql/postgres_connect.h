@@ -5,13 +5,15 @@
 // password, a database that does not exist, no server) is told at once.
 #pragma once
 
-#include <libpq-fe.h>
-
 #include <chrono>
 #include <string>
 #include <string_view>
 
 #include "eoc/status.h"
+
+// libpq's connection (libpq-fe.h), named here so that the header needs no
+// libpq to be included.
+typedef struct pg_conn PGconn;
 
 namespace eoc::platform {
 
