@@ -59,7 +59,7 @@ void Complete(PGconn* conn) {
   const int timeout = ConnectTimeout(conn);
   const auto deadline = Clock::now() + std::chrono::seconds(timeout);
   PostgresPollingStatusType st = PGRES_POLLING_WRITING;
-  while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
+  while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED && PQsocket(conn) >= 0) {
     pollfd p{PQsocket(conn), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
     int wait_ms = -1;
     if (timeout > 0) {
