@@ -318,6 +318,7 @@ int PerOrderCommand(PrintRequest r) {
       for (int k : res.reported) reported = reported || k == o;
       if (res.failed) {
         ++tally.failed;
+        if (res.unconnected) continue;  // told once for the run
         const std::string& number = orders[static_cast<std::size_t>(o)].number;
         std::fprintf(stderr, "eoc: orden %s: %s\n", Shown(number).c_str(),
                      Shown(res.reason).c_str());

@@ -269,11 +269,18 @@ platform::Status WriteAll(int fd, const std::string& text) {
   return platform::Status::Ok();
 }
 
-// A worker: takes document numbers from `jobs` until it is closed, and
-// answers each with a line "S <doc>" when it starts and one line
+// A worker: connects, then takes document numbers from `jobs` until it is
+// closed, and answers each with a line "S <doc>" when it starts and one line
 // "D <doc> <failed> <pages> <reported,...> <file> <size> <sha256> <reason>"
-// (tab-separated) when done.
+// (tab-separated) when done. A worker that cannot connect answers
+// "N <reason>" and takes no document.
 int WorkerMain(const PerOrderSetup& s, int jobs, int results) {
+  // One connection serves the whole worker, its reads, keyed reads and
+  // settings alike.
+  platform::UseOneConnectionPerThread();
+  if (const platform::Status c = platform::ConnectThreadDatabase(); !c.ok()) {
+    return WriteAll(results, "N\t" + OneLine(c.message()) + "\n").ok() ? 0 : 1;
+  }
   static int qt_argc = 1;
   static char qt_name[] = "eoc";
   static char* qt_argv[] = {qt_name, nullptr};
@@ -391,9 +398,12 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
     }
     ::close(job_pipe[1]);
   };
+  int unconnected = 0;  // workers that could not connect
+  std::string refusal;  // why the first of them could not
   auto take_line = [&](Worker& w, const std::string& line) {
     const std::vector<std::string> f = Split(line);
     if (f.size() >= 2 && f[0] == "S") w.current = std::atoi(f[1].c_str());
+    if (f.size() >= 2 && f[0] == "N" && unconnected++ == 0) refusal = f[1];
     if (f.size() < 9 || f[0] != "D") return;
     const int doc = std::atoi(f[1].c_str());
     if (doc < 0 || doc >= count) return;
@@ -417,7 +427,8 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
   };
 
   progress(0);  // every worker is started
-  int running = static_cast<int>(workers.size());
+  const int started = static_cast<int>(workers.size());
+  int running = started;
   bool ending = false;
   while (running > 0) {
     // Asked to end: the workers are told by the same signal and get no more
@@ -466,8 +477,24 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
     std::erase_if(workers, [](const Worker& w) { return w.fd < 0; });
   }
   if (to_send < count) ::close(job_pipe[1]);
+  const bool none_connected = unconnected > 0 && unconnected == started;
+  if (none_connected) {
+    std::fprintf(stderr, "eoc: ningún proceso pudo conectarse con la base de datos: %s\n",
+                 refusal.c_str());
+  } else if (unconnected > 0) {
+    std::fprintf(stderr,
+                 "eoc: %d de %d procesos no pudieron conectarse con la base de datos; los demás "
+                 "imprimieron: %s\n",
+                 unconnected, started, refusal.c_str());
+  }
   for (DocumentResult& r : results) {
-    if (!r.done) r = Failed("no se imprimió: no quedó ningún proceso para imprimirla");
+    if (r.done) continue;
+    if (none_connected) {
+      r = Failed("no se imprimió: no se pudo conectar con la base de datos: " + refusal);
+      r.unconnected = true;
+    } else {
+      r = Failed("no se imprimió: no quedó ningún proceso para imprimirla");
+    }
   }
   return results;
 }

@@ -36,6 +36,7 @@ struct DocumentResult {
   long pages = 0;             // 0: nothing printed, no document written
   std::vector<int> reported;  // orders of the document that GLO.QTX lists
   std::string reason;         // why it failed (UTF-8)
+  bool unconnected = false;   // failed because no worker could connect (told once)
   DocumentFacts facts;        // of the files in place, when written
 };
 
@@ -45,6 +46,12 @@ struct DocumentResult {
 // thread with 0 once every worker is started (from then on the caller may start threads), then with
 // the number of documents done so far after each one. The caller must hold no database connection
 // and run no other thread when it calls this.
+//
+// Each worker works on one database connection and connects before it takes a
+// document, so the workers together hold at most `jobs` connections. A worker
+// that cannot connect (a server still full after the connect's waits) takes
+// none and the others print them all; when none can, every document fails as
+// unconnected and the reason is written once on standard error.
 std::vector<DocumentResult> RunDocuments(const PerOrderSetup& setup, int jobs,
                                          const std::function<void(int)>& progress);
 

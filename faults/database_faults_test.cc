@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "faults/fault_support.h"
@@ -175,6 +177,42 @@ struct PrintedDemo {
     if (demo.error().empty()) first = RunEoc(PrintArgs(demo.url(), out.File("first"), "end"));
   }
 };
+
+// A server that takes no connections yet (a standby with hot_standby off,
+// refused with SQLSTATE 57P03 as while it starts up) is waited for: one
+// that takes them within the connect's wait serves the run as any server;
+// one that never does is told once the wait is over.
+TEST(DatabaseFaults, PostgresNotYetTakingConnectionsIsWaitedFor) {
+  PrivatePostgres pg;
+  if (!pg.error().empty()) EOC_SKIP_WITHOUT_POSTGRES(pg.error());
+  DemoDatabase demo("postgres", 40, pg.url());
+  ASSERT_EQ(demo.error(), "");
+  ASSERT_TRUE(pg.RestartAsStandby());
+  test::TempDir out;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const test::ChildResult refused = RunEoc(PrintArgs(demo.url(), out.File("A"), "end"));
+  const auto waited = Clock::now() - start;
+  ExpectEndedByItself(refused);
+  EXPECT_EQ(refused.exit_code, 1) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "the database system is")) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "se intent")) << "says it waited: " << refused.err;
+  EXPECT_GE(waited, std::chrono::seconds(4)) << "gave up before the connect's wait was over";
+
+  bool promoted = false;
+  std::thread promote([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    promoted = pg.Promote();
+  });
+  const std::string base = out.File("B");
+  const test::ChildResult r = RunEoc(PrintArgs(demo.url(), base, "end"));
+  promote.join();
+  ASSERT_TRUE(promoted) << "the standby could not be promoted";
+  ExpectEndedByItself(r);
+  EXPECT_EQ(r.exit_code, 0) << "printed once the server took connections: " << r.err;
+  EXPECT_TRUE(CheckOutput(base).index_exists);
+  ExpectWholeOutput(base);
+}
 
 TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
   PrintedDemo d;

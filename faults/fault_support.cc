@@ -197,14 +197,26 @@ PrivatePostgres::PrivatePostgres() {
 
 // pg_ctl with `action` as the server's user; true when it succeeded.
 bool PrivatePostgres::Control(const std::string& action) {
+  return AsServerUser("$pg_bin/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -m fast -w " +
+                      action);
+}
+
+bool PrivatePostgres::AsServerUser(const std::string& command) {
   const std::string script = SourceDir() + "/scripts/lib/pg_server.sh";
   test::ChildOptions o;
-  o.argv = {"/bin/bash", "-c",
-            ". '" + script + "' && pg_as_user \"$pg_bin/pg_ctl -D " + dir_ + "/data -l " + dir_ +
-                "/server.log -m fast -w " + action + "\" >/dev/null"};
+  o.argv = {"/bin/bash", "-c", ". '" + script + "' && pg_as_user \"" + command + "\" >/dev/null"};
   const test::ChildResult r = test::RunChild(o);
   return r.exited && r.exit_code == 0;
 }
+
+bool PrivatePostgres::RestartAsStandby() {
+  return running_ &&
+         AsServerUser("touch " + dir_ + "/data/standby.signal && echo hot_standby=off >> " + dir_ +
+                      "/data/postgresql.conf") &&
+         Control("restart");
+}
+
+bool PrivatePostgres::Promote() { return running_ && Control("promote"); }
 
 bool PrivatePostgres::Stop() {
   if (!running_) return true;

@@ -73,9 +73,14 @@ class PrivatePostgres {
   bool Stop();
   // Stops it the same way and starts it again on the same port.
   bool Restart();
+  // Restarts it as a standby that takes no connections (hot_standby off):
+  // each is refused with SQLSTATE 57P03 until Promote.
+  bool RestartAsStandby();
+  bool Promote();
 
  private:
   bool Control(const std::string& action);
+  bool AsServerUser(const std::string& command);
 
   std::string error_, url_, dir_;
   bool running_ = false;

@@ -124,6 +124,13 @@ std::string DatabaseDisplayName() { return UrlWithoutPassword(CurrentDatabase().
 
 void CloseThreadDatabase() { Session::Current().Close(); }
 
+void UseOneConnectionPerThread(bool one) { Session::UseOneConnection(one); }
+
+Status ConnectThreadDatabase() {
+  Connection* db = nullptr;
+  return Session::Current().Main(db);
+}
+
 void TraceStatementsTo(std::FILE* file) {
   std::lock_guard<std::mutex> lock(g_mu);
   g_trace = file;

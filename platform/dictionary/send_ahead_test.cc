@@ -2,7 +2,9 @@
 // (PostgreSQL pipeline mode) when the first of them runs. Every run must
 // see exactly what it sees without the notes; the trace lists what the
 // server got, in order.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -147,6 +149,58 @@ TEST_P(SendAheadTest, LongResultStaysOpenWhileTheNextRuns) {
   const std::string once = std::string(kAllCities) + "\n" + kAnnex + "\n";
   EXPECT_EQ(text.str(), Pg() ? once + kAnnex + "\n" : once);
   EXPECT_EQ(Run(kCity1), "05001;");
+}
+
+// On one connection (UseOneConnectionPerThread) a long result is read whole,
+// so the statements sent ahead and the keyed reads inside its loop go on the
+// same connection, and every read sees what it sees on several.
+TEST_P(SendAheadTest, OnOneConnectionNestedReadsSeeTheSame) {
+  constexpr const char* kAnnexes = "SELECT * FROM ANX ORDER BY ANEXO";
+  // The thread's connections to the test database, besides the test's own.
+  auto connections = [&] {
+    std::unique_ptr<platform::Statement> st;
+    if (!db().connection()
+             .Query("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                    "AND pid <> pg_backend_pid()",
+                    st)
+             .ok() ||
+        !st->Step()) {
+      return -1L;
+    }
+    return std::atol(std::string(st->ColumnText(0)).c_str());
+  };
+  auto nested = [&](long& most) {
+    Tables& t = ThreadTables();
+    std::string seen;
+    most = 0;
+    t.CIU.RunStatement(kAllCities);
+    for (int row = 0; t.CIU.access().Next() == 0; ++row) {
+      if (row % 40 != 0) continue;
+      seen += std::string(t.CIU.rec.CODIGO.view()) + ": ";
+      t.ANX.SendAhead(kAnnex);
+      t.ANX.SendAhead(kAnnexes);
+      seen += Run(kAnnex) + " ";
+      // A keyed read between two statements sent ahead.
+      t.CIU.rec.CODIGO = "11001";
+      t.CIU.GetByKey(KeyOf(kCiuDecl, "CIU:CIULLAVE"));
+      seen += std::string(t.CIU.rec.NOMBRE.view()) + " " + Run(kAnnexes) + "\n";
+      if (Pg()) most = std::max(most, connections());
+    }
+    return seen;
+  };
+  long most_several = 0, most_one = 0;
+  const std::string several = nested(most_several);
+  platform::CloseThreadDatabase();
+  platform::UseOneConnectionPerThread();
+  const std::string one = nested(most_one);
+  platform::UseOneConnectionPerThread(false);
+  platform::CloseThreadDatabase();
+  EXPECT_EQ(one, several);
+  EXPECT_NE(several.find("05001: A2; Bogot"), std::string::npos) << several;
+  if (Pg()) {
+    EXPECT_EQ(most_one, 1) << "connections held on one connection";
+    EXPECT_GT(most_several, 1) << "where results stream, the nesting takes more than one";
+  }
 }
 
 EOC_ON_EACH_DATABASE(SendAheadTest);

@@ -1,5 +1,6 @@
 #include "platform/dictionary/session.h"
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -40,9 +41,15 @@ ThreadData& Data() {
   return data;
 }
 
+std::atomic<bool> g_one_connection{false};
+
 }  // namespace
 
 Session& Session::Current() { return Data().session; }
+
+void Session::UseOneConnection(bool one) { g_one_connection.store(one, std::memory_order_release); }
+
+bool Session::OneConnection() { return g_one_connection.load(std::memory_order_acquire); }
 
 long ThisThreadRoundTrips() { return Session::Current().round_trips(); }
 
@@ -83,6 +90,7 @@ void Session::DropBrokenConnections() {
   for (const Pooled& p : pool_) broken = broken || (p.users == 0 && p.connection->Broken());
   if (!broken) return;
   for (host::TableState* t : tables_) t->ForgetKeyed();
+  if (main_ && sent_on_ == main_.get()) DropSent();
   main_.reset();
   std::erase_if(pool_, [](const Pooled& p) { return p.users == 0; });
   idle_.clear();
@@ -95,6 +103,9 @@ void Session::DropBrokenConnections() {
 Status Session::Main(Connection*& out) {
   SyncWithChoice();
   DropBrokenConnections();
+  // On one connection, statements sent ahead and not yet run give way to
+  // any other use of it; they go again one by one in their turn.
+  if (OneConnection() && sent_on_) DropSent();
   if (!main_) {
     if (Status s = Connect(main_); !s.ok()) return s;
   }
@@ -105,7 +116,7 @@ Status Session::Main(Connection*& out) {
 Status Session::Borrow(Connection*& out) {
   Connection* main = nullptr;
   if (Status s = Main(main); !s.ok()) return s;
-  if (main->dialect() == Dialect::kSqlite) {
+  if (main->dialect() == Dialect::kSqlite || OneConnection()) {
     out = main;
     return Status::Ok();
   }
@@ -199,6 +210,9 @@ std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::stri
   for (const Pooled& p : pool_) {
     if (p.connection.get() == sent_on_) users = static_cast<std::size_t>(p.users);
   }
+  // On one connection every result is read whole before the next statement:
+  // none of the pipeline's is open.
+  if (OneConnection()) users = 1;
   // The next result can be read only when the one before it is over. A
   // pipeline whose connection broke gives no more: what was sent on it goes
   // again in its turn, on a connection made anew, as one statement would.

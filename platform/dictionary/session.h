@@ -27,13 +27,19 @@ class Session {
 
   static Session& Current();
 
+  // Every thread's session from now on uses its main connection alone
+  // (UseOneConnectionPerThread).
+  static void UseOneConnection(bool one);
+  static bool OneConnection();
+
   // The connection for keyed reads and settings; connects on first use and
   // again after UseDatabase named another database.
   Status Main(Connection*& out);
   // A connection for one open row sequence, until GiveBack. On SQLite it is
   // the main connection (sqlite3 keeps several statements open on one); on
   // PostgreSQL an idle connection of the thread's pool (the one given back
-  // last), since a connection streams one result at a time.
+  // last), since a connection streams one result at a time, or the main
+  // connection where every result is read whole (OneConnection).
   Status Borrow(Connection*& out);
   void GiveBack(Connection* c);
 

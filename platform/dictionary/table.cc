@@ -114,11 +114,14 @@ int ReadByKey(Table& t, const KeyDecl& key) {
 }
 
 // Copies the rows of `rows` (on its first row) into the table's look-ahead,
-// up to kReadAheadRows. True when the result ended within them (then
-// `ahead_end` says how); false when `rows` is on the row after them.
+// up to kReadAheadRows, or all of them where the thread works on one
+// connection (the next statement goes on it). True when the result ended
+// within them (then `ahead_end` says how); false when `rows` is on the row
+// after them.
 bool ReadWhole(Statement& rows, TableState& state) {
+  const bool all = Session::OneConnection();
   do {
-    if (state.ahead.size() == kReadAheadRows) return false;
+    if (!all && state.ahead.size() == kReadAheadRows) return false;
     state.ahead.Append(rows);
   } while (rows.Step());
   state.ahead_end = rows.status();

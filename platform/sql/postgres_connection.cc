@@ -20,8 +20,8 @@
 #include "eoc/types.h"
 #include "platform/sql/database.h"
 #include "platform/sql/drivers.h"
+#include "platform/sql/postgres_connect.h"
 #include "platform/sql/statement_shape.h"
-#include "platform/sql/url_parts.h"
 
 namespace eoc::platform {
 namespace {
@@ -449,23 +449,8 @@ class PgConnection final : public Connection {
 }  // namespace
 
 Status OpenPostgres(const std::string& url, std::unique_ptr<Connection>& out) {
-  // The URL names server, user and database; the session settings every
-  // connection relies on are fixed here. The password, if any, comes from
-  // PGPASSWORD or the password file, which libpq reads itself.
-  const char* const keys[] = {"dbname", "client_encoding", "options", "application_name", nullptr};
-  const char* const values[] = {url.c_str(), "UTF8",
-                                "-c standard_conforming_strings=on -c DateStyle=ISO,YMD "
-                                "-c extra_float_digits=1",
-                                "eoc", nullptr};
-  PGconn* conn = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
-  if (conn == nullptr) return Status::Database("no se pudo conectar con PostgreSQL: sin memoria");
-  if (PQstatus(conn) != CONNECTION_OK) {
-    // libpq's message may quote the URL or a part of it.
-    Status s = Status::Database("no se pudo conectar con PostgreSQL: " +
-                                MaskUrlSecrets(ErrorOf(conn), url));
-    PQfinish(conn);
-    return s;
-  }
+  PGconn* conn = nullptr;
+  if (Status s = ConnectPostgres(url, conn); !s.ok()) return s;
   out = std::make_unique<PgConnection>(conn);
   return Status::Ok();
 }

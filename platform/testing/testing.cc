@@ -127,6 +127,52 @@ TestDatabase::~TestDatabase() {
   }
 }
 
+PostgresRole::PostgresRole() {
+  const std::string server = TestDatabase::PostgresServerUrl();
+  if (server.empty()) {
+    error_ = "EOC_TEST_PG_URL is not set";
+    return;
+  }
+  platform::Status s = platform::Connection::Open(server, admin_);
+  name_ = "eoc_role_" + UniqueSuffix();
+  if (s.ok()) s = admin_->Execute("CREATE ROLE " + name_ + " LOGIN");
+  if (!s.ok()) {
+    error_ = s.message();
+    name_.clear();
+  }
+}
+
+PostgresRole::~PostgresRole() {
+  if (admin_ && !name_.empty()) admin_->Execute("DROP ROLE IF EXISTS " + name_).IgnoreFailure();
+}
+
+std::string UrlWithUser(const std::string& url, std::string_view user) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t at = url.find('@');
+  if (scheme == std::string::npos || at == std::string::npos) return url;
+  return url.substr(0, scheme + 3) + std::string(user) + url.substr(at);
+}
+
+std::string PostgresRole::SetConnectionLimit(int n) {
+  if (!admin_) return error_;
+  const platform::Status s =
+      admin_->Execute("ALTER ROLE " + name_ + " CONNECTION LIMIT " + std::to_string(n));
+  return s.ok() ? "" : s.message();
+}
+
+std::string PostgresRole::GrantTablesOf(platform::Connection& db) {
+  const platform::Status s = db.Execute("GRANT ALL ON ALL TABLES IN SCHEMA public TO " + name_);
+  return s.ok() ? "" : s.message();
+}
+
+long PostgresRole::Connections(std::string_view condition) {
+  std::string sql = "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + name_ + "'";
+  if (!condition.empty()) sql += " AND " + std::string(condition);
+  std::unique_ptr<platform::Statement> st;
+  if (!admin_ || !admin_->Query(sql, st).ok() || !st->Step()) return -1;
+  return std::atol(std::string(st->ColumnText(0)).c_str());
+}
+
 void TestDatabase::Exec(std::string_view sql) {
   ASSERT_TRUE(connection_) << error_;
   const platform::Status s = connection_->Execute(sql);

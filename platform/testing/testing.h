@@ -99,6 +99,38 @@ class TestDatabase {
   std::unique_ptr<platform::Connection> connection_;
 };
 
+// `url` (a PostgreSQL URL "scheme://user@...") with `user` as its user.
+std::string UrlWithUser(const std::string& url, std::string_view user);
+
+// A login role of the test's own on EOC_TEST_PG_URL's server, to run
+// programs under a connection limit (CONNECTION LIMIT: a connection past it
+// is refused with SQLSTATE 53300, as by a full server). Dropped at the end;
+// a database it was given rights in must be dropped before. Check ok().
+class PostgresRole {
+ public:
+  PostgresRole();
+  ~PostgresRole();
+  PostgresRole(const PostgresRole&) = delete;
+  PostgresRole& operator=(const PostgresRole&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& name() const { return name_; }
+  // `url` with this role as its user.
+  std::string Url(const std::string& url) const { return UrlWithUser(url, name_); }
+  // -1: no limit. An empty text when it worked, else the failure.
+  std::string SetConnectionLimit(int n);
+  // Every right on the tables of `db` (a connection to that database).
+  std::string GrantTablesOf(platform::Connection& db);
+  // The connections the role holds now, those that meet `condition` (SQL
+  // on pg_stat_activity) when given; -1 when it cannot be said.
+  long Connections(std::string_view condition = "");
+
+ private:
+  std::string error_, name_;
+  std::unique_ptr<platform::Connection> admin_;
+};
+
 // A value-parameterised fixture: the parameter is "sqlite" or "postgres".
 // SetUp makes db() (skipping postgres without a server); TearDown closes
 // the calling thread's connections and drops the database.

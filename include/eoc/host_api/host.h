@@ -46,6 +46,19 @@ EOC_API std::string UrlWithDatabase(std::string_view server_url, std::string_vie
 // Closes the calling thread's connections and tables (the next use
 // reconnects). Threads' own instances are closed when the thread ends.
 EOC_API void CloseThreadDatabase();
+// From now on (`one` false: no more) every thread works on one connection:
+// each result is read whole when its statement runs, so the statements
+// nested in its loop, keyed reads and settings go on the same connection,
+// and statements sent ahead give way to any other use of it. For processes
+// that run side by side on one server, so that together they hold no more
+// connections than there are of them.
+// Before any run starts.
+EOC_API void UseOneConnectionPerThread(bool one = true);
+// Connects the calling thread to the chosen database now, as its first use
+// of a table would (a server that is full or starting up is waited for a
+// few seconds); the failure otherwise.
+// Any thread (its own connection).
+EOC_API Status ConnectThreadDatabase();
 
 // Every statement sent, exactly as sent, one per line (nullptr: no trace).
 // Shared by all threads; lines are written whole. These are the statement
