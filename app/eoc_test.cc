@@ -30,19 +30,9 @@ std::string Contract999Module() { return child::BuildDir() + "/lib/test/contract
 
 // The order keys the summary lists as reported printed.
 std::multiset<std::string> Reported(const std::string& out) {
-  std::multiset<std::string> keys;
-  std::istringstream in(out);
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (line.starts_with("Órdenes reportadas como impresas: "))
-      inside = true;
-    else if (inside && line.starts_with("  "))
-      keys.insert(line.substr(2));
-    else
-      inside = false;
-  }
-  return keys;
+  const std::vector<std::string> listed =
+      test::ListedUnder(out, "Órdenes reportadas como impresas");
+  return {listed.begin(), listed.end()};
 }
 
 std::multiset<std::string> Keys(platform::Connection& db, const std::string& sql) {

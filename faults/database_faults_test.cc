@@ -246,18 +246,8 @@ TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
 
 // The keys listed under a summary line "LABEL: N ..." in the text summary.
 std::set<std::string> ListedUnder(const std::string& out, const std::string& label) {
-  std::set<std::string> keys;
-  std::istringstream in(out);
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with(label + ": "))
-      inside = true;
-    else if (inside && line.starts_with("  "))
-      keys.insert(line.substr(2));
-    else
-      inside = false;
-  }
-  return keys;
+  const std::vector<std::string> listed = test::ListedUnder(out, label);
+  return {listed.begin(), listed.end()};
 }
 
 // The number after "LABEL: " in the text summary; -1 without that line.

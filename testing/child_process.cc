@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 
 extern char** environ;
 
@@ -126,6 +127,21 @@ std::string ExecutableDir() {
   if (n <= 0) return ".";
   std::string p(path, static_cast<std::size_t>(n));
   return p.substr(0, p.rfind('/'));
+}
+
+std::vector<std::string> ListedUnder(const std::string& summary, const std::string& label) {
+  std::vector<std::string> listed;
+  std::istringstream in(summary);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(label + ": "))
+      inside = true;
+    else if (inside && line.starts_with("  "))
+      listed.push_back(line.substr(2));
+    else
+      inside = false;
+  }
+  return listed;
 }
 
 }  // namespace eoc::test

@@ -39,4 +39,8 @@ ChildResult RunChild(const ChildOptions& options);
 // The directory of the running executable (build/bin for our programs).
 std::string ExecutableDir();
 
+// The entries listed, two blanks in, under the line "LABEL: ..." of a run's
+// text summary, in the order listed.
+std::vector<std::string> ListedUnder(const std::string& summary, const std::string& label);
+
 }  // namespace eoc::test
