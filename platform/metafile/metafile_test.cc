@@ -2,6 +2,7 @@
 // the format, and against libwmf's wmf2svg, which must read every page we
 // write.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -309,9 +310,18 @@ TEST(Metafile, DamagedFilesGiveErrors) {
     EXPECT_NE(s.message().find("bad.wmf"), std::string::npos) << s.message();
     EXPECT_TRUE(page.texts.empty() && page.lines.empty() && page.images.empty());
   }
-  for (const std::string& path : {dir.File("absent.wmf"), dir.path().string()}) {
+  // A name that is no page image file is refused at once: a FIFO is never
+  // waited on, a device never read.
+  const std::string fifo = dir.File("fifo.wmf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path :
+       {dir.File("absent.wmf"), dir.path().string(), fifo, std::string("/dev/zero")}) {
     PageDrawing page;
-    EXPECT_FALSE(ReadMetafile(path, page).ok()) << path;
+    const Status read = ReadMetafile(path, page);
+    EXPECT_FALSE(read.ok()) << "expected " << path << " refused";
+    EXPECT_NE(read.message().find(path), std::string::npos) << read.message();
+    wmf::PlaceableBounds bounds;
+    EXPECT_FALSE(wmf::ReadPlaceableBounds(path, bounds).ok()) << "expected " << path << " refused";
   }
 }
 

@@ -5,14 +5,17 @@
 // error and never a read outside the data. Records that draw nothing we
 // know are skipped; records that make objects still take their slot, so
 // later object numbers stay right.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/files/regular_file.h"
 #include "platform/metafile/page.h"
 #include "platform/metafile/wmf_format.h"
 
@@ -68,20 +71,46 @@ class Cursor {
   bool ok_ = true;
 };
 
+// A page image is opened only as a regular file, without waiting: a FIFO
+// named in its place would hold the reader for ever.
+Status OpenPageImage(const std::string& path, int& fd) {
+  fd = OpenRegularFile(path, O_RDONLY);
+  if (fd >= 0) return Status::Ok();
+  if (errno == EISDIR) return Status::IoError("es una carpeta");
+  if (errno == kNotRegular) return Status::IoError("no es un archivo regular");
+  return Status::IoError("no se puede abrir");
+}
+
+// Reads up to `n` bytes at `at`; false when the file could not be read.
+bool ReadAt(int fd, std::uint8_t* to, std::size_t n, off_t at, std::size_t& got) {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, to + got, n - got, at + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
 Status ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return Status::IoError("es una carpeta");
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  if (!f) return Status::IoError("no se puede abrir");
-  const std::streamoff size = f.tellg();
-  if (size < 0) return Status::IoError("no se puede leer");
-  if (static_cast<std::uint64_t>(size) > kMaxFileBytes)
-    return Status::InvalidInput("archivo demasiado grande");
-  data.resize(static_cast<std::size_t>(size));
-  f.seekg(0);
-  if (size > 0 && !f.read(reinterpret_cast<char*>(data.data()), size)) {
+  int fd = -1;
+  if (Status s = OpenPageImage(path, fd); !s.ok()) return s;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
     return Status::IoError("no se puede leer");
   }
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes) {
+    ::close(fd);
+    return Status::InvalidInput("archivo demasiado grande");
+  }
+  data.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  const bool read = ReadAt(fd, data.data(), data.size(), 0, got);
+  ::close(fd);
+  if (!read || got != data.size()) return Status::IoError("no se puede leer");
   return Status::Ok();
 }
 
@@ -362,10 +391,16 @@ Status Parse(const std::vector<std::uint8_t>& data, PageDrawing& page) {
 namespace wmf {
 
 Status ReadPlaceableBounds(const std::string& path, PlaceableBounds& bounds) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return Status::IoError("imagen de p\xE1gina " + path + ": no se puede abrir");
+  int fd = -1;
+  if (Status s = OpenPageImage(path, fd); !s.ok()) {
+    return Status::IoError("imagen de p\xE1gina " + path + ": " + s.message());
+  }
   std::uint8_t head[kPlaceableBytes];
-  if (!f.read(reinterpret_cast<char*>(head), sizeof head)) {
+  std::size_t got = 0;
+  const bool read = ReadAt(fd, head, sizeof head, 0, got);
+  ::close(fd);
+  if (!read) return Status::IoError("imagen de p\xE1gina " + path + ": no se puede leer");
+  if (got != sizeof head) {
     return Status::InvalidInput("imagen de p\xE1gina " + path +
                                 ": demasiado corta para el encabezado");
   }
