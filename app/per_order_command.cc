@@ -26,6 +26,7 @@
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/module.h"
+#include "eoc/host_api/page_folders.h"
 #include "eoc/host_api/windows1252.h"
 
 namespace eoc::app {
@@ -147,7 +148,8 @@ class HeldFolder {
 // Waits for another run that holds `dir`, saying so once; a signal that
 // asks the run to end ends the wait.
 HeldFolder HoldFolder(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Its name is resolved: a link there now was put there since; not followed.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return HeldFolder(-1);
   for (bool told = false; ::flock(fd, LOCK_EX | LOCK_NB) != 0;) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || platform::EndRequested()) {
@@ -264,6 +266,10 @@ int PerOrderCommand(PrintRequest r) {
   if (auto s = CheckPerOrderNames(r, ModuleFile(r.module_path), names); !s.ok())
     return Fail(s.message());
   if (auto s = PrepareFolder(setup.dir); !s.ok()) return Fail(s.message());
+  // From here named with its links resolved, once: a link swapped during
+  // the run does not send the rest of the documents and the manifest
+  // elsewhere.
+  if (fs::path resolved = fs::canonical(setup.dir, ec); !ec) setup.dir = resolved.string();
   // Painting text needs a GUI application in each worker, never a window.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const PrivateRuntimeDir runtime_dir;
@@ -276,6 +282,13 @@ int PerOrderCommand(PrintRequest r) {
                                     : Fail("no se pudo reservar la carpeta " + setup.dir);
   }
   RemoveLeftWorkFolders(setup.dir);
+  // Page folders of workers killed outright, here or in other runs.
+  platform::RemoveStalePageFolders();
+  // The manifests of an earlier run describe documents this run replaces:
+  // they go before the first is replaced, so that a run killed outright
+  // leaves none that lies. The names were checked: files or links.
+  for (const char* manifest : {kManifestJson, kManifestCsv})
+    ::unlink((setup.dir + "/" + manifest).c_str());
   if (orders.empty()) {
     std::fputs("Revise: No hay Registros disponibles para Imprimir\n", stderr);
   }
@@ -295,6 +308,9 @@ int PerOrderCommand(PrintRequest r) {
     }
   });
   progress.reset();
+  // Every worker has ended: what one killed outright left goes too.
+  RemoveLeftWorkFolders(setup.dir);
+  platform::RemoveStalePageFolders();
 
   ManifestInput in;
   in.dir = setup.dir;
