@@ -25,6 +25,7 @@
 #include "eoc/host_api/device_answer.h"
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
+#include "eoc/host_api/host_path.h"
 #include "eoc/host_api/module.h"
 #include "eoc/host_api/page_folders.h"
 #include "eoc/host_api/windows1252.h"
@@ -79,6 +80,21 @@ platform::Status PrepareFolder(const std::string& dir) {
     return platform::Status::InvalidInput(
         "--per-order: no se puede escribir en la carpeta de salida " + dir + ": " +
         std::strerror(errno));
+  }
+  ::rmdir(probe.c_str());
+  return platform::Status::Ok();
+}
+
+// The workers make their page folders in TMPDIR: one where no folder can
+// be made would fail every document alike, so it is told once, before the
+// run.
+platform::Status CheckTempFolder() {
+  const std::string tmp = platform::TempFolder();
+  std::string probe = tmp + "/eoc-check-XXXXXX";
+  if (!::mkdtemp(probe.data())) {
+    return platform::Status::InvalidInput(
+        "--per-order: no se pueden crear carpetas de trabajo en " + tmp +
+        " (TMPDIR): " + std::strerror(errno));
   }
   ::rmdir(probe.c_str());
   return platform::Status::Ok();
@@ -265,6 +281,7 @@ int PerOrderCommand(PrintRequest r) {
   for (const PlannedDocument& d : documents) names.stems.push_back(d.file_stem);
   if (auto s = CheckPerOrderNames(r, ModuleFile(r.module_path), names); !s.ok())
     return Fail(s.message());
+  if (auto s = CheckTempFolder(); !s.ok()) return Fail(s.message());
   if (auto s = PrepareFolder(setup.dir); !s.ok()) return Fail(s.message());
   // From here named with its links resolved, once: a link swapped during
   // the run does not send the rest of the documents and the manifest

@@ -853,5 +853,40 @@ TEST_F(OutputFiles, PerOrderWorkerKilledOutrightFailsItsDocumentAndLeavesNoFolde
   }
 }
 
+// A TMPDIR where the workers cannot make their page folders would fail
+// every document alike: it is refused before the run, in one line naming
+// it, and nothing is written.
+TEST_F(OutputFiles, PerOrderTempFolderThatCannotTakeFoldersIsRefusedInOneLine) {
+  const std::string a_file = work_.File("a-file"), read_only = work_.File("read-only-tmp");
+  test::WriteFile(a_file, "theirs\n");
+  fs::create_directory(read_only);
+  ::chmod(read_only.c_str(), 0555);
+  struct Case {
+    const char* name;
+    std::string tmp;
+  } cases[] = {
+      {"missing", work_.File("missing")},
+      {"a regular file", a_file},
+      {"a folder that takes no folders", read_only},
+  };
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(dest) + ": " + c.name);
+      // Root writes through permissions.
+      if (c.tmp == read_only && ::geteuid() == 0) continue;
+      const std::string dir = work_.File(std::string("docs-") + dest + "-" + c.name);
+      test::ChildOptions o;
+      o.extra_env = {"TMPDIR=" + c.tmp};
+      const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), dest, dir), o);
+      EXPECT_EQ(r.exit_code, 1) << r.Describe();
+      EXPECT_EQ(Lines(r.err), 1) << "one line: " << r.err.substr(0, 2000);
+      EXPECT_TRUE(Contains(r.err, "TMPDIR") && Contains(r.err, c.tmp))
+          << "names TMPDIR and " << c.tmp << ": " << r.err.substr(0, 2000);
+      EXPECT_FALSE(fs::exists(dir)) << "nothing written";
+    }
+  }
+  EXPECT_EQ(test::ReadFile(a_file), "theirs\n");
+}
+
 }  // namespace
 }  // namespace eoc::faults
