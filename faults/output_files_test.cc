@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -886,6 +887,45 @@ TEST_F(OutputFiles, PerOrderTempFolderThatCannotTakeFoldersIsRefusedInOneLine) {
     }
   }
   EXPECT_EQ(test::ReadFile(a_file), "theirs\n");
+}
+
+// A folder at a document's name that gains files of the user's while the
+// run goes on is not replaced: that document fails, naming the file, and
+// the file stays.
+TEST_F(OutputFiles, PerOrderFolderGivenOtherFilesDuringTheRunIsNotReplaced) {
+  DemoDatabase big("sqlite", 1000);
+  ASSERT_EQ(big.error(), "");
+  // The last order that prints: its document comes last with one worker.
+  std::unique_ptr<platform::Statement> st;
+  ASSERT_TRUE(big.connection()
+                  ->Query("SELECT MAX(NRO_OC) FROM OCP O WHERE COMPANIA = '01' AND BODEGA = '01'"
+                          " AND TRAMITE = '1' AND EXISTS (SELECT 1 FROM OCPI L"
+                          " WHERE L.CNSOCP = O.CNSOCP)",
+                          st)
+                  .ok());
+  ASSERT_TRUE(st->Step());
+  const std::string last(st->ColumnText(0));
+  st.reset();
+  const std::string dir = work_.File("filled"), theirs = dir + "/" + last + "/notas.txt";
+  std::atomic<bool> filled{false};
+  test::ChildOptions o;
+  o.while_running = [&] {
+    if (DocumentsIn(dir) < 3) return true;
+    std::error_code ec;
+    fs::create_directories(dir + "/" + last, ec);
+    test::WriteFile(theirs, "theirs\n");
+    filled = true;
+    return false;
+  };
+  std::vector<std::string> args = PerOrderArgs(big.url(), "MetaFile", dir);
+  args.insert(args.end(), {"--jobs", "1"});
+  const test::ChildResult r = RunEoc(args, o);
+  ASSERT_TRUE(filled);
+  ASSERT_FALSE(test::ReadFile(dir + "/manifest.json").empty()) << "the run ended before: " << r.err;
+  EXPECT_EQ(test::ReadFile(theirs), "theirs\n") << "the user's file stays";
+  EXPECT_EQ(r.exit_code, 1) << r.Describe() << "\n" << r.err;
+  EXPECT_TRUE(Contains(r.err, "orden " + last + ": la carpeta") && Contains(r.err, "notas.txt"))
+      << "the failed document names the file: " << r.err;
 }
 
 }  // namespace
