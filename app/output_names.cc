@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -214,6 +215,16 @@ platform::Status CheckPerOrderNames(const PrintRequest& r, const std::string& mo
   std::vector<Named> outputs;
   for (const std::string& stem : names.stems) {
     const std::string path = names.dir + "/" + stem;
+    // The longest name of a document (its print file, or its first page
+    // copy) must be one the system opens; the folder's name alone may be.
+    const std::string longest =
+        names.metafile ? stem + "/" + kPerOrderPageBase + "001.wmf" : stem + ".pdf";
+    if (const std::size_t length = names.dir.size() + 1 + longest.size(); length > PATH_MAX - 1) {
+      return platform::Status::InvalidInput(std::string(kWhat) + ": la ruta de " + longest +
+                                            " en la carpeta tendría " + std::to_string(length) +
+                                            " bytes, el máximo es " + std::to_string(PATH_MAX - 1) +
+                                            "; no se escribe nada");
+    }
     if (!names.metafile) {
       outputs.push_back({kWhat, path + ".pdf"});
       continue;

@@ -928,5 +928,32 @@ TEST_F(OutputFiles, PerOrderFolderGivenOtherFilesDuringTheRunIsNotReplaced) {
       << "the failed document names the file: " << r.err;
 }
 
+// A folder whose name leaves room for its work folders but not for a
+// document named by a long order number: that document's path passes the
+// system's limit, which is told before anything is written, not after the
+// run has made the document.
+TEST_F(OutputFiles, PerOrderDocumentPathPastTheSystemsLimitIsRefusedBeforeAnythingIsWritten) {
+  const std::string number(60, 'N');
+  ASSERT_EQ(
+      demo_.Exec("UPDATE OCP SET NRO_OC = '" + number + "' WHERE CNSOCP = 'OCP-01-01-0000001'"),
+      "");
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    SCOPED_TRACE(dest);
+    // 4060 bytes: DIR/.eoc-run-XXXXXX/OC001.wmf fits in 4095, DIR/NNN...N.pdf does not.
+    std::string dir = work_.File(std::string("long-") + dest);
+    while (dir.size() + 201 < 4060) dir += "/" + std::string(200, 'd');
+    dir += "/" + std::string(4060 - dir.size() - 1, 'e');
+    ASSERT_EQ(dir.size(), 4060u);
+    fs::create_directories(dir);
+    const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), dest, dir));
+    EXPECT_EQ(r.exit_code, 1) << r.Describe();
+    EXPECT_EQ(Lines(r.err), 1) << "one line: " << r.err.substr(0, 300);
+    EXPECT_TRUE(Contains(r.err, "--per-order") && Contains(r.err, number) &&
+                Contains(r.err, "4095"))
+        << "names the document and the limit: " << r.err.substr(0, 300);
+    EXPECT_TRUE(EntriesOf(dir).empty()) << "nothing was written in the folder";
+  }
+}
+
 }  // namespace
 }  // namespace eoc::faults
