@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,7 +185,8 @@ HeldFolder HoldFolder(const std::string& dir) {
 
 // Work folders of runs into `dir` killed outright (SIGKILL, a crash): only
 // a per-order run makes them, while it holds the folder, as this one does
-// now. A link of that name is left alone.
+// now. Only a real folder made as mkdtemp makes it (this user's, mode 0700)
+// is one: a link of that name, or a folder others may read, is left alone.
 void RemoveLeftWorkFolders(const std::string& dir) {
   constexpr std::string_view kLeft[] = {".eoc-run-", ".eoc-old-"};
   constexpr std::size_t kLength = 15;  // the prefix and mkdtemp's six characters
@@ -193,9 +195,12 @@ void RemoveLeftWorkFolders(const std::string& dir) {
     const std::string name = e.path().filename().string();
     bool left = false;
     for (std::string_view prefix : kLeft) left = left || name.starts_with(prefix);
-    std::error_code kind;
-    if (left && name.size() == kLength && !e.is_symlink(kind) && e.is_directory(kind))
-      fs::remove_all(e.path(), kind);
+    struct stat st;
+    if (!left || name.size() != kLength || ::lstat(e.path().c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
+      continue;
+    std::error_code removed;
+    fs::remove_all(e.path(), removed);
   }
 }
 

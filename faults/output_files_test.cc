@@ -696,6 +696,9 @@ TEST_F(OutputFiles, PerOrderRunEndedBySignalLeavesWholeDocumentsOnly) {
   fs::create_directories(dir + "/.eoc-run-Ab12Cd");
   test::WriteFile(dir + "/.eoc-run-Ab12Cd/OC.pdf", "half\n");
   fs::create_directories(dir + "/.eoc-old-Ef34Gh/old");
+  // As mkdtemp makes them.
+  for (const char* left : {"/.eoc-run-Ab12Cd", "/.eoc-old-Ef34Gh"})
+    ::chmod((dir + left).c_str(), 0700);
   const std::string their_folder = work_.File("their-work");
   fs::create_directory(their_folder);
   test::WriteFile(their_folder + "/x", "theirs\n");
@@ -952,6 +955,23 @@ TEST_F(OutputFiles, PerOrderDocumentPathPastTheSystemsLimitIsRefusedBeforeAnythi
                 Contains(r.err, "4095"))
         << "names the document and the limit: " << r.err.substr(0, 300);
     EXPECT_TRUE(EntriesOf(dir).empty()) << "nothing was written in the folder";
+  }
+}
+
+// Folders named like a run's work folders that no run made (not private to
+// this user, as mkdtemp makes them) are the user's: left with their files.
+TEST_F(OutputFiles, PerOrderFoldersNamedLikeWorkFoldersButNotMadeByARunAreLeftAlone) {
+  const std::string dir = work_.File("named-like-work");
+  for (const char* theirs : {"/.eoc-run-Mn78Op", "/.eoc-old-Qr90St"}) {
+    fs::create_directories(dir + theirs);
+    ::chmod((dir + theirs).c_str(), 0755);
+    test::WriteFile(dir + theirs + "/notas.txt", "theirs\n");
+  }
+  const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), "Disco", dir));
+  EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+  for (const char* theirs : {"/.eoc-run-Mn78Op", "/.eoc-old-Qr90St"}) {
+    EXPECT_EQ(test::ReadFile(dir + theirs + "/notas.txt"), "theirs\n")
+        << theirs << " is the user's and stays";
   }
 }
 
