@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -119,31 +120,8 @@ std::string Shown(const Named& n) {
   return n.folder ? n.path + "/" : n.path;
 }
 
-// A folder put in place replaces a folder, or a link (not followed), at
-// its name. A folder there is replaced whole only when it holds nothing but
-// an index and page copies, as an earlier run leaves it: other files are
-// not the run's to remove. Anything else at the name is refused as at a
-// file's name.
 platform::Status CheckFolderName(const Named& n) {
-  struct stat st;
-  if (::lstat(n.path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return platform::Status::Ok();
-  if (!S_ISDIR(st.st_mode)) {
-    return platform::Status::InvalidInput(n.what + ": " + n.path +
-                                          " ya existe y no es una carpeta; no se escribe nada");
-  }
-  const fs::path base = fs::path(n.path) / kPerOrderPageBase;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(n.path, ec)) {
-    const fs::path& p = e.path();
-    if (e.is_symlink(ec) || !e.is_regular_file(ec) ||
-        (p.filename() != base.filename().string() + ".wsy" && !IsCopyOf(p, base))) {
-      return platform::Status::InvalidInput(
-          n.what + ": la carpeta " + n.path + " tiene " + p.filename().string() +
-          ", que no es de un documento; se reemplazaría entera, no se escribe nada");
-    }
-  }
-  if (ec) return platform::Status::IoError(n.what + ": no se puede leer la carpeta " + n.path);
-  return platform::Status::Ok();
+  return CheckDocumentFolder(n.path, "no se escribe nada").Prefixed(n.what + ": ");
 }
 
 std::vector<Input> InputsOf(const PrintRequest& r, const std::string& module_file) {
@@ -190,6 +168,32 @@ platform::Status Check(const std::vector<Input>& inputs, const std::vector<Named
 
 }  // namespace
 
+// A folder put in place replaces a folder, or a link (not followed), at
+// its name. A folder there is replaced whole only when it holds nothing but
+// an index and page copies, as an earlier run leaves it: other files are
+// not the run's to remove. Anything else at the name is refused as at a
+// file's name.
+platform::Status CheckDocumentFolder(const std::string& path, const std::string& instead) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return platform::Status::Ok();
+  if (!S_ISDIR(st.st_mode)) {
+    return platform::Status::InvalidInput(path + " ya existe y no es una carpeta; " + instead);
+  }
+  const fs::path base = fs::path(path) / kPerOrderPageBase;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(path, ec)) {
+    const fs::path& p = e.path();
+    if (e.is_symlink(ec) || !e.is_regular_file(ec) ||
+        (p.filename() != base.filename().string() + ".wsy" && !IsCopyOf(p, base))) {
+      return platform::Status::InvalidInput(
+          "la carpeta " + path + " tiene " + p.filename().string() +
+          ", que no es de un documento; se reemplazaría entera, " + instead);
+    }
+  }
+  if (ec) return platform::Status::IoError("no se puede leer la carpeta " + path);
+  return platform::Status::Ok();
+}
+
 platform::Status CheckOutputNames(const PrintRequest& r, const std::string& module_file) {
   std::vector<Named> outputs;
   const platform::DeviceAnswer& d = r.answers.device;
@@ -211,6 +215,16 @@ platform::Status CheckPerOrderNames(const PrintRequest& r, const std::string& mo
   std::vector<Named> outputs;
   for (const std::string& stem : names.stems) {
     const std::string path = names.dir + "/" + stem;
+    // The longest name of a document (its print file, or its first page
+    // copy) must be one the system opens; the folder's name alone may be.
+    const std::string longest =
+        names.metafile ? stem + "/" + kPerOrderPageBase + "001.wmf" : stem + ".pdf";
+    if (const std::size_t length = names.dir.size() + 1 + longest.size(); length > PATH_MAX - 1) {
+      return platform::Status::InvalidInput(std::string(kWhat) + ": la ruta de " + longest +
+                                            " en la carpeta tendría " + std::to_string(length) +
+                                            " bytes, el máximo es " + std::to_string(PATH_MAX - 1) +
+                                            "; no se escribe nada");
+    }
     if (!names.metafile) {
       outputs.push_back({kWhat, path + ".pdf"});
       continue;

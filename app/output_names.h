@@ -28,6 +28,12 @@ struct PerOrderNames {
 platform::Status CheckPerOrderNames(const PrintRequest& r, const std::string& module_file,
                                     const PerOrderNames& names);
 
+// Whether a per-order document's folder may be put in place at `path`:
+// nothing there, a link (replaced, not followed), or a folder holding only
+// an index and page copies (replaced whole). `instead` ends the message of
+// a refusal: what the run does instead.
+platform::Status CheckDocumentFolder(const std::string& path, const std::string& instead);
+
 // The base of the page copies and index in a per-order document's folder.
 inline constexpr const char* kPerOrderPageBase = "OC";
 

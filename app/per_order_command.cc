@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@
 #include "eoc/host_api/device_answer.h"
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
+#include "eoc/host_api/host_path.h"
 #include "eoc/host_api/module.h"
+#include "eoc/host_api/page_folders.h"
 #include "eoc/host_api/windows1252.h"
 
 namespace eoc::app {
@@ -78,6 +81,21 @@ platform::Status PrepareFolder(const std::string& dir) {
     return platform::Status::InvalidInput(
         "--per-order: no se puede escribir en la carpeta de salida " + dir + ": " +
         std::strerror(errno));
+  }
+  ::rmdir(probe.c_str());
+  return platform::Status::Ok();
+}
+
+// The workers make their page folders in TMPDIR: one where no folder can
+// be made would fail every document alike, so it is told once, before the
+// run.
+platform::Status CheckTempFolder() {
+  const std::string tmp = platform::TempFolder();
+  std::string probe = tmp + "/eoc-check-XXXXXX";
+  if (!::mkdtemp(probe.data())) {
+    return platform::Status::InvalidInput(
+        "--per-order: no se pueden crear carpetas de trabajo en " + tmp +
+        " (TMPDIR): " + std::strerror(errno));
   }
   ::rmdir(probe.c_str());
   return platform::Status::Ok();
@@ -147,7 +165,8 @@ class HeldFolder {
 // Waits for another run that holds `dir`, saying so once; a signal that
 // asks the run to end ends the wait.
 HeldFolder HoldFolder(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Its name is resolved: a link there now was put there since; not followed.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return HeldFolder(-1);
   for (bool told = false; ::flock(fd, LOCK_EX | LOCK_NB) != 0;) {
     if ((errno != EWOULDBLOCK && errno != EINTR) || platform::EndRequested()) {
@@ -166,7 +185,8 @@ HeldFolder HoldFolder(const std::string& dir) {
 
 // Work folders of runs into `dir` killed outright (SIGKILL, a crash): only
 // a per-order run makes them, while it holds the folder, as this one does
-// now. A link of that name is left alone.
+// now. Only a real folder made as mkdtemp makes it (this user's, mode 0700)
+// is one: a link of that name, or a folder others may read, is left alone.
 void RemoveLeftWorkFolders(const std::string& dir) {
   constexpr std::string_view kLeft[] = {".eoc-run-", ".eoc-old-"};
   constexpr std::size_t kLength = 15;  // the prefix and mkdtemp's six characters
@@ -175,9 +195,12 @@ void RemoveLeftWorkFolders(const std::string& dir) {
     const std::string name = e.path().filename().string();
     bool left = false;
     for (std::string_view prefix : kLeft) left = left || name.starts_with(prefix);
-    std::error_code kind;
-    if (left && name.size() == kLength && !e.is_symlink(kind) && e.is_directory(kind))
-      fs::remove_all(e.path(), kind);
+    struct stat st;
+    if (!left || name.size() != kLength || ::lstat(e.path().c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
+      continue;
+    std::error_code removed;
+    fs::remove_all(e.path(), removed);
   }
 }
 
@@ -263,7 +286,12 @@ int PerOrderCommand(PrintRequest r) {
   for (const PlannedDocument& d : documents) names.stems.push_back(d.file_stem);
   if (auto s = CheckPerOrderNames(r, ModuleFile(r.module_path), names); !s.ok())
     return Fail(s.message());
+  if (auto s = CheckTempFolder(); !s.ok()) return Fail(s.message());
   if (auto s = PrepareFolder(setup.dir); !s.ok()) return Fail(s.message());
+  // From here named with its links resolved, once: a link swapped during
+  // the run does not send the rest of the documents and the manifest
+  // elsewhere.
+  if (fs::path resolved = fs::canonical(setup.dir, ec); !ec) setup.dir = resolved.string();
   // Painting text needs a GUI application in each worker, never a window.
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const PrivateRuntimeDir runtime_dir;
@@ -276,6 +304,13 @@ int PerOrderCommand(PrintRequest r) {
                                     : Fail("no se pudo reservar la carpeta " + setup.dir);
   }
   RemoveLeftWorkFolders(setup.dir);
+  // Page folders of workers killed outright, here or in other runs.
+  platform::RemoveStalePageFolders();
+  // The manifests of an earlier run describe documents this run replaces:
+  // they go before the first is replaced, so that a run killed outright
+  // leaves none that lies. The names were checked: files or links.
+  for (const char* manifest : {kManifestJson, kManifestCsv})
+    ::unlink((setup.dir + "/" + manifest).c_str());
   if (orders.empty()) {
     std::fputs("Revise: No hay Registros disponibles para Imprimir\n", stderr);
   }
@@ -295,6 +330,9 @@ int PerOrderCommand(PrintRequest r) {
     }
   });
   progress.reset();
+  // Every worker has ended: what one killed outright left goes too.
+  RemoveLeftWorkFolders(setup.dir);
+  platform::RemoveStalePageFolders();
 
   ManifestInput in;
   in.dir = setup.dir;

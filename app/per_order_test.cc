@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -377,6 +378,44 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
   EXPECT_NE(test::CommandOutput("pdfinfo '" + plain + "'").find("Metadata Stream: no"),
             std::string::npos);
   EXPECT_EQ(PdfText(plain), PdfText(whole));
+}
+
+// Metadata made of order numbers from the database is well-formed XML
+// whatever they hold (markup, a control byte, which XML cannot carry), and
+// says what the document information says.
+TEST_F(PerOrderTest, ArchivalMetadataOfHostileOrderNumbersIsWellFormedAndMatchesTheInfo) {
+  ASSERT_TRUE(
+      db_->Execute(
+             "UPDATE OCP SET NRO_OC = '<a>&' || char(1) || 'b]]>' WHERE NRO_OC = 'OC-0000001'")
+          .ok());
+  const fs::path out = dir_.path() / "hostile-pdfa";
+  const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--pdf-a"}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string file = (out / "_a___b___.pdf").string();
+  ASSERT_TRUE(fs::exists(file)) << "the document of the order";
+  const std::string meta = test::CommandOutput("pdfinfo -meta '" + file + "' 2>/dev/null");
+  const auto begin = meta.find("<x:xmpmeta"), end = meta.find("</x:xmpmeta>");
+  ASSERT_NE(begin, std::string::npos) << meta;
+  ASSERT_NE(end, std::string::npos) << meta;
+  QXmlStreamReader xml(QByteArray::fromStdString(meta.substr(begin, end + 12 - begin)));
+  std::string described;
+  bool in_description = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == QLatin1String("description")) in_description = true;
+    if (in_description && xml.isCharacters()) described += xml.text().toString().toStdString();
+    if (xml.isEndElement() && xml.name() == QLatin1String("description")) in_description = false;
+  }
+  EXPECT_FALSE(xml.hasError()) << "the XMP packet is well-formed XML: "
+                               << xml.errorString().toStdString();
+  EXPECT_NE(described.find("<a>&"), std::string::npos) << described;
+  const std::string info = test::CommandOutput("pdfinfo -enc UTF-8 '" + file + "' 2>/dev/null");
+  std::string subject;
+  if (const auto at = info.find("Subject:"); at != std::string::npos) {
+    const auto from = info.find_first_not_of(' ', at + 8);
+    subject = info.substr(from, info.find('\n', from) - from);
+  }
+  EXPECT_EQ(subject, described) << "the document information's subject is the XMP's: " << info;
 }
 
 // Under a locale whose decimal point is a comma (the program takes the

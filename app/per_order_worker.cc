@@ -125,6 +125,11 @@ platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratc
         std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
     return moved ? platform::Status::Ok() : unmoved;
   }
+  // Checked before the run; checked again here, as files put in the
+  // folder since are not the run's to remove.
+  if (platform::Status c = CheckDocumentFolder(final_path, "el documento no se puso en su lugar");
+      !c.ok())
+    return c;
   if (fs::is_directory(final_path, ec)) {
     std::string aside = s.dir + "/.eoc-old-XXXXXX";
     if (!::mkdtemp(aside.data())) return unmoved;

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -694,6 +696,9 @@ TEST_F(OutputFiles, PerOrderRunEndedBySignalLeavesWholeDocumentsOnly) {
   fs::create_directories(dir + "/.eoc-run-Ab12Cd");
   test::WriteFile(dir + "/.eoc-run-Ab12Cd/OC.pdf", "half\n");
   fs::create_directories(dir + "/.eoc-old-Ef34Gh/old");
+  // As mkdtemp makes them.
+  for (const char* left : {"/.eoc-run-Ab12Cd", "/.eoc-old-Ef34Gh"})
+    ::chmod((dir + left).c_str(), 0700);
   const std::string their_folder = work_.File("their-work");
   fs::create_directory(their_folder);
   test::WriteFile(their_folder + "/x", "theirs\n");
@@ -705,6 +710,269 @@ TEST_F(OutputFiles, PerOrderRunEndedBySignalLeavesWholeDocumentsOnly) {
   EXPECT_FALSE(fs::exists(dir + "/.eoc-old-Ef34Gh"));
   EXPECT_TRUE(fs::is_symlink(dir + "/.eoc-run-Ij56Kl"));
   EXPECT_EQ(test::ReadFile(their_folder + "/x"), "theirs\n");
+}
+
+// The documents of a per-order run in `dir`: print files, or folders of
+// page images (the run's hidden work folders left out).
+int DocumentsIn(const std::string& dir) {
+  std::error_code ec;
+  int documents = 0;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    documents += e.path().extension() == ".pdf" ||
+                 (!name.starts_with(".") && e.is_directory(ec) && !e.is_symlink(ec));
+  }
+  return documents;
+}
+
+// A per-order folder named by a link is the folder the link led to when the
+// run began: a link swapped during the run (by whoever may write where it
+// lies) sends no document and no manifest to the folder it leads to now.
+TEST_F(OutputFiles, PerOrderFolderNamedByALinkStaysTheFolderItLedToAtTheStart) {
+  DemoDatabase big("sqlite", 1000);
+  ASSERT_EQ(big.error(), "");
+  const std::string other = work_.File("other"), link = Shared("docs");
+  fs::create_directories(other + "/OC-0000900");
+  test::WriteFile(other + "/manifest.json", "theirs\n");
+  test::WriteFile(other + "/OC-0000900/OC.wsy", "theirs\n");
+  const std::set<std::string> theirs = EntriesOf(other);
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    SCOPED_TRACE(dest);
+    const std::string real = work_.File(std::string("real-") + dest);
+    fs::create_directory(real);
+    Plant(link, real);
+    std::atomic<bool> swapped{false};
+    test::ChildOptions o;
+    o.while_running = [&] {
+      if (DocumentsIn(real) < 3) return true;
+      Plant(link + ".new", other);
+      std::error_code ec;
+      fs::rename(link + ".new", link, ec);  // one step, as rename(2) replaces a link
+      swapped = !ec;
+      return false;
+    };
+    std::vector<std::string> args = PerOrderArgs(big.url(), dest, link);
+    args.insert(args.end(), {"--jobs", "1"});
+    const test::ChildResult r = RunEoc(args, o);
+    ASSERT_TRUE(swapped) << "the run ended before the link was swapped: " << r.Describe();
+    EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+    EXPECT_EQ(EntriesOf(other), theirs) << "nothing written where the link leads now";
+    EXPECT_EQ(test::ReadFile(other + "/manifest.json"), "theirs\n");
+    EXPECT_EQ(test::ReadFile(other + "/OC-0000900/OC.wsy"), "theirs\n");
+    EXPECT_TRUE(IsRegular(real + "/manifest.json")) << "the manifest is in the folder written";
+    EXPECT_TRUE(Contains(r.out, fs::canonical(real).string()))
+        << "the summary names the folder written: " << r.out;
+  }
+}
+
+// A per-order run killed outright (SIGKILL) while it replaces the documents
+// of an earlier run leaves no manifest of that run: it would give hashes of
+// files that are no longer there.
+TEST_F(OutputFiles, PerOrderRunKilledOutrightLeavesNoManifestOfAnEarlierRun) {
+  DemoDatabase big("sqlite", 1000);
+  ASSERT_EQ(big.error(), "");
+  const std::string dir = work_.File("replaced");
+  const test::ChildResult first = RunEoc(PerOrderArgs(big.url(), "Disco", dir));
+  ASSERT_EQ(first.exit_code, 0) << first.Describe() << "\n" << first.err;
+  std::map<std::string, ino_t> earlier;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    struct stat st;
+    if (::lstat(e.path().c_str(), &st) == 0) earlier[e.path().string()] = st.st_ino;
+  }
+  std::atomic<pid_t> pid{0};
+  std::atomic<bool> killed{false};
+  test::ChildOptions o;
+  o.started = [&](int p) { pid = p; };
+  o.while_running = [&] {
+    int replaced = 0;
+    for (const auto& [path, ino] : earlier) {
+      struct stat st;
+      replaced += path.ends_with(".pdf") && ::lstat(path.c_str(), &st) == 0 && st.st_ino != ino;
+    }
+    if (pid == 0 || replaced < 3) return true;
+    killed = ::kill(pid, SIGKILL) == 0;
+    return false;
+  };
+  std::vector<std::string> args = PerOrderArgs(big.url(), "Disco", dir);
+  args.insert(args.end(), {"--nit", Marker(1), "--jobs", "1"});
+  // Returns once the workers, which hold the output, have ended too.
+  const test::ChildResult r = RunEoc(args, o);
+  ASSERT_TRUE(killed) << "the run ended before it was killed: " << r.Describe();
+  EXPECT_EQ(r.signal, SIGKILL) << r.Describe();
+  for (const char* manifest : {"manifest.json", "manifest.csv"}) {
+    SCOPED_TRACE(manifest);
+    if (!fs::exists(dir + "/" + manifest)) continue;
+    const std::string text = test::ReadFile(dir + "/" + manifest);
+    std::set<std::string> stale;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().extension() == ".pdf" && !Contains(text, HashOf(e.path().string())))
+        stale.insert(e.path().filename().string());
+    }
+    EXPECT_TRUE(stale.empty()) << "a manifest left gives every file's hash as it is, but not of "
+                               << stale.size() << ", the first " << *stale.begin();
+  }
+}
+
+// A worker killed outright (SIGKILL, the out-of-memory killer) fails the
+// document it had, and the run removes what it left: its work folder in the
+// output folder and its page folder in TMPDIR.
+TEST_F(OutputFiles, PerOrderWorkerKilledOutrightFailsItsDocumentAndLeavesNoFolders) {
+  DemoDatabase big("sqlite", 1000);
+  ASSERT_EQ(big.error(), "");
+  const std::string tmp = work_.File("tmp"), dir = work_.File("worker-killed");
+  fs::create_directory(tmp);
+  std::atomic<pid_t> pid{0};
+  std::atomic<bool> killed{false};
+  test::ChildOptions o;
+  o.extra_env = {"TMPDIR=" + tmp};
+  o.started = [&](int p) { pid = p; };
+  o.while_running = [&] {
+    if (pid == 0 || DocumentsIn(dir) < 3) return true;
+    // A worker: a child process of the program.
+    const std::string children = test::ReadFile("/proc/" + std::to_string(pid.load()) + "/task/" +
+                                                std::to_string(pid.load()) + "/children");
+    const pid_t worker = std::atoi(children.c_str());
+    if (worker <= 0) return true;
+    killed = ::kill(worker, SIGKILL) == 0;
+    return false;
+  };
+  // A worker of print files keeps one work folder for all its documents.
+  std::vector<std::string> args = PerOrderArgs(big.url(), "Disco", dir);
+  args.insert(args.end(), {"--jobs", "2"});
+  const test::ChildResult r = RunEoc(args, o);
+  ASSERT_TRUE(killed) << "the run ended before a worker was killed: " << r.Describe();
+  const std::string manifest = test::ReadFile(dir + "/manifest.csv");
+  // Killed between two documents, it had none to fail.
+  const bool failed = Contains(manifest, ",failed,");
+  EXPECT_EQ(r.exit_code, failed ? 1 : 0) << r.Describe() << "\n" << r.err;
+  if (failed) {
+    EXPECT_TRUE(Contains(manifest, "la señal 9")) << "the failed document says why: " << manifest;
+  }
+  for (const auto& e : fs::directory_iterator(dir)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "left behind: " << e.path();
+  }
+  for (const auto& e : fs::directory_iterator(tmp)) {
+    EXPECT_FALSE(e.path().filename().string().starts_with("eoc-pages-"))
+        << "a page folder left behind: " << e.path();
+  }
+}
+
+// A TMPDIR where the workers cannot make their page folders would fail
+// every document alike: it is refused before the run, in one line naming
+// it, and nothing is written.
+TEST_F(OutputFiles, PerOrderTempFolderThatCannotTakeFoldersIsRefusedInOneLine) {
+  const std::string a_file = work_.File("a-file"), read_only = work_.File("read-only-tmp");
+  test::WriteFile(a_file, "theirs\n");
+  fs::create_directory(read_only);
+  ::chmod(read_only.c_str(), 0555);
+  struct Case {
+    const char* name;
+    std::string tmp;
+  } cases[] = {
+      {"missing", work_.File("missing")},
+      {"a regular file", a_file},
+      {"a folder that takes no folders", read_only},
+  };
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(dest) + ": " + c.name);
+      // Root writes through permissions.
+      if (c.tmp == read_only && ::geteuid() == 0) continue;
+      const std::string dir = work_.File(std::string("docs-") + dest + "-" + c.name);
+      test::ChildOptions o;
+      o.extra_env = {"TMPDIR=" + c.tmp};
+      const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), dest, dir), o);
+      EXPECT_EQ(r.exit_code, 1) << r.Describe();
+      EXPECT_EQ(Lines(r.err), 1) << "one line: " << r.err.substr(0, 2000);
+      EXPECT_TRUE(Contains(r.err, "TMPDIR") && Contains(r.err, c.tmp))
+          << "names TMPDIR and " << c.tmp << ": " << r.err.substr(0, 2000);
+      EXPECT_FALSE(fs::exists(dir)) << "nothing written";
+    }
+  }
+  EXPECT_EQ(test::ReadFile(a_file), "theirs\n");
+}
+
+// A folder at a document's name that gains files of the user's while the
+// run goes on is not replaced: that document fails, naming the file, and
+// the file stays.
+TEST_F(OutputFiles, PerOrderFolderGivenOtherFilesDuringTheRunIsNotReplaced) {
+  DemoDatabase big("sqlite", 1000);
+  ASSERT_EQ(big.error(), "");
+  // The last order that prints: its document comes last with one worker.
+  std::unique_ptr<platform::Statement> st;
+  ASSERT_TRUE(big.connection()
+                  ->Query("SELECT MAX(NRO_OC) FROM OCP O WHERE COMPANIA = '01' AND BODEGA = '01'"
+                          " AND TRAMITE = '1' AND EXISTS (SELECT 1 FROM OCPI L"
+                          " WHERE L.CNSOCP = O.CNSOCP)",
+                          st)
+                  .ok());
+  ASSERT_TRUE(st->Step());
+  const std::string last(st->ColumnText(0));
+  st.reset();
+  const std::string dir = work_.File("filled"), theirs = dir + "/" + last + "/notas.txt";
+  std::atomic<bool> filled{false};
+  test::ChildOptions o;
+  o.while_running = [&] {
+    if (DocumentsIn(dir) < 3) return true;
+    std::error_code ec;
+    fs::create_directories(dir + "/" + last, ec);
+    test::WriteFile(theirs, "theirs\n");
+    filled = true;
+    return false;
+  };
+  std::vector<std::string> args = PerOrderArgs(big.url(), "MetaFile", dir);
+  args.insert(args.end(), {"--jobs", "1"});
+  const test::ChildResult r = RunEoc(args, o);
+  ASSERT_TRUE(filled);
+  ASSERT_FALSE(test::ReadFile(dir + "/manifest.json").empty()) << "the run ended before: " << r.err;
+  EXPECT_EQ(test::ReadFile(theirs), "theirs\n") << "the user's file stays";
+  EXPECT_EQ(r.exit_code, 1) << r.Describe() << "\n" << r.err;
+  EXPECT_TRUE(Contains(r.err, "orden " + last + ": la carpeta") && Contains(r.err, "notas.txt"))
+      << "the failed document names the file: " << r.err;
+}
+
+// A folder whose name leaves room for its work folders but not for a
+// document named by a long order number: that document's path passes the
+// system's limit, which is told before anything is written, not after the
+// run has made the document.
+TEST_F(OutputFiles, PerOrderDocumentPathPastTheSystemsLimitIsRefusedBeforeAnythingIsWritten) {
+  const std::string number(60, 'N');
+  ASSERT_EQ(
+      demo_.Exec("UPDATE OCP SET NRO_OC = '" + number + "' WHERE CNSOCP = 'OCP-01-01-0000001'"),
+      "");
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    SCOPED_TRACE(dest);
+    // 4060 bytes: DIR/.eoc-run-XXXXXX/OC001.wmf fits in 4095, DIR/NNN...N.pdf does not.
+    std::string dir = work_.File(std::string("long-") + dest);
+    while (dir.size() + 201 < 4060) dir += "/" + std::string(200, 'd');
+    dir += "/" + std::string(4060 - dir.size() - 1, 'e');
+    ASSERT_EQ(dir.size(), 4060u);
+    fs::create_directories(dir);
+    const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), dest, dir));
+    EXPECT_EQ(r.exit_code, 1) << r.Describe();
+    EXPECT_EQ(Lines(r.err), 1) << "one line: " << r.err.substr(0, 300);
+    EXPECT_TRUE(Contains(r.err, "--per-order") && Contains(r.err, number) &&
+                Contains(r.err, "4095"))
+        << "names the document and the limit: " << r.err.substr(0, 300);
+    EXPECT_TRUE(EntriesOf(dir).empty()) << "nothing was written in the folder";
+  }
+}
+
+// Folders named like a run's work folders that no run made (not private to
+// this user, as mkdtemp makes them) are the user's: left with their files.
+TEST_F(OutputFiles, PerOrderFoldersNamedLikeWorkFoldersButNotMadeByARunAreLeftAlone) {
+  const std::string dir = work_.File("named-like-work");
+  for (const char* theirs : {"/.eoc-run-Mn78Op", "/.eoc-old-Qr90St"}) {
+    fs::create_directories(dir + theirs);
+    ::chmod((dir + theirs).c_str(), 0755);
+    test::WriteFile(dir + theirs + "/notas.txt", "theirs\n");
+  }
+  const test::ChildResult r = RunEoc(PerOrderArgs(demo_.url(), "Disco", dir));
+  EXPECT_EQ(r.exit_code, 0) << r.Describe() << "\n" << r.err;
+  for (const char* theirs : {"/.eoc-run-Mn78Op", "/.eoc-old-Qr90St"}) {
+    EXPECT_EQ(test::ReadFile(dir + theirs + "/notas.txt"), "theirs\n")
+        << theirs << " is the user's and stays";
+  }
 }
 
 }  // namespace

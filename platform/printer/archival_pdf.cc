@@ -5,9 +5,22 @@
 namespace eoc::platform {
 namespace {
 
-QString Xml(const std::string& utf8) { return QString::fromUtf8(utf8).toHtmlEscaped(); }
+QString Xml(const std::string& utf8) {
+  return QString::fromUtf8(MetadataText(utf8)).toHtmlEscaped();
+}
 
 }  // namespace
+
+std::string MetadataText(const std::string& utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    if (static_cast<unsigned char>(c) < 0x20)
+      out += "\xEF\xBF\xBD";
+    else
+      out += c;
+  }
+  return out;
+}
 
 std::string ArchivalXmp(const std::string& title, const ArchivalPdf& archival,
                         const std::string& created, const std::string& producer) {

@@ -392,7 +392,8 @@ Status PdfDocument::End() {
   out_ += "<<\n/Title " + TextString(info_.title) + "\n/Creator " + TextString(info_.creator) +
           "\n/Producer " + TextString(info_.creator) + "\n";
   if (a.enabled) {
-    out_ += "/Subject " + TextString(a.subject) + "\n/Author " + TextString(a.author) + "\n";
+    out_ += "/Subject " + TextString(MetadataText(a.subject)) + "\n/Author " +
+            TextString(MetadataText(a.author)) + "\n";
   }
   const std::string date = PdfDate(info_.created);
   out_ += "/CreationDate (" + date + ")\n/ModDate (" + date + ")\n>>\nendobj\n";
