@@ -217,8 +217,9 @@ TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
     const char* why;
   };
   const Case kCases[] = {
-      {"missing output folder", "MetaFile", "PDF", "/tmp/eoc-no-existe-7/OC",
-       "/tmp/eoc-no-existe-7 no existe"},
+      // Only the last folder is made; one missing above it is refused.
+      {"missing output folders", "MetaFile", "PDF", "/tmp/eoc-no-existe-7/otra/OC",
+       "/tmp/eoc-no-existe-7/otra no existe y no se puede crear"},
       {"unknown generic printer", "Disco", "Otra", "/tmp/OC", "gen\xC3\xA9rica Otra no existe"},
   };
   for (const Case& c : kCases) {
