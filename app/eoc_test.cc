@@ -462,14 +462,21 @@ TEST_F(EocTest, UnattendedRunsPrintByDefaultExceptMetaFile) {
   }
 }
 
+// The refusal is told once on standard error, in the program's own line;
+// the summary, as after every run, names it among its facts.
 TEST_F(EocTest, RefusedRangeCriterionPrintsNothingAndExitsOne) {
-  const auto r = RunEoc(Print({"--range", "OCPI.CANTIDAD:1:2"}));
-  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("Revise: El criterio de rango 1"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("eoc: no se imprimió nada: El criterio de rango 1"), std::string::npos)
-      << r.err;
-  EXPECT_NE(r.out.find("Selección rechazada: "), std::string::npos) << r.out;
-  EXPECT_TRUE(Empty(out_dir()));
+  for (const char* ui : {"unattended", "offscreen"}) {
+    SCOPED_TRACE(ui);
+    std::vector<std::string> args = Print({"--range", "OCPI.CANTIDAD:1:2"});
+    *(std::find(args.begin(), args.end(), "--ui") + 1) = ui;
+    const auto r = RunEoc(args);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.err.starts_with("eoc: no se imprimió nada: El criterio de rango 1")) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << "one line on standard error: " << r.err;
+    EXPECT_NE(r.out.find("\nSelección rechazada: El criterio de rango 1"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(Empty(out_dir()));
+  }
 }
 
 // The same demo data on SQLite and PostgreSQL: the same orders reported.
