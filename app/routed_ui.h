@@ -14,9 +14,9 @@
 namespace eoc::app {
 
 struct Routing {
-  bool device = false;    // the device choice from the options
-  bool preview = false;   // the preview's answer from the options, nothing shown
-  bool stop = false;      // the stop prompt's answer from the options
+  bool device = false;   // the device choice from the options
+  bool preview = false;  // the preview's answer from the options, nothing shown
+  bool stop = false;     // the stop prompt's answer from the options
   // Messages to standard error instead of a window; a refused selection
   // is left to the program's last line, which tells it.
   bool messages = false;

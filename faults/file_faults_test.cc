@@ -107,9 +107,9 @@ TEST_F(FileFaults, OnlyTheLastMissingOutputFolderIsMade) {
     test::TempDir out;
     test::ChildOptions o;
     o.before_exec = [] { ::umask(027); };
-    std::vector<std::string> args = {"print",  "--db", demo_.url(), "--company", "01",
-                                     "--warehouse", "01", "--dest",     c.dest,    "--ui",
-                                     "unattended",  c.option, out.File(c.output)};
+    std::vector<std::string> args = {
+        "print",  "--db", demo_.url(), "--company",  "01",     "--warehouse",     "01",
+        "--dest", c.dest, "--ui",      "unattended", c.option, out.File(c.output)};
     const test::ChildResult made = RunEoc(args, o);
     EXPECT_EQ(made.exit_code, 0) << made.Describe() << "\n" << made.err;
     struct stat st;

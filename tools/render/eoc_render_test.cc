@@ -153,11 +153,11 @@ TEST(EocRender, QtRuntimeFolderIsItsOwnAndGoesWithIt) {
   ASSERT_TRUE(WriteMetafile(Page({}), dir.File("OC001.wmf")).ok());
   const std::string tmp = dir.File("tmp");
   std::filesystem::create_directory(tmp);
-  for (const std::string& output : {" --png '" + dir.File("png") + "'",
-                                   " --pdf '" + dir.File("p.pdf") + "'"}) {
+  for (const std::string& output :
+       {" --png '" + dir.File("png") + "'", " --pdf '" + dir.File("p.pdf") + "'"}) {
     SCOPED_TRACE(output);
-    EXPECT_EQ(RunCommand(dir, "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp + "' " + RenderTool() +
-                                  " '" + dir.File("OC001.wmf") + "'" + output),
+    EXPECT_EQ(RunCommand(dir, "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp + "' " + RenderTool() + " '" +
+                                  dir.File("OC001.wmf") + "'" + output),
               0)
         << ReadText(dir.File("err.txt"));
     EXPECT_EQ(ReadText(dir.File("err.txt")), "") << "nothing from Qt on standard error";
