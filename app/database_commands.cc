@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/commands.h"
@@ -12,6 +14,7 @@
 #include "eoc/host_api/connection.h"
 #include "eoc/host_api/host.h"
 #include "eoc/records.h"
+#include "tools/demo/contents.h"
 #include "tools/demo/generator.h"
 
 namespace eoc::app {
@@ -52,6 +55,8 @@ Status Count(platform::Connection& db, const char* sql, long& n) {
   }
   return Status::Ok();
 }
+
+std::string Orders(long n) { return std::to_string(n) + (n == 1 ? " orden" : " órdenes"); }
 
 template <class T>
 Status Number(const ParsedOptions& o, const char* name, T lo, T hi, T& out) {
@@ -130,9 +135,24 @@ int DemoDbCommand(std::span<const std::string> args) {
     s = demo::FillDemoDatabase(*db, options, &summary);
   }
   if (!s.ok()) return Fail(where + ": " + s.message());
-  std::printf("datos de demostración en %s: %ld órdenes, %ld filas (compañía %s, bodega %s)\n",
-              where.c_str(), summary.orders, summary.rows, demo::kDemoCompany,
-              demo::kDemoWarehouse);
+  std::printf("datos de demostración en %s: %s, %ld filas\n", where.c_str(),
+              Orders(summary.orders).c_str(), summary.rows);
+  std::vector<demo::OrderGroup> groups;
+  if (Status s = demo::ReadOrderGroups(*db, groups); !s.ok()) {
+    return Fail(where + ": no se pudieron contar las órdenes: " + s.message());
+  }
+  long printable = 0;
+  for (const demo::OrderGroup& g : groups) {
+    std::printf("  compañía %s, bodega %s: %s, %ld en trámite 1, %ld de ellas con líneas\n",
+                Shown(g.company).c_str(), Shown(g.warehouse).c_str(), Orders(g.orders).c_str(),
+                g.state_one, g.printable);
+    if (g.company == demo::kDemoCompany && g.warehouse == demo::kDemoWarehouse)
+      printable = g.printable;
+  }
+  std::printf(
+      "eoc print --company %s --warehouse %s sin --mode imprime las órdenes en trámite 1 que "
+      "tienen líneas: %ld\n",
+      demo::kDemoCompany, demo::kDemoWarehouse, printable);
   return 0;
 }
 

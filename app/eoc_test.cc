@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -462,14 +463,73 @@ TEST_F(EocTest, UnattendedRunsPrintByDefaultExceptMetaFile) {
   }
 }
 
+// The refusal is told once on standard error, in the program's own line;
+// the summary, as after every run, names it among its facts.
 TEST_F(EocTest, RefusedRangeCriterionPrintsNothingAndExitsOne) {
-  const auto r = RunEoc(Print({"--range", "OCPI.CANTIDAD:1:2"}));
-  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
-  EXPECT_NE(r.err.find("Revise: El criterio de rango 1"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("eoc: no se imprimió nada: El criterio de rango 1"), std::string::npos)
-      << r.err;
-  EXPECT_NE(r.out.find("Selección rechazada: "), std::string::npos) << r.out;
-  EXPECT_TRUE(Empty(out_dir()));
+  for (const char* ui : {"unattended", "offscreen"}) {
+    SCOPED_TRACE(ui);
+    std::vector<std::string> args = Print({"--range", "OCPI.CANTIDAD:1:2"});
+    *(std::find(args.begin(), args.end(), "--ui") + 1) = ui;
+    const auto r = RunEoc(args);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(r.err.starts_with("eoc: no se imprimió nada: El criterio de rango 1")) << r.err;
+    EXPECT_EQ(Lines(r.err), 1) << "one line on standard error: " << r.err;
+    EXPECT_NE(r.out.find("\nSelección rechazada: El criterio de rango 1"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(Empty(out_dir()));
+  }
+}
+
+// demo-db says what the demo holds: its orders by company and warehouse,
+// which add up to all of them, and how many a run of the demo's company and
+// warehouse without --mode prints, which such a run then prints.
+TEST(EocDemo, SaysWhatItHoldsAndWhatARunWithoutModePrints) {
+  test::TempDir dir;
+  const std::string url = "sqlite:" + dir.File("demo.sqlite");
+  const auto demo = RunEoc({"demo-db", "--db", url, "--orders", "60", "--seed", "1"});
+  ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  std::istringstream lines(demo.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_TRUE(line.starts_with("datos de demostración en " + url + ": 60 órdenes, ")) << line;
+  long sum = 0, groups = 0, said = -1, home = -1;
+  while (std::getline(lines, line)) {
+    char company[8], warehouse[8];
+    long orders = 0, state_one = 0, printable = 0;
+    if (std::sscanf(line.c_str(), "  compañía %7[^,], bodega %7[^:]: %ld", company, warehouse,
+                    &orders) == 3) {
+      ++groups;
+      sum += orders;
+      const std::size_t counts = line.find(", ", line.find(':'));
+      ASSERT_NE(counts, std::string::npos) << line;
+      ASSERT_EQ(std::sscanf(line.c_str() + counts, ", %ld en trámite 1, %ld de ellas con líneas",
+                            &state_one, &printable),
+                2)
+          << line;
+      EXPECT_LE(printable, state_one) << line;
+      EXPECT_LE(state_one, orders) << line;
+      if (std::string(company) == "01" && std::string(warehouse) == "01") home = printable;
+    } else {
+      EXPECT_EQ(std::sscanf(line.c_str(),
+                            "eoc print --company 01 --warehouse 01 sin --mode imprime las "
+                            "órdenes en trámite 1 que tienen líneas: %ld",
+                            &said),
+                1)
+          << "unexpected line: " << line;
+    }
+  }
+  EXPECT_GT(groups, 1) << "the demo has other companies and warehouses: " << demo.out;
+  EXPECT_EQ(sum, 60) << "every order is in one group: " << demo.out;
+  EXPECT_GT(home, 0) << demo.out;
+  EXPECT_EQ(said, home) << demo.out;
+
+  const auto run =
+      RunEoc({"print", "--db", url, "--company", "01", "--warehouse", "01", "--dest", "MetaFile",
+              "--file", dir.File("OC"), "--preview", "skip", "--ui", "unattended"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("\nÓrdenes impresas: " + std::to_string(said) + "\n"), std::string::npos)
+      << "demo-db said " << said << " orders print:\n"
+      << run.out;
 }
 
 // The same demo data on SQLite and PostgreSQL: the same orders reported.

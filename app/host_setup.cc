@@ -1,13 +1,8 @@
 #include "app/host_setup.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "eoc/globals.h"
-#include "eoc/host_api/host_path.h"
 
 namespace eoc::app {
 
@@ -35,22 +30,6 @@ void FillGlobals(const PrintRequest& r) {
   GLO.QTX.Free();
   host::GLOBALREQUEST = 0;
   host::GLOBALRESPONSE = 0;
-}
-
-PrivateRuntimeDir::PrivateRuntimeDir() {
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (dir && *dir) return;
-  std::string pattern = platform::TempFolder() + "/eoc-runtime-XXXXXX";
-  if (!::mkdtemp(pattern.data())) return;  // Qt then warns and makes its own
-  path_ = pattern;
-  setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
-}
-
-PrivateRuntimeDir::~PrivateRuntimeDir() {
-  if (path_.empty()) return;
-  unsetenv("XDG_RUNTIME_DIR");
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace eoc::app

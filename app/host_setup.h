@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/print_request.h"
+#include "eoc/host_api/private_runtime_dir.h"
 
 namespace eoc::app {
 
@@ -12,19 +13,7 @@ namespace eoc::app {
 // GLOBALREQUEST and GLOBALRESPONSE 0.
 void FillGlobals(const PrintRequest& r);
 
-// Qt wants a private runtime directory and warns on standard error when
-// none is named. A folder of a known name in the shared temporary folder
-// could be planted beforehand by another user, so the run makes its own,
-// under a fresh name, and removes it when this object goes.
-class PrivateRuntimeDir {
- public:
-  PrivateRuntimeDir();
-  ~PrivateRuntimeDir();
-  PrivateRuntimeDir(const PrivateRuntimeDir&) = delete;
-  PrivateRuntimeDir& operator=(const PrivateRuntimeDir&) = delete;
-
- private:
-  std::string path_;
-};
+// Qt's runtime directory, private to the run.
+using platform::PrivateRuntimeDir;
 
 }  // namespace eoc::app

@@ -23,6 +23,7 @@
 #include "app/per_order_worker.h"
 #include "app/progress_line.h"
 #include "app/termination.h"
+#include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/device_answer.h"
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
@@ -53,16 +54,15 @@ int DefaultJobs() {
   return cores == 0 ? 1 : static_cast<int>(cores < kMostJobs ? cores : kMostJobs);
 }
 
-// The folder of the documents, made when missing; it must take new files,
-// as the output folder of a single run must.
+// The folder of the documents, made as the output folder of a single run
+// is when missing; it must take new files, as that one must.
 platform::Status PrepareFolder(const std::string& dir) {
-  std::error_code made, looked;
-  fs::create_directories(dir, made);
+  if (const platform::Status s = platform::MakeOutputFolder(dir, dir); !s.ok())
+    return platform::Status::InvalidInput("--per-order: " + s.message());
+  std::error_code looked;
   if (!fs::is_directory(dir, looked)) {
-    const bool there = fs::exists(fs::symlink_status(dir, looked));
-    return platform::Status::InvalidInput(
-        "--per-order: no se puede usar la carpeta " + dir +
-        (there || !made ? ": no es una carpeta" : ": " + made.message()));
+    return platform::Status::InvalidInput("--per-order: no se puede usar la carpeta " + dir +
+                                          ": no es una carpeta");
   }
   // Checked as an output folder of a single run is, where Windows-1252 can
   // name it.

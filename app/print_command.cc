@@ -68,7 +68,8 @@ platform::Status CompanyTexts(PrintRequest& r) {
 std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui,
                                             RunObservations* seen) {
   if (ui == UiChoice::kUnattended) {
-    return MakeRoutedUi(platform::MakeUnattendedUi(r.answers), r.answers, Routing{}, seen);
+    const Routing every{.device = true, .preview = true, .stop = true, .messages = true};
+    return MakeRoutedUi(platform::MakeUnattendedUi(r.answers), r.answers, every, seen);
   }
   Routing routing;
   routing.device = ui == UiChoice::kOffscreen || r.answers.device.cancel;

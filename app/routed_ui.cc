@@ -16,7 +16,11 @@ class RoutedUi final : public platform::UiBackend {
         seen_(seen) {}
 
   void Message(std::string_view text, std::string_view caption, int icon) override {
-    if (caption == kReviewCaption && text != kNoOrders) seen_->refusal = text;
+    if (caption == kReviewCaption && text != kNoOrders) {
+      seen_->refusal = text;
+      // Without a window the program's last line tells the refusal: once.
+      if (routing_.messages) return;
+    }
     Pick(routing_.messages).Message(text, caption, icon);
   }
   bool StopPrompt(std::string_view text) override { return Pick(routing_.stop).StopPrompt(text); }

@@ -14,10 +14,12 @@
 namespace eoc::app {
 
 struct Routing {
-  bool device = false;    // the device choice from the options
-  bool preview = false;   // the preview's answer from the options, nothing shown
-  bool stop = false;      // the stop prompt's answer from the options
-  bool messages = false;  // messages to standard error instead of a window
+  bool device = false;   // the device choice from the options
+  bool preview = false;  // the preview's answer from the options, nothing shown
+  bool stop = false;     // the stop prompt's answer from the options
+  // Messages to standard error instead of a window; a refused selection
+  // is left to the program's last line, which tells it.
+  bool messages = false;
 };
 
 // What the run asked and was answered, as the summary and the exit status

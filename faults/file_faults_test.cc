@@ -55,14 +55,17 @@ class FileFaults : public ::testing::Test {
 
 struct FolderCase {
   const char* name;
-  const char* base;  // below the test's folder
+  const char* base;    // below the test's folder
+  const char* folder;  // the folder the message names, below the test's folder
   const char* why;
 };
 
 TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
   const FolderCase kCases[] = {
-      {"a folder that does not exist", "missing/OC", "no existe"},
-      {"a file where the folder should be", "plain/OC", "no es una carpeta"},
+      {"folders that do not exist", "missing/deeper/OC", "missing/deeper",
+       "no existe y no se puede crear: no existe la carpeta "},
+      {"a file where the folder should be", "plain/OC", "plain", "no es una carpeta"},
+      {"a folder beneath a file", "plain/sub/OC", "plain/sub", "no se puede crear"},
   };
   for (const FolderCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -76,13 +79,55 @@ TEST_F(FileFaults, OutputFolderThatCannotBeWritten) {
     // the folder and what is wrong with it, and nothing run.
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_EQ(Occurrences(r.err, "\n"), 1) << r.err;
-    EXPECT_TRUE(
-        Contains(r.err, "eoc: la carpeta de salida " +
-                            out.File(std::string(c.base).substr(0, std::string(c.base).find('/')))))
-        << r.err;
+    EXPECT_TRUE(Contains(r.err, "la carpeta de salida " + out.File(c.folder))) << r.err;
     EXPECT_TRUE(Contains(r.err, c.why)) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(CheckOutput(base).index_exists);
+    EXPECT_FALSE(std::filesystem::exists(out.File("missing"))) << "no folder made";
+  }
+}
+
+// One rule for the folder of every output, --file's and --per-order's
+// alike: the last folder of the path is made when missing, as mkdir makes
+// it (under the umask); a missing folder above it is refused before the run,
+// in one line naming both.
+TEST_F(FileFaults, OnlyTheLastMissingOutputFolderIsMade) {
+  struct Case {
+    const char* name;
+    const char* dest;
+    const char* option;
+    const char* output;  // below the folder the case makes, whose name is "new"
+  } const kCases[] = {
+      {"page images", "MetaFile", "--file", "new/OC"},
+      {"a print file", "Disco", "--file", "new/ordenes.pdf"},
+      {"one document per order", "Disco", "--per-order", "new"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir out;
+    test::ChildOptions o;
+    o.before_exec = [] { ::umask(027); };
+    std::vector<std::string> args = {
+        "print",  "--db", demo_.url(), "--company",  "01",     "--warehouse",     "01",
+        "--dest", c.dest, "--ui",      "unattended", c.option, out.File(c.output)};
+    const test::ChildResult made = RunEoc(args, o);
+    EXPECT_EQ(made.exit_code, 0) << made.Describe() << "\n" << made.err;
+    struct stat st;
+    ASSERT_EQ(::stat(out.File("new").c_str(), &st), 0) << "the missing folder is made";
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0750u) << "permissions from the umask, as mkdir gives them";
+    EXPECT_FALSE(std::filesystem::is_empty(out.File("new"))) << "the outputs are in it";
+
+    args.back() = out.File(std::string("gone/") + c.output);
+    const test::ChildResult refused = RunEoc(args, o);
+    EXPECT_EQ(refused.exit_code, 1) << refused.Describe();
+    EXPECT_EQ(Occurrences(refused.err, "\n"), 1) << "one line: " << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "la carpeta de salida " + out.File("gone/new") +
+                                          " no existe y no se puede crear: no existe la "
+                                          "carpeta " +
+                                          out.File("gone")))
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(out.File("gone"))) << "no folder above it is made";
   }
 }
 

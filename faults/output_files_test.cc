@@ -567,6 +567,8 @@ TEST_F(OutputFiles, PerOrderFolderThatCannotTakeFilesIsRefusedInOneLine) {
   } cases[] = {
       {"read-only", read_only, read_only, 1},
       {"beneath a read-only folder", read_only + "/sub", read_only + "/sub", 1},
+      {"beneath a missing folder", work_.File("nada/sub"),
+       "--per-order: la carpeta de salida " + work_.File("nada/sub") + " no existe", 1},
       {"a regular file", a_file, a_file, 1},
       {"a link to a regular file", work_.File("link-to-file"), work_.File("link-to-file"), 1},
       {"longer than a path may be", work_.File(std::string(5000, 'd')),

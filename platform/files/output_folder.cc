@@ -1,11 +1,14 @@
-// Runs writing one set of files into one folder take turns: an exclusive
-// flock on the folder itself, which creates no file another user could
-// plant a link at beforehand.
+// The folder outputs go into: made when it alone is missing, and held while
+// a run writes into it. Runs writing one set of files into one folder take
+// turns: an exclusive flock on the folder itself, which creates no file
+// another user could plant a link at beforehand.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/host_path.h"
@@ -39,3 +42,29 @@ std::unique_ptr<FolderHold> HoldOutputFolder(std::string_view path) {
 }
 
 }  // namespace eoc::host
+
+namespace eoc::platform {
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+Status MakeOutputFolder(const std::string& folder, const std::string& shown) {
+  const std::string path = WithoutTrailingSlashes(folder);
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return Status::Ok();
+  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return Status::Ok();
+  if (errno == ENOENT) {
+    return Status::InvalidInput("la carpeta de salida " + shown +
+                                " no existe y no se puede crear: no existe la carpeta " +
+                                FolderOf(WithoutTrailingSlashes(shown)));
+  }
+  return Status::InvalidInput("no se puede crear la carpeta de salida " + shown + ": " +
+                              std::strerror(errno));
+}
+
+}  // namespace eoc::platform

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/host_path.h"
 #include "eoc/output.h"
 #include "platform/printer/print_support.h"
@@ -43,6 +44,7 @@ Status CheckOutputFolder(const std::string& file_base) {
   const std::string folder = host_parent.empty() ? std::string(".") : host_parent.string();
   const fs::path parent = fs::path(SystemPath(file_base)).parent_path();
   const std::string path = parent.empty() ? std::string(".") : parent.string();
+  if (Status s = MakeOutputFolder(path, folder); !s.ok()) return s;
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (!fs::exists(st)) return Status::InvalidInput("la carpeta de salida " + folder + " no existe");

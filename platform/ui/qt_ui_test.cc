@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
 
 #include "eoc/globals.h"
 #include "eoc/host_api/qt_backend.h"
@@ -217,8 +219,9 @@ TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
     const char* why;
   };
   const Case kCases[] = {
-      {"missing output folder", "MetaFile", "PDF", "/tmp/eoc-no-existe-7/OC",
-       "/tmp/eoc-no-existe-7 no existe"},
+      // Only the last folder is made; one missing above it is refused.
+      {"missing output folders", "MetaFile", "PDF", "/tmp/eoc-no-existe-7/otra/OC",
+       "/tmp/eoc-no-existe-7/otra no existe y no se puede crear"},
       {"unknown generic printer", "Disco", "Otra", "/tmp/OC", "gen\xC3\xA9rica Otra no existe"},
   };
   for (const Case& c : kCases) {
@@ -245,6 +248,33 @@ TEST_F(QtUiTest, DeviceDialogRefusesAChoiceThatCannotBeMade) {
     EXPECT_TRUE(Zaf().PROCESO.empty()) << "nothing chosen";
     MarkDialogStarted();
   }
+}
+
+// The dialog holds the output folder to the program's rule: the last folder
+// of the path, when it alone is missing, is made at OK and the choice taken.
+TEST_F(QtUiTest, DeviceDialogMakesAMissingLastOutputFolder) {
+  ClearZafForDialog();
+  std::string made = std::filesystem::temp_directory_path().string() + "/eoc-dialogo-XXXXXX";
+  ASSERT_NE(::mkdtemp(made.data()), nullptr);
+  const std::string base = made + "/nueva/OC";
+  bool boxed = false;
+  WhenModal<DeviceDialog>([&](DeviceDialog* d) {
+    Child<QComboBox>(d, "destino")->setCurrentText("MetaFile");
+    Child<QLineEdit>(d, "archivo")->setText(QString::fromStdString(base));
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      boxed = true;
+      box->accept();
+      QTimer::singleShot(0, d, [d] { d->reject(); });
+    });
+    QTest::keyClick(d, Qt::Key_Return);
+  });
+  host::O_GETDEV();
+  EXPECT_FALSE(boxed) << "no refusal";
+  EXPECT_EQ(Zaf().PROCESO.trimmed(), "EOC00") << "the choice is taken";
+  EXPECT_EQ(Zaf().TMPFILE.trimmed(), base);
+  EXPECT_TRUE(std::filesystem::is_directory(made + "/nueva")) << "the folder is made";
+  std::error_code ec;
+  std::filesystem::remove_all(made, ec);
 }
 
 // clang-format off

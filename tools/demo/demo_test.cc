@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "eoc/records.h"
 #include "platform/testing/testing.h"
+#include "tools/demo/contents.h"
 
 namespace eoc::demo {
 namespace {
@@ -87,6 +89,33 @@ TEST_P(DemoTest, SameSeedSameRowsAndEveryRowWritten) {
     EXPECT_EQ(dump, Dump(b.connection()));
     EXPECT_NE(dump, Dump(c.connection()));
   }
+}
+
+// The groups of orders told after the demo is made hold every order once,
+// and on both databases read the same.
+TEST_P(DemoTest, OrderGroupsHoldEveryOrderOnce) {
+  Fill(db(), 60, 1);
+  std::vector<OrderGroup> groups;
+  const platform::Status s = ReadOrderGroups(db().connection(), groups);
+  ASSERT_TRUE(s.ok()) << s.message();
+  long orders = 0, state_one = 0;
+  bool home = false;
+  for (const OrderGroup& g : groups) {
+    SCOPED_TRACE(g.company + "/" + g.warehouse);
+    orders += g.orders;
+    state_one += g.state_one;
+    EXPECT_LE(g.printable, g.state_one);
+    EXPECT_LE(g.state_one, g.orders);
+    if (g.company == kDemoCompany && g.warehouse == kDemoWarehouse) {
+      home = true;
+      // The demo's own orders hold one in state 1 without lines.
+      EXPECT_LT(g.printable, g.state_one) << "an order without lines is not counted as printed";
+    }
+  }
+  EXPECT_TRUE(home) << "the demo's company and warehouse are among the groups";
+  EXPECT_EQ(orders, 60);
+  EXPECT_EQ(state_one,
+            QueryNumber(db().connection(), "SELECT COUNT(*) FROM OCP WHERE TRAMITE = '1'"));
 }
 
 TEST_P(DemoTest, AwkwardCasesArePresent) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "eoc/host_api/atomic_file.h"
+#include "eoc/host_api/private_runtime_dir.h"
 #include "eoc/host_api/render.h"
 #include "eoc/host_api/windows1252.h"
 #include "tools/render/render_options.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  const eoc::platform::PrivateRuntimeDir runtime_dir;
   QGuiApplication app(argc, argv);
 
   Status s;

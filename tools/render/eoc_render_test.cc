@@ -145,6 +145,26 @@ TEST(EocRender, PngPerPageAtTheGivenResolution) {
   }
 }
 
+// Without XDG_RUNTIME_DIR Qt would warn and take a runtime folder of a known
+// name in the shared temporary folder: the program names one of its own
+// there and removes it, for PNG and PDF alike.
+TEST(EocRender, QtRuntimeFolderIsItsOwnAndGoesWithIt) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteMetafile(Page({}), dir.File("OC001.wmf")).ok());
+  const std::string tmp = dir.File("tmp");
+  std::filesystem::create_directory(tmp);
+  for (const std::string& output :
+       {" --png '" + dir.File("png") + "'", " --pdf '" + dir.File("p.pdf") + "'"}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(RunCommand(dir, "env -u XDG_RUNTIME_DIR TMPDIR='" + tmp + "' " + RenderTool() + " '" +
+                                  dir.File("OC001.wmf") + "'" + output),
+              0)
+        << ReadText(dir.File("err.txt"));
+    EXPECT_EQ(ReadText(dir.File("err.txt")), "") << "nothing from Qt on standard error";
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "no runtime folder left in TMPDIR";
+  }
+}
+
 // A damaged page fails the PDF: none is made, and a PDF made before under
 // that name stays as it was.
 TEST(EocRender, DamagedPageFailsWithoutOutput) {

@@ -88,4 +88,13 @@ class EOC_API AtomicFile {
 // Any thread.
 EOC_API std::string FolderOf(const std::string& path);
 
+// Makes `folder` (a system path) when it is missing and the folder that
+// would hold it is there, as mkdir does (permissions from the umask). A
+// missing folder further up is refused, not made: a mistyped path would
+// otherwise grow a tree of folders. Anything already at `folder` is left for
+// the caller to judge. `shown` names the folder in the message, in the
+// caller's encoding.
+// Any thread.
+EOC_API Status MakeOutputFolder(const std::string& folder, const std::string& shown);
+
 }  // namespace eoc::platform

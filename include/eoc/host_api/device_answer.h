@@ -19,16 +19,16 @@ EOC_API void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf);
 // writer, the only one there is.
 inline constexpr const char* kGenericPdf = "PDF";
 
-// The folder of the output files `file_base` (host text) names: it must be
-// there and take new files.
+// The folder of the output files `file_base` (host text) names: made when
+// it alone is missing (MakeOutputFolder), and it must take new files.
 // Any thread.
 EOC_API Status CheckOutputFolder(const std::string& file_base);
 
 // What would make the run fail only at its end, told now, one reason (in
 // Windows-1252, like the host's texts): a printer CUPS does not know (or no
 // printer at all when `printing` and none is named), a generic printer other
-// than "PDF" for "Disco", an output folder that does not exist or cannot be
-// written for "Disco" and "MetaFile".
+// than "PDF" for "Disco", an output folder that cannot be made or written
+// for "Disco" and "MetaFile" (a missing one is made, CheckOutputFolder).
 // Any thread.
 EOC_API Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing);
 
