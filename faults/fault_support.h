@@ -62,7 +62,7 @@ OutputCheck CheckOutput(const std::string& base);
 
 // A PostgreSQL server of the test's own (scripts/lib/pg_server.sh), which
 // the test may stop. Needs the server binaries; as root it runs as the user
-// "eoctest".
+// "nobody".
 class PrivatePostgres {
  public:
   PrivatePostgres();
