@@ -222,7 +222,10 @@ TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
   ASSERT_FALSE(before.index_lines.empty());
 
   // Nothing can write the file or make a journal beside it. Root writes
-  // anyway, so the program then runs as "nobody".
+  // anyway, so the program then runs as "nobody", from a copy that user can
+  // reach wherever the build folder lies.
+  const ProgramCopy program;
+  ASSERT_EQ(program.error(), "");
   const std::string folder = d.demo.sqlite_path().substr(0, d.demo.sqlite_path().rfind('/'));
   ASSERT_EQ(chmod(d.demo.sqlite_path().c_str(), 0444), 0);
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
@@ -235,7 +238,7 @@ TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
     };
   }
-  const test::ChildResult r = RunEoc(PrintArgs(d.demo.url(), out.File("OC"), "end"), o);
+  const test::ChildResult r = program.Run(PrintArgs(d.demo.url(), out.File("OC"), "end"), o);
   chmod(folder.c_str(), 0755);
   ExpectEndedByItself(r);
   EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "eoc/host_api/host.h"
 #include "eoc/records.h"
@@ -58,6 +59,39 @@ test::ChildResult RunEocWithin(int seconds, std::vector<std::string> args,
     return false;
   };
   return RunEoc(std::move(args), std::move(options));
+}
+
+ProgramCopy::ProgramCopy() {
+  const fs::path build = fs::path(EocProgram()).parent_path().parent_path();
+  const fs::path& to = dir_.path();
+  std::error_code ec;
+  // The host library under its soname, the name the program and the module
+  // ask for; the module where the host library looks for it.
+  const std::pair<fs::path, fs::path> kFiles[] = {
+      {build / "bin/eoc", to / "bin/eoc"},
+      {build / "lib/libeochost.so.1", to / "lib/libeochost.so.1"},
+      {build / "lib/eoc/libeoc01.so", to / "lib/eoc/libeoc01.so"},
+  };
+  for (const auto& [from, copy] : kFiles) {
+    if (!error_.empty()) break;
+    fs::create_directories(copy.parent_path(), ec);
+    if (!ec) fs::copy_file(from, copy, ec);
+    if (ec) error_ = "cannot copy " + from.string() + " to " + copy.string() + ": " + ec.message();
+  }
+  for (const char* d : {"", "bin", "lib", "lib/eoc"}) {
+    if (!error_.empty()) break;
+    fs::permissions(to / d, fs::perms(0755), ec);
+    if (ec) error_ = "cannot let others into " + (to / d).string() + ": " + ec.message();
+  }
+}
+
+test::ChildResult ProgramCopy::Run(std::vector<std::string> args,
+                                   test::ChildOptions options) const {
+  options.argv = {(dir_.path() / "bin/eoc").string()};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  // Searched before the build folder the program's run path names.
+  options.extra_env.push_back("LD_LIBRARY_PATH=" + (dir_.path() / "lib").string());
+  return test::RunChild(options);
 }
 
 bool Contains(const std::string& text, const std::string& needle) {

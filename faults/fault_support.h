@@ -27,6 +27,22 @@ test::ChildResult RunEoc(std::vector<std::string> args, test::ChildOptions optio
 test::ChildResult RunEocWithin(int seconds, std::vector<std::string> args,
                                test::ChildOptions options = {});
 
+// The program with its host library and module copied to a temporary folder
+// that every user may enter, laid out as in the build folder: a run as
+// another user then needs no way into the build folder, which may lie under
+// a folder only its owner can enter. Check error() before use.
+class ProgramCopy {
+ public:
+  ProgramCopy();
+  const std::string& error() const { return error_; }
+  // RunEoc with the copy: its libraries are found beside it.
+  test::ChildResult Run(std::vector<std::string> args, test::ChildOptions options = {}) const;
+
+ private:
+  test::TempDir dir_;
+  std::string error_;
+};
+
 // A new database filled with `orders` demo orders by the demo generator:
 // "sqlite" (a file in a temporary folder) or "postgres" (a new database on
 // `pg_server`, dropped at the end). Check error() before use.
