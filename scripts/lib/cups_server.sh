@@ -13,8 +13,8 @@
 # on the machine. So the scheduler runs in a mount namespace of its own in
 # which a configuration of ours is bound over that file: jobs, spool, logs
 # and Ghostscript's temporary files then stay in the directory. Where no
-# namespace can be made (not root), cups-pdf writes where the machine's
-# configuration says.
+# such namespace can be made (not root, mounts refused), cups-pdf writes
+# where the machine's configuration says.
 
 cups_start() {
   CUPS_DIR=$(mktemp -d /tmp/eoc-cups.XXXXXX)
@@ -64,8 +64,10 @@ Group lp
 SystemGroup root
 CONF
   local own_pdf=
+  # The probe binds the file over itself in a namespace that ends at once.
   if [ "$(id -u)" = 0 ] && [ -f /etc/cups/cups-pdf.conf ] &&
-    unshare -m --propagation private true 2>/dev/null; then
+    unshare -m --propagation private \
+      mount --bind /etc/cups/cups-pdf.conf /etc/cups/cups-pdf.conf 2>/dev/null; then
     own_pdf=1
     mkdir -p "$CUPS_DIR/pdf" "$CUPS_DIR/pdf-anonymous" "$CUPS_DIR/pdf-spool" "$CUPS_DIR/pdf-tmp"
     chown root:root "$CUPS_DIR/pdf" "$CUPS_DIR/pdf-spool" "$CUPS_DIR/pdf-tmp"
