@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -222,26 +223,34 @@ TEST(DatabaseFaults, ReadOnlySqliteFilePrintsTheSame) {
   ASSERT_FALSE(before.index_lines.empty());
 
   // Nothing can write the file or make a journal beside it. Root writes
-  // anyway, so the program then runs as "nobody".
-  const std::string folder = d.demo.sqlite_path().substr(0, d.demo.sqlite_path().rfind('/'));
-  ASSERT_EQ(chmod(d.demo.sqlite_path().c_str(), 0444), 0);
+  // anyway, so the program then runs as "nobody", from a copy that user can
+  // reach wherever the build folder lies, on a copy of the database beside
+  // it (no transaction is open: the file holds every row).
+  const ProgramCopy program;
+  ASSERT_EQ(program.error(), "");
+  const std::string folder = program.File("db"), file = program.File("db/demo.sqlite");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::copy_file(d.demo.sqlite_path(), file, ec)) << ec.message();
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
   ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
-  test::TempDir out;
-  ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+  const std::string out = program.File("out");
+  ASSERT_EQ(mkdir(out.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0777), 0);
   test::ChildOptions o;
-  o.extra_env = {"HOME=" + out.path().string()};
+  o.extra_env = {"HOME=" + out};
   if (geteuid() == 0) {
     o.before_exec = [] {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
     };
   }
-  const test::ChildResult r = RunEoc(PrintArgs(d.demo.url(), out.File("OC"), "end"), o);
+  const test::ChildResult r = program.Run(PrintArgs("sqlite:" + file, out + "/OC", "end"), o);
   chmod(folder.c_str(), 0755);
   ExpectEndedByItself(r);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const OutputCheck after = CheckOutput(out.File("OC"));
+  const OutputCheck after = CheckOutput(out + "/OC");
   EXPECT_EQ(after.index_lines.size(), before.index_lines.size());
-  ExpectWholeOutput(out.File("OC"));
+  ExpectWholeOutput(out + "/OC");
 }
 
 // The keys listed under a summary line "LABEL: N ..." in the text summary.

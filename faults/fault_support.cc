@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "eoc/host_api/host.h"
 #include "eoc/records.h"
@@ -58,6 +61,56 @@ test::ChildResult RunEocWithin(int seconds, std::vector<std::string> args,
     return false;
   };
   return RunEoc(std::move(args), std::move(options));
+}
+
+ProgramCopy::ProgramCopy() {
+  std::string templ = "/tmp/eoc-copy-XXXXXX";
+  if (!mkdtemp(templ.data())) {
+    error_ = "cannot make a folder in /tmp: " + std::string(std::strerror(errno));
+    return;
+  }
+  dir_ = templ;
+  const fs::path build = fs::path(EocProgram()).parent_path().parent_path();
+  const fs::path to = dir_;
+  std::error_code ec;
+  // The host library under its soname, the name the program and the module
+  // ask for; the module where the host library looks for it.
+  const std::pair<fs::path, fs::path> kFiles[] = {
+      {build / "bin/eoc", to / "bin/eoc"},
+      {build / "lib/libeochost.so.1", to / "lib/libeochost.so.1"},
+      {build / "lib/eoc/libeoc01.so", to / "lib/eoc/libeoc01.so"},
+  };
+  for (const auto& [from, copy] : kFiles) {
+    if (!error_.empty()) break;
+    fs::create_directories(copy.parent_path(), ec);
+    if (!ec) fs::copy_file(from, copy, ec);
+    if (ec) error_ = "cannot copy " + from.string() + " to " + copy.string() + ": " + ec.message();
+  }
+  for (const char* d : {"", "bin", "lib", "lib/eoc"}) {
+    if (!error_.empty()) break;
+    fs::permissions(to / d, fs::perms(0755), ec);
+    if (ec) error_ = "cannot let others into " + (to / d).string() + ": " + ec.message();
+  }
+  // The run's TMPDIR, which any user may write as /tmp.
+  if (error_.empty() && (!fs::create_directory(to / "tmp", ec) ||
+                         (fs::permissions(to / "tmp", fs::perms(01777), ec), ec))) {
+    error_ = "cannot make " + (to / "tmp").string() + ": " + ec.message();
+  }
+}
+
+ProgramCopy::~ProgramCopy() {
+  std::error_code ec;
+  if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+test::ChildResult ProgramCopy::Run(std::vector<std::string> args,
+                                   test::ChildOptions options) const {
+  options.argv = {File("bin/eoc")};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  // Searched before the build folder the program's run path names.
+  options.extra_env.push_back("LD_LIBRARY_PATH=" + File("lib"));
+  options.extra_env.push_back("TMPDIR=" + File("tmp"));
+  return test::RunChild(options);
 }
 
 bool Contains(const std::string& text, const std::string& needle) {

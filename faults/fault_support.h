@@ -27,6 +27,28 @@ test::ChildResult RunEoc(std::vector<std::string> args, test::ChildOptions optio
 test::ChildResult RunEocWithin(int seconds, std::vector<std::string> args,
                                test::ChildOptions options = {});
 
+// The program with its host library and module copied to a new folder in
+// /tmp that every user may enter, laid out as in the build folder: a run as
+// another user then needs no way into the build folder or TMPDIR, either of
+// which may lie under a folder only its owner can enter. The folder, with
+// what the test adds to it, is removed at the end. Check error() before use.
+class ProgramCopy {
+ public:
+  ProgramCopy();
+  ~ProgramCopy();
+  ProgramCopy(const ProgramCopy&) = delete;
+  ProgramCopy& operator=(const ProgramCopy&) = delete;
+  const std::string& error() const { return error_; }
+  // The folder / name, for what the run as the other user needs besides.
+  std::string File(const std::string& name) const { return dir_ + "/" + name; }
+  // RunEoc with the copy: its libraries are found beside it, its TMPDIR is
+  // the folder's "tmp", which every user may write.
+  test::ChildResult Run(std::vector<std::string> args, test::ChildOptions options = {}) const;
+
+ private:
+  std::string dir_, error_;
+};
+
 // A new database filled with `orders` demo orders by the demo generator:
 // "sqlite" (a file in a temporary folder) or "postgres" (a new database on
 // `pg_server`, dropped at the end). Check error() before use.
@@ -62,7 +84,7 @@ OutputCheck CheckOutput(const std::string& base);
 
 // A PostgreSQL server of the test's own (scripts/lib/pg_server.sh), which
 // the test may stop. Needs the server binaries; as root it runs as the user
-// "eoctest".
+// "nobody".
 class PrivatePostgres {
  public:
   PrivatePostgres();

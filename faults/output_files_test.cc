@@ -56,10 +56,10 @@ int PdfPages(const std::string& path) {
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
-// Another local user: "eoctest" (made by the test scripts) when we are root.
+// Another local user: "nobody" when we are root.
 uid_t OtherUser() {
   if (::geteuid() != 0) return ::geteuid();
-  const passwd* pw = ::getpwnam("eoctest");
+  const passwd* pw = ::getpwnam("nobody");
   return pw ? pw->pw_uid : 65534;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,7 +50,10 @@ bool PreparesWhole(const std::string& sql, sqlite3_stmt** out) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A database in use, so that a refused value can be consumed by the
   // statement it refuses.
-  const std::string path = "/tmp/eoc-fnsqlfmt-fuzz-" + std::to_string(getpid()) + ".sqlite";
+  // In TMPDIR, which scripts/fuzz points into the build folder.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("eoc-fnsqlfmt-fuzz-" + std::to_string(getpid()) + ".sqlite"))
+                               .string();
   std::remove(path.c_str());
   std::unique_ptr<eoc::platform::Connection> c;
   if (!eoc::platform::Connection::Open("sqlite:" + path, c).ok() ||

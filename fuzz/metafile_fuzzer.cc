@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/metafile/page.h"
@@ -41,7 +42,10 @@ bool SamePage(const PageDrawing& a, const PageDrawing& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string base = "/tmp/eoc-wmf-fuzz-" + std::to_string(getpid());
+  // In TMPDIR, which scripts/fuzz points into the build folder.
+  const std::string base =
+      (std::filesystem::temp_directory_path() / ("eoc-wmf-fuzz-" + std::to_string(getpid())))
+          .string();
   g_in = base + "-in.wmf";
   g_out = base + "-out.wmf";
   return 0;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,7 +112,10 @@ void CheckBuffer(const host::Table& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const std::string path = "/tmp/eoc-values-fuzz-" + std::to_string(getpid()) + ".sqlite";
+  // In TMPDIR, which scripts/fuzz points into the build folder.
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("eoc-values-fuzz-" + std::to_string(getpid()) + ".sqlite"))
+                               .string();
   std::remove(path.c_str());
   std::unique_ptr<eoc::platform::Connection> c;
   if (!eoc::platform::Connection::Open("sqlite:" + path, c).ok() ||

@@ -6,6 +6,15 @@
 # queue's name, its default paper US Letter), EOC_TEST_CUPS_QUEUE_A4 (a
 # second PDF queue whose default paper is A4) and EOC_TEST_CUPS_OUT (where
 # cups-pdf writes the jobs of the user running the tests).
+#
+# cups-pdf reads its settings from /etc/cups/cups-pdf.conf whatever the
+# scheduler's ServerRoot, and by default writes every user's jobs to
+# ~/PDF, its spool and logs under /var: shared with every other scheduler
+# on the machine. So the scheduler runs in a mount namespace of its own in
+# which a configuration of ours is bound over that file: jobs, spool, logs
+# and Ghostscript's temporary files then stay in the directory. Where no
+# such namespace can be made (not root, mounts refused), cups-pdf writes
+# where the machine's configuration says.
 
 cups_start() {
   CUPS_DIR=$(mktemp -d /tmp/eoc-cups.XXXXXX)
@@ -54,8 +63,35 @@ User lp
 Group lp
 SystemGroup root
 CONF
-  cupsd -f -c "$CUPS_DIR/root/cupsd.conf" -s "$CUPS_DIR/root/cups-files.conf" \
-    >"$CUPS_DIR/log/cupsd.out" 2>&1 &
+  local own_pdf=
+  # The probe binds the file over itself in a namespace that ends at once.
+  if [ "$(id -u)" = 0 ] && [ -f /etc/cups/cups-pdf.conf ] &&
+    unshare -m --propagation private \
+      mount --bind /etc/cups/cups-pdf.conf /etc/cups/cups-pdf.conf 2>/dev/null; then
+    own_pdf=1
+    mkdir -p "$CUPS_DIR/pdf" "$CUPS_DIR/pdf-anonymous" "$CUPS_DIR/pdf-spool" "$CUPS_DIR/pdf-tmp"
+    chown root:root "$CUPS_DIR/pdf" "$CUPS_DIR/pdf-spool" "$CUPS_DIR/pdf-tmp"
+    chmod 755 "$CUPS_DIR/pdf"
+    chmod 1777 "$CUPS_DIR/pdf-anonymous" "$CUPS_DIR/pdf-tmp"
+    cat >"$CUPS_DIR/root/cups-pdf.conf" <<CONF
+Out $CUPS_DIR/pdf
+AnonDirName $CUPS_DIR/pdf-anonymous
+Spool $CUPS_DIR/pdf-spool
+Log $CUPS_DIR/log
+GSTmp $CUPS_DIR/pdf-tmp
+Grp lpadmin
+DecodeHexStrings 1
+CONF
+    # The bind stays inside the namespace, which ends with the scheduler.
+    unshare -m --propagation private /bin/sh -c \
+      'mount --bind "$1" /etc/cups/cups-pdf.conf && shift && exec "$@"' sh \
+      "$CUPS_DIR/root/cups-pdf.conf" \
+      cupsd -f -c "$CUPS_DIR/root/cupsd.conf" -s "$CUPS_DIR/root/cups-files.conf" \
+      >"$CUPS_DIR/log/cupsd.out" 2>&1 &
+  else
+    cupsd -f -c "$CUPS_DIR/root/cupsd.conf" -s "$CUPS_DIR/root/cups-files.conf" \
+      >"$CUPS_DIR/log/cupsd.out" 2>&1 &
+  fi
   CUPS_PID=$!
   export CUPS_SERVER="$CUPS_DIR/cups.sock"
   local i
@@ -82,7 +118,11 @@ CONF
     -o PageSize=A4 2>>"$CUPS_DIR/log/lpadmin.err" &&
     lpadmin -p "$EOC_TEST_CUPS_QUEUE" -o PageSize=Letter 2>>"$CUPS_DIR/log/lpadmin.err" || {
     cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; cups_stop; return 1; }
-  export EOC_TEST_CUPS_OUT="${HOME:-/root}/PDF"
+  if [ -n "$own_pdf" ]; then
+    export EOC_TEST_CUPS_OUT="$CUPS_DIR/pdf"
+  else
+    export EOC_TEST_CUPS_OUT="${HOME:-/root}/PDF"
+  fi
   echo "CUPS test scheduler on $CUPS_SERVER, queue $EOC_TEST_CUPS_QUEUE"
 }
 

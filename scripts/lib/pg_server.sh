@@ -1,7 +1,8 @@
 # Sourced by the test scripts: starts a private PostgreSQL 15 server on a
 # free local port in a temporary directory, as the unprivileged user
-# "eoctest" when run as root, and stops it again when the shell exits.
-# Exports EOC_TEST_PG_URL.
+# "nobody" when run as root (PostgreSQL refuses to run as root), and stops
+# it again when the shell exits. No user is made: the run leaves the user
+# database as it found it. Exports EOC_TEST_PG_URL.
 
 pg_bin=/usr/lib/postgresql/15/bin
 
@@ -12,17 +13,22 @@ s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.clos
 PY
 }
 
+pg_user=nobody
+
+# Runs from / : the server's user may not be able to enter the caller's
+# folder (a checkout under a folder only its owner can enter).
 pg_as_user() {
-  if [ "$(id -u)" = 0 ]; then su -s /bin/sh eoctest -c "$*"; else sh -c "$*"; fi
+  if [ "$(id -u)" = 0 ]; then
+    (cd / && su -s /bin/sh "$pg_user" -c "$*")
+  else
+    sh -c "$*"
+  fi
 }
 
 pg_start() {
-  if [ "$(id -u)" = 0 ] && ! id eoctest >/dev/null 2>&1; then
-    useradd -m -s /bin/sh eoctest
-  fi
   PG_DIR=$(mktemp -d /tmp/eoc-pg.XXXXXX)
   chmod 755 "$PG_DIR"
-  [ "$(id -u)" = 0 ] && chown eoctest "$PG_DIR"
+  if [ "$(id -u)" = 0 ]; then chown "$pg_user" "$PG_DIR"; fi
   PG_PORT=$(pg_free_port)
   pg_as_user "$pg_bin/initdb -D $PG_DIR/data -A trust -U postgres >$PG_DIR/initdb.log 2>&1" || {
     cat "$PG_DIR/initdb.log"; return 1; }

@@ -5,6 +5,10 @@
 
 xvfb_start() {
   XVFB_DIR=$(mktemp -d /tmp/eoc-xvfb.XXXXXX)
+  # Xvfb makes the machine's socket folder when there is none: it goes
+  # again with the server, unless another server's socket is in it.
+  XVFB_MADE_SOCKETS=
+  [ -d /tmp/.X11-unix ] || XVFB_MADE_SOCKETS=1
   local n
   for n in $(seq 90 140); do
     # A display is taken while the server named in its lock file lives; a
@@ -46,5 +50,7 @@ xvfb_stop() {
   XVFB_PID=
   [ -n "${XVFB_DIR:-}" ] && rm -rf "$XVFB_DIR"
   XVFB_DIR=
+  [ -n "${XVFB_MADE_SOCKETS:-}" ] && rmdir /tmp/.X11-unix 2>/dev/null
+  XVFB_MADE_SOCKETS=
   return 0
 }
