@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/eoc_child.h"
 #include "app/print_request.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 #include "testing/child_process.h"
 
@@ -39,7 +40,7 @@ std::multiset<std::string> Reported(const std::string& out) {
 std::multiset<std::string> Keys(platform::Connection& db, const std::string& sql) {
   std::multiset<std::string> keys;
   std::unique_ptr<platform::Statement> st;
-  EXPECT_TRUE(db.Query(sql, st).ok()) << sql;
+  EOC_EXPECT_OK(db.Query(sql, st)) << sql;
   while (st && st->Step()) keys.insert(std::string(st->ColumnText(0)));
   return keys;
 }
@@ -67,7 +68,7 @@ class EocTest : public ::testing::Test {
     ASSERT_EQ(init.exit_code, 0) << init.err;
     const auto demo = RunEoc({"demo-db", "--db", url_, "--orders", "40", "--seed", "3"});
     ASSERT_EQ(demo.exit_code, 0) << demo.err;
-    ASSERT_TRUE(platform::Connection::Open(url_, db_).ok());
+    EOC_ASSERT_OK(platform::Connection::Open(url_, db_));
     fs::create_directory(out_dir());
   }
   fs::path out_dir() const { return dir_.path() / "out"; }

@@ -20,6 +20,7 @@
 
 #include "app/eoc_child.h"
 #include "eoc/host_api/connection.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::app {
@@ -138,7 +139,7 @@ class PerOrderTest : public ::testing::Test {
     ASSERT_EQ(RunEoc({"init-db", "--db", url_}).exit_code, 0);
     const auto demo = RunEoc({"demo-db", "--db", url_, "--orders", "40", "--seed", "3"});
     ASSERT_EQ(demo.exit_code, 0) << demo.err;
-    ASSERT_TRUE(platform::Connection::Open(url_, db_).ok());
+    EOC_ASSERT_OK(platform::Connection::Open(url_, db_));
   }
 
   std::vector<std::string> Print(const std::string& dest, std::vector<std::string> extra) const {
@@ -152,12 +153,11 @@ class PerOrderTest : public ::testing::Test {
   std::vector<std::string> OrdersWithLines() {
     std::vector<std::string> numbers;
     std::unique_ptr<platform::Statement> st;
-    EXPECT_TRUE(
+    EOC_EXPECT_OK(
         db_->Query("SELECT NRO_OC FROM OCP O WHERE COMPANIA = '01' AND BODEGA = '01' AND "
                    "TRAMITE = '1' AND EXISTS (SELECT 1 FROM OCPI L WHERE L.CNSOCP = O.CNSOCP) "
                    "ORDER BY NRO_OC",
-                   st)
-            .ok());
+                   st));
     while (st && st->Step()) numbers.emplace_back(st->ColumnText(0));
     return numbers;
   }
@@ -238,9 +238,8 @@ TEST_F(PerOrderTest, EveryOrderGetsTheDocumentOfARunOfThatOrderAloneWhateverTheJ
 TEST_F(PerOrderTest, AnOrderWhoseStatementIsRefusedFailsAloneWithItsReason) {
   // One order's article codes hold a byte that no literal may hold: the
   // article lookup for its lines is refused.
-  ASSERT_TRUE(
-      db_->Execute("UPDATE OCPI SET ARTICULO = 'X' || char(129) WHERE CNSOCP = 'OCP-01-01-0000003'")
-          .ok());
+  EOC_ASSERT_OK(db_->Execute(
+      "UPDATE OCPI SET ARTICULO = 'X' || char(129) WHERE CNSOCP = 'OCP-01-01-0000003'"));
   const fs::path out = dir_.path() / "out";
   const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--jobs", "3"}));
   EXPECT_EQ(r.exit_code, 1) << r.err;
@@ -266,15 +265,14 @@ TEST_F(PerOrderTest, AnOrderWhoseStatementIsRefusedFailsAloneWithItsReason) {
 TEST_F(PerOrderTest, OrdersNoCriteriaTellApartShareOneDocumentAndTheManifestSaysSo) {
   // Two orders alike in every column but their keys, which are longer than
   // a range bound holds.
-  ASSERT_TRUE(
+  EOC_ASSERT_OK(
       db_->Execute("CREATE TEMP TABLE T AS SELECT * FROM OCP WHERE CNSOCP = 'OCP-01-01-0000001';"
                    "UPDATE T SET CNSOCP = 'OCP-01-01-0000001-SEGUNDA-COPIA';"
                    "INSERT INTO OCP SELECT * FROM T;"
                    "UPDATE OCP SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = "
                    "'OCP-01-01-0000001';"
                    "UPDATE OCPI SET CNSOCP = 'OCP-01-01-0000001-PRIMERA-COPIA' WHERE CNSOCP = "
-                   "'OCP-01-01-0000001'")
-          .ok());
+                   "'OCP-01-01-0000001'"));
   const fs::path out = dir_.path() / "shared";
   const auto r = RunEoc(
       Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000002"}));
@@ -384,10 +382,8 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
 // whatever they hold (markup, a control byte, which XML cannot carry), and
 // says what the document information says.
 TEST_F(PerOrderTest, ArchivalMetadataOfHostileOrderNumbersIsWellFormedAndMatchesTheInfo) {
-  ASSERT_TRUE(
-      db_->Execute(
-             "UPDATE OCP SET NRO_OC = '<a>&' || char(1) || 'b]]>' WHERE NRO_OC = 'OC-0000001'")
-          .ok());
+  EOC_ASSERT_OK(db_->Execute(
+      "UPDATE OCP SET NRO_OC = '<a>&' || char(1) || 'b]]>' WHERE NRO_OC = 'OC-0000001'"));
   const fs::path out = dir_.path() / "hostile-pdfa";
   const auto r = RunEoc(Print("Disco", {"--per-order", out.string(), "--pdf-a"}));
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -515,12 +511,11 @@ TEST_F(PerOrderTest, ManifestCellsFromTheDatabaseAreNeverFormulasOrControlBytes)
 // the database holds them, control characters shown, never sent to the
 // terminal.
 TEST_F(PerOrderTest, FailedOrdersAreToldWithoutSendingControlCharacters) {
-  ASSERT_TRUE(
+  EOC_ASSERT_OK(
       db_->Execute("UPDATE OCPI SET ARTICULO = char(27) || ']0;x' || char(7) || char(129) WHERE "
                    "CNSOCP = 'OCP-01-01-0000003';"
                    "UPDATE OCP SET NRO_OC = 'OC-0000003' || char(27) || '[2J' WHERE CNSOCP = "
-                   "'OCP-01-01-0000003'")
-          .ok());
+                   "'OCP-01-01-0000003'"));
   const fs::path out = dir_.path() / "told";
   const auto r = RunEoc(
       Print("Disco", {"--per-order", out.string(), "--range", "OCP.NRO_OC:OC-0000001:OC-0000004"}));

@@ -16,6 +16,7 @@
 
 #include "app/eoc_child.h"
 #include "platform/metafile/page.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/preview_window.h"
 #include "testing/child_process.h"
@@ -56,7 +57,7 @@ TEST(PreviewScreenshotTest, FirstPageOfADemoRunIsOnTheScreen) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const std::string first = dir.File("OC001.wmf");
   platform::PageDrawing page;
-  ASSERT_TRUE(platform::ReadMetafile(first, page).ok()) << run.out;
+  EOC_ASSERT_OK(platform::ReadMetafile(first, page)) << run.out;
   const platform::DrawText* title = nullptr;
   for (const auto& t : page.texts)
     if (t.text == "ORDEN DE COMPRA") title = &t;

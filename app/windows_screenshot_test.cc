@@ -26,6 +26,7 @@
 #include "eoc/host_api/qt_backend.h"
 #include "eoc01/layout/report_layout.h"
 #include "platform/metafile/page.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/device_dialog.h"
 #include "platform/ui/layout_window_view.h"
@@ -114,7 +115,7 @@ TEST(WindowsScreenshotTest, WindowsShowTheirSpanishCaptions) {
     std::vector<std::string> pages;
     for (const char* leaf : {"OC001.wmf", "OC002.wmf"}) {
       pages.push_back(dir.File(leaf));
-      ASSERT_TRUE(platform::WriteMetafile(page, pages.back()).ok());
+      EOC_ASSERT_OK(platform::WriteMetafile(page, pages.back()));
     }
     platform::PreviewWindow preview(pages);
     EXPECT_TRUE(Screenshot(preview, "preview"));

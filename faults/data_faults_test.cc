@@ -13,6 +13,7 @@
 
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
+#include "platform/testing/status_testing.h"
 
 namespace eoc::faults {
 namespace {
@@ -70,7 +71,7 @@ class DataFaults : public ::testing::TestWithParam<const char*> {
 // The table made again with the same columns in the reverse order.
 void ReverseColumns(DemoDatabase& db, const std::string& table) {
   std::unique_ptr<platform::Statement> st;
-  ASSERT_TRUE(db.connection()->Query("SELECT * FROM " + table, st).ok());
+  EOC_ASSERT_OK(db.connection()->Query("SELECT * FROM " + table, st));
   ASSERT_TRUE(st->Step());
   std::string columns;
   for (int col = st->ColumnCount(); col-- > 0;) {

@@ -15,6 +15,7 @@
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/print.h"
 #include "gtest/gtest.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 #include "testing/module_run.h"
 #include "tools/demo/generator.h"
@@ -35,7 +36,7 @@ class ConcurrentRuns : public test::OnEachDatabase {
     demo::DemoOptions options;
     options.orders = 40;
     options.seed = 5;
-    ASSERT_TRUE(demo::FillDemoDatabase(db().connection(), options).ok());
+    EOC_ASSERT_OK(demo::FillDemoDatabase(db().connection(), options));
   }
 };
 

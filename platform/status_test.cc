@@ -1,6 +1,9 @@
 #include "eoc/status.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include "platform/testing/status_testing.h"
 
 namespace eoc::platform {
 namespace {
@@ -42,8 +45,20 @@ TEST(StatusTest, PrefixNamesTheWorkAndKeepsTheCode) {
   EXPECT_EQ(failed.code(), StatusCode::kNotFound);
   EXPECT_EQ(failed.message(), "impresora P: no existe");
   const Status fine = Status::Ok().Prefixed("impresora P: ");
-  EXPECT_TRUE(fine.ok());
+  EOC_EXPECT_OK(fine);
   EXPECT_EQ(fine.message(), "");
+}
+
+// A failed check must say why, not only "false".
+TEST(StatusTest, FailuresPrintTheCodeAndTheMessage) {
+  EXPECT_EQ(::testing::PrintToString(Status::IoError("disco lleno")), "IoError: disco lleno");
+  EXPECT_EQ(::testing::PrintToString(Status::Ok()), "Ok");
+  EXPECT_EQ(::testing::PrintToString(StatusCode::kNotFound), "NotFound");
+  EXPECT_NONFATAL_FAILURE(EOC_EXPECT_OK(Status::NotFound("sin fila")) << "al leer OCP",
+                          "Status::NotFound(\"sin fila\") is not ok: NotFound: sin fila");
+  EXPECT_NONFATAL_FAILURE(EOC_EXPECT_OK(Status::NotFound("sin fila")) << "al leer OCP",
+                          "al leer OCP");
+  EXPECT_FATAL_FAILURE(EOC_ASSERT_OK(Status::Refused("ocupado")), "Refused: ocupado");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "eoc/globals.h"
 #include "eoc01/testing/run_fixture.h"
 #include "platform/metafile/page.h"
+#include "platform/testing/status_testing.h"
 
 namespace eoc01 {
 namespace {
@@ -55,7 +56,7 @@ class PagesTest : public test::OrdersOnEachDatabase {
       if (!fs::exists(base_ + name)) break;
       eoc::platform::PageDrawing page;
       const eoc::platform::Status s = eoc::platform::ReadMetafile(base_ + name, page);
-      EXPECT_TRUE(s.ok()) << s.message();
+      EOC_EXPECT_OK(s);
       pages.push_back(page);
     }
     return pages;

@@ -7,6 +7,7 @@
 
 #include "eoc/host_api/host.h"
 #include "eoc/tables.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
@@ -41,7 +42,7 @@ TEST_P(RowReadingTest, ColumnsAreFoundByNameWhereverTheyStand) {
   db().Exec("ALTER TABLE OCPI ADD COLUMN EXTRA_NUESTRA VARCHAR(10)");
   Tables& t = ThreadTables();
   t.OCPI.RunStatement("SELECT * FROM OCPI");
-  ASSERT_TRUE(LastError().ok()) << LastError().message();
+  EOC_ASSERT_OK(LastError());
   ASSERT_EQ(t.OCPI.access().Next(), 0);
   EXPECT_EQ(t.OCPI.rec.CNSOCP.view(), "OC-1");
   EXPECT_EQ(t.OCPI.rec.Q_OC.get(), 3);
@@ -150,7 +151,7 @@ TEST_P(RowReadingTest, ValuesThatAreNoneAreToldOncePerColumnWithAnExample) {
     for (int row = 0; row < 2; ++row) {
       t.OCPC.RunStatement("SELECT 'OC-7' AS CNSOCP, '3' AS ITEM_OCPC, 'X' AS IMPUTACION, " +
                           c.cost + " AS COSTO");
-      ASSERT_TRUE(LastError().ok()) << LastError().message();
+      EOC_ASSERT_OK(LastError());
       ASSERT_EQ(t.OCPC.access().Next(), 0);
       EXPECT_EQ(t.OCPC.rec.COSTO.get(), 0);
     }
@@ -169,7 +170,7 @@ TEST_P(RowReadingTest, ValuesThatAreNoneAreToldOncePerColumnWithAnExample) {
     t.RQU.RunStatement(std::string("SELECT 'R1' AS CNSRQU, '' AS COMPANIA, '' AS BODEGA, "
                                    "'' AS NRO_RQU, ") +
                        date + " AS F_REQUERIDA");
-    ASSERT_TRUE(LastError().ok()) << LastError().message() << date;
+    EOC_ASSERT_OK(LastError()) << date;
     ASSERT_EQ(t.RQU.access().Next(), 0);
     EXPECT_EQ(t.RQU.rec.F_REQUERIDA.get(), 0);
   }
@@ -202,7 +203,7 @@ TEST_P(RowReadingTest, ANumberReadsTheSameWhateverItIsStoredAs) {
     SCOPED_TRACE(c.name);
     t.OCPC.RunStatement(std::string("SELECT 'OC-7' AS CNSOCP, '3' AS ITEM_OCPC, ") + c.value +
                         " AS IMPUTACION, " + c.value + " AS COSTO");
-    ASSERT_TRUE(LastError().ok()) << LastError().message();
+    EOC_ASSERT_OK(LastError());
     ASSERT_EQ(t.OCPC.access().Next(), 0);
     EXPECT_EQ(t.OCPC.rec.COSTO.get(), c.cost);
     EXPECT_EQ(t.OCPC.rec.IMPUTACION.view(), c.text);

@@ -6,6 +6,7 @@
 
 #include "eoc/host_api/connection.h"
 #include "eoc/records.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {
@@ -31,7 +32,7 @@ TEST_P(SchemaTest, FollowsTheDeclarations) {
         pg ? "SELECT upper(column_name), character_maximum_length FROM information_schema.columns "
              "WHERE table_name = lower(?) ORDER BY ordinal_position"
            : "SELECT name, NULL FROM pragma_table_info(?) ORDER BY cid";
-    ASSERT_TRUE(db().connection().Prepare(sql, cols).ok());
+    EOC_ASSERT_OK(db().connection().Prepare(sql, cols));
     cols->BindText(1, t->label);
     for (const host::FieldDecl& f : t->fields) {
       ASSERT_TRUE(cols->Step()) << f.name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "eoc/tables.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
@@ -134,7 +135,7 @@ TEST_P(SendAheadTest, LongResultStaysOpenWhileTheNextRuns) {
   t.CIU.SendAhead(kAllCities);
   t.ANX.SendAhead(kAnnex);
   t.CIU.RunStatement(kAllCities);
-  ASSERT_TRUE(LastError().ok()) << LastError().message();
+  EOC_ASSERT_OK(LastError());
   int cities = 0;
   for (; cities < 3 && t.CIU.access().Next() == 0; ++cities) {
   }

@@ -7,6 +7,7 @@
 
 #include "eoc/tables.h"
 #include "platform/dictionary/row_mapping.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
@@ -82,7 +83,7 @@ TEST_P(TableTest, RowsFillTheBufferColumnByColumn) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     t.OCP.RunStatement(c.sql);
-    ASSERT_TRUE(LastError().ok()) << LastError().message();
+    EOC_ASSERT_OK(LastError());
     EXPECT_EQ(CountRows(t.OCP), c.rows);
     EXPECT_EQ(t.OCP.rec.CNSOCP.view(), c.last_cnsocp);
     EXPECT_EQ(t.OCP.rec.F_EMISION.get(), c.last_date);
@@ -104,7 +105,7 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
   t.UNC.RunStatement(
       "SELECT 'Compa\361\355a de nombre muy largo' AS COMPANIA, 'BOD' AS BODEGA, "
       "'KILOGRAMOS' AS UNIDAD, NULL AS UNDCIAL");
-  ASSERT_TRUE(LastError().ok()) << LastError().message();
+  EOC_ASSERT_OK(LastError());
   ASSERT_EQ(t.UNC.access().Next(), 0);
   EXPECT_EQ(t.UNC.rec.COMPANIA.view(), "Compa\361\355a de nombre m");
   EXPECT_EQ(t.UNC.rec.BODEGA.view(), "BO");
@@ -127,7 +128,7 @@ TEST_P(TableTest, ValuesAreCutToTheFieldOrReadAsZero) {
   for (const Case& c : kNumbers) {
     SCOPED_TRACE(c.name);
     t.OCPC.RunStatement(std::string(kOcpcColumns) + c.value + " AS COSTO");
-    ASSERT_TRUE(LastError().ok()) << LastError().message();
+    EOC_ASSERT_OK(LastError());
     ASSERT_EQ(t.OCPC.access().Next(), 0);
     EXPECT_EQ(t.OCPC.rec.COSTO.get(), c.expected);
   }
@@ -142,7 +143,7 @@ TEST_P(TableTest, Windows1252RoundTripAndReplacedCharacters) {
   testing::internal::CaptureStderr();
   t.OCP.relate().Open(0);  // a run starts: the notice may be given again
   t.PRO.RunStatement("SELECT * FROM PRO WHERE RAZONSOCIAL = 'A\361adir'");
-  ASSERT_TRUE(LastError().ok()) << LastError().message();
+  EOC_ASSERT_OK(LastError());
   ASSERT_EQ(t.PRO.access().Next(), 0);
   EXPECT_EQ(t.PRO.rec.IDTERCERO.view(), "\3211");
   EXPECT_EQ(t.PRO.rec.DIRECCION.view(), "Direcci\xF3n");
@@ -216,7 +217,7 @@ TEST_P(TableTest, RefusedStatementLeavesNoRows) {
   EXPECT_EQ(LastError().message(), "error");
   // The table works again with its next statement.
   t.ANX.RunStatement("SELECT * FROM ANX WHERE ANEXO = '02'");
-  EXPECT_TRUE(LastError().ok()) << LastError().message();
+  EOC_EXPECT_OK(LastError());
   ASSERT_EQ(t.ANX.access().Next(), 0);
   EXPECT_EQ(t.ANX.rec.TEXTO.view(), "Cr\351dito");
 }
@@ -232,7 +233,7 @@ TEST_P(TableTest, RowsStreamAndABrokenReadEndsTheLoop) {
              "CASE WHEN x = 5 THEN abs(-9223372036854775807 - 1) ELSE 1 END AS COSTO FROM s";
   Tables& t = ThreadTables();
   t.OCPC.RunStatement(sql);
-  ASSERT_TRUE(LastError().ok()) << LastError().message();
+  EOC_ASSERT_OK(LastError());
   EXPECT_EQ(CountRows(t.OCPC), 4);
   EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "4");
 
@@ -247,7 +248,7 @@ TEST_P(TableTest, RowsStreamAndABrokenReadEndsTheLoop) {
   ASSERT_EQ(t.OCPC.access().Next(), 0);
   EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "2");
   t.OCPC.RunStatement(std::string(kOcpcColumns) + "0 AS COSTO");
-  ASSERT_TRUE(LastError().ok()) << LastError().message();
+  EOC_ASSERT_OK(LastError());
   EXPECT_EQ(CountRows(t.OCPC), 1);
   EXPECT_EQ(t.OCPC.rec.CNSOCP.view(), "A");
 }
@@ -280,7 +281,7 @@ TEST_P(TableTest, LongResultsStreamBesideTheStatementsNestedInTheirLoop) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     t.OCPC.RunStatement(series(c.rows));
-    ASSERT_TRUE(LastError().ok()) << LastError().message();
+    EOC_ASSERT_OK(LastError());
     int n = 0;
     bool shared = true;
     while (t.OCPC.access().Next() == 0) {
@@ -288,7 +289,7 @@ TEST_P(TableTest, LongResultsStreamBesideTheStatementsNestedInTheirLoop) {
       ASSERT_EQ(t.OCPC.rec.CNSOCP.view(), std::to_string(n));
       const std::string outer(t.OCPC.rec.IMPUTACION.view());
       t.WDUM.RunStatement("SELECT " + backend);
-      ASSERT_TRUE(LastError().ok()) << LastError().message();
+      EOC_ASSERT_OK(LastError());
       ASSERT_EQ(t.WDUM.access().Next(), 0);
       shared = shared && t.WDUM.rec.VALOR.view() == outer;
       EXPECT_NE(t.WDUM.access().Next(), 0);
@@ -307,7 +308,7 @@ void Nest(std::vector<Table*>& tables, std::size_t level, std::string& seen) {
   if (level == tables.size()) return;
   Table& t = *tables[level];
   t.RunStatement("SELECT * FROM " + std::string(t.decl().label) + " ORDER BY 1");
-  ASSERT_TRUE(LastError().ok()) << LastError().message();
+  EOC_ASSERT_OK(LastError());
   while (t.access().Next() == 0) {
     seen += reinterpret_cast<const char*>(t.buffer());  // first field: a text
     Nest(tables, level + 1, seen);
@@ -342,7 +343,7 @@ TEST_P(TableTest, ClosingTheThreadDatabaseEndsSequencesAndReconnects) {
   EXPECT_NE(t.ART.access().Next(), 0);
   EXPECT_EQ(t.ART.rec.ARTICULO.view(), "A1");
   t.ART.RunStatement("SELECT * FROM ART WHERE ARTICULO = 'A2'");
-  ASSERT_TRUE(LastError().ok()) << LastError().message();
+  EOC_ASSERT_OK(LastError());
   ASSERT_EQ(t.ART.access().Next(), 0);
   EXPECT_EQ(t.ART.rec.ARTICULO.view(), "A2");
   t.EPR.GetByKey(KeyOf(kEprDecl, "EPR:EPRLLAVE"));
@@ -419,7 +420,7 @@ TEST(ThreadEndTest, TheThreadsConnectionsCloseWithIt) {
   db.Exec("PRAGMA busy_timeout = 0");  // busy is answered, not waited out
   const auto checkpoint_busy = [&db] {
     std::unique_ptr<platform::Statement> st;
-    EXPECT_TRUE(db.connection().Query("PRAGMA wal_checkpoint(TRUNCATE)", st).ok());
+    EOC_EXPECT_OK(db.connection().Query("PRAGMA wal_checkpoint(TRUNCATE)", st));
     EXPECT_TRUE(st->Step());
     return std::string(st->ColumnText(0));
   };

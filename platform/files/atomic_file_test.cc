@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "eoc/host_api/host.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {
@@ -49,17 +50,17 @@ TEST_F(AtomicFileTest, NameHoldsTheOldFileUntilCommitAndNothingIsLeftOver) {
   test::WriteFile(target, "old");
   {
     AtomicFile f;
-    ASSERT_TRUE(f.Begin(target.string()).ok());
-    ASSERT_TRUE(f.Write("new and longer").ok());
+    EOC_ASSERT_OK(f.Begin(target.string()));
+    EOC_ASSERT_OK(f.Write("new and longer"));
     EXPECT_EQ(test::ReadFile(target), "old");
-    ASSERT_TRUE(f.Commit().ok());
+    EOC_ASSERT_OK(f.Commit());
   }
   EXPECT_EQ(test::ReadFile(target), "new and longer");
   EXPECT_TRUE(RunWrote(target.string()));
   {
     AtomicFile dropped;
-    ASSERT_TRUE(dropped.Begin(target.string()).ok());
-    ASSERT_TRUE(dropped.Write("never").ok());
+    EOC_ASSERT_OK(dropped.Begin(target.string()));
+    EOC_ASSERT_OK(dropped.Write("never"));
   }
   EXPECT_EQ(test::ReadFile(target), "new and longer");
   EXPECT_EQ(Entries(), 1) << "no temporary file left behind";
@@ -75,8 +76,8 @@ TEST_F(AtomicFileTest, NameHoldsTheOldFileUntilCommitAndNothingIsLeftOver) {
 TEST_F(AtomicFileTest, TheRecordOfManyOutputsAnswersForEachName) {
   constexpr int kFiles = 300;
   auto name = [this](int i) { return (dir_ / ("OC" + std::to_string(i) + ".wmf")).string(); };
-  for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(WriteThrough(name(i), "page").ok());
-  ASSERT_TRUE(WriteThrough(name(7), "page again").ok());
+  for (int i = 0; i < kFiles; ++i) EOC_ASSERT_OK(WriteThrough(name(i), "page"));
+  EOC_ASSERT_OK(WriteThrough(name(7), "page again"));
   for (int i : {3, 250}) {
     test::WriteFile(dir_ / "other", "other run");
     fs::rename(dir_ / "other", name(i));
@@ -93,8 +94,8 @@ TEST_F(AtomicFileTest, TheRecordOfManyOutputsAnswersForEachName) {
   fs::create_directory(dir_ / "b");
   auto in_b = [this](int i) { return (dir_ / "b" / ("OC" + std::to_string(i) + ".wmf")).string(); };
   for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(WriteThrough(in_b(i), "page in b").ok());
-    ASSERT_TRUE(WriteThrough(name(i + 10), "page").ok());
+    EOC_ASSERT_OK(WriteThrough(in_b(i), "page in b"));
+    EOC_ASSERT_OK(WriteThrough(name(i + 10), "page"));
   }
   test::WriteFile(dir_ / "other", "other run");
   fs::rename(dir_ / "other", in_b(4));
@@ -110,7 +111,7 @@ TEST_F(AtomicFileTest, TheRecordOfManyOutputsAnswersForEachName) {
 TEST_F(AtomicFileTest, TheOutputsWrittenAreListedInTheOrderMade) {
   const std::string c = (dir_ / "OC003.wmf").string(), a = (dir_ / "OC001.wmf").string(),
                     b = (dir_ / "OC002.wmf").string(), d = (dir_ / "OC.wsy").string();
-  for (const std::string& name : {c, a, b, d, a}) ASSERT_TRUE(WriteThrough(name, "page").ok());
+  for (const std::string& name : {c, a, b, d, a}) EOC_ASSERT_OK(WriteThrough(name, "page"));
   test::WriteFile(dir_ / "other", "other run");
   fs::rename(dir_ / "other", b);
   std::vector<std::string> ours;
@@ -121,11 +122,11 @@ TEST_F(AtomicFileTest, TheOutputsWrittenAreListedInTheOrderMade) {
 
 TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {
   const mode_t old_mask = ::umask(027);
-  ASSERT_TRUE(WriteThrough(dir_ / "new", "x").ok());
+  EOC_ASSERT_OK(WriteThrough(dir_ / "new", "x"));
   EXPECT_EQ(ModeOf(dir_ / "new"), 0640u);
   test::WriteFile(dir_ / "private", "secret");
   ::chmod((dir_ / "private").c_str(), 0600);
-  ASSERT_TRUE(WriteThrough(dir_ / "private", "still secret").ok());
+  EOC_ASSERT_OK(WriteThrough(dir_ / "private", "still secret"));
   EXPECT_EQ(ModeOf(dir_ / "private"), 0600u);
   ::umask(old_mask);
 }
@@ -135,7 +136,7 @@ TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {
 TEST_F(AtomicFileTest, PlantedLinkIsReplacedNotFollowed) {
   test::WriteFile(dir_ / "victim", "precious");
   fs::create_symlink(dir_ / "victim", dir_ / "oc.pdf");
-  ASSERT_TRUE(WriteThrough(dir_ / "oc.pdf", "pdf").ok());
+  EOC_ASSERT_OK(WriteThrough(dir_ / "oc.pdf", "pdf"));
   EXPECT_EQ(test::ReadFile(dir_ / "victim"), "precious");
   EXPECT_FALSE(fs::is_symlink(dir_ / "oc.pdf"));
   EXPECT_EQ(test::ReadFile(dir_ / "oc.pdf"), "pdf");
@@ -150,8 +151,8 @@ TEST_F(AtomicFileTest, AGuardedFileCountsOnlyWhileItsNameHoldsIt) {
   // The same inode under another name, the guarded name gone: as when the
   // inode is reused by a new file.
   fs::rename(dir_ / "db.sqlite-journal", dir_ / "OC004.wmf");
-  EXPECT_TRUE(CheckOutputName((dir_ / "OC004.wmf").string()).ok());
-  EXPECT_TRUE(CheckOutputName((dir_ / "db.sqlite-journal").string()).ok());
+  EOC_EXPECT_OK(CheckOutputName((dir_ / "OC004.wmf").string()));
+  EOC_EXPECT_OK(CheckOutputName((dir_ / "db.sqlite-journal").string()));
 }
 
 TEST_F(AtomicFileTest, NamesThatAreNotRegularFilesAreRefused) {

@@ -16,6 +16,7 @@
 
 #include "platform/metafile/page.h"
 #include "platform/metafile/wmf_format.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/test_pages.h"
 
 namespace eoc::platform {
@@ -152,10 +153,10 @@ TEST(Metafile, RoundTrip) {
     SCOPED_TRACE(c.name);
     const PageDrawing page = c.make();
     const std::string path = dir.File("page.wmf");
-    ASSERT_TRUE(WriteMetafile(page, path).ok());
+    EOC_ASSERT_OK(WriteMetafile(page, path));
     PageDrawing back;
     const Status s = ReadMetafile(path, back);
-    ASSERT_TRUE(s.ok()) << s.message();
+    EOC_ASSERT_OK(s);
     ExpectSamePage(back, page);
   }
 }
@@ -177,7 +178,7 @@ TEST(Metafile, HeadersDescribeTheFile) {
     SCOPED_TRACE(c.name);
     const PageDrawing& page = c.page;
     const std::string path = dir.File("page.wmf");
-    ASSERT_TRUE(WriteMetafile(page, path).ok());
+    EOC_ASSERT_OK(WriteMetafile(page, path));
     const Bytes b = Load(path);
     ASSERT_GT(b.size(), 40u);
     EXPECT_EQ(U32(b, 0), 0x9AC6CDD7u);
@@ -223,9 +224,9 @@ TEST(Metafile, WriteIsCompleteOrAbsent) {
   ScratchDir dir;
   const std::string path = dir.File("p1.wmf");
   Store(path, Bytes(100, 0xAB));  // an old file is replaced
-  ASSERT_TRUE(WriteMetafile(SamplePage(), path).ok());
+  EOC_ASSERT_OK(WriteMetafile(SamplePage(), path));
   PageDrawing back;
-  EXPECT_TRUE(ReadMetafile(path, back).ok());
+  EOC_EXPECT_OK(ReadMetafile(path, back));
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
   const std::string nowhere = dir.File("missing/p1.wmf");
@@ -261,7 +262,7 @@ TEST(Metafile, WriterRefusesWhatTheFormatCannotHold) {
 TEST(Metafile, DamagedFilesGiveErrors) {
   ScratchDir dir;
   const std::string good = dir.File("good.wmf");
-  ASSERT_TRUE(WriteMetafile(SamplePage(), good).ok());
+  EOC_ASSERT_OK(WriteMetafile(SamplePage(), good));
   const Bytes base = Load(good);
 
   struct Case {
@@ -348,7 +349,7 @@ TEST(Metafile, PageLargerThanAnyPaperIsRefused) {
     page.width = c.width;
     page.height = c.height;
     const std::string path = dir.File("page.wmf");
-    ASSERT_TRUE(WriteMetafile(page, path).ok());
+    EOC_ASSERT_OK(WriteMetafile(page, path));
     testing::ClaimUnitsPerInch(path, c.units_per_inch);
     PageDrawing back;
     const Status s = ReadMetafile(path, back);
@@ -366,7 +367,7 @@ TEST(Metafile, PageLargerThanAnyPaperIsRefused) {
 TEST(Metafile, EveryCutAndEveryDamagedByteIsSafe) {
   ScratchDir dir;
   const std::string good = dir.File("good.wmf");
-  ASSERT_TRUE(WriteMetafile(SamplePage(), good).ok());
+  EOC_ASSERT_OK(WriteMetafile(SamplePage(), good));
   const Bytes base = Load(good);
   const std::string path = dir.File("try.wmf");
   for (std::size_t n = 0; n < base.size(); ++n) {
@@ -384,7 +385,7 @@ TEST(Metafile, EveryCutAndEveryDamagedByteIsSafe) {
       const std::string again = dir.File("again.wmf");
       if (!WriteMetafile(page, again).ok()) continue;
       PageDrawing back;
-      ASSERT_TRUE(ReadMetafile(again, back).ok()) << "byte " << i;
+      EOC_ASSERT_OK(ReadMetafile(again, back)) << "byte " << i;
       SCOPED_TRACE("byte " + std::to_string(i));
       ExpectSamePage(back, page);
     }
@@ -397,7 +398,7 @@ TEST(Metafile, Wmf2svgReadsOurPages) {
   ScratchDir dir;
   const std::string wmf = dir.File("page.wmf");
   const std::string svg = dir.File("page.svg");
-  ASSERT_TRUE(WriteMetafile(SamplePage(), wmf).ok());
+  EOC_ASSERT_OK(WriteMetafile(SamplePage(), wmf));
   const std::string command =
       "wmf2svg -o '" + svg + "' '" + wmf + "' 2>'" + dir.File("err.txt") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -12,6 +12,7 @@
 
 #include "eoc/host_api/render.h"
 #include "platform/metafile/page.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/test_pages.h"
 
 // fontconfig keeps its configuration caches for the life of the process.
@@ -68,7 +69,7 @@ TEST_F(PageRendererTest, LinesTextsAndPicturesLandWhereLaidOut) {
   for (std::size_t i = 0; i < red.bgr.size(); i += 1) red.bgr[i] = (i % 8) % 3 == 2 ? 255 : 0;
   page.images = {red};
   const std::string path = dir_.File("p.wmf");
-  ASSERT_TRUE(WriteMetafile(page, path).ok());
+  EOC_ASSERT_OK(WriteMetafile(page, path));
 
   struct Case {
     const char* name;
@@ -82,7 +83,7 @@ TEST_F(PageRendererTest, LinesTextsAndPicturesLandWhereLaidOut) {
     SCOPED_TRACE(c.name);
     Status s;
     const QImage im = Render(path, c.image, c.target, &s);
-    ASSERT_TRUE(s.ok()) << s.message();
+    EOC_ASSERT_OK(s);
     const int ox = static_cast<int>(c.target.x());
     const int oy = static_cast<int>(c.target.y());
     // The horizontal line at y 5000 from x 1000 to 7000.
@@ -123,9 +124,9 @@ TEST_F(PageRendererTest, PageSizeComesFromThePlaceableHeader) {
     page.width = c.w;
     page.height = c.h;
     const std::string path = dir_.File(std::string(c.name) + ".wmf");
-    ASSERT_TRUE(WriteMetafile(page, path).ok());
+    EOC_ASSERT_OK(WriteMetafile(page, path));
     QSizeF size;
-    ASSERT_TRUE(PageSizeInches(path, size).ok());
+    EOC_ASSERT_OK(PageSizeInches(path, size));
     EXPECT_EQ(size, c.inches);
   }
 }
@@ -136,7 +137,7 @@ TEST_F(PageRendererTest, PageSizeComesFromThePlaceableHeader) {
 TEST_F(PageRendererTest, PageSizeBeyondAnyPaperIsRefused) {
   PageDrawing page;
   const std::string path = dir_.File("huge.wmf");
-  ASSERT_TRUE(WriteMetafile(page, path).ok());
+  EOC_ASSERT_OK(WriteMetafile(page, path));
   testing::ClaimUnitsPerInch(path, 1);
   QSizeF size;
   const Status s = PageSizeInches(path, size);

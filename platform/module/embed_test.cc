@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(Embed, LoadsTheModuleBesideTheHostAndRunsItOnTheCallingThread) {
   }
   EXPECT_EQ(eoc::ModuleFile(""), BuildDir() + "/lib/eoc/libeoc01.so");
   const eoc::Status loaded = eoc::LoadModule();
-  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  EOC_ASSERT_OK(loaded);
 
   const std::string trace = dir.File("statements.sql");
   std::FILE* file = std::fopen(trace.c_str(), "w");

@@ -18,6 +18,7 @@
 #include "platform/metafile/page.h"
 #include "platform/printer/truetype_subset.h"
 #include "platform/report/font_metrics.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/test_pages.h"
 #include "platform/testing/testing.h"
 
@@ -108,8 +109,8 @@ bool InkNear(const QImage& im, int x, int y) {
 // ink.
 TEST_F(PdfDocumentTest, DrawsWhatTheRendererDraws) {
   const PageDrawing page = CharacterPage();
-  ASSERT_TRUE(Write("chars.pdf", {page}).ok());
-  ASSERT_TRUE(WriteMetafile(page, dir_.File("chars.wmf")).ok());
+  EOC_ASSERT_OK(Write("chars.pdf", {page}));
+  EOC_ASSERT_OK(WriteMetafile(page, dir_.File("chars.wmf")));
 
   constexpr int kDpi = 150;
   ASSERT_EQ(std::system(("pdftoppm -r 150 -gray '" + dir_.File("chars.pdf") + "' '" +
@@ -122,7 +123,7 @@ TEST_F(PdfDocumentTest, DrawsWhatTheRendererDraws) {
   qt.fill(Qt::white);
   {
     QPainter painter(&qt);
-    ASSERT_TRUE(RenderPage(painter, dir_.File("chars.wmf"), QRectF(QPointF(0, 0), qt.size())).ok());
+    EOC_ASSERT_OK(RenderPage(painter, dir_.File("chars.wmf"), QRectF(QPointF(0, 0), qt.size())));
   }
 
   auto to_px = [](int units) { return units * kDpi / 1000; };
@@ -164,9 +165,9 @@ TEST_F(PdfDocumentTest, DrawsWhatTheRendererDraws) {
 TEST_F(PdfDocumentTest, EmbedsOnlyItsGlyphsWhateverCameBefore) {
   PageDrawing few, all = CharacterPage();
   few.texts = {{1000, 1000, {"Arial", 10}, "OC-0000001"}, {1000, 1400, {"Arial", 10, 700}, "NIT"}};
-  ASSERT_TRUE(Write("first.pdf", {few}).ok());
-  ASSERT_TRUE(Write("all.pdf", {all}).ok());
-  ASSERT_TRUE(Write("again.pdf", {few}).ok());
+  EOC_ASSERT_OK(Write("first.pdf", {few}));
+  EOC_ASSERT_OK(Write("all.pdf", {all}));
+  EOC_ASSERT_OK(Write("again.pdf", {few}));
   const std::string first = test::ReadFile(dir_.File("first.pdf"));
   EXPECT_EQ(first, test::ReadFile(dir_.File("again.pdf")));
   EXPECT_LT(first.size() * 4, test::ReadFile(dir_.File("all.pdf")).size());

@@ -27,6 +27,7 @@
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/print_file_threads.h"
 #include "platform/printer/streamed_print_file.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {
@@ -95,7 +96,7 @@ class PrintTest : public ::testing::Test {
     page.texts.push_back({1000, 1000, PageFont{"Arial", 14}, text});
     page.lines.push_back({1000, 1400, 7000, 1400});
     std::string path = (dir_ / leaf).string();
-    EXPECT_TRUE(WriteMetafile(page, path).ok());
+    EOC_EXPECT_OK(WriteMetafile(page, path));
     return path;
   }
 
@@ -150,7 +151,7 @@ TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
       settings.file_name = dir_.string() + "/" + c.leaf;
       settings.copies = c.copies;
       const Status s = PrintFileOf(way, c.pages, settings);
-      ASSERT_TRUE(s.ok()) << s.message();
+      EOC_ASSERT_OK(s);
       EXPECT_EQ(Names(dir_), before);  // replaced, nothing left beside it
       const std::string info = PdfInfo(file);
       EXPECT_NE(info.find(c.pages_line), std::string::npos) << info;
@@ -181,7 +182,7 @@ TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
       settings.file_name = (dir_ / (std::string(Name(way)) + ".pdf")).string();
       settings.copies = 2;
       settings.archival = {archival, "4711", "Compañía"};
-      ASSERT_TRUE(PrintFileOf(way, pages, settings).ok());
+      EOC_ASSERT_OK(PrintFileOf(way, pages, settings));
       text[static_cast<int>(way)] = PdfText(settings.file_name);
       // Read without a complaint (a joined file's cross references hold).
       EXPECT_EQ(test::CommandOutput("pdfinfo '" + settings.file_name + "' 2>&1 >/dev/null"), "");
@@ -361,7 +362,7 @@ TEST_F(CupsTest, PagesReachTheNamedQueue) {
   PrinterSettings settings;
   settings.device = queue_;
   const Status s = PrintPages({Page("p1.wmf", "primera"), Page("p2.wmf", "segunda")}, settings);
-  ASSERT_TRUE(s.ok()) << s.message();
+  EOC_ASSERT_OK(s);
   const std::string info = WaitForJobOutput(before);
   EXPECT_NE(info.find("Pages:           2"), std::string::npos)
       << "both pages in the job: " << info;
@@ -417,12 +418,12 @@ TEST_F(CupsTest, EveryQueueGetsTheReportsPaperAndItsTextPositions) {
                   {1000, 7000, font, "GUSTO"},
                   {6000, 7500, font, "HIELO"}};
     const std::string wmf = (dir_ / "known.wmf").string();
-    ASSERT_TRUE(WriteMetafile(page, wmf).ok());
+    EOC_ASSERT_OK(WriteMetafile(page, wmf));
 
     PrinterSettings file;
     file.to_file = true;
     file.file_name = (dir_ / "known.pdf").string();
-    ASSERT_TRUE(PrintPages({wmf}, file).ok());
+    EOC_ASSERT_OK(PrintPages({wmf}, file));
     std::vector<QPointF> expected = WordCorners(file.file_name);
     ASSERT_EQ(expected.size(), 5u);
     std::erase_if(expected, [](const QPointF& p) { return std::abs(p.x() - 216) < 1; });
@@ -431,7 +432,7 @@ TEST_F(CupsTest, EveryQueueGetsTheReportsPaperAndItsTextPositions) {
     PrinterSettings settings;
     settings.device = c.queue;
     const Status s = PrintPages({wmf}, settings);
-    ASSERT_TRUE(s.ok()) << s.message();
+    EOC_ASSERT_OK(s);
     PrintedJob job;
     ASSERT_TRUE(LastPrintedJob(job));
     EXPECT_EQ(job.queue, c.queue);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/metafile/page.h"
+#include "platform/testing/status_testing.h"
 
 namespace eoc::platform {
 namespace {
@@ -58,9 +59,9 @@ TEST(PageWriterTest, PagesComeOutInOrderWithTheirFailures) {
       EXPECT_FALSE(fs::exists(w.path));
       continue;
     }
-    ASSERT_TRUE(w.status.ok()) << w.status.message();
+    EOC_ASSERT_OK(w.status);
     PageDrawing back;
-    ASSERT_TRUE(ReadMetafile(w.path, back).ok());
+    EOC_ASSERT_OK(ReadMetafile(w.path, back));
     ASSERT_EQ(back.texts.size(), 1u);
     EXPECT_EQ(back.texts[0].text, "page " + std::to_string(n));
   }

@@ -28,6 +28,7 @@
 #include "platform/metafile/page.h"
 #include "platform/printer/print_support.h"
 #include "platform/report/font_metrics.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
@@ -102,7 +103,7 @@ TEST_F(ReportTest, FinishedPagesAreMetafilesInThePageList) {
     EXPECT_EQ(fs::path(file).filename(), "page000" + std::to_string(i + 1) + ".wmf");
     EXPECT_EQ(fs::path(file).parent_path(), run_dir);
     platform::PageDrawing page;
-    ASSERT_TRUE(platform::ReadMetafile(file, page).ok()) << file;
+    EOC_ASSERT_OK(platform::ReadMetafile(file, page)) << file;
     bool numbered = false;
     for (const platform::DrawText& t : page.texts)
       numbered |= t.text == "Pagina    " + std::to_string(i + 1);
@@ -190,7 +191,7 @@ TEST_F(ReportTest, LogoFromAPictureFile) {
   PrintOrders(*report, 1);
   ASSERT_EQ(Files().size(), 1u);
   platform::PageDrawing page;
-  ASSERT_TRUE(platform::ReadMetafile(Files()[0], page).ok());
+  EOC_ASSERT_OK(platform::ReadMetafile(Files()[0], page));
   ASSERT_EQ(page.images.size(), 1u);
   const platform::DrawImage& im = page.images[0];
   EXPECT_EQ(im.x, 281 + 104);
@@ -218,7 +219,7 @@ TEST_F(ReportTest, UnreadablePictureLeavesABlankSaidOnce) {
   ASSERT_EQ(Files().size(), 2u);
   for (const std::string& file : Files()) {
     platform::PageDrawing page;
-    ASSERT_TRUE(platform::ReadMetafile(file, page).ok());
+    EOC_ASSERT_OK(platform::ReadMetafile(file, page));
     EXPECT_TRUE(page.images.empty());
   }
   std::size_t mentions = 0;
@@ -292,7 +293,7 @@ TEST_F(ReportTest, ControlOperationsGoToTheThreadsTarget) {
   report->AttachPageList(pages_);
   PrintOrders(*report, 1);
   platform::PageDrawing page;
-  ASSERT_TRUE(platform::ReadMetafile(Files().at(0), page).ok());
+  EOC_ASSERT_OK(platform::ReadMetafile(Files().at(0), page));
   EXPECT_EQ(page.width, 11000);
   EXPECT_EQ(page.height, 8500);
   ASSERT_FALSE(page.texts.empty());

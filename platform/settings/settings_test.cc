@@ -5,6 +5,7 @@
 #include "eoc/host_api/host.h"
 #include "eoc/services.h"
 #include "eoc/tables.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
@@ -53,7 +54,7 @@ TEST_P(SettingsTest, LiteralsReadBackAsTheirValue) {
     SCOPED_TRACE(c.name);
     t.WDUM.ClearRecord();
     t.WDUM.RunStatement("SELECT " + FNSQLFMT(c.value));
-    ASSERT_TRUE(LastError().ok()) << LastError().message() << BackEndError();
+    EOC_ASSERT_OK(LastError()) << BackEndError();
     ASSERT_EQ(t.WDUM.access().Next(), 0);
     EXPECT_EQ(t.WDUM.rec.VALOR.view(), c.value);
   }
@@ -87,7 +88,7 @@ TEST_P(SettingsTest, UnfitValueRefusesTheNextStatementUnsent) {
     EXPECT_NE(t.WDUM.access().Next(), 0);
     // Only the statement that was refused is affected.
     t.WDUM.RunStatement("SELECT 'siguiente'");
-    EXPECT_TRUE(LastError().ok()) << LastError().message();
+    EOC_EXPECT_OK(LastError());
     platform::TraceStatementsTo(nullptr);
     std::fclose(f);
     std::ifstream in(path);

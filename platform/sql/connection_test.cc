@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "eoc/table_decl.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {
@@ -17,7 +18,7 @@ class ConnectionTest : public test::OnEachDatabase {};
 TEST_P(ConnectionTest, PreparedStatementsBindAndRunAgain) {
   std::unique_ptr<Statement> st;
   // A "?" inside a quoted text is text, not a placeholder.
-  ASSERT_TRUE(db().connection().Prepare("SELECT '?' || ? || ?", st).ok());
+  EOC_ASSERT_OK(db().connection().Prepare("SELECT '?' || ? || ?", st));
   struct Case {
     const char* name;
     const char* a;
@@ -33,7 +34,7 @@ TEST_P(ConnectionTest, PreparedStatementsBindAndRunAgain) {
     EXPECT_FALSE(st->Step());
     st->Reset();
   }
-  ASSERT_TRUE(db().connection().Prepare("SELECT ?", st).ok());
+  EOC_ASSERT_OK(db().connection().Prepare("SELECT ?", st));
   st->BindDouble(1, 0.1);
   ASSERT_TRUE(st->Step());
   EXPECT_EQ(std::stod(std::string(st->ColumnText(0))), 0.1);
@@ -73,11 +74,11 @@ TEST(CreateSchemaTest, MakesTheGivenTablesAndTheSettingsTable) {
 
   test::TempDir dir;
   std::unique_ptr<Connection> db;
-  ASSERT_TRUE(Connection::Open("sqlite:" + dir.File("t.db"), db).ok());
+  EOC_ASSERT_OK(Connection::Open("sqlite:" + dir.File("t.db"), db));
   const Status made = CreateSchema(*db, kTables);
-  ASSERT_TRUE(made.ok()) << made.message();
+  EOC_ASSERT_OK(made);
   std::unique_ptr<Statement> st;
-  ASSERT_TRUE(db->Query("SELECT type, name, sql FROM sqlite_master ORDER BY type, name", st).ok());
+  EOC_ASSERT_OK(db->Query("SELECT type, name, sql FROM sqlite_master ORDER BY type, name", st));
   std::string schema;
   while (st->Step()) {
     schema += std::string(st->ColumnText(0)) + " " + std::string(st->ColumnText(1)) + ": " +
@@ -145,8 +146,8 @@ TEST(ConnectionOpenTest, MakesOnlyRegularFiles) {
     std::unique_ptr<Connection> db;
     const Status s = Connection::Open("sqlite:" + c.path, db);
     if (!c.says) {
-      ASSERT_TRUE(s.ok()) << s.message();
-      EXPECT_TRUE(db->Execute("CREATE TABLE T (A TEXT)").ok());
+      EOC_ASSERT_OK(s);
+      EOC_EXPECT_OK(db->Execute("CREATE TABLE T (A TEXT)"));
       continue;
     }
     ASSERT_FALSE(s.ok()) << "expected " << c.path << " refused";

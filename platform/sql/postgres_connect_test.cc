@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "eoc/host_api/connection.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {
@@ -63,7 +64,7 @@ class ConnectLimitTest : public ::testing::Test {
     ASSERT_TRUE(role_->ok()) << role_->error();
     url_ = role_->Url(server_);
     ASSERT_EQ(role_->SetConnectionLimit(1), "");
-    ASSERT_TRUE(Connection::Open(url_, held_).ok()) << "the one connection the role may hold";
+    EOC_ASSERT_OK(Connection::Open(url_, held_)) << "the one connection the role may hold";
   }
 
   std::string server_, url_;
@@ -81,7 +82,7 @@ TEST_F(ConnectLimitTest, AConnectionPastTheLimitWaitsForASlotToFree) {
   const Status s = Connection::Open(url_, db);
   const long waited = MillisecondsSince(start);
   release.join();
-  ASSERT_TRUE(s.ok()) << "expected to connect once the slot was given back: " << s.message();
+  EOC_ASSERT_OK(s) << "expected to connect once the slot was given back";
   EXPECT_GE(waited, 600) << "connected before the slot was free";
   EXPECT_LT(waited, kConnectPatience.count()) << "waited longer than the slot was held";
 }

@@ -3,6 +3,7 @@
 #include "platform/sql/statement_shape.h"
 
 #include "eoc/host_api/connection.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::platform {
@@ -96,11 +97,11 @@ class PreparedShapeTest : public test::OnEachDatabase {
       const Status s = db().connection().Prepare(sql, st);
       return Rows(s, st.get());
     }
-    EXPECT_TRUE(db().connection().Begin().ok());
+    EOC_EXPECT_OK(db().connection().Begin());
     const Status s = db().connection().Query(sql, st);
     std::string rows = Rows(s, st.get());
     st.reset();
-    EXPECT_TRUE(db().connection().Execute("ROLLBACK").ok());
+    EOC_EXPECT_OK(db().connection().Execute("ROLLBACK"));
     return rows;
   }
 };
@@ -148,7 +149,7 @@ TEST_P(PreparedShapeTest, RowsAreThoseOfTheText) {
   }
   if (db().dialect() == Dialect::kPostgres) {
     std::unique_ptr<Statement> st;
-    ASSERT_TRUE(db().connection().Query("SELECT COUNT(*) FROM pg_prepared_statements", st).ok());
+    EOC_ASSERT_OK(db().connection().Query("SELECT COUNT(*) FROM pg_prepared_statements", st));
     ASSERT_TRUE(st->Step());
     EXPECT_GE(std::stoi(std::string(st->ColumnText(0))), 10);
   }

@@ -24,6 +24,8 @@
 
 #include "eoc/host_api/connection.h"
 #include "eoc/host_api/host.h"
+// Every test that uses this support prints a Status the same way.
+#include "platform/testing/status_testing.h"
 
 namespace eoc::test {
 

@@ -13,6 +13,7 @@
 #include "eoc/output.h"
 #include "platform/metafile/page.h"
 #include "platform/testing/qt_test_support.h"
+#include "platform/testing/status_testing.h"
 #include "platform/ui/preview_window.h"
 
 namespace eoc::platform {
@@ -36,7 +37,7 @@ class PreviewTest : public ::testing::Test {
           {1000, 1000 + 3000 * i, PageFont{"Arial", 28}, "Pagina " + std::to_string(i + 1)});
       page.lines.push_back({500, 1500 + 3000 * i, 8000, 1500 + 3000 * i});
       pages_.push_back((dir_ / ("page000" + std::to_string(i + 1) + ".wmf")).string());
-      ASSERT_TRUE(WriteMetafile(page, pages_.back()).ok());
+      EOC_ASSERT_OK(WriteMetafile(page, pages_.back()));
     }
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "eoc/records.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 #include "tools/demo/contents.h"
 
@@ -20,7 +21,7 @@ using test::TestDatabase;
 std::string QueryText(platform::Connection& db, const std::string& sql) {
   std::unique_ptr<platform::Statement> st;
   platform::Status s = db.Query(sql, st);
-  EXPECT_TRUE(s.ok()) << sql << ": " << s.message();
+  EOC_EXPECT_OK(s) << sql;
   std::string out;
   if (!s.ok()) return out;
   while (st->Step()) {
@@ -30,7 +31,7 @@ std::string QueryText(platform::Connection& db, const std::string& sql) {
     }
     out += '\n';
   }
-  EXPECT_TRUE(st->status().ok()) << sql << ": " << st->status().message();
+  EOC_EXPECT_OK(st->status()) << sql;
   return out;
 }
 
@@ -67,7 +68,7 @@ DemoSummary Fill(TestDatabase& db, long orders, std::uint64_t seed) {
   options.orders = orders;
   options.seed = seed;
   platform::Status s = FillDemoDatabase(db.connection(), options, &summary);
-  EXPECT_TRUE(s.ok()) << s.message();
+  EOC_EXPECT_OK(s);
   return summary;
 }
 
@@ -97,7 +98,7 @@ TEST_P(DemoTest, OrderGroupsHoldEveryOrderOnce) {
   Fill(db(), 60, 1);
   std::vector<OrderGroup> groups;
   const platform::Status s = ReadOrderGroups(db().connection(), groups);
-  ASSERT_TRUE(s.ok()) << s.message();
+  EOC_ASSERT_OK(s);
   long orders = 0, state_one = 0;
   bool home = false;
   for (const OrderGroup& g : groups) {

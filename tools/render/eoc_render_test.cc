@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/metafile/page.h"
+#include "platform/testing/status_testing.h"
 #include "platform/testing/test_pages.h"
 #include "tools/render/render_options.h"
 
@@ -92,8 +93,7 @@ TEST(EocRender, PdfHoldsThePagesTexts) {
                                   {2531, 600, PageFont{}, "Total \x80 1.250,00 \x96 neto"}}),
                             dir.File("p1.wmf"))
                   .ok());
-  ASSERT_TRUE(
-      WriteMetafile(Page({{7104, 260, PageFont{}, "Pagina    2"}}), dir.File("p2.wmf")).ok());
+  EOC_ASSERT_OK(WriteMetafile(Page({{7104, 260, PageFont{}, "Pagina    2"}}), dir.File("p2.wmf")));
   const std::string pdf = dir.File("pages.pdf");
   ASSERT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("p1.wmf") + "' '" + dir.File("p2.wmf") +
                                 "' --pdf '" + pdf + "'"),
@@ -122,8 +122,8 @@ TEST(EocRender, PngPerPageAtTheGivenResolution) {
   PageDrawing landscape = Page({{1000, 1000, PageFont{}, "ORDEN DE COMPRA"}});
   landscape.width = 11000;
   landscape.height = 8500;
-  ASSERT_TRUE(WriteMetafile(Page({}), dir.File("OC1001.wmf")).ok());
-  ASSERT_TRUE(WriteMetafile(landscape, dir.File("OC1002.wmf")).ok());
+  EOC_ASSERT_OK(WriteMetafile(Page({}), dir.File("OC1001.wmf")));
+  EOC_ASSERT_OK(WriteMetafile(landscape, dir.File("OC1002.wmf")));
   const std::string out = dir.File("png");
   ASSERT_EQ(RunCommand(dir, RenderTool() + " '" + dir.File("OC1001.wmf") + "' '" +
                                 dir.File("OC1002.wmf") + "' --png '" + out + "' --dpi 50"),
@@ -150,7 +150,7 @@ TEST(EocRender, PngPerPageAtTheGivenResolution) {
 // there and removes it, for PNG and PDF alike.
 TEST(EocRender, QtRuntimeFolderIsItsOwnAndGoesWithIt) {
   ScratchDir dir;
-  ASSERT_TRUE(WriteMetafile(Page({}), dir.File("OC001.wmf")).ok());
+  EOC_ASSERT_OK(WriteMetafile(Page({}), dir.File("OC001.wmf")));
   const std::string tmp = dir.File("tmp");
   std::filesystem::create_directory(tmp);
   for (const std::string& output :
@@ -170,7 +170,7 @@ TEST(EocRender, QtRuntimeFolderIsItsOwnAndGoesWithIt) {
 TEST(EocRender, DamagedPageFailsWithoutOutput) {
   ScratchDir dir;
   std::ofstream(dir.File("bad.wmf"), std::ios::binary) << "no metafile";
-  ASSERT_TRUE(WriteMetafile(Page({}), dir.File("good.wmf")).ok());
+  EOC_ASSERT_OK(WriteMetafile(Page({}), dir.File("good.wmf")));
   for (const bool earlier : {false, true}) {
     SCOPED_TRACE(earlier ? "over an earlier PDF" : "no PDF before");
     const std::string pdf = dir.File("pages.pdf");
@@ -203,7 +203,7 @@ void ExpectOneLineNaming(const std::string& err, const std::string& file, const 
 TEST(EocRender, PageLargerThanAnyPaperIsRefused) {
   ScratchDir dir;
   const std::string huge = dir.File("huge.wmf");
-  ASSERT_TRUE(WriteMetafile(Page({}), huge).ok());
+  EOC_ASSERT_OK(WriteMetafile(Page({}), huge));
   platform::testing::ClaimUnitsPerInch(huge, 1);
   const std::string pdf = dir.File("pages.pdf");
   const std::string png = dir.File("png");
@@ -230,7 +230,7 @@ TEST(EocRender, ImageTooLargeForMemoryIsToldOnce) {
   page.width = 20000;  // 200 inches at 100 units per inch
   page.height = 20000;
   const std::string big = dir.File("big.wmf");
-  ASSERT_TRUE(WriteMetafile(page, big).ok());
+  EOC_ASSERT_OK(WriteMetafile(page, big));
   platform::testing::ClaimUnitsPerInch(big, 100);
   EXPECT_EQ(
       RunCommand(dir, RenderTool() + " '" + big + "' --png '" + dir.File("png") + "' --dpi 2400"),
@@ -253,7 +253,7 @@ TEST(EocRender, FullDiskIsToldOnce) {
     ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
   } const unmount{full};
   const std::string page = dir.File("OC1001.wmf");
-  ASSERT_TRUE(WriteMetafile(Page({{1000, 1000, PageFont{}, "ORDEN DE COMPRA"}}), page).ok());
+  EOC_ASSERT_OK(WriteMetafile(Page({{1000, 1000, PageFont{}, "ORDEN DE COMPRA"}}), page));
   struct Case {
     const char* name;
     std::string output;
