@@ -47,12 +47,19 @@ endif()
 ")
 
 set(eoc_same_runtime "libeochost1 (= ${PROJECT_VERSION})")
+# The program's dependency on the library comes from dpkg-shlibdeps, told
+# which package holds it (only a package with binaries runs it, so the dev
+# package names it itself).
+set(CPACK_EOC_SHLIBS_LOCAL "libeochost 1 ${eoc_same_runtime}")
+set(CPACK_EOC_SHLIBS_LOCAL_COMPONENTS program)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/EocDebShlibs.cmake)
 # The report layout's faces resolve to Liberation; Qt's own dialogs speak
 # Spanish only with its translations.
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS qt6-translations-l10n)
-# One row per package: component, package, section, dependency on the
-# runtime, summary and long description (lines as they show, under 80).
-set(eoc_deb_program eoc misc "${eoc_same_runtime}, fonts-liberation"
+# One row per package: component, package, section, what it depends on beside
+# what dpkg-shlibdeps finds, summary and long description (lines as they
+# show, under 80).
+set(eoc_deb_program eoc misc fonts-liberation
   "print purchase orders from an SQL database"
   "eoc runs the purchase-order print module EOC01 on an SQLite or PostgreSQL
 database: it selects the orders of a company and warehouse and prints the
