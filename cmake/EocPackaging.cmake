@@ -33,6 +33,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers
   ${PROJECT_BINARY_DIR}/packaging/no-scripts/postinst ${PROJECT_BINARY_DIR}/packaging/no-scripts/postrm)
 file(REMOVE_RECURSE ${PROJECT_BINARY_DIR}/packaging/no-scripts)
+# Control files as Debian wants them (0644), whatever the checkout's umask.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # Packages install below /usr only: a package of a tree configured for
 # another prefix would put its files there. cpack refuses one (the check
