@@ -25,13 +25,43 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
-# The library's package asks for ldconfig by trigger, as Debian wants.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+# The library's package asks for ldconfig by trigger, as Debian wants, and
+# has no maintainer scripts: CPack writes a postinst and a postrm calling
+# ldconfig for a library below /usr/lib unless the package brings its own,
+# so it is named ones that do not exist (CPack adds only the control files
+# it finds). Without a postrm, `dpkg -r` leaves nothing behind.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers
+  ${PROJECT_BINARY_DIR}/packaging/no-scripts/postinst ${PROJECT_BINARY_DIR}/packaging/no-scripts/postrm)
+file(REMOVE_RECURSE ${PROJECT_BINARY_DIR}/packaging/no-scripts)
+# Control files as Debian wants them (0644), whatever the checkout's umask.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# Packages install below /usr only: a package of a tree configured for
+# another prefix would put its files there. cpack refuses one (the check
+# runs when cpack reads its configuration; a plain install is unaffected).
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/CPackPrefixCheck.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+"if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT CPACK_PACKAGING_INSTALL_PREFIX STREQUAL \"/usr\")
+  message(FATAL_ERROR \"The Debian packages install below /usr, but this tree is configured \"
+    \"with CMAKE_INSTALL_PREFIX=\${CPACK_PACKAGING_INSTALL_PREFIX}: configure it again with \"
+    \"-DCMAKE_INSTALL_PREFIX=/usr to build them\")
+endif()
+")
 
 set(eoc_same_runtime "libeochost1 (= ${PROJECT_VERSION})")
-# One row per package: component, package, section, dependency on the
-# runtime, summary and long description (lines as they show, under 80).
-set(eoc_deb_program eoc misc "${eoc_same_runtime}"
+# The program's dependency on the library comes from dpkg-shlibdeps, told
+# which package holds it (only a package with binaries runs it, so the dev
+# package names it itself).
+set(CPACK_EOC_SHLIBS_LOCAL "libeochost 1 ${eoc_same_runtime}")
+set(CPACK_EOC_SHLIBS_LOCAL_COMPONENTS program)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/EocDebShlibs.cmake)
+# The report layout's faces resolve to Liberation; Qt's own dialogs speak
+# Spanish only with its translations.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# One row per package: component, package, section, what it depends on beside
+# what dpkg-shlibdeps finds, summary and long description (lines as they
+# show, under 80).
+set(eoc_deb_program eoc misc fonts-liberation
   "print purchase orders from an SQL database"
   "eoc runs the purchase-order print module EOC01 on an SQLite or PostgreSQL
 database: it selects the orders of a company and warehouse and prints the
