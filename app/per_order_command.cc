@@ -54,6 +54,15 @@ int DefaultJobs() {
   return cores == 0 ? 1 : static_cast<int>(cores < kMostJobs ? cores : kMostJobs);
 }
 
+// Whether a folder can be made in `dir` (tried with a fresh one named
+// `prefix` and six characters, removed at once); errno says why not.
+bool CanMakeFolderIn(const std::string& dir, const std::string& prefix) {
+  std::string probe = dir + "/" + prefix + "XXXXXX";
+  if (!::mkdtemp(probe.data())) return false;
+  ::rmdir(probe.c_str());
+  return true;
+}
+
 // The folder of the documents, made as the output folder of a single run
 // is when missing; it must take new files, as that one must.
 platform::Status PrepareFolder(const std::string& dir) {
@@ -76,13 +85,11 @@ platform::Status PrepareFolder(const std::string& dir) {
   // Every document is made in a work folder there: one must be possible
   // (also for root on a read-only file system, or where the path is too
   // long for the files in it).
-  std::string probe = dir + "/.eoc-run-XXXXXX";
-  if (!::mkdtemp(probe.data())) {
+  if (!CanMakeFolderIn(dir, ".eoc-run-")) {
     return platform::Status::InvalidInput(
         "--per-order: no se puede escribir en la carpeta de salida " + dir + ": " +
         std::strerror(errno));
   }
-  ::rmdir(probe.c_str());
   return platform::Status::Ok();
 }
 
@@ -91,13 +98,11 @@ platform::Status PrepareFolder(const std::string& dir) {
 // run.
 platform::Status CheckTempFolder() {
   const std::string tmp = platform::TempFolder();
-  std::string probe = tmp + "/eoc-check-XXXXXX";
-  if (!::mkdtemp(probe.data())) {
+  if (!CanMakeFolderIn(tmp, "eoc-check-")) {
     return platform::Status::InvalidInput(
         "--per-order: no se pueden crear carpetas de trabajo en " + tmp +
         " (TMPDIR): " + std::strerror(errno));
   }
-  ::rmdir(probe.c_str());
   return platform::Status::Ok();
 }
 
@@ -205,8 +210,9 @@ void RemoveLeftWorkFolders(const std::string& dir) {
 }
 
 // A text from the database (an order number, a reason that quotes a value)
-// on a terminal: its control characters shown, never sent.
-std::string Shown(const std::string& text) {
+// on a terminal: its control characters shown as the manifest writes them,
+// never sent. (Option values go through Shown, which also cuts them.)
+std::string ShownAsInManifest(const std::string& text) {
   std::string out;
   AppendEscaped(out, text, 0);
   return out;
@@ -358,8 +364,8 @@ int PerOrderCommand(PrintRequest r) {
         ++tally.failed;
         if (res.unconnected) continue;  // told once for the run
         const std::string& number = orders[static_cast<std::size_t>(o)].number;
-        std::fprintf(stderr, "eoc: orden %s: %s\n", Shown(number).c_str(),
-                     Shown(res.reason).c_str());
+        std::fprintf(stderr, "eoc: orden %s: %s\n", ShownAsInManifest(number).c_str(),
+                     ShownAsInManifest(res.reason).c_str());
       } else {
         ++(reported ? tally.printed : tally.not_reported);
       }
