@@ -123,7 +123,7 @@ constexpr ControlDecl kRows[] = {
     // 74: line band, one per order line.
     {"?RPT:DETAIL", K::kDetail, A, 10, A, 542},
     {"?LINE1", K::kLine, 10, 21, 7885, 0},
-    {"?LOC:PCIOTOTAL", K::kValue, 7031, 52, 844, 177, kNone, kR, 60, nullptr, "n15.2b", 28},
+    {"?LOC:PCIOTOTAL", K::kValue, 6919, 52, 956, 177, kNone, kR, 60, nullptr, "n18.2b", 28},
     {"?OCPI:MONEDA", K::kValue, 7646, 198, A, A, kNone, kL, 0, nullptr, "s3", 29, kHidden},
     {"?LINE10:9", K::kLine, 7896, 21, 0, 490},
     {"?LINE10:8", K::kLine, 10, 21, 0, 490},
@@ -151,24 +151,24 @@ constexpr ControlDecl kRows[] = {
     // 100: totals band, one per order.
     {"?RPT:DETAIL1", K::kDetail, A, A, A, 813},
     {"?LINE10:16", K::kLine, 10, 0, 0, 780},
-    {"?STRING42", K::kText, 5563, 10, A, A, kNone, kL, 0, "SubTotal de la Orden......."},
-    {"?LOC:TOTAL", K::kValue, 6948, 10, A, A, kNone, kR, 60, nullptr, "n15.2b", 41},
+    {"?STRING42", K::kText, 5463, 10, A, A, kNone, kL, 0, "SubTotal de la Orden......."},
+    {"?LOC:TOTAL", K::kValue, 6855, 10, A, A, kNone, kR, 60, nullptr, "n18.2b", 41},
     {"?LINE10:15", K::kLine, 7896, 10, 0, 780},
     {"?STRING72", K::kText, 5990, 198, A, A, kNone, kL, 0, "Descuentos........"},
-    {"?LOC:DESCUENTOSTOTAL", K::kValue, 7271, 188, A, A, kNone, kL, 0, nullptr, "n10.2", 42},
-    {"?LOC:DESCUENTOS", K::kValue, 5229, 208, A, A, kNone, kL, 0, nullptr, "n10.2", 43, kHidden},
+    {"?LOC:DESCUENTOSTOTAL", K::kValue, 6847, 188, A, A, kNone, kL, 0, nullptr, "n18.2", 42},
+    {"?LOC:DESCUENTOS", K::kValue, 4982, 208, A, A, kNone, kL, 0, nullptr, "n18.2", 43, kHidden},
     {"?STRING67", K::kText, 6354, 365, A, A, kNone, kL, 0, "I.V.A......."},
-    {"?LOC:TOTALIVA", K::kValue, 7271, 375, A, A, kNone, kL, 0, nullptr, "n10.2", 44},
-    {"?LOC:TOTALAPAGAR", K::kValue, 6854, 552, A, A, kArialBold9, kL, 0, nullptr, "n15.2", 45},
+    {"?LOC:TOTALIVA", K::kValue, 6847, 375, A, A, kNone, kL, 0, nullptr, "n18.2", 44},
+    {"?LOC:TOTALAPAGAR", K::kValue, 6750, 552, A, A, kArialBold9, kL, 0, nullptr, "n18.2", 45},
     {"?STRING43", K::kText, 1969, 573, A, A, kBoldUl, kL, 0, "IMPUESTOS", nullptr, -1, kHidden},
-    {"?STRING71", K::kText, 5688, 552, A, A, kNone, kL, 0, "TOTAL A PAGAR........"},
+    {"?STRING71", K::kText, 5588, 552, A, A, kNone, kL, 0, "TOTAL A PAGAR........"},
     {"?LINE1:6", K::kLine, 10, 781, 7885, 0},
 
     // 114: imputation band, one per cost-imputation line; all hidden.
     {"?RPT:DETAIL2", K::kDetail, A, A, A, 177},
     {"?OCPC:ITEM_OCPC", K::kValue, 1552, 10, A, A, kNone, kL, 0, nullptr, "s4", 46, kHidden},
     {"?OCPC:IMPUTACION", K::kValue, 1927, 10, A, A, kNone, kL, 0, nullptr, "s16", 47, kHidden},
-    {"?OCPC:COSTO", K::kValue, 7156, 10, A, A, kNone, kR, 60, nullptr, "n-12.2b", 48, kHidden},
+    {"?OCPC:COSTO", K::kValue, 6971, 10, A, A, kNone, kR, 60, nullptr, "n-18.2b", 48, kHidden},
     {"?LOC:DSCIPT", K::kValue, 3104, 10, A, A, kNone, kL, 0, nullptr, "s45", 49, kHidden},
 
     // 119: order footer.

@@ -2,6 +2,7 @@
 // land, how orders share pages, what never prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 #include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
 #include "platform/report/band_engine.h"
+#include "platform/report/font_metrics.h"
+
+// fontconfig keeps its configuration caches for the life of the process.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer calls.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace eoc::platform {
 namespace {
@@ -78,7 +84,7 @@ struct PlaceCase {
 const PlaceCase kPlaceCases[] = {
     {"order_number_caption", 0, "Orden de Compra Nro.:", 250 + 5302, 938 + 31},
     {"line_item_in_offset_band", 0, "0001", 250 + 21, 938 + 1510 + 10 + 63},
-    {"subtotal_caption", 0, "SubTotal de la Orden.......", 250 + 5563, 938 + 1510 + 542 + 10},
+    {"subtotal_caption", 0, "SubTotal de la Orden.......", 250 + 5463, 938 + 1510 + 542 + 10},
     {"footer_after_4303_minus_1438", 0, "Observaciones :", 250 + 177, 938 + 1510 + 542 + 813 + 94},
     {"footer_after_imputations", 3, "Observaciones :", 250 + 177, 938 + 1510 + 542 + 813 + 3 * 177 + 94},
     {"page_number", 0, "Pagina    1", 281 + 6823, 125 + 135},
@@ -163,6 +169,104 @@ TEST(PurchaseOrderLayoutTest, OneFontForEveryNumber) {
     ++texts;
   }
   EXPECT_GT(texts, 40);
+}
+
+// The width a drawn text takes in its own font.
+int WidthOf(const DrawText& t) {
+  return FontMeasure{&FindFace(t.font.typeface, t.font.weight >= 600, t.font.italic),
+                     t.font.size_pt}
+      .TextWidth(t.text);
+}
+
+int HeightOf(const DrawText& t) {
+  return FontMeasure{&FindFace(t.font.typeface, t.font.weight >= 600, t.font.italic),
+                     t.font.size_pt}
+      .TextHeight();
+}
+
+// Ordinary values beside the amount under test, so that its neighbours print.
+void FillOrdinaryValues(Order& o) {
+  o["OCPI:Q_OC"] = "12";
+  o["OCP:QT_RECIBIDA"] = "4";
+  o["IPF:TASA"] = "19";
+  o["OCP:PORC_DSCTO"] = "5";
+  o["OCPI:PCIO_UNT"] = "1500";
+  for (const char* amount :
+       {"LOC:PCIOTOTAL", "LOC:TOTAL", "LOC:DESCUENTOSTOTAL", "LOC:TOTALIVA", "LOC:TOTALAPAGAR"})
+    o[amount] = "123456.78";
+}
+
+// Every amount the order shows holds 999,999,999,999.99: printed in full,
+// inside the page, crossing no rule of its band and touching no other text.
+TEST(PurchaseOrderLayoutTest, EveryAmountShowsTheLargestValue) {
+  const char* const kAmounts[] = {"LOC:PCIOTOTAL", "LOC:TOTAL", "LOC:DESCUENTOSTOTAL",
+                                  "LOC:TOTALIVA", "LOC:TOTALAPAGAR"};
+  const std::string kLargest = "999,999,999,999.99";
+  for (const char* amount : kAmounts) {
+    SCOPED_TRACE(amount);
+    OrderRun r;
+    FillOrdinaryValues(r.order);
+    r.order[amount] = "999999999999.99";
+    r.PrintOrder("OC-1", 1, 0);
+    r.engine.EndReport();
+    ASSERT_EQ(r.out.pages.size(), 1u);
+    const PageDrawing& page = r.out.pages[0];
+    const auto found = FindAll(page, kLargest);
+    ASSERT_EQ(found.size(), 1u) << "expected the amount printed once in full as " << kLargest;
+    const DrawText& a = *found[0];
+    const int left = a.x, right = a.x + WidthOf(a), top = a.y, bottom = a.y + HeightOf(a);
+    EXPECT_GE(left, 0) << "expected the amount inside the page";
+    EXPECT_LE(right, page.width) << "expected the amount inside the page";
+    for (const DrawText& t : page.texts) {
+      if (&t == &a || t.y >= bottom || t.y + HeightOf(t) <= top) continue;
+      EXPECT_TRUE(t.x + WidthOf(t) <= left || t.x >= right)
+          << "expected the amount [" << left << ", " << right << ") clear of \"" << t.text
+          << "\" at [" << t.x << ", " << t.x + WidthOf(t) << ")";
+    }
+    for (const DrawLine& l : page.lines) {
+      if (l.x1 != l.x2 || std::max(l.y1, l.y2) <= top || std::min(l.y1, l.y2) >= bottom) continue;
+      EXPECT_TRUE(l.x1 <= left || l.x1 >= right) << "expected the amount [" << left << ", " << right
+                                                 << ") clear of the rule at x " << l.x1;
+    }
+  }
+}
+
+// Amounts that fit the narrower pictures the order had before stay exactly
+// where those pictures put them (within a thousandth: the blanks before a
+// number round as a whole), but for discounts and tax: their column ended so
+// near the band's right rule that the widest amount needed it moved left.
+TEST(PurchaseOrderLayoutTest, OrdinaryAmountsKeepTheirPlaces) {
+  struct Case {
+    const char* amount;
+    const char* value;
+    const char* shown;
+    int x;      // where the narrower picture drew it
+    int moved;  // how far it moves now
+  } const kCases[] = {
+      // clang-format off
+      {"LOC:PCIOTOTAL", "0.5", "0.50", 7849, 0},
+      {"LOC:PCIOTOTAL", "987654.32", "987,654.32", 7509, 0},
+      {"LOC:TOTAL", "0.5", "0.50", 7478, 0},
+      {"LOC:TOTAL", "987654.32", "987,654.32", 7292, 0},
+      {"LOC:DESCUENTOSTOTAL", "0.5", "0.50", 7706, -177},
+      {"LOC:DESCUENTOSTOTAL", "987654.32", "987,654.32", 7521, -177},
+      {"LOC:TOTALIVA", "0.5", "0.50", 7706, -177},
+      {"LOC:TOTALIVA", "987654.32", "987,654.32", 7521, -177},
+      {"LOC:TOTALAPAGAR", "0.5", "0.50", 7486, 0},
+      {"LOC:TOTALAPAGAR", "987654.32", "987,654.32", 7278, 0},
+      // clang-format on
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.amount) + " = " + c.value);
+    OrderRun r;
+    r.order[c.amount] = c.value;
+    r.PrintOrder("OC-1", 1, 0);
+    r.engine.EndReport();
+    ASSERT_EQ(r.out.pages.size(), 1u);
+    const auto found = FindAll(r.out.pages[0], c.shown);
+    ASSERT_EQ(found.size(), 1u) << "expected " << c.shown << " printed once";
+    EXPECT_NEAR(found[0]->x, c.x + c.moved, 1) << "expected " << c.shown << " at " << c.x + c.moved;
+  }
 }
 
 }  // namespace
