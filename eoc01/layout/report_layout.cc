@@ -195,6 +195,19 @@ constexpr ControlDecl kRows[] = {
     // 135: page footer, placed on the page; no controls.
     {"?UNNAMED:5", K::kPageFooter, 271, 9833, 7906, 250},
 };
+
+// The continuation line under the page header of a page where an order goes
+// on from the page before: the order's number and its supplier, in the
+// order header's fonts. Its rows are not numbered.
+constexpr ControlDecl kContinuationRows[] = {
+    {"?CONTINUACION", K::kDetail, 0, 0, A, 250},
+    {"?STRING59", K::kText, 135, 42, A, A, kBoldUl, kL, 0, "Proveedor :"},
+    {"?LOC:RAZONSOCIALPRO", K::kValue, 844, 42, A, A, kNone, kL, 0, nullptr, "s60", 12},
+    {"?STRING11", K::kText, 4240, 31, A, A, kBoldItUl9, kL, 0, "Orden de Compra Nro.:"},
+    {"?OCP:NRO_OC", K::kValue, 5678, 42, A, A, kNone, kL, 0, nullptr, "s16", 10},
+    // "(continuación)"
+    {"?STRING11:2", K::kText, 6740, 42, A, A, kNone, kL, 0, "(continuaci\363n)"},
+};
 // clang-format on
 
 static_assert(std::size(kRows) == kLastControl, "the report has 135 numbered rows");
@@ -215,6 +228,8 @@ const eoc::host::ReportDecl kPurchaseOrderReport = {
     8,
     400,  // default font
     kRows,
+    kTotalsBand,  // the totals take the order's last line with them
+    kContinuationRows,
 };
 
 }  // namespace eoc01

@@ -175,6 +175,65 @@ TEST_P(PagesTest, FontOrientationAndLogoAsThePrintSetupAsks) {
   }
 }
 
+// A long order with amounts of hundreds of thousands of millions, in both
+// orientations: every line once and in order, nothing below the page's
+// bottom edge, every amount in full, and the pages after the first say
+// which order and supplier they continue.
+TEST_P(PagesTest, LongOrderKeepsEveryLineAndAmountInBothOrientations) {
+  std::string lines = "DELETE FROM OCPI WHERE CNSOCP = 'O1';";
+  lines +=
+      "INSERT INTO OCPI (CNSOCP, ITEM_OC, ARTICULO, DESCRIPCION, Q_OC, UNDCIAL, PCIO_UNT,"
+      " CNSORIGEN) VALUES ";
+  std::vector<std::string> items;
+  for (int i = 1; i <= 30; ++i) {
+    char item[8];
+    std::snprintf(item, sizeof item, "I%03d", i);
+    items.push_back(item);
+    lines += std::string(i > 1 ? "," : "") + "('O1', '" + item +
+             "', 'ART1', 'Papel carta', 1000, 'U1', 30000000, 'R1')";
+  }
+  db().Exec(lines);
+  int n = 0;
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    test::ResetHostGlobals();
+    base_ = dir_.File("long" + std::to_string(++n));
+    eoc::platform::UnattendedAnswers answers = MetaFile();
+    answers.device.landscape = landscape;
+    ASSERT_EQ(test::RunOnce(answers).response, 1);
+    const auto pages = Pages();
+    ASSERT_GE(pages.size(), 3u) << "expected the 30 lines over at least three pages";
+    std::vector<std::string> printed;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const auto texts = Texts(pages[p]);
+      for (const eoc::platform::DrawText& t : pages[p].texts) {
+        EXPECT_LT(t.y, pages[p].height) << "expected \"" << t.text << "\" on the page";
+        EXPECT_NE(t.text.find_first_not_of('#'), std::string::npos)
+            << "expected a legible amount, not " << t.text;
+      }
+      for (const std::string& t : texts)
+        if (std::find(items.begin(), items.end(), t) != items.end()) printed.push_back(t);
+      const bool continued =
+          std::find(texts.begin(), texts.end(), "(continuaci\xF3n)") != texts.end();
+      EXPECT_EQ(continued, p > 0) << "page " << p + 1;
+      if (p > 0) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "100"), texts.end())
+            << "expected the order number on page " << p + 1;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Proveedor Uno"), texts.end())
+            << "expected the supplier on page " << p + 1;
+      }
+    }
+    EXPECT_EQ(printed, items) << "expected every line once, in order";
+    // 30 lines of 30,000,000 x 1000: subtotal 900,000,000,000, tax 16 %,
+    // discount 10 %.
+    const auto last = Texts(pages.back());
+    for (const char* amount :
+         {"900,000,000,000.00", "144,000,000,000.00", "90,000,000,000.00", "954,000,000,000.00"})
+      EXPECT_NE(std::find(last.begin(), last.end(), amount), last.end())
+          << "expected the total " << amount << " in full";
+  }
+}
+
 TEST_P(PagesTest, EveryOrderOnANewPageWhenTheHostAsks) {
   db().Exec(
       "INSERT INTO OCP (CNSOCP, COMPANIA, BODEGA, NRO_OC, IDTERCERO, ESTADO, DESPACHAR, TRAMITE,"

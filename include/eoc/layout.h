@@ -77,6 +77,14 @@ struct ReportDecl {
   int default_size;
   int default_style;
   std::span<const ControlDecl> controls;  // number = index + 1
+  // A band that never stands alone at the top of a page: when it does not fit
+  // where it falls, the band printed just before it goes to the next page
+  // with it. 0: none.
+  int keep_with_previous = 0;
+  // A band row and its controls, not numbered: drawn under the page header
+  // on every page where the outermost group goes on from the page before,
+  // with the values of the group it continues. Empty: none.
+  std::span<const ControlDecl> continuation = {};
 };
 
 struct WindowDecl {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "eoc/report.h"
 #include "platform/report/text_wrap.h"
@@ -74,11 +75,29 @@ void ApplyStyle(int style, PageFont& f) {
 }  // namespace
 
 BandEngine::BandEngine(const host::ReportDecl& layout, std::span<const host::BoundValue> bound)
-    : layout_(layout), bound_(bound.begin(), bound.end()), shape_(ReportShape::Of(layout)) {
-  controls_.resize(layout.controls.size());
+    : layout_(layout), bound_(bound.begin(), bound.end()) {
+  rows_.assign(layout.controls.begin(), layout.controls.end());
+  if (!layout.continuation.empty() && host::IsBand(layout.continuation.front().kind)) {
+    continuation_ = static_cast<int>(rows_.size()) + 1;
+    rows_.insert(rows_.end(), layout.continuation.begin(), layout.continuation.end());
+  }
+  host::ReportDecl all = layout;
+  all.controls = rows_;
+  shape_ = ReportShape::Of(all);
+  // The continuation shows the outermost group as it went on: its values
+  // are kept with those of that group's footer.
+  if (continuation_ && !shape_.groups.empty()) {
+    const BandShape& band = shape_.bands[static_cast<std::size_t>(continuation_ - 1)];
+    std::vector<int>& kept = shape_.footer_values.front();
+    for (int n = band.first; n <= band.last; ++n) {
+      const int b = rows_[static_cast<std::size_t>(n - 1)].bound;
+      if (b >= 0 && std::find(kept.begin(), kept.end(), b) == kept.end()) kept.push_back(b);
+    }
+  }
+  controls_.resize(rows_.size());
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     ControlState& c = controls_[i];
-    c.decl = &layout.controls[i];
+    c.decl = &rows_[i];
     if (c.decl->picture) ParsePicture(c.decl->picture, c.picture);
     if (c.decl->text) c.text = c.decl->text;
   }
@@ -199,7 +218,12 @@ void BandEngine::PrintGroupBand(int number, int group) {
     s.active = true;
     s.key.assign(key_scratch_);
     if (group == 0) ++groups_started_;
-    if (g.header) PlaceBand(g.header, live_);
+    if (g.header) {
+      opening_group_ = group == 0;
+      PlaceBand(g.header, live_);
+      opening_group_ = false;
+      KeepFooterValues(group);
+    }
   }
   PlaceBand(number, live_);
   KeepFooterValues(group);
@@ -252,17 +276,56 @@ int BandEngine::BandHeight(int number) const {
 void BandEngine::PlaceBand(int number, const std::vector<const void*>& values) {
   const ControlState& b = controls_[static_cast<std::size_t>(number - 1)];
   const int h = BandHeight(number);
-  const int bottom = layout_.detail_y + layout_.detail_h;
-  if (page_open_ && cursor_ > layout_.detail_y && cursor_ + h > bottom) FinishPage();
+  if (page_open_ && cursor_ > first_top_ && cursor_ + h > bottom_) {
+    if (number == layout_.keep_with_previous && previous_.valid && previous_.top > first_top_)
+      CarryPreviousBand();
+    else
+      FinishPage();
+  }
   if (!page_open_) StartPage();
   if (!groups_.empty() && groups_.front().active &&
       (page_key_count_ == 0 || page_keys_[page_key_count_ - 1] != groups_.front().key)) {
     if (page_key_count_ == page_keys_.size()) page_keys_.emplace_back();
     page_keys_[page_key_count_++].assign(groups_.front().key);
   }
+  previous_ = {true, cursor_, cursor_ + h, text_count_, line_count_, image_count_};
   DrawBand(number, layout_.detail_x + OrZero(b.decl->x), cursor_ + OrZero(b.decl->y), values);
   cursor_ += h;
   if (b.page_break_after) FinishPage();
+}
+
+// Takes the band drawn last off the open page, ends the page and draws that
+// band again at the top of the next one, as it was.
+void BandEngine::CarryPreviousBand() {
+  const Placed band = previous_;
+  carried_texts_.assign(std::make_move_iterator(page_.texts.begin() + band.texts),
+                        std::make_move_iterator(page_.texts.begin() + text_count_));
+  carried_lines_.assign(page_.lines.begin() + band.lines, page_.lines.begin() + line_count_);
+  carried_images_.assign(std::make_move_iterator(page_.images.begin() + band.images),
+                         std::make_move_iterator(page_.images.begin() + image_count_));
+  text_count_ = band.texts;
+  line_count_ = band.lines;
+  image_count_ = band.images;
+  FinishPage();
+  StartPage();
+  const int dy = cursor_ - band.top;
+  for (DrawText& t : carried_texts_) {
+    DrawText& to = NextText();
+    to = std::move(t);
+    to.y += dy;
+  }
+  for (DrawLine l : carried_lines_) {
+    if (line_count_ == page_.lines.size()) page_.lines.emplace_back();
+    l.y1 += dy;
+    l.y2 += dy;
+    page_.lines[line_count_++] = l;
+  }
+  for (DrawImage& im : carried_images_) {
+    if (image_count_ == page_.images.size()) page_.images.emplace_back();
+    im.y += dy;
+    page_.images[image_count_++] = std::move(im);
+  }
+  cursor_ += band.bottom - band.top;
 }
 
 void BandEngine::StartPage() {
@@ -271,18 +334,29 @@ void BandEngine::StartPage() {
   page_key_count_ = 0;
   text_count_ = line_count_ = image_count_ = 0;
   page_.width = landscape_ ? kLandscapeWidth : (layout_.paper_w > 0 ? layout_.paper_w : 8500);
-  page_.height = landscape_ ? kLandscapeHeight : (layout_.paper_h > 0 ? layout_.paper_h : 11000);
+  const int paper_h = layout_.paper_h > 0 ? layout_.paper_h : 11000;
+  page_.height = landscape_ ? kLandscapeHeight : paper_h;
+  lift_ = paper_h - page_.height;
+  bottom_ = layout_.detail_y + layout_.detail_h - lift_;
   cursor_ = layout_.detail_y;
+  previous_.valid = false;
   for (int n : shape_.page_headers) {
     const host::ControlDecl& d = *controls_[static_cast<std::size_t>(n - 1)].decl;
     DrawBand(n, OrZero(d.x), OrZero(d.y), live_);
   }
+  if (continuation_ && !groups_.empty() && groups_.front().active && !opening_group_) {
+    const host::ControlDecl& d = *controls_[static_cast<std::size_t>(continuation_ - 1)].decl;
+    DrawBand(continuation_, layout_.detail_x + OrZero(d.x), cursor_ + OrZero(d.y),
+             groups_.front().footer_view);
+    cursor_ += BandHeight(continuation_);
+  }
+  first_top_ = cursor_;
 }
 
 void BandEngine::FinishPage() {
   for (int n : shape_.page_footers) {
     const host::ControlDecl& d = *controls_[static_cast<std::size_t>(n - 1)].decl;
-    DrawBand(n, OrZero(d.x), OrZero(d.y), live_);
+    DrawBand(n, OrZero(d.x), OrZero(d.y) - lift_, live_);
   }
   // Elements past the counts belong to longer earlier pages.
   page_.texts.resize(text_count_);

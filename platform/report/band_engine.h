@@ -27,7 +27,17 @@
 // masked. An image whose file could not be read leaves its place blank.
 //
 // Landscape swaps the paper to 11000 x 8500 and keeps every layout
-// position, the detail area included.
+// position but those measured from the page's foot: the detail area ends,
+// and page footers stand, as far above the bottom edge as on the paper the
+// layout was drawn for, so that nothing is placed below the page.
+//
+// Continuation and keeping together. On a page where the outermost group
+// goes on from the page before, the layout's continuation band is drawn
+// under the page header, with the values of the group it continues (kept
+// like the footer's). The layout's keep-with-previous band never stands
+// alone at the top of a page: when it does not fit, the band drawn just
+// before it leaves its page, which ends there, and both go to the next one
+// (unless that band itself began its page).
 #pragma once
 
 #include <span>
@@ -57,7 +67,7 @@ class BandEngine {
   // Control operations by number (0: the report itself).
   void SetProperty(int control, int property, std::string_view value);
   void SetFont(int control, std::string_view typeface, int size, int color, int style);
-  int LastControl() const { return static_cast<int>(controls_.size()); }
+  int LastControl() const { return static_cast<int>(layout_.controls.size()); }
 
   // The decoded picture of an image control; an empty one leaves its place blank.
   void SetImage(int control, DrawImage image);
@@ -106,6 +116,7 @@ class BandEngine {
   void PlaceBand(int number, const std::vector<const void*>& values);
   void StartPage();
   void FinishPage();
+  void CarryPreviousBand();
   void DrawBand(int number, int x, int y, const std::vector<const void*>& values);
   void DrawControl(ControlState& c, int x, int y, const void* value);
   void DrawAligned(const ControlState& c, int x, int y, std::string_view text);
@@ -117,7 +128,10 @@ class BandEngine {
 
   const host::ReportDecl& layout_;
   std::vector<host::BoundValue> bound_;
+  // The layout's rows, then the continuation band's (numbered after them).
+  std::vector<host::ControlDecl> rows_;
   ReportShape shape_;
+  int continuation_ = 0;  // its band number in rows_, 0 when none
   std::vector<ControlState> controls_;
   PageSink* sink_ = nullptr;
   bool fonts_dirty_ = true;
@@ -142,7 +156,21 @@ class BandEngine {
   int page_number_ = 0;
   int pages_finished_ = 0;
   long groups_started_ = 0;
-  int cursor_ = 0;  // top of the next band in the detail area
+  int cursor_ = 0;              // top of the next band in the detail area
+  int first_top_ = 0;           // where the page's first band of the detail area goes
+  int bottom_ = 0;              // end of the page's detail area
+  int lift_ = 0;                // how far page footers move up on a shorter page
+  bool opening_group_ = false;  // the outermost group's header is being placed
+  // The band drawn last on the open page: where it stands and where its
+  // drawing begins among the page's elements.
+  struct Placed {
+    bool valid = false;
+    int top = 0, bottom = 0;
+    std::size_t texts = 0, lines = 0, images = 0;
+  } previous_;
+  std::vector<DrawText> carried_texts_;
+  std::vector<DrawLine> carried_lines_;
+  std::vector<DrawImage> carried_images_;
   // page_keys(): the first page_key_count_ entries; the rest keep their
   // storage for later pages, so a page allocates nothing for them.
   std::vector<std::string> page_keys_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,6 @@
 #include "eoc01/layout/report_layout.h"
 #include "platform/report/band_engine.h"
 #include "platform/report/font_metrics.h"
-
-// fontconfig keeps its configuration caches for the life of the process.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer calls.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace eoc::platform {
 namespace {
@@ -266,6 +264,131 @@ TEST(PurchaseOrderLayoutTest, OrdinaryAmountsKeepTheirPlaces) {
     const auto found = FindAll(r.out.pages[0], c.shown);
     ASSERT_EQ(found.size(), 1u) << "expected " << c.shown << " printed once";
     EXPECT_NEAR(found[0]->x, c.x + c.moved, 1) << "expected " << c.shown << " at " << c.x + c.moved;
+  }
+}
+
+// An order of `lines` numbered lines ("L001", ...) with its totals, after
+// which the next order "OC-2" starts with one line.
+void PrintNumberedOrder(OrderRun& r, int lines) {
+  r.order["OCP:CNSOCP"] = "1";
+  r.order["OCP:NRO_OC"] = "OC-1";
+  r.order["LOC:RAZONSOCIALPRO"] = "Proveedor Uno";
+  for (int i = 1; i <= lines; ++i) {
+    char item[8];
+    std::snprintf(item, sizeof item, "L%03d", i);
+    r.order["OCPI:ITEM_OC"] = item;
+    r.engine.PrintBand(eoc01::kLineBand);
+  }
+  r.engine.PrintBand(eoc01::kTotalsBand);
+}
+
+// Per page, the marks of what it holds, top to bottom: line items, the
+// totals ("T"), the footer ("F"), an order header ("H <number>") and a
+// continuation line ("C <number> <supplier>").
+std::vector<std::string> PageContents(const PageDrawing& page) {
+  std::vector<std::pair<int, std::string>> marks;
+  const DrawText* supplier_caption = nullptr;
+  for (const DrawText& t : page.texts) {
+    if (t.text.size() == 4 && t.text[0] == 'L') marks.emplace_back(t.y, t.text);
+    if (t.text == "SubTotal de la Orden.......") marks.emplace_back(t.y, "T");
+    if (t.text == "Observaciones :") marks.emplace_back(t.y, "F");
+    if (t.text == "Proveedor :") supplier_caption = &t;
+  }
+  for (const DrawText& t : page.texts) {
+    if (t.text != "Orden de Compra Nro.:") continue;
+    std::string number, supplier;
+    bool continued = false;
+    for (const DrawText& u : page.texts) {
+      if (std::abs(u.y - t.y) > 20) continue;
+      if (u.text.rfind("OC-", 0) == 0) number = u.text;
+      if (u.text == "(continuaci\363n)") continued = true;
+      if (supplier_caption && u.text.rfind("Proveedor ", 0) == 0 && &u != supplier_caption)
+        supplier = u.text;
+    }
+    marks.emplace_back(t.y, (continued ? "C " : "H ") + number + (continued ? " " + supplier : ""));
+  }
+  std::stable_sort(marks.begin(), marks.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (auto& m : marks) out.push_back(m.second);
+  return out;
+}
+
+// Every line of an order appears once, in order, in both orientations, and
+// nothing is drawn below the page's bottom edge.
+TEST(PurchaseOrderLayoutTest, EveryLineOnSomePageInBothOrientations) {
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    OrderRun r;
+    r.engine.SetProperty(0, host::kPropLandscape, landscape ? "1" : "0");
+    PrintNumberedOrder(r, 30);
+    r.engine.EndReport();
+    std::vector<std::string> items;
+    int totals = 0, footers = 0;
+    for (const PageDrawing& page : r.out.pages) {
+      EXPECT_EQ(page.height, landscape ? 8500 : 11000);
+      for (const DrawText& t : page.texts)
+        EXPECT_LE(t.y + HeightOf(t), page.height)
+            << "expected \"" << t.text << "\" above the page's bottom edge";
+      for (const DrawLine& l : page.lines)
+        EXPECT_LE(std::max(l.y1, l.y2), page.height) << "expected every rule inside the page";
+      for (const std::string& m : PageContents(page)) {
+        if (m[0] == 'L') items.push_back(m);
+        totals += m == "T";
+        footers += m == "F";
+      }
+    }
+    ASSERT_EQ(items.size(), 30u) << "expected all 30 lines printed";
+    for (int i = 0; i < 30; ++i) {
+      char item[8];
+      std::snprintf(item, sizeof item, "L%03d", i + 1);
+      EXPECT_EQ(items[static_cast<std::size_t>(i)], item) << "expected the lines in order";
+    }
+    EXPECT_EQ(totals, 1) << "expected the totals once";
+    EXPECT_EQ(footers, 1) << "expected the footer once";
+  }
+}
+
+// A page where an order goes on says which order and supplier it continues;
+// the totals never start a page without the order's last line.
+TEST(PurchaseOrderLayoutTest, ContinuationPagesAndTotalsKeptWithTheirLine) {
+  struct Case {
+    const char* name;
+    int lines;
+    bool next_order;  // another order follows
+    std::vector<std::vector<std::string>> pages;
+  };
+  const std::string kCont = "C OC-1 Proveedor Uno";
+  // clang-format off
+  const Case kCases[] = {
+      {"one_page_no_continuation", 3, false, {{"H OC-1", "L001", "L002", "L003", "T", "F"}}},
+      {"totals_take_the_last_line", 12, false,
+       {{"H OC-1", "L001", "L002", "L003", "L004", "L005", "L006", "L007", "L008", "L009", "L010", "L011"},
+        {kCont, "L012", "T", "F"}}},
+      {"lines_go_on", 14, false,
+       {{"H OC-1", "L001", "L002", "L003", "L004", "L005", "L006", "L007", "L008", "L009", "L010", "L011", "L012", "L013"},
+        {kCont, "L014", "T", "F"}}},
+      {"footer_alone_names_its_order_not_the_next", 10, true,
+       {{"H OC-1", "L001", "L002", "L003", "L004", "L005", "L006", "L007", "L008", "L009", "L010", "T"},
+        {kCont, "F", "H OC-2", "L001", "T", "F"}}},
+  };
+  // clang-format on
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OrderRun r;
+    PrintNumberedOrder(r, c.lines);
+    if (c.next_order) {
+      r.order["OCP:CNSOCP"] = "2";
+      r.order["OCP:NRO_OC"] = "OC-2";
+      r.order["LOC:RAZONSOCIALPRO"] = "Proveedor Dos";
+      r.order["OCPI:ITEM_OC"] = "L001";
+      r.engine.PrintBand(eoc01::kLineBand);
+      r.engine.PrintBand(eoc01::kTotalsBand);
+    }
+    r.engine.EndReport();
+    std::vector<std::vector<std::string>> got;
+    for (const PageDrawing& page : r.out.pages) got.push_back(PageContents(page));
+    EXPECT_EQ(got, c.pages);
   }
 }
 
