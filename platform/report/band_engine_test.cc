@@ -113,7 +113,8 @@ const DrawText* FindText(const PageDrawing& page, std::string_view text) {
 std::string Markers(const PageDrawing& page) {
   std::vector<std::pair<int, std::string>> found;
   for (const DrawText& t : page.texts)
-    if (t.text == "GH" || t.text == "LN" || t.text == "TT" || t.text == "IM" || t.text == "GF")
+    if (t.text == "GH" || t.text == "LN" || t.text == "TT" || t.text == "IM" || t.text == "GF" ||
+        t.text == "CT")
       found.emplace_back(t.y, t.text);
   std::stable_sort(found.begin(), found.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -308,6 +309,94 @@ TEST(BandEngineTest, LandscapeSwapsThePaperKeepsPositions) {
   EXPECT_EQ(p.width, 11000);
   EXPECT_EQ(p.height, 8500);
   EXPECT_EQ(Markers(p), "GH@938 LN@2458 GF@2990");
+}
+
+// Landscape pages end their detail area, and stand their footers, as far
+// above the bottom edge as portrait pages do: 8500 - 1270, 9833 - 2500.
+TEST(BandEngineTest, LandscapeBreaksAtItsOwnHeight) {
+  Fixture f;
+  f.engine.SetProperty(0, host::kPropLandscape, "1");
+  f.Run("kA L L L L L L L L L L L L L L E");
+  ASSERT_EQ(f.out.pages.size(), 2u);
+  EXPECT_EQ(Markers(f.out.pages[0]),
+            "GH@938 LN@2458 LN@3000 LN@3542 LN@4084 LN@4626 LN@5168 LN@5710 LN@6252");
+  EXPECT_EQ(Markers(f.out.pages[1]), "LN@948 LN@1490 LN@2032 LN@2574 LN@3116 LN@3658 GF@4190");
+  for (const PageDrawing& p : f.out.pages) {
+    const DrawText* footer = FindText(p, "PF");
+    ASSERT_NE(footer, nullptr) << "expected the page footer on every page";
+    EXPECT_EQ(footer->y, 9833 - 2500) << "expected the page footer 2500 higher in landscape";
+  }
+}
+
+// The layout above with a continuation band, and the totals kept with the
+// band before them.
+// clang-format off
+constexpr host::ControlDecl kContinuation[] = {
+    {"?CONT", Kind::kDetail, 0, 0, kAuto, 250},
+    {"?CT", Kind::kText, 0, 0, kAuto, kAuto, {}, Align::kLeft, 0, "CT"},
+    {"?CONTKEY", Kind::kValue, 3000, 0, kAuto, kAuto, {}, Align::kLeft, 0, nullptr, "s10", kKey},
+};
+// clang-format on
+const host::ReportDecl kKeptLayout = {
+    "TEST$ORDERS", "P1$REPORT", 250, 938,       7927,        8792,         8500, 11000, 1,
+    "Arial",       8,           400, kControls, kTotalsBand, kContinuation};
+
+TEST(BandEngineTest, ContinuationAndTotalsKeptWithTheirLine) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<std::string> pages;
+    std::vector<std::string> continued;  // per page, the key its continuation shows
+  };
+  // clang-format off
+  const Case kCases[] = {
+      {"fits_one_page", "kA L T E", {"GH@938 LN@2458 TT@2990 GF@3803"}, {""}},
+      {"totals_take_their_line", "kA L L L L L L L L L L L L T E",
+       {"GH@938 LN@2458 LN@3000 LN@3542 LN@4084 LN@4626 LN@5168 LN@5710 LN@6252 LN@6794 LN@7336 LN@7878",
+        "CT@938 LN@1198 TT@1730 GF@2543"},
+       {"", "A"}},
+      {"lines_go_on_under_the_continuation", "kA L L L L L L L L L L L L L L T E",
+       {"GH@938 LN@2458 LN@3000 LN@3542 LN@4084 LN@4626 LN@5168 LN@5710 LN@6252 LN@6794 LN@7336 "
+        "LN@7878 LN@8420 LN@8962",
+        "CT@938 LN@1198 TT@1730 GF@2543"},
+       {"", "A"}},
+      {"footer_alone_shows_the_group_it_closes", "kA L L L L L L L L L L T kB L T E",
+       {"GH@938 LN@2458 LN@3000 LN@3542 LN@4084 LN@4626 LN@5168 LN@5710 LN@6252 LN@6794 LN@7336 TT@7868",
+        "CT@938 GF@1188 GH@2626 LN@4146 TT@4678 GF@5491"},
+       {"", "A"}},
+      {"a_new_group_on_a_new_page_is_no_continuation", "B kA L T kB L T E",
+       {"GH@938 LN@2458 TT@2990 GF@3803", "GH@938 LN@2458 TT@2990 GF@3803"}, {"", ""}},
+  };
+  // clang-format on
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Values v;
+    const std::vector<host::BoundValue> bound = v.Bound();
+    BandEngine engine{kKeptLayout, bound};
+    Pages out;
+    engine.SetSink(&out);
+    std::istringstream in{std::string(c.script)};
+    std::string op;
+    while (in >> op) {
+      if (op[0] == 'k') v.key = op.substr(1);
+      if (op == "L") engine.PrintBand(kLineBand);
+      if (op == "T") engine.PrintBand(kTotalsBand);
+      if (op == "B") engine.SetProperty(kFooterBand, host::kPropPageBreakAfter, "1");
+      if (op == "E") engine.EndReport();
+    }
+    std::vector<std::string> got, continued;
+    for (const PageDrawing& p : out.pages) {
+      got.push_back(Markers(p));
+      const DrawText* ct = FindText(p, "CT");
+      std::string key;
+      for (const DrawText& t : p.texts)
+        if (ct && t.y == ct->y && t.x == 250 + 3000) key = t.text;
+      continued.push_back(key);
+    }
+    EXPECT_EQ(got, c.pages);
+    EXPECT_EQ(continued, c.continued) << "expected each continuation to show the key it continues";
+    EXPECT_EQ(engine.LastControl(), 24) << "expected the continuation's rows unnumbered";
+  }
 }
 
 }  // namespace
