@@ -202,6 +202,7 @@ Box BandEngine::ControlBox(const ControlState& c) const {
     return b;
   }
   b.bottom = b.top + (d.h != kAuto ? d.h : c.measure.TextHeight());
+  b.keep = c.measure.TextWidth(" ");
   int w = d.w;
   if (w == kAuto) {
     if (d.kind == Kind::kText) {
@@ -254,6 +255,7 @@ void BandEngine::FindRooms() {
         // Right-aligned and centred texts of a declared width stay in it.
         if (d.align != host::Align::kLeft && d.w != kAuto)
           c.room.width = std::min(c.room.width, d.w - d.offset);
+        c.room.fill = std::min(c.room.fill, c.room.width);
       }
     }
   }
@@ -428,7 +430,8 @@ void BandEngine::DrawControl(ControlState& c, int x, int y, const void* value) {
     case Kind::kTextBox: {
       std::string_view text = c.text;
       if (value) text = TextAt(bound_[static_cast<std::size_t>(d.bound)], value);
-      const int width = std::min(d.w == kAuto ? INT_MAX : d.w, c.room.width);
+      // Its own width where its room holds it, else what a text that makes way gets.
+      const int width = d.w != kAuto && d.w <= c.room.width ? d.w : c.room.fill;
       const int spacing = c.measure.LineSpacing();
       int max_lines = INT_MAX;
       if (d.h != kAuto) max_lines = std::max(1, (d.h - c.measure.TextHeight()) / spacing + 1);
@@ -473,7 +476,7 @@ void BandEngine::DrawFitted(const ControlState& c, int x, int y, std::string_vie
     DrawAligned(c, x, y, text);
     return;
   }
-  FitText(shown, c.room.width, c.measure, c.room.lines, lines_, fit_scratch_);
+  FitText(shown, c.room.fill, c.measure, c.room.lines, lines_, fit_scratch_);
   const int spacing = c.measure.LineSpacing();
   for (std::size_t i = 0; i < lines_.size(); ++i)
     DrawAligned(c, x, y + static_cast<int>(i) * spacing, lines_[i]);

@@ -75,18 +75,17 @@ struct FitCase {
 };
 
 // Arial 8 pt: "Tornillo" is 396 wide, a blank 31, "de" 123, "acero" 314.
-// The address has 900 up to the label and three lines above the value
-// below; the terms have the whole width to the right margin and one line;
-// the code 400 up to its column rule (and a little past it) and three
-// lines; the note box 1500 up to its caption and the two lines its height
-// holds.
+// The address has 900 up to the label (less a blank when it makes way) and
+// three lines above the value below; the terms have the whole width to the right margin and one
+// line; the code 400 up to its column rule (and a little past it) and three lines; the note box
+// 1500 up to its caption and the two lines its height holds.
 // clang-format off
 const FitCase kFitCases[] = {
     {"fits_before_label_unchanged", kAddr, "Tornillo de acero   ", {"Tornillo de acero"}},
     {"clipped_at_label_wraps", kAddr, "Tornillo de acero inoxidable", {"Tornillo de acero", "inoxidable"}},
     {"wrapped_then_ellipsis", kAddr,
      "Calle de los Tornillos de acero inoxidable numero cuarenta y cinco al fondo",
-     {"Calle de los", "Tornillos de acero", Ellipsized("inoxidable num")}},
+     {"Calle de los", "Tornillos de", Ellipsized("acero inoxidabl")}},
     {"right_margin_one_line", kTerms, "Pago a treinta dias",  {"Pago a treinta dias"}},
     {"rule_reached_within_allowance", kCode, "0001", {"0001"}},
     {"rule_wraps_code", kCode, "TORN ACERO", {"TORN", "ACERO"}},

@@ -13,14 +13,16 @@ Room FindRoom(int x, int y, int line_height, int spacing, int right_limit, int b
               std::span<const Box> others) {
   Room room;
   // `bar`: where the nearest neighbour stands; `end`: where the text may end.
-  int bar = right_limit, end = right_limit;
+  int bar = right_limit, end = right_limit, keep = 0;
   for (const Box& b : others) {
     if (!b.narrows || b.left <= x || b.left + b.reach >= end) continue;
     if (!Meet(y, y + line_height, b.top, b.bottom)) continue;
     bar = b.left;
     end = b.left + b.reach;
+    keep = b.keep;
   }
   room.width = std::max(0, end - x);
+  room.fill = std::max(0, room.width - keep);
   // Further lines while the block below the first line stays clear of every
   // control within the width and inside the band.
   for (;;) {

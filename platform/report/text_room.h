@@ -17,10 +17,12 @@ struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
   bool narrows = true;
   int reach = 0;  // how far past its left edge a text beside it may end
+  int keep = 0;   // the blank a text that had to make way leaves before it
 };
 
 struct Room {
-  int width = 0;  // from the text's start
+  int width = 0;  // from the text's start: a text this wide stands as laid out
+  int fill = 0;   // what a wider text is wrapped and cut to
   int lines = 1;  // at least one
 };
 
