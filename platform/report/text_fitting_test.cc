@@ -65,7 +65,7 @@ std::vector<const DrawText*> Column(const PageDrawing& page, int x, int y0, int 
   return found;
 }
 
-std::string Ellipsized(std::string s) { return s + kEllipsis; }
+std::string Ellipsized(const std::string& s) { return s + kEllipsis; }
 
 struct FitCase {
   const char* name;
