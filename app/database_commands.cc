@@ -31,6 +31,8 @@ constexpr OptionSpec kDemoSpecs[] = {
     {"--db", "URL", false, "base de datos: sqlite:RUTA o postgresql://..."},
     {"--orders", "N", false, "número de órdenes (por omisión 200)"},
     {"--seed", "S", false, "semilla: los mismos datos para la misma semilla (por omisión 1)"},
+    {"--full-texts", nullptr, false,
+     "nombres, direcciones, condiciones y descripciones llenas hasta el ancho de su campo"},
 };
 // clang-format on
 
@@ -100,6 +102,7 @@ int DemoDbCommand(std::span<const std::string> args) {
   if (Status s = Number<std::uint64_t>(o, "--seed", 0, UINT64_MAX, options.seed); !s.ok()) {
     return UsageError("demo-db", s.message());
   }
+  options.full_texts = o.Has("--full-texts");
   std::unique_ptr<platform::Connection> db;
   if (Status s = Open(o, db); !s.ok()) return Fail(s.message());
   const std::string where = Shown(platform::UrlWithoutPassword(o.Get("--db")));

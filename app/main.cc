@@ -37,7 +37,7 @@ const Command kCommands[] = {
      "imprime las órdenes de compra con el módulo EOC01", PrintOptionSpecs, PrintEndingBySignal},
     {"init-db", "init-db --db URL", "crea el esquema en una base de datos vacía", InitDbOptionSpecs,
      InitDbCommand},
-    {"demo-db", "demo-db --db URL [--orders N] [--seed S]",
+    {"demo-db", "demo-db --db URL [--orders N] [--seed S] [--full-texts]",
      "llena una base de datos nueva con datos de demostración", DemoDbOptionSpecs, DemoDbCommand},
 };
 // clang-format on

@@ -121,7 +121,8 @@ bool Contains(const std::string& text, const std::string& needle) {
   return lower(text).find(lower(needle)) != std::string::npos;
 }
 
-DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::string& pg_server) {
+DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::string& pg_server,
+                           bool full_texts) {
   static std::atomic<int> counter{0};
   platform::Status s;
   if (kind == "sqlite") {
@@ -151,6 +152,7 @@ DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::stri
   demo::DemoOptions options;
   options.orders = orders;
   options.seed = 11;
+  options.full_texts = full_texts;
   if (s.ok()) s = demo::FillDemoDatabase(*connection_, options);
   if (!s.ok()) error_ = s.message();
 }

@@ -51,10 +51,12 @@ class ProgramCopy {
 
 // A new database filled with `orders` demo orders by the demo generator:
 // "sqlite" (a file in a temporary folder) or "postgres" (a new database on
-// `pg_server`, dropped at the end). Check error() before use.
+// `pg_server`, dropped at the end); `full_texts` fills its descriptive
+// texts to their fields' width. Check error() before use.
 class DemoDatabase {
  public:
-  DemoDatabase(const std::string& kind, long orders, const std::string& pg_server = "");
+  DemoDatabase(const std::string& kind, long orders, const std::string& pg_server = "",
+               bool full_texts = false);
   ~DemoDatabase();
   const std::string& error() const { return error_; }
   const std::string& url() const { return url_; }

@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kLandscapeWidth = 11000, kLandscapeHeight = 8500;
 
+// How far a text may reach past a rule beside it: a glyph's advance ends in
+// blank side bearing, so a text that long does not ink the rule (a bold
+// "0001" in the item column reaches 8 past it).
+constexpr int kRuleAllowance = 12;
+
 int OrZero(int v) { return v == kAuto ? 0 : v; }
 
 bool IsOn(std::string_view value) { return host::TrimRight(value) == "1"; }
@@ -189,6 +194,90 @@ void BandEngine::ResolveFonts() {
     c.measure = FontMeasure{&FindFace(f.typeface, f.weight >= 600, f.italic), f.size_pt};
   }
   fonts_dirty_ = false;
+  FindRooms();
+}
+
+bool BandEngine::IsFitted(const ControlState& c) const {
+  const host::ControlDecl& d = *c.decl;
+  if (d.hidden) return false;
+  if (d.kind == Kind::kText || d.kind == Kind::kTextBox) return true;
+  return d.kind == Kind::kValue && d.bound >= 0 && d.bound < static_cast<int>(bound_.size()) &&
+         !IsNumeric(bound_[static_cast<std::size_t>(d.bound)].type);
+}
+
+// Where a control stands in its band. A value of no declared width takes
+// what its picture can print: a fitted one its room, a number all its
+// positions.
+Box BandEngine::ControlBox(const ControlState& c) const {
+  const host::ControlDecl& d = *c.decl;
+  Box b;
+  b.left = OrZero(d.x);
+  b.top = OrZero(d.y);
+  if (d.kind == Kind::kLine) {
+    b.right = b.left + std::max(0, OrZero(d.w)) + 1;
+    b.bottom = b.top + std::max(0, OrZero(d.h)) + 1;
+    b.narrows = OrZero(d.h) != 0;
+    if (b.narrows) b.reach = kRuleAllowance;
+    return b;
+  }
+  b.bottom = b.top + (d.h != kAuto ? d.h : c.measure.TextHeight());
+  b.keep = c.measure.TextWidth(" ");
+  int w = d.w;
+  if (w == kAuto) {
+    if (d.kind == Kind::kText) {
+      w = d.offset + c.measure.TextWidth(host::TrimRight(c.text));
+    } else if (c.fitted) {
+      w = d.offset + c.room.width;
+    } else if (d.kind == Kind::kValue || d.kind == Kind::kPageNumber) {
+      int positions = c.picture.width;
+      if (c.picture.kind == Picture::Kind::kDate) positions = 10;
+      if (c.picture.kind == Picture::Kind::kTime) positions = 8;
+      if (c.picture.kind == Picture::Kind::kPattern)
+        positions = static_cast<int>(c.picture.pattern.size());
+      w = positions * c.measure.TextWidth("0");
+    } else {
+      w = 0;
+    }
+  }
+  b.right = b.left + std::max(1, w);
+  return b;
+}
+
+// Rooms depend only on the layout and the fonts: they are found once per
+// font change. A first round finds the widths, a second the lines, now that
+// the fitted values' boxes reach as far as they may print.
+void BandEngine::FindRooms() {
+  std::vector<Box> others;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t band = 0; band < controls_.size(); ++band) {
+      const ControlState& b = controls_[band];
+      if (!host::IsBand(b.decl->kind)) continue;
+      const BandShape& s = shape_.bands[band];
+      const bool on_page = b.decl->kind == Kind::kPageHeader || b.decl->kind == Kind::kPageFooter;
+      const int band_x = (on_page ? 0 : layout_.detail_x) + OrZero(b.decl->x);
+      int right_limit = layout_.detail_x + layout_.detail_w - band_x;
+      if (b.decl->w != kAuto) right_limit = std::min(right_limit, b.decl->w);
+      const int bottom_limit = BandHeight(static_cast<int>(band) + 1);
+      for (int n = s.first; n <= s.last; ++n) {
+        ControlState& c = controls_[static_cast<std::size_t>(n - 1)];
+        if (round == 0) c.fitted = IsFitted(c);
+        if (!c.fitted) continue;
+        others.clear();
+        for (int m = s.first; m <= s.last; ++m) {
+          const ControlState& o = controls_[static_cast<std::size_t>(m - 1)];
+          if (m != n && !o.decl->hidden) others.push_back(ControlBox(o));
+        }
+        const host::ControlDecl& d = *c.decl;
+        const int start = OrZero(d.x) + d.offset;
+        c.room = FindRoom(start, OrZero(d.y), c.measure.TextHeight(), c.measure.LineSpacing(),
+                          right_limit, bottom_limit, others);
+        // Right-aligned and centred texts of a declared width stay in it.
+        if (d.align != host::Align::kLeft && d.w != kAuto)
+          c.room.width = std::min(c.room.width, d.w - d.offset);
+        c.room.fill = std::min(c.room.fill, c.room.width);
+      }
+    }
+  }
 }
 
 void BandEngine::PrintBand(int number) {
@@ -400,10 +489,13 @@ void BandEngine::DrawControl(ControlState& c, int x, int y, const void* value) {
   switch (d.kind) {
     case Kind::kValue:
       FormatValue(c, value, scratch_);
-      DrawAligned(c, x, y, scratch_);
+      if (c.fitted)
+        DrawFitted(c, x, y, scratch_);
+      else
+        DrawAligned(c, x, y, scratch_);
       break;
     case Kind::kText:
-      DrawAligned(c, x, y, c.text);
+      DrawFitted(c, x, y, c.text);
       break;
     case Kind::kPageNumber:
       FormatNumber(c.picture, page_number_, scratch_);
@@ -412,11 +504,12 @@ void BandEngine::DrawControl(ControlState& c, int x, int y, const void* value) {
     case Kind::kTextBox: {
       std::string_view text = c.text;
       if (value) text = TextAt(bound_[static_cast<std::size_t>(d.bound)], value);
-      const int width = d.w == kAuto ? INT_MAX : d.w;
+      // Its own width where its room holds it, else what a text that makes way gets.
+      const int width = d.w != kAuto && d.w <= c.room.width ? d.w : c.room.fill;
       const int spacing = c.measure.LineSpacing();
       int max_lines = INT_MAX;
       if (d.h != kAuto) max_lines = std::max(1, (d.h - c.measure.TextHeight()) / spacing + 1);
-      WrapText(text, width, c.measure, max_lines, lines_);
+      FitText(text, width, c.measure, max_lines, lines_, fit_scratch_);
       for (std::size_t i = 0; i < lines_.size(); ++i)
         DrawAligned(c, x, y + static_cast<int>(i) * spacing, lines_[i]);
       break;
@@ -447,6 +540,20 @@ void BandEngine::DrawControl(ControlState& c, int x, int y, const void* value) {
     default:
       break;
   }
+}
+
+// A text as laid out when it fits its room; otherwise wrapped onto the lines
+// the room has, the last one ended with an ellipsis where it is cut.
+void BandEngine::DrawFitted(const ControlState& c, int x, int y, std::string_view text) {
+  const std::string_view shown = host::TrimRight(text);
+  if (c.measure.TextWidth(shown) <= c.room.width) {
+    DrawAligned(c, x, y, text);
+    return;
+  }
+  FitText(shown, c.room.fill, c.measure, c.room.lines, lines_, fit_scratch_);
+  const int spacing = c.measure.LineSpacing();
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    DrawAligned(c, x, y + static_cast<int>(i) * spacing, lines_[i]);
 }
 
 // Left: `offset` from the left edge; right: the end of the text `offset`

@@ -23,8 +23,16 @@
 // Controls. Hidden controls never draw. A text box wraps its text at word
 // boundaries within its width and shows as many lines as its height holds
 // (the last line needs only the text height, at least one line); the rest
-// is cut and the band never grows. Lines and texts may overlap; nothing is
-// masked. An image whose file could not be read leaves its place blank.
+// is cut and the band never grows. An image whose file could not be read
+// leaves its place blank.
+//
+// Fitting. A text (fixed, a text value or a text box) stays inside the room
+// its band gives it: up to the next visible control to its right whose
+// height meets its line, or the right margin (the detail area's right
+// edge). A text wider than that wraps at word boundaries onto the lines
+// below it that meet no other control within the band; what still does not
+// fit ends in an ellipsis. A text that fits is drawn exactly as laid out.
+// Numbers, dates and page numbers keep their pictures.
 //
 // Landscape swaps the paper to 11000 x 8500 and keeps every layout
 // position but those measured from the page's foot: the detail area ends,
@@ -50,6 +58,7 @@
 #include "platform/report/font_metrics.h"
 #include "platform/report/picture.h"
 #include "platform/report/report_structure.h"
+#include "platform/report/text_room.h"
 
 namespace eoc::platform {
 
@@ -109,9 +118,17 @@ class BandEngine {
     FontMeasure measure;
     bool page_break_after = false;
     DrawImage image;
+    // A text kept to the room its band gives it (fixed texts, text values
+    // and text boxes; numbers keep their pictures).
+    bool fitted = false;
+    Room room;
   };
 
   void ResolveFonts();
+  void FindRooms();
+  Box ControlBox(const ControlState& c) const;
+  bool IsFitted(const ControlState& c) const;
+  void DrawFitted(const ControlState& c, int x, int y, std::string_view text);
   void PrintGroupBand(int number, int group);
   void PlaceBand(int number, const std::vector<const void*>& values);
   void StartPage();
@@ -175,7 +192,7 @@ class BandEngine {
   // storage for later pages, so a page allocates nothing for them.
   std::vector<std::string> page_keys_;
   std::size_t page_key_count_ = 0;
-  std::string scratch_, key_scratch_;
+  std::string scratch_, key_scratch_, fit_scratch_;
   std::vector<std::string_view> lines_;
 };
 

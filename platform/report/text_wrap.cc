@@ -1,5 +1,6 @@
 #include "platform/report/text_wrap.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "eoc/types.h"
@@ -63,6 +64,27 @@ void WrapText(std::string_view text, int width, const FontMeasure& font, int max
     if (!hard_break)
       while (pos < text.size() && IsBlank(text[pos])) ++pos;
   }
+}
+
+bool FitText(std::string_view text, int width, const FontMeasure& font, int max_lines,
+             std::vector<std::string_view>& lines, std::string& last) {
+  WrapText(text, width, font, max_lines, lines);
+  if (lines.empty()) return false;
+  const std::size_t start = static_cast<std::size_t>(lines.back().data() - text.data());
+  const std::size_t end = start + lines.back().size();
+  const std::size_t rest = text.find_first_not_of(" \t\r\n", end);
+  if (rest == std::string_view::npos) return false;
+  // The last line as far as it goes before a line break, then shortened
+  // until the ellipsis fits beside it.
+  std::string_view line = text.substr(start);
+  line = line.substr(0, std::min(line.size(), line.find_first_of("\r\n")));
+  const int room = width - font.TextWidth(std::string_view(&kEllipsis, 1));
+  while (!line.empty() && font.TextWidth(line) > room) line.remove_suffix(1);
+  line = host::TrimRight(line, kBlanks);
+  last.assign(line);
+  last.push_back(kEllipsis);
+  lines.back() = last;
+  return true;
 }
 
 }  // namespace eoc::platform

@@ -43,5 +43,45 @@ TEST(TextWrapTest, BreaksAtWordBoundaries) {
   }
 }
 
+struct FitCase {
+  const char* name;
+  const char* text;
+  int width;
+  int max_lines;
+  std::vector<std::string> expected;  // "~" stands for the ellipsis
+  bool cut;
+};
+
+// clang-format off
+const FitCase kFitCases[] = {
+    {"fits_no_ellipsis", "Tornillo de acero", 2000, 1, {"Tornillo de acero"}, false},
+    {"last_line_refilled_then_cut", "Tornillo de acero inoxidable", 1000, 1, {"Tornillo de acero i~"}, true},
+    {"cut_after_wrapped_lines", "Tornillo de acero inoxidable", 600, 2, {"Tornillo de", "acero ino~"}, true},
+    {"rest_after_a_line_break", "uno\ndos", 2000, 1, {"uno~"}, true},
+    {"only_blanks_after", "uno   \n  \n", 2000, 1, {"uno"}, false},
+    {"room_for_the_ellipsis_alone", "Tornillo", 100, 1, {"~"}, true},
+};
+// clang-format on
+
+TEST(TextWrapTest, FitEndsCutTextsWithAnEllipsis) {
+  const FontMeasure m{&FindFace("Arial", false, false), 8};
+  std::vector<std::string_view> lines;
+  std::string last;
+  for (const FitCase& c : kFitCases) {
+    EXPECT_EQ(FitText(c.text, c.width, m, c.max_lines, lines, last), c.cut) << c.name;
+    std::vector<std::string> got;
+    for (std::string_view l : lines) {
+      std::string shown(l);
+      for (char& ch : shown)
+        if (ch == kEllipsis) ch = '~';
+      got.push_back(shown);
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+    if (c.width < m.TextWidth(std::string_view(&kEllipsis, 1))) continue;
+    for (std::string_view l : lines)
+      EXPECT_LE(m.TextWidth(l), c.width) << c.name << ": a line wider than its room: " << l;
+  }
+}
+
 }  // namespace
 }  // namespace eoc::platform

@@ -62,11 +62,12 @@ long AllRows(platform::Connection& db) {
   return rows;
 }
 
-DemoSummary Fill(TestDatabase& db, long orders, std::uint64_t seed) {
+DemoSummary Fill(TestDatabase& db, long orders, std::uint64_t seed, bool full_texts = false) {
   DemoSummary summary;
   DemoOptions options;
   options.orders = orders;
   options.seed = seed;
+  options.full_texts = full_texts;
   platform::Status s = FillDemoDatabase(db.connection(), options, &summary);
   EOC_EXPECT_OK(s);
   return summary;
@@ -191,6 +192,44 @@ TEST_P(DemoTest, AwkwardCasesArePresent) {
   for (const Case& c : kCases) {
     EXPECT_GT(QueryNumber(db().connection(), c.sql), 0) << c.name;
   }
+}
+
+// With full texts every descriptive field holds as many characters as its
+// column (one fewer where the cut fell on a blank), the same for the same
+// seed; keys and codes stay as they are.
+TEST_P(DemoTest, FullTextsFillDescriptiveFieldsToTheirWidth) {
+  TestDatabase plain(GetParam()), again(GetParam());
+  ASSERT_TRUE(plain.ok() && again.ok()) << plain.error() << again.error();
+  Fill(db(), 40, 5, true);
+  Fill(again, 40, 5, true);
+  Fill(plain, 40, 5);
+  EXPECT_EQ(Dump(db().connection()), Dump(again.connection()));
+  struct Column {
+    const host::TableDecl& table;
+    const char* field;
+  };
+  const Column kFilled[] = {
+      {host::kProDecl, "RAZONSOCIAL"},   {host::kProDecl, "DIRECCION"},
+      {host::kProDecl, "TELEFONOS"},     {host::kAnxDecl, "TEXTO"},
+      {host::kOcpDecl, "OBSERVACIONES"}, {host::kOcpiDecl, "DESCRIPCION"},
+      {host::kEprDecl, "DIRECCION"},     {host::kCiuDecl, "NOMBRE"},
+  };
+  for (const Column& c : kFilled) {
+    long width = -1;
+    for (const host::FieldDecl& f : c.table.fields)
+      if (std::string_view(f.name) == c.field) width = static_cast<long>(f.size) - 1;
+    ASSERT_GT(width, 0) << c.table.label << "." << c.field;
+    const std::string length = std::string("LENGTH(") + c.field + ")) FROM " + c.table.label;
+    EXPECT_GE(QueryNumber(db().connection(), "SELECT MIN(" + length), width - 1)
+        << c.table.label << "." << c.field << " should be filled to its " << width << " characters";
+    EXPECT_LE(QueryNumber(db().connection(), "SELECT MAX(" + length), width)
+        << c.table.label << "." << c.field;
+  }
+  const char* kKeys[] = {"SELECT NRO_OC, IDTERCERO, ANX2, COMPRADOR FROM OCP ORDER BY 1",
+                         "SELECT CNSOCP, ITEM_OC, ARTICULO, CCOSTO FROM OCPI ORDER BY 1, 2"};
+  for (const char* sql : kKeys)
+    EXPECT_EQ(QueryText(db().connection(), sql), QueryText(plain.connection(), sql))
+        << "full texts changed keys: " << sql;
 }
 
 EOC_ON_EACH_DATABASE(DemoTest);

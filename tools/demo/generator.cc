@@ -9,7 +9,7 @@ platform::Status FillDemoDatabase(platform::Connection& db, const DemoOptions& o
                                   DemoSummary* summary) {
   if (options.orders < 0) return platform::Status::InvalidInput("el número de órdenes es negativo");
   SplitMix rng(options.seed);
-  RowWriter out(db);
+  RowWriter out(db, options.full_texts);
   DemoWorld world;
   platform::Status s = WriteMasterData(out, rng, world);
   if (s.ok()) s = WriteOrders(out, rng, world, options.orders, options.progress);

@@ -19,6 +19,9 @@ inline constexpr const char* kDemoWarehouse = "01";
 struct DemoOptions {
   long orders = 200;
   std::uint64_t seed = 1;
+  // Descriptive texts (names, addresses, phones, terms, observations,
+  // descriptions) filled with more words to their columns' full width.
+  bool full_texts = false;
   // Called after every few hundred orders and at the end, with the orders
   // written so far (for a progress line).
   std::function<void(long orders_written)> progress;

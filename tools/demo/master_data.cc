@@ -44,11 +44,11 @@ Status Supplier(RowWriter& out, const std::string& id, const char* kind, const s
   return out.Add(Row(host::kProDecl)
                      .Text("IDTERCERO", id)
                      .Text("TIPO", kind)
-                     .Text("RAZONSOCIAL", name)
+                     .Prose("RAZONSOCIAL", name)
                      .Text("NIT", nit)
-                     .Text("CONTACTO", contact)
-                     .Text("DIRECCION", address)
-                     .Text("TELEFONOS", phones));
+                     .Prose("CONTACTO", contact)
+                     .Prose("DIRECCION", address)
+                     .Prose("TELEFONOS", phones, PhoneWords()));
 }
 
 Status WritePlaces(RowWriter& out) {
@@ -56,15 +56,15 @@ Status WritePlaces(RowWriter& out) {
     Status s = out.Add(Row(host::kCiuDecl)
                            .Text("CODIGO", c.code)
                            .Text("DEPARTAMENTO", c.department)
-                           .Text("NOMBRE", c.name));
+                           .Prose("NOMBRE", c.name));
     if (!s.ok()) return s;
   }
   for (const Company& c : Companies()) {
     Status s = out.Add(Row(host::kEprDecl)
                            .Text("COMPANIA", c.code)
-                           .Text("NOMBRE", c.name)
+                           .Prose("NOMBRE", c.name)
                            .Text("NIT", c.nit)
-                           .Text("DIRECCION", c.address)
+                           .Prose("DIRECCION", c.address)
                            .Text("TELEFONO", c.phone)
                            .Text("FAX", c.fax)
                            .Text("MUNICIPIO", c.city));
@@ -86,8 +86,8 @@ Status PeopleAndCodes(RowWriter& out) {
       Status s = out.Add(Row(host::kFunDecl)
                              .Text("CODIGO", BuyerCode(c.code, i))
                              .Text("COMPANIA", c.code)
-                             .Text("NOMBRE2", Buyers()[i].surnames)
-                             .Text("NOMBRE1", Buyers()[i].given));
+                             .Prose("NOMBRE2", Buyers()[i].surnames)
+                             .Prose("NOMBRE1", Buyers()[i].given));
       if (!s.ok()) return s;
     }
   }
@@ -125,7 +125,7 @@ Status PeopleAndCodes(RowWriter& out) {
     }
   }
   for (const Annex& a : Annexes()) {
-    Status s = out.Add(Row(host::kAnxDecl).Text("ANEXO", a.code).Text("TEXTO", a.text));
+    Status s = out.Add(Row(host::kAnxDecl).Text("ANEXO", a.code).Prose("TEXTO", a.text));
     if (!s.ok()) return s;
   }
   return Status::Ok();
@@ -141,7 +141,7 @@ Status ArticlesOf(RowWriter& out, SplitMix& rng, DemoWorld& world) {
     Status s = out.Add(
         Row(host::kArtDecl)
             .Text("ARTICULO", key.code)
-            .Text("DESCRIPCION", a.description)
+            .Prose("DESCRIPCION", a.description)
             .Text("REFERENCIA", "REF-" + Digits(rng.Below(100000), 5))
             .Text("ESPECIFICACION", std::string(a.description) + ". " + rng.Pick(LineNotes()))
             .Text("IMPUTACION", a.tax));

@@ -195,7 +195,7 @@ class OrderWriter {
             .Date("F_APROBACION", IsoDate(day + rng_.Between(0, 3)))
             .Text("ORIGEN", p.origen)
             .Text("USUARIO", "compras" + p.company)
-            .Text("OBSERVACIONES", observations));
+            .Prose("OBSERVACIONES", observations));
     if (!s.ok()) return s;
 
     double total = 0;
@@ -236,7 +236,7 @@ class OrderWriter {
                         .Text("CNSOCP", cnsocp)
                         .Text("ITEM_OC", Digits(j + 1, 3))
                         .Text("ARTICULO", article)
-                        .Text("DESCRIPCION", description)
+                        .Prose("DESCRIPCION", description)
                         .Number("Q_OC", qty)
                         .Number("Q_RECIBIDA", 0)
                         .Text("REFERENCIA", "REF-" + Digits(rng_.Below(100000), 5))

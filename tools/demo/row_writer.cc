@@ -61,6 +61,29 @@ Row& Row::Text(std::string_view field, std::string_view utf8) {
   return *this;
 }
 
+Row& Row::Prose(std::string_view field, std::string_view utf8, std::span<const char* const> more) {
+  Text(field, utf8);
+  values_[IndexOf(field)].more = more;
+  return *this;
+}
+
+// The words follow in turn from a place the text itself picks, so the same
+// rows come out for the same seed.
+void Row::FillProse() {
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    Value& v = values_[i];
+    if (v.kind != Value::kText || v.more.empty()) continue;
+    const std::size_t width = WidthOf(table_->fields[i]);
+    std::size_t at = v.text.size() % v.more.size();
+    while (CutCharacters(v.text, width).size() == v.text.size()) {
+      if (!v.text.empty()) v.text += ' ';
+      v.text += v.more[at++ % v.more.size()];
+    }
+    v.text = CutCharacters(v.text, width);
+    while (!v.text.empty() && v.text.back() == ' ') v.text.pop_back();
+  }
+}
+
 Row& Row::Number(std::string_view field, double value) {
   Value& v = values_[IndexOf(field)];
   v.kind = Value::kNumber;
@@ -156,7 +179,8 @@ class RowWriter::TableInserts {
   std::unique_ptr<platform::Statement> batch_, single_;
 };
 
-RowWriter::RowWriter(platform::Connection& db) : db_(db) {}
+RowWriter::RowWriter(platform::Connection& db, bool fill_prose)
+    : db_(db), fill_prose_(fill_prose) {}
 RowWriter::~RowWriter() = default;
 
 RowWriter::TableInserts& RowWriter::For(const host::TableDecl& table) {
@@ -172,7 +196,13 @@ Status RowWriter::Add(const Row& row) {
     if (Status s = db_.Begin(); !s.ok()) return s;
     in_transaction_ = true;
   }
-  if (Status s = For(row.table()).Add(row); !s.ok()) return s;
+  if (fill_prose_) {
+    Row full = row;
+    full.FillProse();
+    if (Status s = For(row.table()).Add(full); !s.ok()) return s;
+  } else if (Status s = For(row.table()).Add(row); !s.ok()) {
+    return s;
+  }
   ++rows_;
   if (++rows_in_transaction_ < kRowsPerTransaction) return Status::Ok();
   return FlushAll();

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "eoc/host_api/connection.h"
 #include "eoc/records.h"
+#include "tools/demo/vocabulary.h"
 
 namespace eoc::demo {
 
@@ -24,6 +26,12 @@ class Row {
   // The field must exist in the table (a wrong name is a programming error
   // and aborts). Texts are cut to the field's width in characters.
   Row& Text(std::string_view field, std::string_view utf8);
+  // A descriptive text: as Text, but a writer that fills texts extends it
+  // with `more` words, in turn, to the field's full width.
+  Row& Prose(std::string_view field, std::string_view utf8,
+             std::span<const char* const> more = ProseWords());
+  // Every descriptive text extended to its field's width.
+  void FillProse();
   Row& Number(std::string_view field, double value);
   Row& Date(std::string_view field, std::string_view iso);  // "YYYY-MM-DD"
 
@@ -36,6 +44,7 @@ class Row {
     enum Kind { kEmpty, kText, kNumber, kDate } kind = kEmpty;
     std::string text;
     double number = 0;
+    std::span<const char* const> more;  // a descriptive text's further words
   };
   std::size_t IndexOf(std::string_view field) const;
 
@@ -47,7 +56,8 @@ class Row {
 // thousand rows.
 class RowWriter {
  public:
-  explicit RowWriter(platform::Connection& db);
+  // `fill_prose`: descriptive texts are filled to their fields' width.
+  explicit RowWriter(platform::Connection& db, bool fill_prose = false);
   ~RowWriter();
 
   platform::Status Add(const Row& row);
@@ -61,6 +71,7 @@ class RowWriter {
   platform::Status FlushAll();
 
   platform::Connection& db_;
+  bool fill_prose_;
   std::vector<std::unique_ptr<TableInserts>> tables_;
   bool in_transaction_ = false;
   long rows_ = 0;

@@ -188,10 +188,60 @@ std::span<const char* const> SupplierKinds() { return kSupplierKinds; }
 std::span<const char* const> SupplierCores() { return kSupplierCores; }
 std::span<const char* const> SupplierForms() { return kSupplierForms; }
 std::span<const char* const> Streets() { return kStreets; }
+// Mixed on purpose: long and short words, accents, capitals and digits, as
+// names, addresses and terms are written.
+constexpr const char* kProseWords[] = {
+    "Comercializadora",
+    "de",
+    "Suministros",
+    "Industriales",
+    "MANTENIMIENTO",
+    "y",
+    "Logística",
+    "Integral",
+    "del",
+    "Occidente",
+    "bodega",
+    "12,",
+    "entrada",
+    "por",
+    "la",
+    "portería",
+    "sur,",
+    "frente",
+    "a",
+    "estación",
+    "El",
+    "Cóndor,",
+    "Dosquebradas",
+    "pago",
+    "treinta",
+    "días",
+    "después",
+    "radicación",
+    "factura",
+    "anticipo",
+    "40%",
+    "contra",
+    "entrega",
+    "ÚNICAMENTE",
+    "Ángela",
+    "Echeverri",
+    "Kilómetro",
+    "7",
+    "vía",
+    "Pereira",
+};
+constexpr const char* kPhoneWords[] = {
+    "-", "(606)", "322", "4455", "315", "1234567", "300", "7654321", "ext.", "118",
+};
+
 std::span<const char* const> Places() { return kPlaces; }
 std::span<const char* const> LineNotes() { return kLineNotes; }
 std::span<const char* const> Observations() { return kObservations; }
 std::span<const char* const> CostCentres() { return kCostCentres; }
 std::span<const char* const> Contacts() { return kContacts; }
+std::span<const char* const> ProseWords() { return kProseWords; }
+std::span<const char* const> PhoneWords() { return kPhoneWords; }
 
 }  // namespace eoc::demo

@@ -79,5 +79,8 @@ std::span<const char* const> LineNotes();      // text appended to line descript
 std::span<const char* const> Observations();   // order observations
 std::span<const char* const> CostCentres();    // OCPI.CCOSTO
 std::span<const char* const> Contacts();       // OCP.CONTACTO
+// Words that extend descriptive texts to their full width, and phone numbers.
+std::span<const char* const> ProseWords();
+std::span<const char* const> PhoneWords();
 
 }  // namespace eoc::demo
