@@ -201,6 +201,9 @@ bool BandEngine::IsFitted(const ControlState& c) const {
   const host::ControlDecl& d = *c.decl;
   if (d.hidden) return false;
   if (d.kind == Kind::kText || d.kind == Kind::kTextBox) return true;
+  // A number, date or time keeps its picture, also when it is held as text.
+  const Picture::Kind shape = c.picture.kind;
+  if (shape != Picture::Kind::kText && shape != Picture::Kind::kNone) return false;
   return d.kind == Kind::kValue && d.bound >= 0 && d.bound < static_cast<int>(bound_.size()) &&
          !IsNumeric(bound_[static_cast<std::size_t>(d.bound)].type);
 }

@@ -267,7 +267,8 @@ TEST(PurchaseOrderLayoutTest, OrdinaryAmountsKeepTheirPlaces) {
   }
 }
 
-// An order of `lines` numbered lines ("L001", ...) with its totals, after
+// An order of `lines` numbered lines (items "0001", ..., marked "L001", ...,
+// digits as real items are, which fit their bold column) with its totals, after
 // which the next order "OC-2" starts with one line.
 void PrintNumberedOrder(OrderRun& r, int lines) {
   r.order["OCP:CNSOCP"] = "1";
@@ -275,7 +276,7 @@ void PrintNumberedOrder(OrderRun& r, int lines) {
   r.order["LOC:RAZONSOCIALPRO"] = "Proveedor Uno";
   for (int i = 1; i <= lines; ++i) {
     char item[8];
-    std::snprintf(item, sizeof item, "L%03d", i);
+    std::snprintf(item, sizeof item, "%04d", i);
     r.order["OCPI:ITEM_OC"] = item;
     r.engine.PrintBand(eoc01::kLineBand);
   }
@@ -289,7 +290,8 @@ std::vector<std::string> PageContents(const PageDrawing& page) {
   std::vector<std::pair<int, std::string>> marks;
   const DrawText* supplier_caption = nullptr;
   for (const DrawText& t : page.texts) {
-    if (t.text.size() == 4 && t.text[0] == 'L') marks.emplace_back(t.y, t.text);
+    if (t.text.size() == 4 && t.text[0] == '0' && t.x < 300)
+      marks.emplace_back(t.y, "L" + t.text.substr(1));
     if (t.text == "SubTotal de la Orden.......") marks.emplace_back(t.y, "T");
     if (t.text == "Observaciones :") marks.emplace_back(t.y, "F");
     if (t.text == "Proveedor :") supplier_caption = &t;
@@ -381,7 +383,7 @@ TEST(PurchaseOrderLayoutTest, ContinuationPagesAndTotalsKeptWithTheirLine) {
       r.order["OCP:CNSOCP"] = "2";
       r.order["OCP:NRO_OC"] = "OC-2";
       r.order["LOC:RAZONSOCIALPRO"] = "Proveedor Dos";
-      r.order["OCPI:ITEM_OC"] = "L001";
+      r.order["OCPI:ITEM_OC"] = "0001";
       r.engine.PrintBand(eoc01::kLineBand);
       r.engine.PrintBand(eoc01::kTotalsBand);
     }
