@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eoc/host_api/host.h"
+#include "platform/run_tally.h"
 
 namespace eoc::host {
 

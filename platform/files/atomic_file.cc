@@ -15,6 +15,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/files/write_all.h"
+#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {

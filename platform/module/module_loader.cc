@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "eoc/host_api/module.h"
@@ -18,6 +19,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/module/shared_object_check.h"
+#include "platform/run_tally.h"
 
 namespace eoc {
 namespace {
@@ -164,8 +166,30 @@ Status LoadModule(std::string_view path) {
   return Status::Ok();
 }
 
-void RunEOC01() {
-  if (Procedure procedure = loaded_procedure.load()) procedure();
+RunWatch::RunWatch() : tally_(std::make_unique<platform::RunTally>()) {}
+RunWatch::~RunWatch() = default;
+
+RunProgress RunWatch::Now() const {
+  const platform::LiveCounts c = tally_->Now();
+  return {c.orders_total, c.orders_read, c.pages_written, c.pages_to_print, c.pages_printed};
+}
+
+RunResult RunEOC01(RunWatch& watch) {
+  const Procedure procedure = loaded_procedure.load();
+  if (!procedure) {
+    RunResult r;
+    r.status = Status::Refused(
+        "no hay un módulo cargado: eoc::LoadModule debe cargarlo antes de eoc::RunEOC01");
+    return r;
+  }
+  platform::TallyScope scope(watch.tally_.get());
+  procedure();
+  return watch.tally_->Result();
+}
+
+RunResult RunEOC01() {
+  RunWatch watch;
+  return RunEOC01(watch);
 }
 
 }  // namespace eoc

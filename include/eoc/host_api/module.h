@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "eoc/export.h"
+#include "eoc/host_api/run_result.h"
 #include "eoc/status.h"
 
 namespace eoc {
@@ -28,8 +29,11 @@ EOC_API std::string ModuleFile(std::string_view path);
 // versions) (before any run starts).
 EOC_API Status LoadModule(std::string_view path = {});
 
-// One EOC01 run of the loaded module on the calling thread (any thread,
-// once LoadModule succeeded; without a loaded module it does nothing).
-EOC_API void RunEOC01();
+// One EOC01 run of the loaded module on the calling thread, and what that
+// run alone did (any thread; each thread's run is its own). Without a loaded
+// module nothing runs and the result's status says so.
+EOC_API RunResult RunEOC01();
+// The same, with `watch` showing other threads how far it has come.
+EOC_API RunResult RunEOC01(RunWatch& watch);
 
 }  // namespace eoc
