@@ -27,8 +27,7 @@ constexpr std::size_t kMissingNamed = 10;
 
 // Lists the orders `r` selects, as the run did, after the run, and compares
 // them with those whose printing started in `run`.
-platform::Status FindMissingOrders(const PrintRequest& r, const RunResult& run,
-                                   MissingOrders& out);
+platform::Status FindMissingOrders(const PrintRequest& r, const RunResult& run, MissingOrders& out);
 
 // What the host program saw of the run besides the globals.
 struct RunFacts {

@@ -61,7 +61,10 @@ class EOC_API RunTally {
     pages_printed_ = 0;
     pages_to_print_ = pages;
   }
-  void PagePrinted() { ++pages_printed_; ++pages_printed_total_; }
+  void PagePrinted() {
+    ++pages_printed_;
+    ++pages_printed_total_;
+  }
 
   WrittenFiles& written() { return written_; }
   const WrittenFiles& written() const { return written_; }
@@ -71,10 +74,10 @@ class EOC_API RunTally {
   RunResult Result() const;
 
  private:
-  std::atomic<long> pages_written_{0}, outputs_failed_{0}, statements_refused_{0},
-      reads_failed_{0}, rows_unusable_{0}, orders_total_{-1}, orders_read_{0},
-      orders_started_{0}, pages_to_print_{0}, pages_printed_{0}, pages_printed_total_{0};
-  mutable std::mutex mu_;  // guards the lists below
+  std::atomic<long> pages_written_{0}, outputs_failed_{0}, statements_refused_{0}, reads_failed_{0},
+      rows_unusable_{0}, orders_total_{-1}, orders_read_{0}, orders_started_{0}, pages_to_print_{0},
+      pages_printed_{0}, pages_printed_total_{0};
+  mutable std::mutex mu_;             // guards the lists below
   std::vector<std::string> started_;  // in the order they started
   std::set<std::string, std::less<>> started_set_;
   std::vector<std::string> pages_lost_;  // in the order they were lost

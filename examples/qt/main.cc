@@ -34,9 +34,8 @@ QString Told(const eoc::RunResult& r) {
   std::fflush(stdout);
   if (!r.status.ok()) return QString::fromStdString(r.status.message());
   if (r.response != 1) return QStringLiteral("No se imprimió: respuesta %1").arg(r.response);
-  QString text = QStringLiteral("%1 órdenes impresas en %2 páginas")
-                     .arg(r.orders_printed.size())
-                     .arg(r.pages);
+  QString text =
+      QStringLiteral("%1 órdenes impresas en %2 páginas").arg(r.orders_printed.size()).arg(r.pages);
   if (const eoc::Status s = r.FellShort(); !s.ok())
     text += QStringLiteral("\n") + QString::fromStdString(s.message());
   return text;
