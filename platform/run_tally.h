@@ -23,15 +23,10 @@ struct ZafGlobals;
 
 namespace eoc::platform {
 
-// The counts the progress line shows (any thread may read them).
-struct LiveCounts {
-  long pages_written = 0;
-  long orders_total = -1;  // -1 until the count is read
-  long orders_read = 0;    // order rows the selection has read
+// The counts a run's watchers see, with those its result tells at the end
+// (any thread may read them).
+struct LiveCounts : RunProgress {
   long orders_started = 0;
-  // Pages of the print job being sent, and how many have gone.
-  long pages_to_print = 0;
-  long pages_printed = 0;
   long outputs_failed = 0;
   long statements_refused = 0;
   long reads_failed = 0;

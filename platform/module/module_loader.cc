@@ -169,10 +169,7 @@ Status LoadModule(std::string_view path) {
 RunWatch::RunWatch() : tally_(std::make_unique<platform::RunTally>()) {}
 RunWatch::~RunWatch() = default;
 
-RunProgress RunWatch::Now() const {
-  const platform::LiveCounts c = tally_->Now();
-  return {c.orders_total, c.orders_read, c.pages_written, c.pages_to_print, c.pages_printed};
-}
+RunProgress RunWatch::Now() const { return tally_->Now(); }
 
 RunResult RunEOC01(RunWatch& watch) {
   const Procedure procedure = loaded_procedure.load();
