@@ -63,7 +63,7 @@ RunResult RunTally::Result() const {
   RunResult r;
   r.response = host::ThisThreadResponse();
   r.orders_reported = host::ThisThreadReportedOrders();
-  r.copies = host::ThisThreadDeviceAnswer().NCOPIAS.get();
+  r.copies = copies_.load();
   r.orders_selected = orders_total_.load();
   r.pages = pages_written_.load();
   r.pages_printed = pages_printed_total_.load();

@@ -56,6 +56,8 @@ class EOC_API RunTally {
     pages_printed_ = 0;
     pages_to_print_ = pages;
   }
+  // The device dialog answered, with `copies` copies.
+  void DeviceChosen(long copies) { copies_ = copies; }
   void PagePrinted() {
     ++pages_printed_;
     ++pages_printed_total_;
@@ -64,14 +66,14 @@ class EOC_API RunTally {
   WrittenFiles& written() { return written_; }
   const WrittenFiles& written() const { return written_; }
 
-  // The run's result from what it counted (response, reported orders and
-  // copies come from the calling thread's run record).
+  // The run's result from what it counted (the response and the reported
+  // orders come from the calling thread's run record).
   RunResult Result() const;
 
  private:
   std::atomic<long> pages_written_{0}, outputs_failed_{0}, statements_refused_{0}, reads_failed_{0},
       rows_unusable_{0}, orders_total_{-1}, orders_read_{0}, orders_started_{0}, pages_to_print_{0},
-      pages_printed_{0}, pages_printed_total_{0};
+      pages_printed_{0}, pages_printed_total_{0}, copies_{0};
   mutable std::mutex mu_;             // guards the lists below
   std::vector<std::string> started_;  // in the order they started
   std::set<std::string, std::less<>> started_set_;

@@ -21,9 +21,10 @@ std::string BuildDir() {
   return b ? b : ".";
 }
 
-// The calling thread's page images go to this base; each run's thread sets
-// its own.
+// The calling thread's page images go to this base, in this many copies;
+// each run's thread sets its own.
 thread_local std::string t_file_base;
+thread_local int t_copies = 1;
 
 // The unattended answers, with the page images of each thread's run in
 // files of its own.
@@ -34,6 +35,7 @@ class FilesOfTheThread : public eoc::ForwardingUi {
   bool ChooseDevice(eoc::host::ZafGlobals& zaf) override {
     eoc::DeviceAnswer device = device_;
     device.file_base = t_file_base;
+    device.copies = t_copies;
     eoc::platform::FillZaf(device, zaf);
     return true;
   }
@@ -67,9 +69,15 @@ class EmbeddedRuns : public ::testing::Test {
   void TearDown() override { eoc::InstallUi(nullptr); }
 
   // One run on the calling thread into page images `name`NNN.wmf.
-  eoc::RunResult Run(const std::string& name) {
+  eoc::RunResult Run(const std::string& name, int copies = 1) {
     t_file_base = dir_.File(name);
+    t_copies = copies;
     return eoc::RunEOC01();
+  }
+
+  static void SetCompany(const char* company) {
+    eoc::host::GlobalsLock lock;
+    eoc::host::GLO.CIAUSR = company;
   }
 
   eoc::test::TempDir dir_;
@@ -119,6 +127,28 @@ TEST_F(EmbeddedRuns, EachRunReportsWhatItAloneDid) {
   EXPECT_EQ(first.files_written.front(), dir_.File("uno001.wmf"));
   EXPECT_EQ(first.files_written.back(), dir_.File("uno.wsy"));
   EXPECT_EQ(second.files_written.back(), dir_.File("dos.wsy"));
+}
+
+// A run that prints nothing after one that printed, on the same thread:
+// nothing of the earlier run shows in its result.
+TEST_F(EmbeddedRuns, ARunThatPrintsNothingReportsNothingOfTheRunBefore) {
+  EOC_ASSERT_OK(eoc::UseDatabase("sqlite:" + demo_));
+  const eoc::RunResult printed = Run("tres", 3);
+  EOC_ASSERT_OK(printed.status);
+  ASSERT_GT(printed.pages, 0);
+  EXPECT_EQ(printed.copies, 3);
+
+  SetCompany("99");  // no orders: the run ends once they are counted
+  const eoc::RunResult empty = Run("nada", 2);
+  SetCompany("01");
+  EOC_ASSERT_OK(empty.status);
+  EXPECT_EQ(empty.orders_selected, 0);
+  EXPECT_EQ(empty.pages, 0) << "expected none of the earlier run's pages";
+  EXPECT_EQ(empty.copies, 2) << "expected the copies of its own device choice";
+  EXPECT_TRUE(empty.orders_printed.empty());
+  EXPECT_TRUE(empty.orders_reported.empty());
+  EXPECT_TRUE(empty.files_written.empty())
+      << "expected none of the earlier run's files, got " << empty.files_written.front();
 }
 
 TEST_F(EmbeddedRuns, TwoThreadsRunningAtOnceEachGetTheirOwn) {
