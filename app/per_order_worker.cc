@@ -202,7 +202,7 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.empresa)};
 
   // This thread's own run, whatever runs on other threads do meanwhile.
-  const RunResult outcome = RunEOC01();
+  const RunResult outcome = Run();
   const bool back = ::chdir(s.dir.c_str()) == 0;
 
   for (const std::string& n : ui.notices()) {

@@ -287,7 +287,7 @@ int PrintCommand(std::span<const std::string> args) {
           {c.orders_read, c.orders_total, c.pages_written, c.pages_to_print, c.pages_printed},
           elapsed.count());
     });
-    facts.run = RunEOC01(watch);
+    facts.run = Run(watch);
   }
   platform::Status traced = trace.Close();
   if (platform::Status s = reads.Close(); traced.ok()) traced = s;

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
 
   // What the run did is its own, whatever runs on other threads.
   eoc::RunResult result;
-  std::thread run([&] { result = eoc::RunEOC01(); });
+  std::thread run([&] { result = eoc::Run(); });
   run.join();
   if (!result.status.ok()) {
     std::fprintf(stderr, "%s\n", result.status.message().c_str());

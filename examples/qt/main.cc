@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   int exit_code = 1;
   QObject::connect(print, &QPushButton::clicked, [&] {
     print->setEnabled(false);
-    const eoc::RunResult r = eoc::RunEOC01();  // returns once the run has ended
+    const eoc::RunResult r = eoc::Run();  // returns once the run has ended
     outcome->setText(Told(r));
     exit_code = r.status.ok() && r.response == 1 && r.FellShort().ok() ? 0 : 1;
     print->setEnabled(true);

@@ -41,7 +41,7 @@ TEST(Embed, LoadsTheModuleBesideTheHostAndRunsItOnTheCallingThread) {
   std::FILE* file = std::fopen(trace.c_str(), "w");
   ASSERT_NE(file, nullptr);
   eoc::TraceStatementsTo(file);
-  const eoc::RunResult run = eoc::RunEOC01();
+  const eoc::RunResult run = eoc::Run();
   eoc::TraceStatementsTo(nullptr);
   EOC_EXPECT_OK(run.status);
   std::fclose(file);

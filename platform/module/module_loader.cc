@@ -171,12 +171,12 @@ RunWatch::~RunWatch() = default;
 
 RunProgress RunWatch::Now() const { return tally_->Now(); }
 
-RunResult RunEOC01(RunWatch& watch) {
+RunResult Run(RunWatch& watch) {
   const Procedure procedure = loaded_procedure.load();
   if (!procedure) {
     RunResult r;
     r.status = Status::Refused(
-        "no hay un módulo cargado: eoc::LoadModule debe cargarlo antes de eoc::RunEOC01");
+        "no hay un módulo cargado: eoc::LoadModule debe cargarlo antes de eoc::Run");
     return r;
   }
   platform::TallyScope scope(watch.tally_.get());
@@ -184,9 +184,14 @@ RunResult RunEOC01(RunWatch& watch) {
   return watch.tally_->Result();
 }
 
-RunResult RunEOC01() {
+RunResult Run() {
   RunWatch watch;
-  return RunEOC01(watch);
+  return Run(watch);
+}
+
+void RunEOC01() {
+  // What the run did, its callers read from the globals; no module, no run.
+  Run().status.IgnoreFailure();
 }
 
 }  // namespace eoc

@@ -72,7 +72,7 @@ class EmbeddedRuns : public ::testing::Test {
   eoc::RunResult Run(const std::string& name, int copies = 1) {
     t_file_base = dir_.File(name);
     t_copies = copies;
-    return eoc::RunEOC01();
+    return eoc::Run();
   }
 
   static void SetCompany(const char* company) {
@@ -192,12 +192,20 @@ TEST(EmbedWithoutModule, RunningSaysThatNoModuleIsLoaded) {
 
 TEST(EmbedWithoutModule, ChildRuns) {
   if (!std::getenv("EOC_EMBED_NO_MODULE")) GTEST_SKIP() << "run by RunningSaysThatNoModuleIsLoaded";
-  const eoc::RunResult r = eoc::RunEOC01();
+  const eoc::RunResult r = eoc::Run();
   EXPECT_EQ(r.status.code(), eoc::StatusCode::kRefused);
   EXPECT_NE(r.status.message().find("no hay un módulo cargado"), std::string::npos)
       << "expected the missing module named: " << r.status.message();
   EXPECT_EQ(r.response, 0);
   EXPECT_EQ(r.pages, 0);
+  // The form without a result runs nothing either: the globals stay as set.
+  {
+    eoc::host::GlobalsLock lock;
+    eoc::host::GLOBALRESPONSE = 9;
+  }
+  eoc::RunEOC01();
+  eoc::host::GlobalsLock lock;
+  EXPECT_EQ(eoc::host::GLOBALRESPONSE, 9) << "expected no run without a module";
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What one EOC01 run did, returned by eoc::RunEOC01 on the thread that ran
+// What one EOC01 run did, returned by eoc::Run on the thread that ran
 // it: its answer, what it printed and wrote, and what it could not do. It
 // counts that run alone, whatever ran before it or runs on other threads.
 #pragma once
@@ -78,7 +78,7 @@ struct RunProgress {
 };
 
 // A run that another thread follows while it runs (a progress line): give it
-// to RunEOC01 on the run's thread and read Now() from any thread.
+// to Run on the run's thread and read Now() from any thread.
 class EOC_API RunWatch {
  public:
   RunWatch();
@@ -88,7 +88,7 @@ class EOC_API RunWatch {
   RunProgress Now() const;
 
  private:
-  friend RunResult RunEOC01(RunWatch& watch);
+  friend RunResult Run(RunWatch& watch);
   std::unique_ptr<platform::RunTally> tally_;
 };
 
