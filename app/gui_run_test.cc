@@ -26,6 +26,7 @@
 #include "app/eoc_child.h"
 #include "app/progress_line.h"
 #include "eoc/host_api/host.h"
+#include "platform/run_tally.h"
 #include "platform/testing/testing.h"
 #include "testing/child_process.h"
 
@@ -82,7 +83,7 @@ void ReadTerminal(Person& p) {
 // generous minute has passed.
 bool TerminalShowsTheCounters(Person& p) {
   if (!p.reading.isValid()) p.reading.start();
-  const platform::ProgressCounters c = platform::Progress();
+  const platform::LiveCounts c = platform::ThisThreadTally().Now();
   const std::string line = RunProgressText(
       {c.orders_read, c.orders_total, c.pages_written, c.pages_to_print, c.pages_printed}, 0);
   if (p.terminal_text.find("\r\033[K" + line) != std::string::npos) p.counters_line = line;
@@ -97,7 +98,7 @@ void Look(Person& p) {
     QWidget* view = w->objectName() == "ventana" ? w : nullptr;
     if (!view || !view->isVisible()) continue;
     p.window_titles.insert(view->windowTitle());
-    p.pages_at_last_sight = platform::Progress().pages_written;
+    p.pages_at_last_sight = platform::ThisThreadTally().Now().pages_written;
     if (p.pages_at_first_sight < 0) p.pages_at_first_sight = p.pages_at_last_sight;
   }
   QWidget* modal = QApplication::activeModalWidget();

@@ -201,9 +201,8 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   const std::string numbers = DocumentNumbers(d, *s.orders);
   platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.empresa)};
 
-  const platform::ProgressCounters before = platform::Progress();
-  RunEOC01();
-  const platform::ProgressCounters after = platform::Progress();
+  // This thread's own run, whatever runs on other threads do meanwhile.
+  const RunResult outcome = Run();
   const bool back = ::chdir(s.dir.c_str()) == 0;
 
   for (const std::string& n : ui.notices()) {
@@ -211,12 +210,10 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   }
   DocumentResult r;
   r.done = true;
-  r.pages = after.pages_written - before.pages_written;
-  // This thread's own run, whatever runs on other threads left in the
-  // globals.
-  const int response = host::ThisThreadResponse();
+  r.pages = outcome.pages;
+  const int response = outcome.response;
   std::set<std::string> reported;
-  for (const std::string& key : host::ThisThreadReportedOrders()) reported.insert(Utf8(key));
+  for (const std::string& key : outcome.orders_reported) reported.insert(Utf8(key));
   for (int o : d.orders) {
     if (reported.count((*s.orders)[static_cast<std::size_t>(o)].key)) r.reported.push_back(o);
   }
@@ -227,12 +224,13 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   std::error_code ec;
   if (!ui.problem().empty()) {
     r = Failed(Utf8(ui.problem()));
+  } else if (!outcome.status.ok()) {
+    r = Failed(outcome.status.message());
   } else if (response != 1) {
     r = Failed("la ejecución terminó con la respuesta " + std::to_string(response));
-  } else if (after.outputs_failed > before.outputs_failed) {
+  } else if (outcome.shortfall.outputs_failed > 0) {
     r = Failed("no se pudo escribir el documento" + NoticesOf(ui));
-  } else if (after.reads_failed > before.reads_failed ||
-             after.rows_unusable > before.rows_unusable) {
+  } else if (outcome.shortfall.reads_failed > 0 || outcome.shortfall.rows_unusable > 0) {
     // A read that failed or a row that could not be used leaves the document short.
     r = Failed("no se pudieron leer todos los datos de la orden" + NoticesOf(ui));
   } else if (!back) {

@@ -1,16 +1,19 @@
 // eoc print: the globals from the options, the database, the user
 // interface, one call of EOC01, and the outcome on standard output.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/host_setup.h"
@@ -91,6 +94,8 @@ class TraceFile {
     platform::Status s = file.Begin(path);
     if (s.ok()) {
       const int fd = file.ReleaseFd();
+      struct stat st;
+      if (::fstat(fd, &st) == 0) written_ = {st.st_dev, st.st_ino};
       stream_ = ::fdopen(fd, "w");
       if (!stream_) ::close(fd);
       s = stream_ ? file.Commit() : platform::Status::IoError(path);
@@ -116,6 +121,14 @@ class TraceFile {
       return platform::Status::IoError("no se pudo escribir el archivo de trazas " + Shown(path_));
     return platform::Status::Ok();
   }
+  // True when the name now holds another writer's file (a concurrent run's);
+  // a file removed since is not another's.
+  bool Replaced() const {
+    struct stat st;
+    if (path_.empty() || ::lstat(path_.c_str(), &st) != 0) return false;
+    return std::pair(st.st_dev, st.st_ino) != written_;
+  }
+  const std::string& path() const { return path_; }
   // Reached open only when the command ends before its run: the trace is
   // then not the command's result, and the command reports its own failure.
   ~TraceFile() { Close().IgnoreFailure(); }
@@ -124,6 +137,7 @@ class TraceFile {
   void (*send_to_)(std::FILE*);
   std::string path_;
   std::FILE* stream_ = nullptr;
+  std::pair<dev_t, ino_t> written_{};  // the file made, while the name holds it
 };
 
 // Qt ends the process when the platform of its windows cannot start (no
@@ -262,25 +276,23 @@ int PrintCommand(std::span<const std::string> args) {
   // for ever.
   platform::RemoveStalePageFolders();
   RunFacts facts;
+  // The progress line follows the run from its own thread.
+  RunWatch watch;
   {
     const auto began = std::chrono::steady_clock::now();
-    ProgressLine progress([began] {
-      const platform::ProgressCounters c = platform::Progress();
+    ProgressLine progress([began, &watch] {
+      const eoc::RunProgress c = watch.Now();
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
       return RunProgressText(
           {c.orders_read, c.orders_total, c.pages_written, c.pages_to_print, c.pages_printed},
           elapsed.count());
     });
-    RunEOC01();
+    facts.run = Run(watch);
   }
   platform::Status traced = trace.Close();
   if (platform::Status s = reads.Close(); traced.ok()) traced = s;
-
-  int response = 0;
-  {
-    host::GlobalsLock lock;
-    response = host::GLOBALRESPONSE;
-  }
+  if (!facts.run.status.ok()) return Fail(facts.run.status.message());
+  const int response = facts.run.response;
   if (platform::EndRequested()) {
     platform::InstallUi(nullptr);
     platform::CloseThreadDatabase();
@@ -292,9 +304,9 @@ int PrintCommand(std::span<const std::string> args) {
   facts.refusal = platform::Utf8From1252(seen.refusal);
   // A run that fell short may have left selected orders out: which, is
   // looked up again in the database.
-  const platform::Status shortfall = platform::RunShortfall();
+  const platform::Status shortfall = facts.run.FellShort();
   if (response == 1 && !shortfall.ok()) {
-    if (const platform::Status s = FindMissingOrders(r, facts.missing); !s.ok()) {
+    if (const platform::Status s = FindMissingOrders(r, facts.run, facts.missing); !s.ok()) {
       std::fprintf(stderr, "eoc: no se pudo saber qu\u00e9 \u00f3rdenes seleccionadas faltan: %s\n",
                    Printable(told(s.message())).c_str());
     }
@@ -309,7 +321,12 @@ int PrintCommand(std::span<const std::string> args) {
   if (!traced.ok()) return Fail(traced.message());
   // A concurrent run wrote the same names after this one: what is there now
   // is not this run's output.
-  if (const std::vector<std::string> lost = platform::ReplacedOutputs(); !lost.empty()) {
+  std::vector<std::string> lost = facts.run.files_replaced;
+  for (const TraceFile* t : {&trace, &reads}) {
+    if (t->Replaced()) lost.push_back(t->path());
+  }
+  std::sort(lost.begin(), lost.end());
+  if (!lost.empty()) {
     return Fail(std::to_string(lost.size()) +
                 " archivo(s) de esta ejecución fueron reemplazados por otra (" +
                 Shown(lost.front()) + (lost.size() > 1 ? ", ..." : "") + ")");

@@ -67,7 +67,7 @@ std::string PrintWords(const RunFacts& facts, bool printed, const platform::Prin
   if (facts.preview_asked && !facts.preview_print) {
     return "no se imprimió nada: en la vista previa no se pidió imprimir";
   }
-  if (facts.preview_asked && platform::Progress().outputs_failed > 0) {
+  if (facts.preview_asked && facts.run.shortfall.outputs_failed > 0) {
     return "no se imprimió nada: la impresión falló (vea los avisos)";
   }
   return "no se imprimió nada";
@@ -83,19 +83,21 @@ bool IsCopy(const std::string& base, const std::string& path) {
          std::all_of(rest.begin(), rest.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The outputs of the run the print setup `zaf` describes that this process
-// wrote and that still hold what it wrote, in the order they were made: the
-// page copies (with the gaps of pages that got none), the index, the print
-// file.
-std::vector<std::string> WrittenFiles(const host::ZafGlobals& zaf) {
+// The outputs of the run the print setup `zaf` describes that the run wrote
+// and that still hold what it wrote, in the order they were made: the page
+// copies (with the gaps of pages that got none), the index, the print file.
+std::vector<std::string> WrittenFiles(const host::ZafGlobals& zaf, const RunResult& run) {
   std::vector<std::string> files;
   const std::string base = platform::SystemPath(zaf.TMPFILE.view());
   if (base.empty()) return files;
-  for (std::string& f : platform::OutputsWritten()) {
-    if (IsCopy(base, f)) files.push_back(std::move(f));
+  bool index = false, print_file = false;
+  for (const std::string& f : run.files_written) {
+    if (IsCopy(base, f)) files.push_back(f);
+    index = index || f == base + ".wsy";
+    print_file = print_file || f == base;
   }
-  if (platform::RunWrote(base + ".wsy")) files.push_back(base + ".wsy");
-  if (zaf.DESTINO.trimmed() == "Disco" && platform::RunWrote(base)) files.push_back(base);
+  if (index) files.push_back(base + ".wsy");
+  if (zaf.DESTINO.trimmed() == "Disco" && print_file) files.push_back(base);
   return files;
 }
 
@@ -123,7 +125,8 @@ std::string MissingWords(const MissingOrders& m) {
 
 }  // namespace
 
-platform::Status FindMissingOrders(const PrintRequest& r, MissingOrders& out) {
+platform::Status FindMissingOrders(const PrintRequest& r, const RunResult& run,
+                                   MissingOrders& out) {
   out = {};
   std::vector<ListedOrder> selected;
   if (platform::Status s = ListSelectedOrders(r, selected); !s.ok()) return s;
@@ -133,7 +136,7 @@ platform::Status FindMissingOrders(const PrintRequest& r, MissingOrders& out) {
   const bool lines_known = ReadOrdersWithLines(r.db_url, with_lines);
   // Keys compare as the run's group breaks compare them: without trailing blanks.
   std::set<std::string, std::less<>> started;
-  for (const std::string& key : platform::OrdersStarted()) started.insert(Utf8(key));
+  for (const std::string& key : run.orders_printed) started.insert(Utf8(key));
   for (const ListedOrder& o : selected) {
     const std::string_view key = host::TrimRight(o.key);
     if (lines_known && !with_lines.count(key)) continue;
@@ -157,16 +160,17 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     host::GLO.QTX.ForEach(
         [&](const host::QtxEntry& e) { reported.push_back(Utf8(e.CNSOCP.view())); });
   }
-  const platform::ProgressCounters c = platform::Progress();
+  const RunResult& run = facts.run;
+  const long orders_printed = static_cast<long>(run.orders_printed.size());
   std::vector<SummaryLine> lines;
   lines.push_back(Number("response", "Respuesta", response, ResponseWords(response)));
   if (!facts.refusal.empty())
     lines.push_back(Text("refused", "Selección rechazada", facts.refusal));
   if (response != 1) return lines;
 
-  const long not_reported = std::max(0L, c.orders_started - static_cast<long>(reported.size()));
+  const long not_reported = std::max(0L, orders_printed - static_cast<long>(reported.size()));
   lines.push_back(Text("destination", "Destino", Utf8(zaf.DESTINO.trimmed())));
-  lines.push_back(Number("orders_printed", "Órdenes impresas", c.orders_started));
+  lines.push_back(Number("orders_printed", "Órdenes impresas", orders_printed));
   lines.push_back(List("orders_reported", "Órdenes reportadas como impresas", std::move(reported)));
   lines.push_back(Number("orders_not_reported", "Órdenes impresas sin reportar", not_reported,
                          not_reported > 0 ? "su estado es mayor que \"1\"" : ""));
@@ -179,11 +183,11 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(std::move(missing));
   }
   std::vector<std::string> lost;
-  for (const std::string& key : platform::OrdersWithPagesLost()) lost.push_back(Utf8(key));
+  for (const std::string& key : run.shortfall.orders_with_pages_lost) lost.push_back(Utf8(key));
   if (!lost.empty())
     lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
-  lines.push_back(Number("pages", "Páginas", c.pages_written));
-  lines.push_back(Number("copies", "Copias", zaf.NCOPIAS.get()));
+  lines.push_back(Number("pages", "Páginas", run.pages));
+  lines.push_back(Number("copies", "Copias", run.copies));
   platform::PrintedJob job;
   const bool printed = platform::LastPrintedJob(job);
   SummaryLine print{"printed", "Impresión", Kind::kFlag};
@@ -194,9 +198,9 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(Text("print_queue", "Impresora", job.queue));
     lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
   }
-  lines.push_back(List("files", "Archivos escritos", WrittenFiles(zaf)));
+  lines.push_back(List("files", "Archivos escritos", WrittenFiles(zaf, run)));
   std::vector<std::string> lost_outputs;
-  for (const std::string& text : platform::OutputsLost()) lost_outputs.push_back(Utf8(text));
+  for (const std::string& text : run.shortfall.outputs_lost) lost_outputs.push_back(Utf8(text));
   if (!lost_outputs.empty())
     lines.push_back(List("output_lost", "Salida perdida", std::move(lost_outputs)));
   return lines;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/print_request.h"
+#include "eoc/host_api/run_result.h"
 #include "eoc/status.h"
 
 namespace eoc::app {
@@ -25,8 +26,8 @@ struct MissingOrders {
 constexpr std::size_t kMissingNamed = 10;
 
 // Lists the orders `r` selects, as the run did, after the run, and compares
-// them with those whose printing started (platform::OrdersStarted).
-platform::Status FindMissingOrders(const PrintRequest& r, MissingOrders& out);
+// them with those whose printing started in `run`.
+platform::Status FindMissingOrders(const PrintRequest& r, const RunResult& run, MissingOrders& out);
 
 // What the host program saw of the run besides the globals.
 struct RunFacts {
@@ -35,6 +36,7 @@ struct RunFacts {
   bool print_skipped_by_option = false;  // --preview skip
   std::string refusal;                   // a selection the run refused (UTF-8)
   MissingOrders missing;
+  RunResult run;  // the run's own counts
 };
 
 // One fact of the summary. `key` names it in JSON; `label` is the user's

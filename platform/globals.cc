@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eoc/host_api/host.h"
+#include "platform/run_tally.h"
 
 namespace eoc::host {
 
@@ -93,6 +94,8 @@ namespace eoc::platform {
 
 void RecordThisThreadDeviceAnswer(const host::ZafGlobals& answer) {
   host::ThisThreadRecord().device = answer;
+  // The thread's record keeps the last answer; the run's copies are its own.
+  ThisThreadTally().DeviceChosen(answer.NCOPIAS.get());
 }
 
 }  // namespace eoc::platform

@@ -1,14 +1,11 @@
 // The process-wide configuration of the host platform: the database every
-// thread's tables use, the statement trace and the progress counters.
+// thread's tables use and the statement trace.
 #include "eoc/host_api/host.h"
 
 #include <atomic>
 #include <mutex>
-#include <set>
 
-#include "eoc/globals.h"
 #include "eoc/host_api/connection.h"
-#include "eoc/host_api/windows1252.h"
 #include "platform/dictionary/session.h"
 #include "platform/sql/database.h"
 #include "platform/sql/url_parts.h"
@@ -25,22 +22,6 @@ std::FILE* g_trace = nullptr;
 std::atomic<bool> g_tracing_statements{false};
 std::FILE* g_reads = nullptr;  // the trace of every read, guarded by g_mu
 std::atomic<bool> g_tracing_reads{false};
-std::atomic<long> g_pages{0};
-std::atomic<long> g_outputs_failed{0};
-std::atomic<long> g_statements_refused{0};
-std::atomic<long> g_reads_failed{0};
-std::atomic<long> g_rows_unusable{0};
-std::mutex g_lost_mu;                   // guards g_pages_lost
-std::vector<std::string> g_pages_lost;  // in the order they were lost
-std::set<std::string, std::less<>> g_pages_lost_set;
-std::mutex g_started_mu;                  // guards g_started_keys
-std::vector<std::string> g_started_keys;  // in the order they started
-std::set<std::string, std::less<>> g_started_set;
-std::atomic<long> g_orders_total{-1};
-std::atomic<long> g_orders_read{0};
-std::atomic<long> g_orders_started{0};
-std::atomic<long> g_pages_to_print{0};
-std::atomic<long> g_pages_printed{0};
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 
@@ -185,94 +166,5 @@ std::string EscapeForTrace(std::string_view text) {
   }
   return out;
 }
-
-ProgressCounters Progress() {
-  ProgressCounters p;
-  p.pages_written = g_pages.load();
-  {
-    host::GlobalsLock lock;
-    p.orders_reported = host::GLO.QTX.Records();
-  }
-  p.outputs_failed = g_outputs_failed.load();
-  p.statements_refused = g_statements_refused.load();
-  p.reads_failed = g_reads_failed.load();
-  p.rows_unusable = g_rows_unusable.load();
-  p.orders_total = g_orders_total.load();
-  p.orders_read = g_orders_read.load();
-  p.orders_started = g_orders_started.load();
-  p.pages_to_print = g_pages_to_print.load();
-  p.pages_printed = g_pages_printed.load();
-  return p;
-}
-
-void CountPageWritten() { ++g_pages; }
-void CountOutputFailed() { ++g_outputs_failed; }
-void CountStatementRefused() { ++g_statements_refused; }
-void CountReadFailed() { ++g_reads_failed; }
-void CountRowUnusable() { ++g_rows_unusable; }
-
-void CountPagesLost(std::string_view order_key) {
-  std::lock_guard<std::mutex> lock(g_lost_mu);
-  if (g_pages_lost_set.emplace(order_key).second) g_pages_lost.emplace_back(order_key);
-}
-
-std::vector<std::string> OrdersWithPagesLost() {
-  std::lock_guard<std::mutex> lock(g_lost_mu);
-  return g_pages_lost;
-}
-
-Status RunShortfall() {
-  const ProgressCounters c = Progress();
-  struct Part {
-    long count;
-    const char* one;
-    const char* many;
-  } const kParts[] = {
-      {c.statements_refused, "instrucción SQL rechazada", "instrucciones SQL rechazadas"},
-      {c.reads_failed, "lectura de la base de datos fallida",
-       "lecturas de la base de datos fallidas"},
-      {c.rows_unusable, "fila que no se pudo leer entera", "filas que no se pudieron leer enteras"},
-  };
-  std::string why;
-  for (const Part& p : kParts) {
-    if (p.count == 0) continue;
-    why += why.empty() ? "hubo " : ", ";
-    why += std::to_string(p.count) + " " + (p.count == 1 ? p.one : p.many);
-  }
-  const bool database_failed = !why.empty();
-  if (c.outputs_failed > 0) {
-    why += why.empty() ? "" : "; ";
-    why += "no se pudo escribir o imprimir su reporte";
-    // The output lost last says what the output lacks in the end: the index
-    // not written, with the pages that have no copy.
-    const std::vector<std::string> lost = OutputsLost();
-    if (!lost.empty()) {
-      std::string last = Utf8From1252(lost.back());
-      if (!last.empty() && last[0] >= 'A' && last[0] <= 'Z')
-        last[0] = static_cast<char>(last[0] - 'A' + 'a');
-      why += " (" + last + ")";
-    }
-  }
-  if (why.empty()) return Status::Ok();
-  why = "la ejecución terminó, pero " + why;
-  return database_failed ? Status::Database(why) : Status::IoError(why);
-}
-void CountOrdersSelected(long total) { g_orders_total = total; }
-void CountOrderRead() { ++g_orders_read; }
-void CountOrderStarted(std::string_view order_key) {
-  ++g_orders_started;
-  std::lock_guard<std::mutex> lock(g_started_mu);
-  if (g_started_set.emplace(order_key).second) g_started_keys.emplace_back(order_key);
-}
-
-std::vector<std::string> OrdersStarted() {
-  std::lock_guard<std::mutex> lock(g_started_mu);
-  return g_started_keys;
-}
-void CountPrintJob(long pages) {
-  g_pages_printed = 0;
-  g_pages_to_print = pages;
-}
-void CountPagePrinted() { ++g_pages_printed; }
 
 }  // namespace eoc::platform

@@ -1,14 +1,13 @@
 // A purchasing application's print step: it opens the database, answers
 // the device choice without windows (page images into a folder), loads the
 // installed module, runs EOC01 on a thread of its own and reads what the
-// run reports.
+// run did from its result.
 //
 //   eoc demo-db --db sqlite:demo.sqlite
 //   print-orders sqlite:demo.sqlite PAGES_DIR
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "eoc/embed.h"
 
@@ -46,18 +45,24 @@ int main(int argc, char** argv) {
     eoc::host::GLO.QTX.Free();
   }
 
-  // The run's response and reported orders are kept for the thread that ran it.
-  int response = 0;
-  std::vector<std::string> orders;
-  std::thread run([&] {
-    eoc::RunEOC01();
-    response = eoc::host::ThisThreadResponse();
-    orders = eoc::host::ThisThreadReportedOrders();
-  });
+  // What the run did is its own, whatever runs on other threads.
+  eoc::RunResult result;
+  std::thread run([&] { result = eoc::Run(); });
   run.join();
+  if (!result.status.ok()) {
+    std::fprintf(stderr, "%s\n", result.status.message().c_str());
+    return 1;
+  }
 
-  std::printf("response: %d\n", response);
-  std::printf("orders reported printed: %zu\n", orders.size());
-  for (const std::string& key : orders) std::printf("  %s\n", key.c_str());
-  return response == 1 ? 0 : 1;
+  std::printf("response: %d\n", result.response);
+  std::printf("orders reported printed: %zu\n", result.orders_reported.size());
+  for (const std::string& key : result.orders_reported) std::printf("  %s\n", key.c_str());
+  std::printf("pages: %ld\n", result.pages);
+  std::printf("files written: %zu\n", result.files_written.size());
+  // Completed, but not all of it (a refused statement, a page not written).
+  if (const eoc::Status s = result.FellShort(); !s.ok()) {
+    std::fprintf(stderr, "%s\n", s.message().c_str());
+    return 1;
+  }
+  return result.response == 1 ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // Everything a program that embeds the print module needs, in one header:
 // the module's entry, the globals it reads, the status every call returns,
 // and the host's side of the contract (database, user interface, loading
-// and running the module, the run's results).
+// and running the module, each run's result).
 #pragma once
 
 #include "eoc/eoc01.h"
@@ -9,6 +9,8 @@
 #include "eoc/host_api/backend.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/module.h"
+#include "eoc/host_api/qt_backend.h"
+#include "eoc/host_api/run_result.h"
 #include "eoc/status.h"
 #include "eoc/version.h"
 
@@ -18,9 +20,8 @@ using platform::CloseThreadDatabase;
 using platform::DeviceAnswer;
 using platform::ForwardingUi;
 using platform::InstallUi;
+using platform::MakeQtUi;
 using platform::MakeUnattendedUi;
-using platform::Progress;
-using platform::ProgressCounters;
 using platform::TraceReadsTo;
 using platform::TraceStatementsTo;
 using platform::UiBackend;

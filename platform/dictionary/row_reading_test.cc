@@ -7,6 +7,7 @@
 
 #include "eoc/host_api/host.h"
 #include "eoc/tables.h"
+#include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -82,7 +83,7 @@ TEST_P(RowReadingTest, ATableWithoutADeclaredColumnIsRefusedNamingIt) {
   db().Exec("ALTER TABLE OCPI DROP COLUMN PCIO_UNT");
   db().Exec("ALTER TABLE FUN DROP COLUMN NOMBRE1");
   Tables& t = ThreadTables();
-  const platform::ProgressCounters before = platform::Progress();
+  const platform::LiveCounts before = platform::ThisThreadTally().Now();
   testing::internal::CaptureStderr();
   StartRun();
   t.OCPI.RunStatement("SELECT * FROM OCPI");
@@ -95,7 +96,7 @@ TEST_P(RowReadingTest, ATableWithoutADeclaredColumnIsRefusedNamingIt) {
   EndRun();
   const std::string notices = testing::internal::GetCapturedStderr();
   EXPECT_NE(notices.find("La tabla FUN no tiene la columna NOMBRE1"), std::string::npos) << notices;
-  const platform::ProgressCounters after = platform::Progress();
+  const platform::LiveCounts after = platform::ThisThreadTally().Now();
   EXPECT_EQ(after.statements_refused - before.statements_refused, 1);
   EXPECT_EQ(after.reads_failed - before.reads_failed, 1);
 }
@@ -106,13 +107,13 @@ TEST_P(RowReadingTest, AMissingTableIsAFailedReadNotAMissingRow) {
   Tables& t = ThreadTables();
   testing::internal::CaptureStderr();
   StartRun();
-  platform::ProgressCounters before = platform::Progress();
+  platform::LiveCounts before = platform::ThisThreadTally().Now();
   t.BDG.ClearRecord();
   t.BDG.rec.BODEGA = "99";
   t.BDG.GetByKey(KeyOf(kBdgDecl, "BDG:BDGLLAVE"));
   EXPECT_EQ(LastError().message(), "Registro no encontrado");
   EXPECT_EQ(t.CTZC.access().UseFile(0), 0);
-  EXPECT_EQ(platform::Progress().reads_failed, before.reads_failed);
+  EXPECT_EQ(platform::ThisThreadTally().Now().reads_failed, before.reads_failed);
 
   db().Exec("DROP TABLE BDG");
   db().Exec("DROP TABLE CTZC");
@@ -128,7 +129,7 @@ TEST_P(RowReadingTest, AMissingTableIsAFailedReadNotAMissingRow) {
   EXPECT_NE(bdg, std::string::npos) << notices;
   EXPECT_EQ(bdg, notices.rfind("No se pudo leer la tabla BDG")) << "once per run: " << notices;
   EXPECT_NE(notices.find("No se pudo leer la tabla CTZC"), std::string::npos) << notices;
-  EXPECT_EQ(platform::Progress().reads_failed - before.reads_failed, 3);
+  EXPECT_EQ(platform::ThisThreadTally().Now().reads_failed - before.reads_failed, 3);
 }
 
 TEST_P(RowReadingTest, ValuesThatAreNoneAreToldOncePerColumnWithAnExample) {
@@ -227,7 +228,7 @@ TEST_P(RowReadingTest, AValueThatFindsOtherRowsAndDidNotSurviveMakesTheRowUnusab
             repeat('K', 100017) + ", '2', 'P1'), ('OC-3', '3', " + repeat('P', 30) +
             "), ('OC-4', " + repeat('9', 30) + ", 'P1')");
   Tables& t = ThreadTables();
-  const long before = platform::Progress().rows_unusable;
+  const long before = platform::ThisThreadTally().Now().rows_unusable;
   testing::internal::CaptureStderr();
   StartRun();
   t.OCP.RunStatement("SELECT * FROM OCP ORDER BY CNSOCP");
@@ -236,7 +237,7 @@ TEST_P(RowReadingTest, AValueThatFindsOtherRowsAndDidNotSurviveMakesTheRowUnusab
   EndRun();
   const std::string notices = testing::internal::GetCapturedStderr();
   EXPECT_EQ(rows, 4);
-  EXPECT_EQ(platform::Progress().rows_unusable - before, 3) << notices;
+  EXPECT_EQ(platform::ThisThreadTally().Now().rows_unusable - before, 3) << notices;
   EXPECT_NE(notices.find("CNSOCP «OC-?»"), std::string::npos) << notices;
   EXPECT_NE(notices.find("(100017 caracteres)"), std::string::npos) << notices;
   EXPECT_NE(notices.find("OCP.CNSOCP, con la que se buscan filas de OCPI, OCPC, tiene 100017 "

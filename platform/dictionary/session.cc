@@ -9,6 +9,7 @@
 #include "eoc/output.h"
 #include "eoc/tables.h"
 #include "platform/dictionary/table_state.h"
+#include "platform/run_tally.h"
 #include "platform/sql/database.h"
 
 namespace eoc::platform {

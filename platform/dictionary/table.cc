@@ -12,6 +12,7 @@
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
+#include "platform/run_tally.h"
 #include "platform/runtime/windows1252_into.h"
 #include "platform/sql/database.h"
 

@@ -15,6 +15,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/files/write_all.h"
+#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {
@@ -100,33 +101,47 @@ Status CheckOutputName(const std::string& path) {
   return Status::Ok();
 }
 
+struct AtomicFile::State {
+  Kind kind_;
+  std::string final_, temp_;
+  int fd_ = -1;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool open_ = false;    // temp_ exists and is ours
+  bool placed_ = false;  // final_ was free and is already our file's name
+};
+
+AtomicFile::AtomicFile(Kind kind) : s_(std::make_unique<State>(State{.kind_ = kind})) {}
+
 AtomicFile::~AtomicFile() { Discard(); }
+
+int AtomicFile::fd() const { return s_->fd_; }
 
 Status AtomicFile::Begin(const std::string& final_path) {
   Discard();
-  if (kind_ == kOutput) {
+  if (s_->kind_ == kOutput) {
     if (Status s = CheckOutputName(final_path); !s.ok()) return s;
   }
-  final_ = final_path;
+  s_->final_ = final_path;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     NameTemp();
     // O_EXCL with O_CREAT never follows a link at the name; the umask
     // decides the permissions, as for any new file of the user. Open for
     // reading too, so that its writer may read back what it wrote.
-    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      open_ = true;
-      if (kind_ == kWorkFile) return Status::Ok();
+    s_->fd_ = ::open(s_->temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (s_->fd_ >= 0) {
+      s_->open_ = true;
+      if (s_->kind_ == kWorkFile) return Status::Ok();
       struct stat ours;
-      if (::fstat(fd_, &ours) != 0) return FailBegin();
-      dev_ = ours.st_dev;
-      ino_ = ours.st_ino;
-      return KeepWhoMayRead(fd_);
+      if (::fstat(s_->fd_, &ours) != 0) return FailBegin();
+      s_->dev_ = ours.st_dev;
+      s_->ino_ = ours.st_ino;
+      return KeepWhoMayRead(s_->fd_);
     }
     if (errno != EEXIST) break;
   }
   const int e = errno;
-  temp_.clear();
+  s_->temp_.clear();
   return SystemError(final_path, e);
 }
 
@@ -134,28 +149,28 @@ Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string&
                                int source_fd, bool& linked) {
   Discard();
   linked = false;
-  if (kind_ == kOutput) {
+  if (s_->kind_ == kOutput) {
     if (Status s = CheckOutputName(final_path); !s.ok()) return s;
   }
   struct stat src;
   if (::fstat(source_fd, &src) != 0) return Status::Ok();
-  final_ = final_path;
+  s_->final_ = final_path;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     NameTemp();
     // Like O_EXCL, link(2) makes a new name or fails, and never follows a
     // link planted at the name.
-    if (::link(source.c_str(), temp_.c_str()) == 0) {
-      open_ = true;
+    if (::link(source.c_str(), s_->temp_.c_str()) == 0) {
+      s_->open_ = true;
       linked = true;
-      dev_ = src.st_dev;
-      ino_ = src.st_ino;
+      s_->dev_ = src.st_dev;
+      s_->ino_ = src.st_ino;
       return KeepWhoMayRead(source_fd);
     }
     if (errno != EEXIST) break;
   }
   // Another file system, or one without such names: the bytes are written
   // after all, and that write tells any failure of the folder.
-  temp_.clear();
+  s_->temp_.clear();
   return Status::Ok();
 }
 
@@ -172,85 +187,86 @@ bool AtomicFile::LinkWhereFree(const std::string& final_path, const std::string&
     ::unlink(final_path.c_str());
     return false;
   }
-  final_ = final_path;
-  placed_ = true;
-  dev_ = src.st_dev;
-  ino_ = src.st_ino;
+  s_->final_ = final_path;
+  s_->placed_ = true;
+  s_->dev_ = src.st_dev;
+  s_->ino_ = src.st_ino;
   return true;
 }
 
 void AtomicFile::NameTemp() {
-  const std::size_t slash = final_.rfind('/');
-  temp_ = FolderOf(final_);
-  temp_ += "/.";
-  temp_.append(final_, slash == std::string::npos ? 0 : slash + 1);
-  temp_ += '.';
-  temp_ += RandomSuffix();
-  temp_ += ".tmp";
+  const std::size_t slash = s_->final_.rfind('/');
+  s_->temp_ = FolderOf(s_->final_);
+  s_->temp_ += "/.";
+  s_->temp_.append(s_->final_, slash == std::string::npos ? 0 : slash + 1);
+  s_->temp_ += '.';
+  s_->temp_ += RandomSuffix();
+  s_->temp_ += ".tmp";
 }
 
 int AtomicFile::ReleaseFd() {
-  const int fd = fd_;
-  fd_ = -1;
+  const int fd = s_->fd_;
+  s_->fd_ = -1;
   return fd;
 }
 
 Status AtomicFile::Write(std::string_view bytes) {
-  if (fd_ < 0) return SystemError(final_, EBADF);
-  if (const int error = WriteAll(fd_, bytes); error != 0) return SystemError(final_, error);
+  if (s_->fd_ < 0) return SystemError(s_->final_, EBADF);
+  if (const int error = WriteAll(s_->fd_, bytes); error != 0) return SystemError(s_->final_, error);
   return Status::Ok();
 }
 
 // The user's choice of who may read the file outlives our replacing it.
 Status AtomicFile::KeepWhoMayRead(int fd) {
   struct stat old;
-  if (::lstat(final_.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return Status::Ok();
+  if (::lstat(s_->final_.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return Status::Ok();
   if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) return FailBegin();
   if (::fchmod(fd, old.st_mode & 0777) != 0) return FailBegin();  // never set-id bits
   return Status::Ok();
 }
 
 Status AtomicFile::FailBegin() {
-  Status s = SystemError(final_, errno);
+  Status s = SystemError(s_->final_, errno);
   Discard();
   return s;
 }
 
 Status AtomicFile::Commit() {
-  if (placed_) {
-    placed_ = false;
-    if (kind_ == kOutput) RecordWrittenFile(final_, dev_, ino_);
+  if (s_->placed_) {
+    s_->placed_ = false;
+    if (s_->kind_ == kOutput) RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
     return Status::Ok();
   }
-  if (!open_) return SystemError(final_, EBADF);
+  if (!s_->open_) return SystemError(s_->final_, EBADF);
   // The name may have changed meanwhile.
-  Status s = kind_ == kOutput ? CheckOutputName(final_) : Status::Ok();
-  if (fd_ >= 0 && ::close(fd_) != 0 && s.ok()) s = SystemError(final_, errno);
-  fd_ = -1;
-  if (s.ok() && ::rename(temp_.c_str(), final_.c_str()) != 0) s = SystemError(final_, errno);
+  Status s = s_->kind_ == kOutput ? CheckOutputName(s_->final_) : Status::Ok();
+  if (s_->fd_ >= 0 && ::close(s_->fd_) != 0 && s.ok()) s = SystemError(s_->final_, errno);
+  s_->fd_ = -1;
+  if (s.ok() && ::rename(s_->temp_.c_str(), s_->final_.c_str()) != 0)
+    s = SystemError(s_->final_, errno);
   if (!s.ok()) {
     Discard();
     return s;
   }
-  open_ = false;
-  temp_.clear();
-  if (kind_ == kOutput) RecordWrittenFile(final_, dev_, ino_);
+  s_->open_ = false;
+  s_->temp_.clear();
+  if (s_->kind_ == kOutput) RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
   return Status::Ok();
 }
 
 void AtomicFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (placed_) {
+  if (s_->fd_ >= 0) ::close(s_->fd_);
+  s_->fd_ = -1;
+  if (s_->placed_) {
     // Only while the name still holds the file this made there.
     struct stat st;
-    if (::lstat(final_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_)
-      ::unlink(final_.c_str());
-    placed_ = false;
+    if (::lstat(s_->final_.c_str(), &st) == 0 && st.st_dev == s_->dev_ && st.st_ino == s_->ino_)
+      ::unlink(s_->final_.c_str());
+    s_->placed_ = false;
   }
-  if (open_) ::unlink(temp_.c_str());
-  open_ = false;
-  temp_.clear();
+  if (s_->open_) ::unlink(s_->temp_.c_str());
+  s_->open_ = false;
+  s_->temp_.clear();
 }
 
 }  // namespace eoc::platform

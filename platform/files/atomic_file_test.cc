@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "eoc/host_api/host.h"
+#include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -85,7 +86,7 @@ TEST_F(AtomicFileTest, TheRecordOfManyOutputsAnswersForEachName) {
   for (int i = 0; i < kFiles; ++i) EXPECT_EQ(RunWrote(name(i)), i != 3 && i != 250) << name(i);
   EXPECT_FALSE(RunWrote((dir_ / "never.wmf").string()));
   std::vector<std::string> replaced;
-  for (const std::string& p : ReplacedOutputs())
+  for (const std::string& p : ThisThreadTally().written().Replaced())
     if (p.starts_with(dir_.string())) replaced.push_back(p);
   EXPECT_EQ(replaced, (std::vector<std::string>{name(250), name(3)}));
 
@@ -115,7 +116,7 @@ TEST_F(AtomicFileTest, TheOutputsWrittenAreListedInTheOrderMade) {
   test::WriteFile(dir_ / "other", "other run");
   fs::rename(dir_ / "other", b);
   std::vector<std::string> ours;
-  for (const std::string& p : OutputsWritten())
+  for (const std::string& p : ThisThreadTally().written().InOrder())
     if (p.starts_with(dir_.string())) ours.push_back(p);
   EXPECT_EQ(ours, (std::vector<std::string>{c, d, a}));
 }

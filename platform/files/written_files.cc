@@ -1,93 +1,65 @@
-// The record of the outputs this process wrote, for the run's summary: a
-// file counts as written only when this run renamed it into place, and as
-// still ours only while the name holds that very file.
-//
-// A long "MetaFile" run writes one copy per page, so the record is packed:
-// each folder once, the names within it in one byte arena and a small entry
-// each (no node or string per file), looked up through the entries sorted
-// by the whole path's hash, sorted again only when a look-up follows new
-// records.
+// The record of a run's outputs. A long "MetaFile" run writes one copy per
+// page, so the record is packed: each folder once, the names within it in
+// one byte arena and a small entry each (no node or string per file),
+// looked up through the entries sorted by the whole path's hash, sorted
+// again only when a look-up follows new records.
+#include "platform/files/written_files.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <functional>
-#include <mutex>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <vector>
-
-#include "eoc/host_api/host.h"
 
 namespace eoc::platform {
 namespace {
-
-struct Written {
-  std::size_t hash;    // of the whole path
-  std::uint32_t leaf;  // offset in g_leaves of the name after the folder
-  std::uint16_t leaf_size;
-  std::uint16_t folder;  // in g_folders
-  unsigned long dev, ino;
-};
 
 // A path is kept whole as a name in folder 0 ("") when it has no folder, or
 // when the folders ran out.
 constexpr std::size_t kMostFolders = 0xFFFF;
 
-std::mutex g_mu;
-std::vector<std::string> g_folders{std::string()};  // each with its last '/'
-std::unordered_map<std::string, std::uint16_t> g_folder_index;
-std::string g_leaves;  // every recorded name in its folder, one after the other
-std::vector<Written> g_written;
-bool g_sorted = true;
+}  // namespace
 
-std::string_view FolderOf(const Written& w) { return g_folders[w.folder]; }
-std::string_view LeafOf(const Written& w) {
-  return std::string_view(g_leaves).substr(w.leaf, w.leaf_size);
-}
-std::string NameOf(const Written& w) {
-  std::string name(FolderOf(w));
-  name += LeafOf(w);
+std::string WrittenFiles::NameOf(const Written& w) const {
+  std::string name(folders_[w.folder]);
+  name += std::string_view(leaves_).substr(w.leaf, w.leaf_size);
   return name;
 }
-bool Names(const Written& w, std::string_view path) {
-  const std::string_view folder = FolderOf(w);
+
+bool WrittenFiles::Names(const Written& w, std::string_view path) const {
+  const std::string_view folder = folders_[w.folder];
   return path.size() == folder.size() + w.leaf_size && path.starts_with(folder) &&
-         path.substr(folder.size()) == LeafOf(w);
+         path.substr(folder.size()) == std::string_view(leaves_).substr(w.leaf, w.leaf_size);
 }
 
-// The index of `folder` in g_folders, added when new. Holds g_mu.
-std::uint16_t FolderIndex(std::string_view folder) {
+std::uint16_t WrittenFiles::FolderIndex(std::string_view folder) {
   if (folder.empty()) return 0;
   // A run's outputs mostly go one after the other into one folder.
-  static std::uint16_t last = 0;
-  if (g_folders[last] == folder) return last;
+  if (folders_[last_folder_] == folder) return last_folder_;
   const std::string key(folder);
-  auto it = g_folder_index.find(key);
-  if (it != g_folder_index.end()) return last = it->second;
-  if (g_folders.size() >= kMostFolders) return 0;
-  const auto index = static_cast<std::uint16_t>(g_folders.size());
-  g_folders.push_back(key);
-  g_folder_index.emplace(key, index);
-  return last = index;
+  auto it = folder_index_.find(key);
+  if (it != folder_index_.end()) return last_folder_ = it->second;
+  if (folders_.size() >= kMostFolders) return 0;
+  const auto index = static_cast<std::uint16_t>(folders_.size());
+  folders_.push_back(key);
+  folder_index_.emplace(key, index);
+  return last_folder_ = index;
 }
 
 // The entry of `path` (the one recorded last, when it was written again), or
-// nullptr. Holds g_mu.
-const Written* Find(std::string_view path) {
-  if (!g_sorted) {
+// nullptr.
+const WrittenFiles::Written* WrittenFiles::Find(std::string_view path) const {
+  if (!sorted_) {
     // Among entries of one name the last recorded stays last: the leaves'
     // offsets grow with each record.
-    std::sort(g_written.begin(), g_written.end(), [](const Written& a, const Written& b) {
+    std::sort(written_.begin(), written_.end(), [](const Written& a, const Written& b) {
       return a.hash != b.hash ? a.hash < b.hash : a.leaf < b.leaf;
     });
-    g_sorted = true;
+    sorted_ = true;
   }
   const std::size_t hash = std::hash<std::string_view>{}(path);
-  auto it = std::upper_bound(g_written.begin(), g_written.end(), hash,
+  auto it = std::upper_bound(written_.begin(), written_.end(), hash,
                              [](std::size_t h, const Written& w) { return h < w.hash; });
-  while (it != g_written.begin()) {
+  while (it != written_.begin()) {
     --it;
     if (it->hash != hash) break;
     if (Names(*it, path)) return &*it;
@@ -95,10 +67,8 @@ const Written* Find(std::string_view path) {
   return nullptr;
 }
 
-}  // namespace
-
-void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long ino) {
-  std::lock_guard<std::mutex> lock(g_mu);
+void WrittenFiles::Record(const std::string& path, unsigned long dev, unsigned long ino) {
+  std::lock_guard<std::mutex> lock(mu_);
   const std::size_t hash = std::hash<std::string_view>{}(path);
   const std::size_t slash = path.rfind('/');
   const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
@@ -108,35 +78,35 @@ void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long
   // A name longer than an entry holds is not recorded: the run never wrote
   // it under a name the system accepts.
   if (leaf.size() > 0xFFFF) return;
-  g_sorted = g_sorted && (g_written.empty() || g_written.back().hash <= hash);
-  g_written.push_back({hash, static_cast<std::uint32_t>(g_leaves.size()),
-                       static_cast<std::uint16_t>(leaf.size()), folder, dev, ino});
-  g_leaves += leaf;
+  sorted_ = sorted_ && (written_.empty() || written_.back().hash <= hash);
+  written_.push_back({hash, static_cast<std::uint32_t>(leaves_.size()),
+                      static_cast<std::uint16_t>(leaf.size()), folder, dev, ino});
+  leaves_ += leaf;
 }
 
-std::vector<std::string> ReplacedOutputs() {
+std::vector<std::string> WrittenFiles::Replaced() const {
   std::vector<std::string> paths;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
-    for (const Written& w : g_written) paths.push_back(NameOf(w));
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const Written& w : written_) paths.push_back(NameOf(w));
   }
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   // A file removed since is not another run's output.
-  std::erase_if(paths, [](const std::string& p) {
+  std::erase_if(paths, [this](const std::string& p) {
     struct stat st;
-    return ::lstat(p.c_str(), &st) != 0 || RunWrote(p);
+    return ::lstat(p.c_str(), &st) != 0 || Holds(p);
   });
   return paths;
 }
 
-std::vector<std::string> OutputsWritten() {
+std::vector<std::string> WrittenFiles::InOrder() const {
   std::vector<std::string> paths;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(mu_);
     std::vector<const Written*> made;
-    made.reserve(g_written.size());
-    for (const Written& w : g_written) made.push_back(&w);
+    made.reserve(written_.size());
+    for (const Written& w : written_) made.push_back(&w);
     // The leaves' offsets grow with each record: their order is the record's.
     std::sort(made.begin(), made.end(),
               [](const Written* a, const Written* b) { return a->leaf < b->leaf; });
@@ -147,15 +117,15 @@ std::vector<std::string> OutputsWritten() {
   std::unordered_map<std::string_view, std::size_t> last;
   for (std::size_t i = 0; i < paths.size(); ++i) last[paths[i]] = i;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (last[paths[i]] == i && RunWrote(paths[i])) kept.push_back(paths[i]);
+    if (last[paths[i]] == i && Holds(paths[i])) kept.push_back(paths[i]);
   }
   return kept;
 }
 
-bool RunWrote(const std::string& path) {
+bool WrittenFiles::Holds(const std::string& path) const {
   unsigned long dev = 0, ino = 0;
   {
-    std::lock_guard<std::mutex> lock(g_mu);
+    std::lock_guard<std::mutex> lock(mu_);
     const Written* w = Find(path);
     if (!w) return false;
     dev = w->dev;

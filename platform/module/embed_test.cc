@@ -41,14 +41,17 @@ TEST(Embed, LoadsTheModuleBesideTheHostAndRunsItOnTheCallingThread) {
   std::FILE* file = std::fopen(trace.c_str(), "w");
   ASSERT_NE(file, nullptr);
   eoc::TraceStatementsTo(file);
-  eoc::RunEOC01();
+  const eoc::RunResult run = eoc::Run();
   eoc::TraceStatementsTo(nullptr);
+  EOC_EXPECT_OK(run.status);
   std::fclose(file);
 
   // The run counted the orders of company 01 (there are none) and ended.
   EXPECT_NE(eoc::test::ReadFile(trace).find("FROM OCP"), std::string::npos)
       << eoc::test::ReadFile(trace);
   EXPECT_TRUE(eoc::host::ThisThreadReportedOrders().empty());
+  EXPECT_EQ(run.orders_selected, 0) << "expected the count of company 01's orders read";
+  EXPECT_TRUE(run.orders_reported.empty());
 }
 
 TEST(Embed, RefusesAModuleItCannotTrust) {

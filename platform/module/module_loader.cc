@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "eoc/host_api/module.h"
@@ -18,6 +19,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/module/shared_object_check.h"
+#include "platform/run_tally.h"
 
 namespace eoc {
 namespace {
@@ -164,8 +166,32 @@ Status LoadModule(std::string_view path) {
   return Status::Ok();
 }
 
+RunWatch::RunWatch() : tally_(std::make_unique<platform::RunTally>()) {}
+RunWatch::~RunWatch() = default;
+
+RunProgress RunWatch::Now() const { return tally_->Now(); }
+
+RunResult Run(RunWatch& watch) {
+  const Procedure procedure = loaded_procedure.load();
+  if (!procedure) {
+    RunResult r;
+    r.status = Status::Refused(
+        "no hay un módulo cargado: eoc::LoadModule debe cargarlo antes de eoc::Run");
+    return r;
+  }
+  platform::TallyScope scope(watch.tally_.get());
+  procedure();
+  return watch.tally_->Result();
+}
+
+RunResult Run() {
+  RunWatch watch;
+  return Run(watch);
+}
+
 void RunEOC01() {
-  if (Procedure procedure = loaded_procedure.load()) procedure();
+  // What the run did, its callers read from the globals; no module, no run.
+  Run().status.IgnoreFailure();
 }
 
 }  // namespace eoc

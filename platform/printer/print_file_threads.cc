@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eoc/host_api/print.h"
+#include "platform/run_tally.h"
 
 namespace eoc::platform {
 
@@ -92,8 +93,13 @@ void GiveBack(KeptThread* t) {
 
 }  // namespace
 
-void PrintFileThread::Start(std::function<void()> task) {
+void PrintFileThread::Start(std::function<void()> work) {
   Join();
+  // What the task writes and prints counts for the run that started it.
+  auto task = [tally = &ThisThreadTally(), work = std::move(work)] {
+    TallyScope scope(tally);
+    work();
+  };
   kept_ = TakeKeptThread();
   if (kept_) {
     kept_->Run(std::move(task));

@@ -19,6 +19,7 @@
 #include "platform/metafile/page.h"
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/print_job_p.h"
+#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {

@@ -13,6 +13,7 @@
 #include "eoc/host_api/print.h"
 #include "eoc/status.h"
 #include "platform/printer/pdf_document.h"
+#include "platform/run_tally.h"
 
 class QPagedPaintDevice;
 

@@ -7,6 +7,7 @@
 #include "eoc/host_api/host.h"
 #include "platform/printer/print_file_threads.h"
 #include "platform/printer/print_job_p.h"
+#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/run_tally.h"
+
 namespace eoc::platform {
 
 PageWriter::~PageWriter() {
@@ -15,7 +17,13 @@ PageWriter::~PageWriter() {
 
 void PageWriter::Add(Page page) {
   std::unique_lock<std::mutex> lock(mu_);
-  if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  if (!thread_.joinable()) {
+    // The files it writes are the run's outputs.
+    thread_ = std::thread([this, tally = &ThisThreadTally()] {
+      TallyScope scope(tally);
+      Run();
+    });
+  }
   changed_.wait(lock, [&] { return pending_.size() < kAhead; });
   pending_.push_back(std::move(page));
   // The writer is woken for a few pages at a time: a wake-up per page

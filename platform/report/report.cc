@@ -20,6 +20,7 @@
 #include "platform/report/page_files.h"
 #include "platform/report/page_writer.h"
 #include "platform/report/picture_file.h"
+#include "platform/run_tally.h"
 
 namespace eoc::host {
 namespace {

@@ -28,6 +28,7 @@
 #include "platform/metafile/page.h"
 #include "platform/printer/print_support.h"
 #include "platform/report/font_metrics.h"
+#include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -87,7 +88,7 @@ std::string RunCommand(const std::string& command) {
 }
 
 TEST_F(ReportTest, FinishedPagesAreMetafilesInThePageList) {
-  const long written_before = platform::Progress().pages_written;
+  const long written_before = platform::ThisThreadTally().Now().pages_written;
   auto report = PrepareReport(eoc01::kPurchaseOrderReport, order_.bound);
   report->Open();
   report->AttachPageList(pages_);
@@ -95,7 +96,7 @@ TEST_F(ReportTest, FinishedPagesAreMetafilesInThePageList) {
   PrintOrders(*report, 3);
   const std::vector<std::string> files = Files();
   ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(platform::Progress().pages_written - written_before, 3);
+  EXPECT_EQ(platform::ThisThreadTally().Now().pages_written - written_before, 3);
   const fs::path run_dir = fs::path(files[0]).parent_path();
   EXPECT_EQ(run_dir.parent_path(), fs::path(dir_));
   for (int i = 0; i < 3; ++i) {

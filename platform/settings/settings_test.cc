@@ -5,6 +5,7 @@
 #include "eoc/host_api/host.h"
 #include "eoc/services.h"
 #include "eoc/tables.h"
+#include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -130,14 +131,14 @@ TEST_P(SettingsTest, ASettingThatCannotBeReadIsToldNotTakenForMissing) {
   db().Exec("DROP TABLE VSV");
   testing::internal::CaptureStderr();
   ThreadTables().OCP.relate().Open(0);  // a run starts: each failure may be told again
-  const platform::ProgressCounters before = platform::Progress();
+  const platform::LiveCounts before = platform::ThisThreadTally().Now();
   EXPECT_EQ(LEERVSV("ZORAT:REDONDEO", 1, "d", "Alfanumerica", "1"), "1");
   EXPECT_EQ(LEERVSV("NO:EXISTE", 0, "d", "Alfanumerica", "x"), "");
   ThreadTables().OCP.relate().Close(0);
   const std::string notices = testing::internal::GetCapturedStderr();
   EXPECT_NE(notices.find("No se pudo leer el ajuste ZORAT:REDONDEO"), std::string::npos) << notices;
   EXPECT_NE(notices.find("No se pudo leer el ajuste NO:EXISTE"), std::string::npos) << notices;
-  EXPECT_EQ(platform::Progress().reads_failed - before.reads_failed, 2);
+  EXPECT_EQ(platform::ThisThreadTally().Now().reads_failed - before.reads_failed, 2);
 }
 
 EOC_ON_EACH_DATABASE(SettingsTest);

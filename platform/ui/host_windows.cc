@@ -1,31 +1,14 @@
 // The module's messages, stop prompt, clipboard, notices and device dialog,
 // answered by the installed back end.
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "eoc/globals.h"
 #include "eoc/host_api/backend.h"
 #include "eoc/host_api/end_request.h"
-#include "eoc/host_api/host.h"
 #include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
 #include "eoc/services.h"
-
-namespace eoc::platform {
-namespace {
-
-std::mutex g_lost_mu;
-std::vector<std::string> g_lost;  // the texts of host::OutputLost, in order
-
-}  // namespace
-
-std::vector<std::string> OutputsLost() {
-  std::lock_guard<std::mutex> lock(g_lost_mu);
-  return g_lost;
-}
-
-}  // namespace eoc::platform
+#include "platform/run_tally.h"
 
 namespace eoc::host {
 
@@ -45,11 +28,7 @@ void SetClipboard(std::string_view text) { platform::Ui().SetClipboard(text); }
 void Notice(std::string_view text) { platform::Ui().Notice(text); }
 
 void OutputLost(std::string_view text) {
-  platform::CountOutputFailed();
-  {
-    std::lock_guard<std::mutex> lock(platform::g_lost_mu);
-    platform::g_lost.emplace_back(text);
-  }
+  platform::ThisThreadTally().OutputLost(text);
   platform::Ui().Notice(text);
 }
 

@@ -8,8 +8,7 @@
 
 #include "eoc/export.h"
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,7 +37,7 @@ class EOC_API AtomicFile {
   // checked, and there are no permissions to carry over. One system call
   // less or more counts there, with a file per page.
   enum Kind { kOutput, kWorkFile };
-  explicit AtomicFile(Kind kind = kOutput) : kind_(kind) {}
+  explicit AtomicFile(Kind kind = kOutput);
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
   ~AtomicFile();  // an uncommitted file is removed
@@ -56,7 +55,7 @@ class EOC_API AtomicFile {
   // of the run's work files, at once; Commit then only records it. False,
   // with nothing made, where the name is taken or the link cannot be made.
   bool LinkWhereFree(const std::string& final_path, const std::string& source);
-  int fd() const { return fd_; }
+  int fd() const;
   // Hands the descriptor to a writer that closes it itself (Qt); Commit then
   // renames without closing.
   int ReleaseFd();
@@ -75,13 +74,8 @@ class EOC_API AtomicFile {
   // Names the temporary file beside final_ for the attempt at making it.
   void NameTemp();
 
-  Kind kind_;
-  std::string final_, temp_;
-  int fd_ = -1;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
-  bool open_ = false;    // temp_ exists and is ours
-  bool placed_ = false;  // final_ was free and is already our file's name
+  struct State;
+  std::unique_ptr<State> s_;
 };
 
 // The folder that holds `path` (".", when the path names no folder).

@@ -7,17 +7,10 @@
 #include "eoc/export.h"
 
 #include <cstdio>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "eoc/status.h"
-
-namespace eoc::host {
-struct ZafGlobals;
-}
 
 namespace eoc::platform {
 
@@ -75,96 +68,10 @@ EOC_API void TraceStatementsTo(std::FILE* file);
 // Before any run starts.
 EOC_API void TraceReadsTo(std::FILE* file);
 
-// Observers the host program uses for live progress (any thread).
-struct ProgressCounters {
-  long pages_written = 0;
-  long orders_reported = 0;
-  // Reports whose output was lost: page images that could not be written,
-  // or pages the printer did not take (each already told by a notice).
-  long outputs_failed = 0;
-  // Statements refused (by the database, or before they were sent).
-  long statements_refused = 0;
-  // Reads of a table that failed, as opposed to rows that are not there.
-  long reads_failed = 0;
-  // Rows the run could not use: a value that finds other rows did not
-  // survive its field.
-  long rows_unusable = 0;
-  // The orders the run's count found (-1 until the count is read), and the
-  // orders whose first band has been printed.
-  long orders_total = -1;
-  long orders_read = 0;  // order rows the selection has read
-  long orders_started = 0;
-  // Pages of the print job being sent, and how many have gone.
-  long pages_to_print = 0;
-  long pages_printed = 0;
-};
-// Any thread.
-EOC_API ProgressCounters Progress();
-// Any thread.
-EOC_API void CountPageWritten();
-// Any thread.
-EOC_API void CountOutputFailed();
-// The device dialog's answer on the calling thread, as
-// host::ThisThreadDeviceAnswer gives it back. The run's thread only.
-EOC_API void RecordThisThreadDeviceAnswer(const host::ZafGlobals& answer);
-// Any thread.
-EOC_API void CountStatementRefused();
 // How often the calling thread has waited for the database to answer its
 // tables' statements and keyed reads: each statement run on its own, each
 // keyed read and each batch of statements sent ahead together counts once.
 // Any thread; each reads its own.
 EOC_API long ThisThreadRoundTrips();
-// Any thread.
-EOC_API void CountReadFailed();
-// Any thread.
-EOC_API void CountRowUnusable();
-// An order (its group key, Windows-1252) with a page whose image could not
-// be written: it stays reported as printed, and the run's summary names it.
-// Any thread.
-EOC_API void CountPagesLost(std::string_view order_key);
-// Those orders, each once, in the order their first page was lost.
-// Any thread.
-EOC_API std::vector<std::string> OrdersWithPagesLost();
-// Why a run that answered "completed" did not do all that was asked, from
-// the counters above (each case already told by a notice): a database
-// failure when statements, reads or rows failed, otherwise an I/O failure of
-// the output; ok when it did.
-// Any thread.
-EOC_API Status RunShortfall();
-
-// The files this process wrote as outputs (print file, page copies, index,
-// statement trace), recorded when each was renamed into place; paths as the
-// file system spells them. Any thread.
-EOC_API void RecordWrittenFile(const std::string& path, unsigned long dev, unsigned long ino);
-// True when this process wrote `path` and it still holds what was written,
-// not replaced since by another run.
-// Any thread.
-EOC_API bool RunWrote(const std::string& path);
-// The files this process wrote that still hold what was written, in the
-// order they were renamed into place (a name written again at its last).
-// Any thread.
-EOC_API std::vector<std::string> OutputsWritten();
-// What the run's output lacks, as host::OutputLost told it (Windows-1252),
-// in order. Any thread.
-EOC_API std::vector<std::string> OutputsLost();
-// The files this process wrote that now hold another writer's file (a
-// concurrent run's), in the order of their names.
-// Any thread.
-EOC_API std::vector<std::string> ReplacedOutputs();
-// Any thread.
-EOC_API void CountOrdersSelected(long total);
-// Any thread.
-EOC_API void CountOrderRead();
-// `order_key`: the group key (Windows-1252) of the order whose first band
-// was just printed.
-// Any thread.
-EOC_API void CountOrderStarted(std::string_view order_key);
-// Those orders, each once, in the order they started: which of the selected
-// orders a run that fell short did print.
-// Any thread.
-EOC_API std::vector<std::string> OrdersStarted();
-void CountPrintJob(long pages);  // a job of `pages` pages starts; 0: it ended
-// Any thread.
-EOC_API void CountPagePrinted();
 
 }  // namespace eoc::platform

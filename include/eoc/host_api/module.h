@@ -1,6 +1,6 @@
 // Loading and running the print module as a host program does: dlopen of
 // libeoc01.so, the contract version it was built for checked against this
-// host's, then EOC01 on whichever thread calls RunEOC01. The module binds
+// host's, then EOC01 on whichever thread calls Run. The module binds
 // to the libeochost instance the program already holds, so both see one set
 // of globals. A loaded module stays loaded for the life of the process.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "eoc/export.h"
+#include "eoc/host_api/run_result.h"
 #include "eoc/status.h"
 
 namespace eoc {
@@ -18,7 +19,7 @@ namespace eoc {
 // keep it (any thread).
 EOC_API std::string ModuleFile(std::string_view path);
 
-// Loads ModuleFile(path) and makes it the module RunEOC01 runs. Refuses a
+// Loads ModuleFile(path) and makes it the module Run runs. Refuses a
 // file that is no regular file (never waiting on a FIFO), no ELF shared
 // object of this machine or cut short, that users other than its owner may
 // write or that lies in a folder they may write without the sticky bit
@@ -28,8 +29,15 @@ EOC_API std::string ModuleFile(std::string_view path);
 // versions) (before any run starts).
 EOC_API Status LoadModule(std::string_view path = {});
 
-// One EOC01 run of the loaded module on the calling thread (any thread,
-// once LoadModule succeeded; without a loaded module it does nothing).
+// One EOC01 run of the loaded module on the calling thread, and what that
+// run alone did (any thread; each thread's run is its own). Without a loaded
+// module nothing runs and the result's status says so.
+EOC_API RunResult Run();
+// The same, with `watch` showing other threads how far it has come.
+EOC_API RunResult Run(RunWatch& watch);
+
+// Run without its result, for the programs built before it (without a
+// loaded module it does nothing).
 EOC_API void RunEOC01();
 
 }  // namespace eoc
