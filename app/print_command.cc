@@ -247,7 +247,7 @@ int PrintCommand(std::span<const std::string> args) {
   RunObservations seen;
   platform::InstallUi(MakeUi(r, ui, &seen));
   FillGlobals(r);
-  if (r.pdf_a) platform::ThreadPrinter().archival = WholeRunArchival(r);
+  if (r.pdf_a) UseWholeRunArchival(r);
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) {
     host::GlobalsLock lock;

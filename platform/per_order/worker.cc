@@ -1,4 +1,4 @@
-#include "app/per_order_worker.h"
+#include "platform/per_order/worker.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,9 +14,6 @@
 #include <filesystem>
 #include <set>
 
-#include "app/host_setup.h"
-#include "app/output_names.h"
-#include "app/per_order_manifest.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/device_answer.h"
@@ -26,8 +23,10 @@
 #include "eoc/host_api/page_folders.h"
 #include "eoc/host_api/print.h"
 #include "eoc/host_api/windows1252.h"
+#include "platform/per_order/manifest.h"
+#include "platform/per_order/output_names.h"
 
-namespace eoc::app {
+namespace eoc::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,6 +176,35 @@ class Scratch {
   std::string path_;
 };
 
+// GLO as a single run of the options has it, with the document's range
+// criteria after the options' own; GLO.QTX emptied, GLOBALREQUEST and
+// GLOBALRESPONSE 0.
+void FillDocumentGlobals(const PerOrderOptions& o, const std::vector<RangeCriterion>& criteria) {
+  host::GlobalsLock lock;
+  host::GLO.CIAUSR = o.selection.company;
+  host::GLO.BODEGA = o.selection.warehouse;
+  host::GLO.EMPRESA = o.empresa;
+  host::GLO.NIT = o.nit;
+  host::GLO.USUARIO = o.usuario;
+  host::GLO.PRCIMP = static_cast<host::Byte>(o.selection.mode);
+  host::GLO.SALTORPMTO = o.new_page ? 1 : 0;
+  host::GLO.QCL.Free();
+  for (const std::vector<RangeCriterion>* list : {&o.selection.ranges, &criteria}) {
+    for (const RangeCriterion& c : *list) {
+      host::QclEntry e{};
+      e.ACTIVO = 1;
+      e.NOMBRE = c.column;
+      e.DESDE = c.from;
+      e.HASTA = c.to;
+      e.COLUMNA = c.column;
+      host::GLO.QCL.Add(e);
+    }
+  }
+  host::GLO.QTX.Free();
+  host::GLOBALREQUEST = 0;
+  host::GLOBALRESPONSE = 0;
+}
+
 DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::string>& told,
                            Scratch& kept) {
   const PlannedDocument& d = (*s.documents)[static_cast<std::size_t>(index)];
@@ -188,9 +216,8 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
     return Failed("no se pudo entrar en la carpeta de trabajo " + scratch);
   }
 
-  PrintRequest run = *s.request;
-  run.ranges.insert(run.ranges.end(), d.criteria.begin(), d.criteria.end());
-  FillGlobals(run);
+  const PerOrderOptions& run = *s.options;
+  FillDocumentGlobals(run, d.criteria);
   platform::DeviceAnswer device = run.answers.device;
   device.file_base = s.metafile ? kMetaFileBase : kPrintFileBase;
   // "Disco" writes its document when the pages are printed; page images are
@@ -202,12 +229,12 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.empresa)};
 
   const platform::ProgressCounters before = platform::Progress();
-  RunEOC01();
+  eoc::RunEOC01();
   const platform::ProgressCounters after = platform::Progress();
   const bool back = ::chdir(s.dir.c_str()) == 0;
 
   for (const std::string& n : ui.notices()) {
-    if (told.insert(n).second) std::fprintf(stderr, "%s\n", Utf8(n).c_str());
+    if (told.insert(n).second) Tell(run, Utf8(n), false);
   }
   DocumentResult r;
   r.done = true;
@@ -352,6 +379,14 @@ std::string EndOf(pid_t pid) {
 
 }  // namespace
 
+void Tell(const PerOrderOptions& options, const std::string& text, bool host) {
+  if (options.tell) {
+    options.tell(text, host);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
                                          const std::function<void(int)>& progress) {
   const int count = static_cast<int>(s.documents->size());
@@ -484,13 +519,13 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
   if (to_send < count) ::close(job_pipe[1]);
   const bool none_connected = unconnected > 0 && unconnected == started;
   if (none_connected) {
-    std::fprintf(stderr, "eoc: ningún proceso pudo conectarse con la base de datos: %s\n",
-                 refusal.c_str());
+    Tell(*s.options, "ningún proceso pudo conectarse con la base de datos: " + refusal, true);
   } else if (unconnected > 0) {
-    std::fprintf(stderr,
-                 "eoc: %d de %d procesos no pudieron conectarse con la base de datos; los demás "
-                 "imprimieron: %s\n",
-                 unconnected, started, refusal.c_str());
+    Tell(*s.options,
+         std::to_string(unconnected) + " de " + std::to_string(started) +
+             " procesos no pudieron conectarse con la base de datos; los demás imprimieron: " +
+             refusal,
+         true);
   }
   for (DocumentResult& r : results) {
     if (r.done) continue;
@@ -504,4 +539,4 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
   return results;
 }
 
-}  // namespace eoc::app
+}  // namespace eoc::platform
