@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   std::printf("documents: %zu in %s (%d processes)\n", result.documents.size(),
               result.folder.c_str(), result.jobs);
   for (const eoc::PerOrderRow& row : result.rows) {
-    std::printf("  %-12s %-13s %-16s %ld pages %s\n", row.order.number.c_str(),
-                row.outcome.c_str(), row.file.c_str(), row.pages, row.reason.c_str());
+    std::printf("  %-12s %-13s %-16s %ld pages %s\n", row.order.number.c_str(), row.outcome.c_str(),
+                row.file.c_str(), row.pages, row.reason.c_str());
   }
   std::printf("printed: %d, not reported: %d, failed: %d\n", result.printed, result.not_reported,
               result.failed);
