@@ -61,18 +61,18 @@ OrderSelection SelectionOf(const PrintRequest& r) {
   return {r.db_url, r.company, r.warehouse, r.mode, r.ranges};
 }
 
+RunGlobals GlobalsOf(const PrintRequest& r) {
+  return {SelectionOf(r), r.new_page, r.empresa, r.nit, r.usuario};
+}
+
 void UseWholeRunArchival(const PrintRequest& r) {
   UseArchivalPdf(r.pdf_a, SelectionSubject(SelectionOf(r)), platform::Utf8From1252(r.empresa));
 }
 
 int PerOrderCommand(PrintRequest r) {
   PerOrderOptions o;
-  o.selection = SelectionOf(r);
+  o.run = GlobalsOf(r);
   o.folder = r.per_order_dir;
-  o.new_page = r.new_page;
-  o.empresa = r.empresa;
-  o.nit = r.nit;
-  o.usuario = r.usuario;
   o.answers = r.answers;
   o.module_path = r.module_path;
   o.jobs = r.jobs;

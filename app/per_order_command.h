@@ -13,6 +13,8 @@ int PerOrderCommand(PrintRequest r);
 
 // The orders the request selects.
 OrderSelection SelectionOf(const PrintRequest& r);
+// What the globals tell a run of the request.
+RunGlobals GlobalsOf(const PrintRequest& r);
 
 // The archival form of a whole run's print file on the calling thread: the
 // numbers of the orders it selects as subject (past 50 orders, the first and

@@ -22,15 +22,15 @@ int main(int argc, char** argv) {
   }
 
   eoc::PerOrderOptions options;
-  options.selection.db_url = argv[1];
-  options.selection.company = "01";
-  options.selection.warehouse = "01";
-  options.selection.mode = 0;  // the orders in tramit state 1
+  options.run.selection.db_url = argv[1];
+  options.run.selection.company = "01";
+  options.run.selection.warehouse = "01";
+  options.run.selection.mode = 0;  // the orders in tramit state 1
   options.folder = argv[2];
   options.answers.device.destination = "Disco";  // print files
   options.answers.device.copies = 1;
   options.pdf_a = true;  // PDF/A-1b, the order number as subject
-  options.empresa = "Compras de ejemplo";
+  options.run.empresa = "Compras de ejemplo";
   const eoc::PerOrderResult result = eoc::PrintPerOrder(options);
   if (!result.status.ok()) {
     std::fprintf(stderr, "%s\n", result.status.message().c_str());

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "eoc/globals.h"
 #include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/device_answer.h"
 #include "eoc/host_api/end_request.h"
@@ -222,7 +223,8 @@ bool Prepare(const PerOrderOptions& o, const std::vector<platform::PlannedDocume
   // anything is written.
   platform::PerOrderNames names{dir, {}, o.answers.device.destination == "MetaFile"};
   for (const platform::PlannedDocument& d : documents) names.stems.push_back(d.file_stem);
-  if (Status s = platform::CheckPerOrderNames(o.selection.db_url, ModuleFile(o.module_path), names);
+  if (Status s =
+          platform::CheckPerOrderNames(o.run.selection.db_url, ModuleFile(o.module_path), names);
       !s.ok()) {
     result.status = s;
     return false;
@@ -243,6 +245,30 @@ bool Prepare(const PerOrderOptions& o, const std::vector<platform::PlannedDocume
 }
 
 }  // namespace
+
+void SetRunGlobals(const RunGlobals& g) {
+  host::GlobalsLock lock;
+  host::GLO.CIAUSR = g.selection.company;
+  host::GLO.BODEGA = g.selection.warehouse;
+  host::GLO.EMPRESA = g.empresa;
+  host::GLO.NIT = g.nit;
+  host::GLO.USUARIO = g.usuario;
+  host::GLO.PRCIMP = static_cast<host::Byte>(g.selection.mode);
+  host::GLO.SALTORPMTO = g.new_page ? 1 : 0;
+  host::GLO.QCL.Free();
+  for (const RangeCriterion& c : g.selection.ranges) {
+    host::QclEntry e{};
+    e.ACTIVO = 1;
+    e.NOMBRE = c.column;
+    e.DESDE = c.from;
+    e.HASTA = c.to;
+    e.COLUMNA = c.column;
+    host::GLO.QCL.Add(e);
+  }
+  host::GLO.QTX.Free();
+  host::GLOBALREQUEST = 0;
+  host::GLOBALRESPONSE = 0;
+}
 
 Status ListSelectedOrders(const OrderSelection& selection, std::vector<SelectedOrder>& out) {
   std::vector<platform::ListedOrder> listed;
@@ -274,13 +300,13 @@ std::string SelectionSubject(const OrderSelection& selection) {
 PerOrderResult PrintPerOrder(const PerOrderOptions& given) {
   PerOrderResult result;
   PerOrderOptions o = given;
-  o.selection.db_url = AbsoluteUrl(o.selection.db_url);
-  if (Status s = platform::UseDatabase(o.selection.db_url); !s.ok()) {
+  o.run.selection.db_url = AbsoluteUrl(o.run.selection.db_url);
+  if (Status s = platform::UseDatabase(o.run.selection.db_url); !s.ok()) {
     result.status = s;
     return result;
   }
   std::vector<platform::ListedOrder> orders;
-  if (Status s = platform::ListOrders(o.selection, orders); !s.ok()) {
+  if (Status s = platform::ListOrders(o.run.selection, orders); !s.ok()) {
     result.status = s;
     return result;
   }
@@ -333,8 +359,8 @@ PerOrderResult PrintPerOrder(const PerOrderOptions& given) {
   result.rows = platform::ManifestRows(orders, documents, results);
   const platform::ManifestHeader header{setup.dir,
                                         o.answers.device.destination,
-                                        platform::Utf8From1252(o.selection.company),
-                                        platform::Utf8From1252(o.selection.warehouse),
+                                        platform::Utf8From1252(o.run.selection.company),
+                                        platform::Utf8From1252(o.run.selection.warehouse),
                                         o.pdf_a,
                                         documents.size()};
   result.manifest = platform::WriteManifest(header, result.rows);

@@ -52,12 +52,12 @@ class PerOrderLibraryTest : public ::testing::Test {
 
   PerOrderOptions Options(const std::string& folder) const {
     PerOrderOptions o;
-    o.selection = {db_.url(), "01", "01", 0, {}};
+    o.run.selection = {db_.url(), "01", "01", 0, {}};
     o.folder = folder;
     o.answers.device.destination = "Disco";
     o.answers.device.copies = 1;
     o.jobs = 2;
-    o.empresa = "Compras";
+    o.run.empresa = "Compras";
     return o;
   }
 
@@ -87,7 +87,7 @@ TEST_F(PerOrderLibraryTest, PrintsPdfADocumentsAndGivesTheManifestRowsAsWritten)
 
   // Every selected order has its row, in the order ListSelectedOrders gives.
   std::vector<SelectedOrder> selected;
-  EOC_ASSERT_OK(ListSelectedOrders(o.selection, selected));
+  EOC_ASSERT_OK(ListSelectedOrders(o.run.selection, selected));
   ASSERT_FALSE(selected.empty()) << "the demo holds orders of company 01, warehouse 01";
   ASSERT_EQ(r.rows.size(), selected.size());
   EXPECT_EQ(r.printed + r.not_reported + r.failed, static_cast<int>(r.rows.size()));
@@ -136,14 +136,14 @@ TEST_F(PerOrderLibraryTest, RefusesWhatItCannotDoBeforeWritingAnything) {
   } cases[] = {
       {"a range column that is not one of the orders'",
        [](PerOrderOptions& o) {
-         o.selection.ranges = {{"NADA", "1", "2"}};
+         o.run.selection.ranges = {{"NADA", "1", "2"}};
        },
        dir_.File("rango"), "\"NADA\" no es una columna de OCP"},
       {"the folder is the database", [&](PerOrderOptions& o) { o.folder = db_file; }, db_file,
        "no es una carpeta"},
       {"a missing parent folder", [](PerOrderOptions&) {}, dir_.File("falta/documentos"), "falta"},
       {"a database of no known kind",
-       [](PerOrderOptions& o) { o.selection.db_url = "mysql://127.0.0.1:1/oc"; },
+       [](PerOrderOptions& o) { o.run.selection.db_url = "mysql://127.0.0.1:1/oc"; },
        dir_.File("sin-base"), "base de datos no reconocida: mysql://127.0.0.1:1/oc"},
   };
   for (const Case& c : cases) {

@@ -176,35 +176,6 @@ class Scratch {
   std::string path_;
 };
 
-// GLO as a single run of the options has it, with the document's range
-// criteria after the options' own; GLO.QTX emptied, GLOBALREQUEST and
-// GLOBALRESPONSE 0.
-void FillDocumentGlobals(const PerOrderOptions& o, const std::vector<RangeCriterion>& criteria) {
-  host::GlobalsLock lock;
-  host::GLO.CIAUSR = o.selection.company;
-  host::GLO.BODEGA = o.selection.warehouse;
-  host::GLO.EMPRESA = o.empresa;
-  host::GLO.NIT = o.nit;
-  host::GLO.USUARIO = o.usuario;
-  host::GLO.PRCIMP = static_cast<host::Byte>(o.selection.mode);
-  host::GLO.SALTORPMTO = o.new_page ? 1 : 0;
-  host::GLO.QCL.Free();
-  for (const std::vector<RangeCriterion>* list : {&o.selection.ranges, &criteria}) {
-    for (const RangeCriterion& c : *list) {
-      host::QclEntry e{};
-      e.ACTIVO = 1;
-      e.NOMBRE = c.column;
-      e.DESDE = c.from;
-      e.HASTA = c.to;
-      e.COLUMNA = c.column;
-      host::GLO.QCL.Add(e);
-    }
-  }
-  host::GLO.QTX.Free();
-  host::GLOBALREQUEST = 0;
-  host::GLOBALRESPONSE = 0;
-}
-
 DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::string>& told,
                            Scratch& kept) {
   const PlannedDocument& d = (*s.documents)[static_cast<std::size_t>(index)];
@@ -217,7 +188,11 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   }
 
   const PerOrderOptions& run = *s.options;
-  FillDocumentGlobals(run, d.criteria);
+  // The options' range criteria, then the document's own.
+  RunGlobals globals = run.run;
+  globals.selection.ranges.insert(globals.selection.ranges.end(), d.criteria.begin(),
+                                  d.criteria.end());
+  SetRunGlobals(globals);
   platform::DeviceAnswer device = run.answers.device;
   device.file_base = s.metafile ? kMetaFileBase : kPrintFileBase;
   // "Disco" writes its document when the pages are printed; page images are
@@ -226,7 +201,7 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   const DocumentUi& ui = *owned;
   platform::InstallUi(std::move(owned));
   const std::string numbers = DocumentNumbers(d, *s.orders);
-  platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.empresa)};
+  platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.run.empresa)};
 
   const platform::ProgressCounters before = platform::Progress();
   eoc::RunEOC01();

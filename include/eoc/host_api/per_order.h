@@ -72,16 +72,27 @@ struct RunOutputs {
 };
 EOC_API Status CheckRunOutputs(const RunOutputs& outputs);
 
-struct PerOrderOptions {
+// What the globals tell a run: the selection (but its database) and the
+// page header texts.
+struct RunGlobals {
   OrderSelection selection;
-  std::string folder;                 // DIR, made when it alone is missing (UTF-8)
   bool new_page = false;              // GLO.SALTORPMTO
-  std::string empresa, nit, usuario;  // page header texts (Windows-1252)
+  std::string empresa, nit, usuario;  // GLO.EMPRESA, GLO.NIT, GLO.USUARIO (Windows-1252)
+};
+
+// GLO from `globals` (GLO.QCL from its range criteria), GLO.QTX emptied,
+// GLOBALREQUEST and GLOBALRESPONSE 0, under the globals lock (any thread,
+// while no run is going on).
+EOC_API void SetRunGlobals(const RunGlobals& globals);
+
+struct PerOrderOptions {
+  RunGlobals run;      // run.selection picks the orders, from its database
+  std::string folder;  // DIR, made when it alone is missing (UTF-8)
   // The device of every document: "Disco" makes DIR/NUMBER.pdf,
   // "MetaFile" a folder DIR/NUMBER/ with OC.wsy and OC001.wmf...; the file
   // base is the library's own. `print_after_preview` also prints page images.
   platform::UnattendedAnswers answers;
-  std::string module_path;  // as LoadModule takes it; no output may replace it
+  std::string module_path;  // the path LoadModule was given: no output may replace the module
   int jobs = 0;             // worker processes; 0: one per core, at most 8
   bool pdf_a = false;       // print files in PDF/A-1b, the order numbers as subject
   // Lines said during the run (UTF-8, without a newline): `host` true for
