@@ -121,6 +121,7 @@ Status CheckDevice(const PerOrderOptions& o, const std::string& dir) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(said_pipe[0]);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::DeviceAnswer device = o.answers.device;
     device.file_base = platform::kPerOrderPageBase;
     if (::chdir(dir.c_str()) != 0) ::_exit(1);
@@ -319,8 +320,6 @@ PerOrderResult PrintPerOrder(const PerOrderOptions& given) {
   setup.documents = &documents;
   setup.dir = result.folder;
   setup.metafile = o.answers.device.destination == "MetaFile";
-  // Painting text needs a GUI application in each worker, never a window.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const platform::PrivateRuntimeDir runtime_dir;
   if (Status s = CheckDevice(o, setup.dir); !s.ok()) {
     result.status = s;

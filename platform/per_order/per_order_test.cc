@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -79,7 +80,18 @@ TEST_F(PerOrderLibraryTest, PrintsPdfADocumentsAndGivesTheManifestRowsAsWritten)
     progress.push_back(done);
     total = of;
   };
+  // The workers paint offscreen; the caller's own Qt platform is left alone.
+  const char* const was = std::getenv("QT_QPA_PLATFORM");
+  const std::string before = was ? was : "";
+  setenv("QT_QPA_PLATFORM", "minimal", 1);
   const PerOrderResult r = PrintPerOrder(o);
+  const char* const after = std::getenv("QT_QPA_PLATFORM");
+  EXPECT_STREQ(after, "minimal") << "the caller's QT_QPA_PLATFORM is its own";
+  if (was) {
+    setenv("QT_QPA_PLATFORM", before.c_str(), 1);
+  } else {
+    unsetenv("QT_QPA_PLATFORM");
+  }
   EOC_ASSERT_OK(r.status);
   EOC_EXPECT_OK(r.manifest);
   EXPECT_FALSE(r.ended);

@@ -389,6 +389,9 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
       ::close(job_pipe[1]);
       ::close(result_pipe[0]);
       for (const Worker& other : workers) ::close(other.fd);
+      // Painting text needs a GUI application in each worker, never a
+      // window; the caller's own environment stays as it is.
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
       std::exit(WorkerMain(s, job_pipe[0], result_pipe[1]));
     }
     ::close(result_pipe[1]);
