@@ -69,7 +69,7 @@ void UseWholeRunArchival(const PrintRequest& r) {
   UseArchivalPdf(r.pdf_a, SelectionSubject(SelectionOf(r)), platform::Utf8From1252(r.empresa));
 }
 
-int PerOrderCommand(PrintRequest r) {
+int PerOrderCommand(const PrintRequest& r) {
   PerOrderOptions o;
   o.run = GlobalsOf(r);
   o.folder = r.per_order_dir;

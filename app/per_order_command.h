@@ -9,7 +9,7 @@ namespace eoc::app {
 // Lists, plans, prints every document and writes the manifest. Exit status:
 // 0 when every document was made, 1 when any failed (each listed with its
 // reason) or nothing could be started.
-int PerOrderCommand(PrintRequest r);
+int PerOrderCommand(const PrintRequest& r);
 
 // The orders the request selects.
 OrderSelection SelectionOf(const PrintRequest& r);

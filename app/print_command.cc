@@ -203,7 +203,7 @@ int PrintCommand(std::span<const std::string> args) {
   if (auto s = CompanyTexts(r); !s.ok()) {
     return Fail("no se pudo leer la empresa en la tabla EPR: " + told(s.message()));
   }
-  if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r));
+  if (!r.per_order_dir.empty()) return PerOrderCommand(r);
 
   UiChoice ui = r.ui;
   if (ui == UiChoice::kAuto) {
