@@ -4,7 +4,11 @@
 // by real worker processes and read back from disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "eoc/embed.h"
@@ -134,6 +139,41 @@ TEST_F(PerOrderLibraryTest, PrintsPdfADocumentsAndGivesTheManifestRowsAsWritten)
     EXPECT_NE(meta.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos)
         << "a PDF/A-1 print file, not: " << meta;
   }
+}
+
+// Runs into one folder take turns: the second says so once, as the host's
+// own line, and goes on when the first is done.
+TEST_F(PerOrderLibraryTest, SaysOnceThatItWaitsForAnotherRunOnTheFolder) {
+  const std::string folder = dir_.File("turnos");
+  ASSERT_TRUE(fs::create_directory(folder));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  // Another process holds the folder for a while: the lock goes with the
+  // open file, which the child keeps after the parent closes its copy.
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::usleep(400 * 1000);
+    ::_exit(0);
+  }
+  ::close(fd);
+  ASSERT_GT(holder, 0);
+  PerOrderOptions o = Options(folder);
+  std::vector<std::pair<std::string, bool>> lines;
+  o.tell = [&lines](std::string_view text, bool host) { lines.emplace_back(text, host); };
+  const PerOrderResult r = PrintPerOrder(o);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EOC_ASSERT_OK(r.status);
+  EOC_EXPECT_OK(r.manifest);
+  const std::string waits = "otra ejecución escribe en " + r.folder + "; se espera a que termine";
+  int said = 0;
+  for (const auto& [text, host] : lines) {
+    if (text != waits) continue;
+    ++said;
+    EXPECT_TRUE(host) << "the wait is the host's own line, not the module's";
+  }
+  EXPECT_EQ(said, 1) << "\"" << waits << "\" once";
 }
 
 // A run that cannot be done writes nothing: no folder, no document, no
