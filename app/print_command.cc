@@ -217,7 +217,7 @@ int PrintCommand(std::span<const std::string> args) {
   if (auto s = CompanyTexts(r); !s.ok()) {
     return Fail("no se pudo leer la empresa en la tabla EPR: " + told(s.message()));
   }
-  if (!r.per_order_dir.empty()) return PerOrderCommand(std::move(r));
+  if (!r.per_order_dir.empty()) return PerOrderCommand(r);
 
   UiChoice ui = r.ui;
   if (ui == UiChoice::kAuto) {
@@ -261,7 +261,7 @@ int PrintCommand(std::span<const std::string> args) {
   RunObservations seen;
   platform::InstallUi(MakeUi(r, ui, &seen));
   FillGlobals(r);
-  if (r.pdf_a) platform::ThreadPrinter().archival = WholeRunArchival(r);
+  if (r.pdf_a) UseWholeRunArchival(r);
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) {
     host::GlobalsLock lock;

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "eoc/host_api/backend.h"
+#include "eoc/host_api/per_order.h"
 #include "eoc/status.h"
 
 namespace eoc::app {
@@ -16,17 +17,13 @@ namespace eoc::app {
 enum class UiChoice { kAuto, kQt, kOffscreen, kUnattended };
 enum class PreviewChoice { kShow, kPrint, kSkip };
 
-struct RangeCriterion {
-  std::string column, from, to;  // Windows-1252
-};
-
 struct PrintRequest {
   std::string db_url;                  // as given (UTF-8)
   std::string company_utf8;            // for reading the company's row
   std::string company, warehouse;      // GLO.CIAUSR, GLO.BODEGA
   int mode = 0;                        // GLO.PRCIMP
   bool new_page = false;               // GLO.SALTORPMTO
-  std::vector<RangeCriterion> ranges;  // GLO.QCL
+  std::vector<RangeCriterion> ranges;  // GLO.QCL (Windows-1252)
   bool has_empresa = false, has_nit = false;
   std::string empresa, nit, usuario;  // page header texts
   platform::UnattendedAnswers answers;

@@ -7,7 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/json_text.h"
-#include "app/per_order_plan.h"
+#include "app/per_order_command.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/connection.h"
 #include "eoc/host_api/host.h"
@@ -128,8 +128,8 @@ std::string MissingWords(const MissingOrders& m) {
 platform::Status FindMissingOrders(const PrintRequest& r, const RunResult& run,
                                    MissingOrders& out) {
   out = {};
-  std::vector<ListedOrder> selected;
-  if (platform::Status s = ListSelectedOrders(r, selected); !s.ok()) return s;
+  std::vector<SelectedOrder> selected;
+  if (platform::Status s = ListSelectedOrders(SelectionOf(r), selected); !s.ok()) return s;
   // An order without lines is never printed; where the lines cannot be read
   // (the lines table may be what failed the run), every order counts.
   std::set<std::string, std::less<>> with_lines;
@@ -137,7 +137,7 @@ platform::Status FindMissingOrders(const PrintRequest& r, const RunResult& run,
   // Keys compare as the run's group breaks compare them: without trailing blanks.
   std::set<std::string, std::less<>> started;
   for (const std::string& key : run.orders_printed) started.insert(Utf8(key));
-  for (const ListedOrder& o : selected) {
+  for (const SelectedOrder& o : selected) {
     const std::string_view key = host::TrimRight(o.key);
     if (lines_known && !with_lines.count(key)) continue;
     ++out.selected;

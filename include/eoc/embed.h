@@ -9,6 +9,7 @@
 #include "eoc/host_api/backend.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/module.h"
+#include "eoc/host_api/per_order.h"
 #include "eoc/host_api/qt_backend.h"
 #include "eoc/host_api/run_result.h"
 #include "eoc/status.h"

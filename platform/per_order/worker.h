@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/per_order_plan.h"
-#include "app/print_request.h"
+#include "eoc/host_api/per_order.h"
+#include "platform/per_order/plan.h"
 
-namespace eoc::app {
+namespace eoc::platform {
 
 struct PerOrderSetup {
-  const PrintRequest* request = nullptr;  // db_url absolute for SQLite
+  const PerOrderOptions* options = nullptr;  // db_url absolute for SQLite
   const std::vector<ListedOrder>* orders = nullptr;
   const std::vector<PlannedDocument>* documents = nullptr;
   std::string dir;        // absolute folder of the documents
@@ -51,8 +51,12 @@ struct DocumentResult {
 // document, so the workers together hold at most `jobs` connections. A worker
 // that cannot connect (a server still full after the connect's waits) takes
 // none and the others print them all; when none can, every document fails as
-// unconnected and the reason is written once on standard error.
+// unconnected and the reason is told once (Tell).
+// A line said during the run, through the options' `tell` or on standard
+// error.
+void Tell(const PerOrderOptions& options, const std::string& text, bool host);
+
 std::vector<DocumentResult> RunDocuments(const PerOrderSetup& setup, int jobs,
                                          const std::function<void(int)>& progress);
 
-}  // namespace eoc::app
+}  // namespace eoc::platform

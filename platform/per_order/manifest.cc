@@ -1,4 +1,4 @@
-#include "app/per_order_manifest.h"
+#include "platform/per_order/manifest.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -10,11 +10,11 @@
 #include <memory>
 #include <string_view>
 
-#include "app/json_text.h"
-#include "app/output_names.h"
 #include "eoc/host_api/atomic_file.h"
+#include "eoc/host_api/json_text.h"
+#include "platform/per_order/plan.h"
 
-namespace eoc::app {
+namespace eoc::platform {
 namespace {
 
 // SHA-256 through OpenSSL, which uses the processor's SHA instructions
@@ -84,77 +84,28 @@ constexpr const char* kTextFields[] = {"key",          "number",     "supplier",
                                        "supplier_nit", "file",       "sha256",   "outcome",
                                        "reason",       "shared_with"};
 
-struct Row {
-  std::vector<std::string> texts;  // in kTextFields order
-  long pages = 0;
-  long long size = 0;
-};
+// A row's texts in kTextFields order.
+std::vector<std::string> Texts(const PerOrderRow& r) {
+  const SelectedOrder& o = r.order;
+  return {o.key,  o.number, o.supplier, o.supplier_name, o.supplier_nit,
+          r.file, r.sha256, r.outcome,  r.reason,        r.shared_with};
+}
 
 constexpr const char* kOutcomePrinted = "printed";
 constexpr const char* kOutcomeNotReported = "not_reported";
 constexpr const char* kOutcomeFailed = "failed";
 
-std::vector<Row> Rows(const ManifestInput& in) {
-  const auto& orders = *in.orders;
-  std::vector<int> doc_of(orders.size(), -1);
-  for (std::size_t d = 0; d < in.documents->size(); ++d) {
-    for (int o : (*in.documents)[d].orders) {
-      if (doc_of[static_cast<std::size_t>(o)] < 0)
-        doc_of[static_cast<std::size_t>(o)] = static_cast<int>(d);
-    }
-  }
-  std::vector<Row> rows;
-  for (std::size_t i = 0; i < orders.size(); ++i) {
-    const ListedOrder& o = orders[i];
-    const std::size_t d = static_cast<std::size_t>(doc_of[i]);
-    const PlannedDocument& doc = (*in.documents)[d];
-    const DocumentResult& r = (*in.results)[d];
-    const DocumentFacts& f = r.facts;
-    std::string outcome = kOutcomePrinted, reason;
-    bool reported = false;
-    for (int k : r.reported) reported = reported || k == static_cast<int>(i);
-    if (r.failed) {
-      outcome = kOutcomeFailed;
-      reason = r.reason;
-    } else if (!reported) {
-      outcome = kOutcomeNotReported;
-      reason = o.status > "1" ? "su estado es " + o.status : "no imprimió ninguna línea";
-    }
-    std::string shared;
-    for (int k : doc.orders) {
-      if (k != static_cast<int>(i))
-        shared += (shared.empty() ? "" : " ") + orders[static_cast<std::size_t>(k)].number;
-    }
-    Row row;
-    const bool written = !r.failed && r.pages > 0;
-    row.texts = {o.key,
-                 o.number,
-                 o.supplier,
-                 o.supplier_name,
-                 o.supplier_nit,
-                 written ? f.file : "",
-                 written ? f.sha256 : "",
-                 outcome,
-                 reason,
-                 shared};
-    row.pages = written ? r.pages : 0;
-    row.size = written ? f.size : 0;
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-std::string Json(const ManifestInput& in, const std::vector<Row>& rows) {
+std::string Json(const ManifestHeader& in, const std::vector<PerOrderRow>& rows) {
   std::string out = "{\n  \"destination\": " + JsonText(in.destination) +
                     ",\n  \"company\": " + JsonText(in.company) +
                     ",\n  \"warehouse\": " + JsonText(in.warehouse) +
                     ",\n  \"pdf_a\": " + (in.pdf_a ? "true" : "false") +
-                    ",\n  \"documents\": " + std::to_string(in.documents->size()) +
-                    ",\n  \"orders\": [";
+                    ",\n  \"documents\": " + std::to_string(in.documents) + ",\n  \"orders\": [";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     out += i ? ",\n    {" : "\n    {";
+    const std::vector<std::string> texts = Texts(rows[i]);
     for (std::size_t k = 0; k < std::size(kTextFields); ++k) {
-      out += JsonText(kTextFields[k]) + ": " + JsonText(rows[i].texts[k]) + ", ";
+      out += JsonText(kTextFields[k]) + ": " + JsonText(texts[k]) + ", ";
     }
     out += "\"pages\": " + std::to_string(rows[i].pages) +
            ", \"size\": " + std::to_string(rows[i].size) + "}";
@@ -162,21 +113,21 @@ std::string Json(const ManifestInput& in, const std::vector<Row>& rows) {
   return out + (rows.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
-std::string Csv(const std::vector<Row>& rows) {
+std::string Csv(const std::vector<PerOrderRow>& rows) {
   std::string out;
   for (const char* n : kTextFields) out += std::string(n) + ",";
   out += "pages,size\r\n";
-  for (const Row& r : rows) {
-    for (const std::string& value : r.texts) out += CsvField(value) + ",";
+  for (const PerOrderRow& r : rows) {
+    for (const std::string& value : Texts(r)) out += CsvField(value) + ",";
     out += std::to_string(r.pages) + "," + std::to_string(r.size) + "\r\n";
   }
   return out;
 }
 
 // A manifest goes in whole, under a fresh name renamed into place.
-platform::Status WriteManifestFile(const std::string& path, std::string_view bytes) {
-  platform::AtomicFile file;
-  platform::Status s = file.Begin(path);
+Status WriteManifestFile(const std::string& path, std::string_view bytes) {
+  AtomicFile file;
+  Status s = file.Begin(path);
   if (s.ok()) s = file.Write(bytes);
   if (s.ok()) s = file.Commit();
   return s;
@@ -184,9 +135,9 @@ platform::Status WriteManifestFile(const std::string& path, std::string_view byt
 
 }  // namespace
 
-platform::Status ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile,
-                                   DocumentFacts& out) {
-  platform::Status unreadable = platform::Status::IoError("no se puede leer el documento escrito");
+Status ReadDocumentFacts(const std::string& dir, const std::string& stem, bool metafile,
+                         DocumentFacts& out) {
+  Status unreadable = Status::IoError("no se puede leer el documento escrito");
   Sha256 hash;
   out = DocumentFacts{};
   if (!metafile) {
@@ -207,14 +158,57 @@ platform::Status ReadDocumentFacts(const std::string& dir, const std::string& st
     }
   }
   out.sha256 = hash.Hex();
-  return out.sha256.empty() ? unreadable : platform::Status::Ok();
+  return out.sha256.empty() ? unreadable : Status::Ok();
 }
 
-platform::Status WriteManifest(const ManifestInput& in) {
-  const std::vector<Row> rows = Rows(in);
+std::vector<PerOrderRow> ManifestRows(const std::vector<ListedOrder>& orders,
+                                      const std::vector<PlannedDocument>& documents,
+                                      const std::vector<DocumentResult>& results) {
+  std::vector<int> doc_of(orders.size(), -1);
+  for (std::size_t d = 0; d < documents.size(); ++d) {
+    for (int o : documents[d].orders) {
+      if (doc_of[static_cast<std::size_t>(o)] < 0)
+        doc_of[static_cast<std::size_t>(o)] = static_cast<int>(d);
+    }
+  }
+  std::vector<PerOrderRow> rows;
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    const ListedOrder& o = orders[i];
+    const std::size_t d = static_cast<std::size_t>(doc_of[i]);
+    const PlannedDocument& doc = documents[d];
+    const DocumentResult& r = results[d];
+    PerOrderRow row;
+    row.order = o;
+    row.outcome = kOutcomePrinted;
+    bool reported = false;
+    for (int k : r.reported) reported = reported || k == static_cast<int>(i);
+    if (r.failed) {
+      row.outcome = kOutcomeFailed;
+      row.reason = r.reason;
+    } else if (!reported) {
+      row.outcome = kOutcomeNotReported;
+      row.reason = o.status > "1" ? "su estado es " + o.status : "no imprimió ninguna línea";
+    }
+    for (int k : doc.orders) {
+      if (k != static_cast<int>(i))
+        row.shared_with +=
+            (row.shared_with.empty() ? "" : " ") + orders[static_cast<std::size_t>(k)].number;
+    }
+    if (!r.failed && r.pages > 0) {
+      row.file = r.facts.file;
+      row.sha256 = r.facts.sha256;
+      row.pages = r.pages;
+      row.size = r.facts.size;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+Status WriteManifest(const ManifestHeader& in, const std::vector<PerOrderRow>& rows) {
   // The CSV first: manifest.json, the one a reader waits for, comes last.
   if (auto s = WriteManifestFile(in.dir + "/" + kManifestCsv, Csv(rows)); !s.ok()) return s;
   return WriteManifestFile(in.dir + "/" + kManifestJson, Json(in, rows));
 }
 
-}  // namespace eoc::app
+}  // namespace eoc::platform

@@ -1,4 +1,4 @@
-#include "app/per_order_worker.h"
+#include "platform/per_order/worker.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,9 +14,6 @@
 #include <filesystem>
 #include <set>
 
-#include "app/host_setup.h"
-#include "app/output_names.h"
-#include "app/per_order_manifest.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/device_answer.h"
@@ -26,8 +23,10 @@
 #include "eoc/host_api/page_folders.h"
 #include "eoc/host_api/print.h"
 #include "eoc/host_api/windows1252.h"
+#include "platform/per_order/manifest.h"
+#include "platform/per_order/output_names.h"
 
-namespace eoc::app {
+namespace eoc::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,9 +187,12 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
     return Failed("no se pudo entrar en la carpeta de trabajo " + scratch);
   }
 
-  PrintRequest run = *s.request;
-  run.ranges.insert(run.ranges.end(), d.criteria.begin(), d.criteria.end());
-  FillGlobals(run);
+  const PerOrderOptions& run = *s.options;
+  // The options' range criteria, then the document's own.
+  RunGlobals globals = run.run;
+  globals.selection.ranges.insert(globals.selection.ranges.end(), d.criteria.begin(),
+                                  d.criteria.end());
+  SetRunGlobals(globals);
   platform::DeviceAnswer device = run.answers.device;
   device.file_base = s.metafile ? kMetaFileBase : kPrintFileBase;
   // "Disco" writes its document when the pages are printed; page images are
@@ -199,14 +201,14 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   const DocumentUi& ui = *owned;
   platform::InstallUi(std::move(owned));
   const std::string numbers = DocumentNumbers(d, *s.orders);
-  platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.empresa)};
+  platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.run.empresa)};
 
   // This thread's own run, whatever runs on other threads do meanwhile.
   const RunResult outcome = Run();
   const bool back = ::chdir(s.dir.c_str()) == 0;
 
   for (const std::string& n : ui.notices()) {
-    if (told.insert(n).second) std::fprintf(stderr, "%s\n", Utf8(n).c_str());
+    if (told.insert(n).second) Tell(run, Utf8(n), false);
   }
   DocumentResult r;
   r.done = true;
@@ -350,6 +352,14 @@ std::string EndOf(pid_t pid) {
 
 }  // namespace
 
+void Tell(const PerOrderOptions& options, const std::string& text, bool host) {
+  if (options.tell) {
+    options.tell(text, host);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
                                          const std::function<void(int)>& progress) {
   const int count = static_cast<int>(s.documents->size());
@@ -377,6 +387,9 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
       ::close(job_pipe[1]);
       ::close(result_pipe[0]);
       for (const Worker& other : workers) ::close(other.fd);
+      // Painting text needs a GUI application in each worker, never a
+      // window; the caller's own environment stays as it is.
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
       std::exit(WorkerMain(s, job_pipe[0], result_pipe[1]));
     }
     ::close(result_pipe[1]);
@@ -482,13 +495,13 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
   if (to_send < count) ::close(job_pipe[1]);
   const bool none_connected = unconnected > 0 && unconnected == started;
   if (none_connected) {
-    std::fprintf(stderr, "eoc: ningún proceso pudo conectarse con la base de datos: %s\n",
-                 refusal.c_str());
+    Tell(*s.options, "ningún proceso pudo conectarse con la base de datos: " + refusal, true);
   } else if (unconnected > 0) {
-    std::fprintf(stderr,
-                 "eoc: %d de %d procesos no pudieron conectarse con la base de datos; los demás "
-                 "imprimieron: %s\n",
-                 unconnected, started, refusal.c_str());
+    Tell(*s.options,
+         std::to_string(unconnected) + " de " + std::to_string(started) +
+             " procesos no pudieron conectarse con la base de datos; los demás imprimieron: " +
+             refusal,
+         true);
   }
   for (DocumentResult& r : results) {
     if (r.done) continue;
@@ -502,4 +515,4 @@ std::vector<DocumentResult> RunDocuments(const PerOrderSetup& s, int jobs,
   return results;
 }
 
-}  // namespace eoc::app
+}  // namespace eoc::platform

@@ -1,4 +1,4 @@
-#include "app/per_order_plan.h"
+#include "platform/per_order/plan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,16 +7,13 @@
 #include <set>
 #include <unordered_map>
 
-#include "app/output_names.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/connection.h"
 #include "eoc/host_api/windows1252.h"
 #include "eoc/records.h"
 
-namespace eoc::app {
+namespace eoc::platform {
 namespace {
-
-using platform::Status;
 
 // The columns whose values tell orders apart, tried in this order: the
 // order number first, then the key and the other short columns. A range
@@ -54,12 +51,12 @@ std::string OcpColumn(std::string_view column) {
 // that a literal may hold.
 bool UsableBound(std::string_view utf8, std::string& out1252) {
   bool lossy = false;
-  out1252 = platform::Utf8To1252(utf8, lossy);
+  out1252 = Utf8To1252(utf8, lossy);
   if (lossy || out1252.size() > kBoundLimit) return false;
   if (!out1252.empty() && out1252.back() == ' ') return false;
   for (char c : out1252) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == 0 || platform::IsUndefined1252(b)) return false;
+    if (b == 0 || IsUndefined1252(b)) return false;
   }
   return true;
 }
@@ -67,7 +64,7 @@ bool UsableBound(std::string_view utf8, std::string& out1252) {
 // A range bound as GLO.QCL holds it (20 characters) and the module sends it
 // (without trailing blanks), in UTF-8.
 std::string SentBound(const std::string& text1252) {
-  return platform::Utf8From1252(host::TrimRight(std::string_view(text1252).substr(0, kBoundLimit)));
+  return Utf8From1252(host::TrimRight(std::string_view(text1252).substr(0, kBoundLimit)));
 }
 
 // Safe names are ASCII.
@@ -78,20 +75,20 @@ std::string Lowercase(std::string s) {
 
 std::string Text1252(const std::string& utf8) {
   bool lossy = false;
-  return platform::Utf8To1252(utf8, lossy);
+  return Utf8To1252(utf8, lossy);
 }
 
 }  // namespace
 
-Status ListSelectedOrders(const PrintRequest& r, std::vector<ListedOrder>& out) {
-  std::string where = " WHERE OCP.COMPANIA = " + Literal(platform::Utf8From1252(r.company)) +
-                      " AND OCP.BODEGA = " + Literal(platform::Utf8From1252(r.warehouse)) +
+Status ListOrders(const OrderSelection& r, std::vector<ListedOrder>& out) {
+  std::string where = " WHERE OCP.COMPANIA = " + Literal(Utf8From1252(r.company)) +
+                      " AND OCP.BODEGA = " + Literal(Utf8From1252(r.warehouse)) +
                       (r.mode == 1 ? " AND OCP.TRAMITE >= '2'" : " AND OCP.TRAMITE = '1'");
   for (const RangeCriterion& c : r.ranges) {
     const std::string column = OcpColumn(c.column);
     if (column.empty()) {
-      return Status::InvalidInput("valor no válido para --range: \"" +
-                                  platform::Utf8From1252(c.column) + "\" no es una columna de OCP");
+      return Status::InvalidInput("valor no válido para --range: \"" + Utf8From1252(c.column) +
+                                  "\" no es una columna de OCP");
     }
     where += " AND OCP." + column + " <= " + Literal(SentBound(c.to)) + " AND OCP." + column +
              " >= " + Literal(SentBound(c.from));
@@ -103,9 +100,9 @@ Status ListSelectedOrders(const PrintRequest& r, std::vector<ListedOrder>& out) 
   for (const char* c : kDistinguishingColumns) sql += std::string(", OCP.") + c;
   sql += " FROM OCP" + where + " ORDER BY OCP.NRO_OC, OCP.CNSOCP";
 
-  std::unique_ptr<platform::Connection> db;
-  if (Status s = platform::Connection::Open(r.db_url, db); !s.ok()) return s;
-  std::unique_ptr<platform::Statement> st;
+  std::unique_ptr<Connection> db;
+  if (Status s = Connection::Open(r.db_url, db); !s.ok()) return s;
+  std::unique_ptr<Statement> st;
   if (Status s = db->Query(sql, st); !s.ok()) return s;
   out.clear();
   constexpr int kFirstValue = 6;
@@ -220,4 +217,4 @@ std::string DocumentNumbers(const PlannedDocument& d, const std::vector<ListedOr
   return out;
 }
 
-}  // namespace eoc::app
+}  // namespace eoc::platform

@@ -7,19 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/print_request.h"
+#include "eoc/host_api/per_order.h"
 #include "eoc/status.h"
 
-namespace eoc::app {
+namespace eoc::platform {
 
-// One selected order as the database holds it (UTF-8).
-struct ListedOrder {
-  std::string key;            // OCP.CNSOCP
-  std::string number;         // OCP.NRO_OC
-  std::string supplier;       // OCP.IDTERCERO
-  std::string supplier_name;  // PRO.RAZONSOCIAL
-  std::string supplier_nit;   // PRO.NIT
-  std::string status;         // OCP.ESTADO
+// One selected order with what the plan needs of it.
+struct ListedOrder : SelectedOrder {
   // The columns that may tell orders apart, in kDistinguishingColumns
   // order; `usable` is false where the value cannot be a range bound.
   std::vector<std::string> values;
@@ -39,11 +33,18 @@ struct PlannedDocument {
 // The selected orders in a stable order (number, then key). A range
 // criterion whose column is not one of the orders' columns is refused here,
 // before anything is listed.
-platform::Status ListSelectedOrders(const PrintRequest& r, std::vector<ListedOrder>& out);
+Status ListOrders(const OrderSelection& selection, std::vector<ListedOrder>& out);
 
 // The documents: every order in exactly one, orders that no criteria can
 // tell apart together, in listing order.
 std::vector<PlannedDocument> PlanDocuments(const std::vector<ListedOrder>& orders);
+
+// The names a per-order folder holds beside the documents, which no
+// document takes, and the base of the page copies and index in a
+// document's folder.
+inline constexpr const char* kManifestJson = "manifest.json";
+inline constexpr const char* kManifestCsv = "manifest.csv";
+inline constexpr const char* kPerOrderPageBase = "OC";
 
 // A file name made of an order number: letters, digits, '-', '_' and '.'
 // kept, anything else '_', never empty, hidden, beginning with '-' or longer
@@ -53,4 +54,4 @@ std::string FileSafeName(const std::string& number);
 // The order numbers of a document, joined with ", ".
 std::string DocumentNumbers(const PlannedDocument& d, const std::vector<ListedOrder>& orders);
 
-}  // namespace eoc::app
+}  // namespace eoc::platform

@@ -1,12 +1,12 @@
 // The documents of a per-order print: which orders share one, by which
 // range criteria each is selected, and the file names made of order numbers.
-#include "app/per_order_plan.h"
+#include "platform/per_order/plan.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
-namespace eoc::app {
+namespace eoc::platform {
 namespace {
 
 // An order with the given number and key; the other columns blank but usable.
@@ -98,4 +98,4 @@ TEST(FileSafeNameTest, KeepsPlainNamesAndMakesTheRestSafe) {
 }
 
 }  // namespace
-}  // namespace eoc::app
+}  // namespace eoc::platform
