@@ -35,7 +35,7 @@ SummaryLine Text(const char* key, const char* label, std::string text) {
   return l;
 }
 
-SummaryLine List(const char* key, const char* label, std::vector<std::string> items) {
+SummaryLine List(const char* key, const char* label, TextList items) {
   SummaryLine l{key, label, Kind::kList};
   l.list = std::move(items);
   return l;
@@ -87,13 +87,18 @@ bool IsCopy(const std::string& base, const std::string& path) {
 // wrote and that still hold what it wrote, in the order they were made: the
 // page copies (with the gaps of pages that got none), the index, the print
 // file.
-std::vector<std::string> WrittenFiles(const host::ZafGlobals& zaf) {
-  std::vector<std::string> files;
+TextList WrittenFiles(const host::ZafGlobals& zaf) {
+  TextList files;
   const std::string base = platform::SystemPath(zaf.TMPFILE.view());
   if (base.empty()) return files;
-  for (std::string& f : platform::OutputsWritten()) {
-    if (IsCopy(base, f)) files.push_back(std::move(f));
+  // A run of 100,000 orders writes some 15,000 copies: each name is freed
+  // as it is packed, so the two lists are not both whole at once.
+  std::vector<std::string> written = platform::OutputsWritten();
+  for (std::string& f : written) {
+    if (IsCopy(base, f)) files.push_back(f);
+    std::string().swap(f);
   }
+  written = {};
   if (platform::RunWrote(base + ".wsy")) files.push_back(base + ".wsy");
   if (zaf.DESTINO.trimmed() == "Disco" && platform::RunWrote(base)) files.push_back(base);
   return files;
@@ -149,11 +154,12 @@ platform::Status FindMissingOrders(const PrintRequest& r, MissingOrders& out) {
 std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   int response = 0;
   host::ZafGlobals zaf;
-  std::vector<std::string> reported;
+  TextList reported;
   {
     host::GlobalsLock lock;
     response = host::GLOBALRESPONSE;
     zaf = host::ZAF;
+    reported.reserve(static_cast<std::size_t>(host::GLO.QTX.Records()), 0);
     host::GLO.QTX.ForEach(
         [&](const host::QtxEntry& e) { reported.push_back(Utf8(e.CNSOCP.view())); });
   }
@@ -174,11 +180,11 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     SummaryLine missing{"orders_missing", "Órdenes seleccionadas sin imprimir", Kind::kSample};
     missing.number = facts.missing.count;
     missing.total = facts.missing.selected;
-    missing.list = facts.missing.first;
+    for (const std::string& key : facts.missing.first) missing.list.push_back(key);
     missing.text = MissingWords(facts.missing);
     lines.push_back(std::move(missing));
   }
-  std::vector<std::string> lost;
+  TextList lost;
   for (const std::string& key : platform::OrdersWithPagesLost()) lost.push_back(Utf8(key));
   if (!lost.empty())
     lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
@@ -195,7 +201,7 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
   }
   lines.push_back(List("files", "Archivos escritos", WrittenFiles(zaf)));
-  std::vector<std::string> lost_outputs;
+  TextList lost_outputs;
   for (const std::string& text : platform::OutputsLost()) lost_outputs.push_back(Utf8(text));
   if (!lost_outputs.empty())
     lines.push_back(List("output_lost", "Salida perdida", std::move(lost_outputs)));
@@ -225,7 +231,8 @@ void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
             std::fprintf(out, "\n  … (%zu más)", l.list.size() - kListShown);
             i = l.list.size() - kListShown / 2;
           }
-          std::fprintf(out, "\n  %s", l.list[i].c_str());
+          const std::string_view item = l.list[i];
+          std::fprintf(out, "\n  %.*s", static_cast<int>(item.size()), item.data());
         }
         break;
       }
@@ -236,7 +243,7 @@ void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
 
 namespace {
 
-void WriteJsonList(std::FILE* out, const std::vector<std::string>& list) {
+void WriteJsonList(std::FILE* out, const TextList& list) {
   std::fputc('[', out);
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i) std::fputc(',', out);

@@ -73,17 +73,21 @@ std::uint16_t FolderIndex(std::string_view folder) {
   return last = index;
 }
 
+// The entries sorted for look-ups, when new ones came. Holds g_mu.
+void SortForLookUps() {
+  if (g_sorted) return;
+  // Among entries of one name the last recorded stays last: the leaves'
+  // offsets grow with each record.
+  std::sort(g_written.begin(), g_written.end(), [](const Written& a, const Written& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.leaf < b.leaf;
+  });
+  g_sorted = true;
+}
+
 // The entry of `path` (the one recorded last, when it was written again), or
 // nullptr. Holds g_mu.
 const Written* Find(std::string_view path) {
-  if (!g_sorted) {
-    // Among entries of one name the last recorded stays last: the leaves'
-    // offsets grow with each record.
-    std::sort(g_written.begin(), g_written.end(), [](const Written& a, const Written& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.leaf < b.leaf;
-    });
-    g_sorted = true;
-  }
+  SortForLookUps();
   const std::size_t hash = std::hash<std::string_view>{}(path);
   auto it = std::upper_bound(g_written.begin(), g_written.end(), hash,
                              [](std::size_t h, const Written& w) { return h < w.hash; });
@@ -93,6 +97,13 @@ const Written* Find(std::string_view path) {
     if (Names(*it, path)) return &*it;
   }
   return nullptr;
+}
+
+// Whether `path` is still the regular file the run renamed there.
+bool StillHolds(const std::string& path, unsigned long dev, unsigned long ino) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev &&
+         st.st_ino == ino;
 }
 
 }  // namespace
@@ -130,24 +141,26 @@ std::vector<std::string> ReplacedOutputs() {
   return paths;
 }
 
+// Called once at the end of a run that wrote a copy per page: each name is
+// made once, straight into the list returned, with no other list or map of
+// the names beside it (the summary's peak memory at 100,000 orders).
+// (The files are looked at under the lock: the record is not the run's
+// hot path, and its end is.)
 std::vector<std::string> OutputsWritten() {
-  std::vector<std::string> paths;
-  {
-    std::lock_guard<std::mutex> lock(g_mu);
-    std::vector<const Written*> made;
-    made.reserve(g_written.size());
-    for (const Written& w : g_written) made.push_back(&w);
-    // The leaves' offsets grow with each record: their order is the record's.
-    std::sort(made.begin(), made.end(),
-              [](const Written* a, const Written* b) { return a->leaf < b->leaf; });
-    for (const Written* w : made) paths.push_back(NameOf(*w));
-  }
-  // A name written again is the file of its last record.
   std::vector<std::string> kept;
-  std::unordered_map<std::string_view, std::size_t> last;
-  for (std::size_t i = 0; i < paths.size(); ++i) last[paths[i]] = i;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (last[paths[i]] == i && RunWrote(paths[i])) kept.push_back(paths[i]);
+  std::lock_guard<std::mutex> lock(g_mu);
+  SortForLookUps();  // before pointers to the entries are taken
+  std::vector<const Written*> order;
+  order.reserve(g_written.size());
+  for (const Written& w : g_written) order.push_back(&w);
+  // The leaves' offsets grow with each record: their order is the record's.
+  std::sort(order.begin(), order.end(),
+            [](const Written* a, const Written* b) { return a->leaf < b->leaf; });
+  kept.reserve(order.size());
+  for (const Written* w : order) {
+    std::string path = NameOf(*w);
+    // A name written again is the file of its last record.
+    if (Find(path) == w && StillHolds(path, w->dev, w->ino)) kept.push_back(std::move(path));
   }
   return kept;
 }
@@ -161,9 +174,7 @@ bool RunWrote(const std::string& path) {
     dev = w->dev;
     ino = w->ino;
   }
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev &&
-         st.st_ino == ino;
+  return StillHolds(path, dev, ino);
 }
 
 }  // namespace eoc::platform
