@@ -77,8 +77,8 @@ std::string PrintWords(const RunFacts& facts, bool printed, const platform::Prin
 constexpr std::size_t kListShown = 8;
 
 // True when `path` is page copy `base` + digits + ".wmf".
-bool IsCopy(const std::string& base, const std::string& path) {
-  const std::string_view rest = std::string_view(path).substr(std::min(base.size(), path.size()));
+bool IsCopy(std::string_view base, std::string_view path) {
+  const std::string_view rest = path.substr(std::min(base.size(), path.size()));
   return path.starts_with(base) && rest.size() > 4 && rest.ends_with(".wmf") &&
          std::all_of(rest.begin(), rest.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -91,14 +91,10 @@ TextList WrittenFiles(const host::ZafGlobals& zaf) {
   TextList files;
   const std::string base = platform::SystemPath(zaf.TMPFILE.view());
   if (base.empty()) return files;
-  // A run of 100,000 orders writes some 15,000 copies: each name is freed
-  // as it is packed, so the two lists are not both whole at once.
-  std::vector<std::string> written = platform::OutputsWritten();
-  for (std::string& f : written) {
+  // A run of 100,000 orders writes some 15,000 copies: packed as they come.
+  platform::ForEachOutputWritten([&](std::string_view f) {
     if (IsCopy(base, f)) files.push_back(f);
-    std::string().swap(f);
-  }
-  written = {};
+  });
   if (platform::RunWrote(base + ".wsy")) files.push_back(base + ".wsy");
   if (zaf.DESTINO.trimmed() == "Disco" && platform::RunWrote(base)) files.push_back(base);
   return files;

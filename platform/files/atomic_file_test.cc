@@ -118,6 +118,12 @@ TEST_F(AtomicFileTest, TheOutputsWrittenAreListedInTheOrderMade) {
   for (const std::string& p : OutputsWritten())
     if (p.starts_with(dir_.string())) ours.push_back(p);
   EXPECT_EQ(ours, (std::vector<std::string>{c, d, a}));
+  // One by one, the same files in the same order.
+  std::vector<std::string> each;
+  ForEachOutputWritten([&](std::string_view p) {
+    if (p.starts_with(dir_.string())) each.emplace_back(p);
+  });
+  EXPECT_EQ(each, ours) << "expected ForEachOutputWritten to give what OutputsWritten lists";
 }
 
 TEST_F(AtomicFileTest, PermissionsComeFromTheUmaskOrTheReplacedFile) {

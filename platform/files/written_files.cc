@@ -142,12 +142,10 @@ std::vector<std::string> ReplacedOutputs() {
 }
 
 // Called once at the end of a run that wrote a copy per page: each name is
-// made once, straight into the list returned, with no other list or map of
-// the names beside it (the summary's peak memory at 100,000 orders).
-// (The files are looked at under the lock: the record is not the run's
-// hot path, and its end is.)
-std::vector<std::string> OutputsWritten() {
-  std::vector<std::string> kept;
+// made once and handed on, with no list or map of the names beside it (the
+// summary's peak memory at 100,000 orders). The files are looked at under
+// the lock: the record is not the run's hot path, and this is its end.
+void ForEachOutputWritten(const std::function<void(std::string_view)>& each) {
   std::lock_guard<std::mutex> lock(g_mu);
   SortForLookUps();  // before pointers to the entries are taken
   std::vector<const Written*> order;
@@ -156,12 +154,16 @@ std::vector<std::string> OutputsWritten() {
   // The leaves' offsets grow with each record: their order is the record's.
   std::sort(order.begin(), order.end(),
             [](const Written* a, const Written* b) { return a->leaf < b->leaf; });
-  kept.reserve(order.size());
   for (const Written* w : order) {
-    std::string path = NameOf(*w);
+    const std::string path = NameOf(*w);
     // A name written again is the file of its last record.
-    if (Find(path) == w && StillHolds(path, w->dev, w->ino)) kept.push_back(std::move(path));
+    if (Find(path) == w && StillHolds(path, w->dev, w->ino)) each(path);
   }
+}
+
+std::vector<std::string> OutputsWritten() {
+  std::vector<std::string> kept;
+  ForEachOutputWritten([&](std::string_view path) { kept.emplace_back(path); });
   return kept;
 }
 

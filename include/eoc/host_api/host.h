@@ -144,6 +144,10 @@ EOC_API bool RunWrote(const std::string& path);
 // order they were renamed into place (a name written again at its last).
 // Any thread.
 EOC_API std::vector<std::string> OutputsWritten();
+// The same files one by one to `each`, without a list of them (a run of
+// 100,000 orders writes some 15,000); `each` must not call into the record
+// of written files. Any thread.
+EOC_API void ForEachOutputWritten(const std::function<void(std::string_view)>& each);
 // What the run's output lacks, as host::OutputLost told it (Windows-1252),
 // in order. Any thread.
 EOC_API std::vector<std::string> OutputsLost();
