@@ -376,8 +376,18 @@ TEST_F(EocTest, VersionHelpAndUsageFollowTheCommandLineConventions) {
     const char* err;      // standard error starts with this ("" = empty)
   };
   const Case kCases[] = {
-      {"version", {"--version"}, 0, "eoc " EOC_VERSION " (libeochost " EOC_VERSION ", contrato 1.0)\n", "", ""},
-      {"version of print", {"print", "--version"}, 0, "eoc " EOC_VERSION " (libeochost " EOC_VERSION ", contrato 1.0)\n", "", ""},
+      {"version",
+       {"--version"},
+       0,
+       "eoc " EOC_VERSION " (libeochost " EOC_VERSION ", contrato 1.0)\n",
+       "",
+       ""},
+      {"version of print",
+       {"print", "--version"},
+       0,
+       "eoc " EOC_VERSION " (libeochost " EOC_VERSION ", contrato 1.0)\n",
+       "",
+       ""},
       {"help of the program", {"--help"}, 0, "Opciones de demo-db", "", ""},
       {"help of print", {"print", "--help"}, 0, "--preview", "--seed", ""},
       {"help of demo-db", {"demo-db", "-h"}, 0, "--seed", "--preview", ""},

@@ -13,7 +13,7 @@
 #define EOC_CONTRACT_NOTE_TEXT(x) EOC_CONTRACT_NOTE_TEXT_(x)
 
 // The note for a given version; EOC_CONTRACT_NOTE() is this module's.
-#define EOC_CONTRACT_NOTE_FOR(major, minor)                                        \
+#define EOC_CONTRACT_NOTE_FOR(major, minor) \
   __asm__(".pushsection .note.eoc.contract,\"a\",%note\n"                          \
           ".balign 4\n"                                                            \
           ".long 4\n" /* the owner's size, with its NUL */                         \

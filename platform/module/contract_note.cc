@@ -18,7 +18,9 @@ std::uint32_t WordAt(std::span<const unsigned char> bytes, std::size_t at) {
 }
 
 // Note fields are padded to 4 bytes (the alignment of every note we read).
-std::size_t Padded(std::uint64_t n) { return static_cast<std::size_t>((n + 3) & ~std::uint64_t{3}); }
+std::size_t Padded(std::uint64_t n) {
+  return static_cast<std::size_t>((n + 3) & ~std::uint64_t{3});
+}
 
 }  // namespace
 

@@ -32,10 +32,10 @@ TEST(ContractNote, AHostLoadsItsOwnMajorUpToItsOwnMinor) {
     bool loads;
   };
   const Case kCases[] = {
-      {{1, 0}, {1, 0}, true},    {{1, 0}, {1, 1}, false}, {{1, 0}, {2, 0}, false},
-      {{1, 0}, {0, 0}, false},   {{1, 3}, {1, 0}, true},  {{1, 3}, {1, 3}, true},
-      {{1, 3}, {1, 4}, false},   {{1, 3}, {2, 3}, false}, {{1, 3}, {0, 3}, false},
-      {{2, 0}, {1, 9}, false},   {{1, 0}, {999, 0}, false},
+      {{1, 0}, {1, 0}, true},  {{1, 0}, {1, 1}, false},   {{1, 0}, {2, 0}, false},
+      {{1, 0}, {0, 0}, false}, {{1, 3}, {1, 0}, true},    {{1, 3}, {1, 3}, true},
+      {{1, 3}, {1, 4}, false}, {{1, 3}, {2, 3}, false},   {{1, 3}, {0, 3}, false},
+      {{2, 0}, {1, 9}, false}, {{1, 0}, {999, 0}, false},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(eoc::platform::ContractAccepts(c.host, c.module), c.loads)
@@ -46,8 +46,9 @@ TEST(ContractNote, AHostLoadsItsOwnMajorUpToItsOwnMinor) {
 
 // One note as the linker lays it out: sizes, type, owner and description,
 // each padded to 4 bytes.
-std::vector<unsigned char> Note(std::uint32_t name_size, std::uint32_t desc_size, std::uint32_t type,
-                                const std::string& owner, std::vector<std::uint32_t> words) {
+std::vector<unsigned char> Note(std::uint32_t name_size, std::uint32_t desc_size,
+                                std::uint32_t type, const std::string& owner,
+                                std::vector<std::uint32_t> words) {
   std::vector<unsigned char> out;
   auto word = [&](std::uint32_t w) {
     const auto* p = reinterpret_cast<const unsigned char*>(&w);

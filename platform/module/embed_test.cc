@@ -94,8 +94,7 @@ TEST(Embed, RunsNoCodeOfAModuleItRefusesByItsNote) {
   const std::string mark = dir.File("mark");
   ASSERT_EQ(::setenv("EOC_TEST_MODULE_MARK", mark.c_str(), 1), 0);
   const eoc::ContractVersion host = eoc::HostContractVersion();
-  const std::string newer =
-      std::to_string(host.major) + "." + std::to_string(host.minor + 1);
+  const std::string newer = std::to_string(host.major) + "." + std::to_string(host.minor + 1);
   struct Case {
     const char* module;
     std::string says;
@@ -103,8 +102,8 @@ TEST(Embed, RunsNoCodeOfAModuleItRefusesByItsNote) {
   };
   const Case kCases[] = {
       {"without_version", " no dice para qué versión del contrato se hizo", false},
-      {"other_major", " se hizo para la versión 999.0 del contrato; este anfitrión es de la versión 1.0",
-       false},
+      {"other_major",
+       " se hizo para la versión 999.0 del contrato; este anfitrión es de la versión 1.0", false},
       {"newer_minor",
        " se hizo para la versión " + newer + " del contrato; este anfitrión es de la versión 1.0",
        false},
