@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +14,6 @@ namespace eoc::app {
 
 class TextList {
  public:
-  TextList() = default;
-  TextList(std::initializer_list<std::string_view> texts) {
-    for (std::string_view t : texts) push_back(t);
-  }
   void push_back(std::string_view text) {
     bytes_ += text;
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
