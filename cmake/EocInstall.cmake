@@ -117,6 +117,11 @@ endif()
 if(EOC_BUILD_TESTS)
   add_test(NAME headers_test COMMAND ${CMAKE_COMMAND} -DTOP=${PROJECT_SOURCE_DIR}
                                      -P ${PROJECT_SOURCE_DIR}/cmake/CheckHeaders.cmake)
+  # The rule scripts/packages holds libeochost to against the last release.
+  find_program(EOC_ABIDIFF abidiff)
+  if(EOC_ABIDIFF)
+    add_test(NAME abi_check_test COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/abi_check_test.sh)
+  endif()
 endif()
 
 # What the install puts where, checked from a temporary prefix.
