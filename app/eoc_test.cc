@@ -202,7 +202,7 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
       {"module built for another contract version",
        Print({"--module", Contract999Module(), "--trace-sql", trace}), 1,
        "el módulo " + Contract999Module() +
-           " se hizo para la versión 999 del contrato; este anfitrión es de la versión 1"},
+           " se hizo para la versión 999.0 del contrato; este anfitrión es de la versión 1.0"},
       {"demo-db with a bad number", {"demo-db", "--db", url_, "--orders", "muchas"}, 1},
       {"misspelled printer, told before the run",
        {"print", "--db", url_, "--company", "01", "--warehouse", "01", "--dest", "printer",
@@ -376,8 +376,18 @@ TEST_F(EocTest, VersionHelpAndUsageFollowTheCommandLineConventions) {
     const char* err;      // standard error starts with this ("" = empty)
   };
   const Case kCases[] = {
-      {"version", {"--version"}, 0, "eoc " EOC_VERSION " (contrato 1)\n", "", ""},
-      {"version of print", {"print", "--version"}, 0, "eoc " EOC_VERSION " (contrato 1)\n", "", ""},
+      {"version",
+       {"--version"},
+       0,
+       "eoc " EOC_VERSION " (libeochost " EOC_VERSION ", contrato 1.0)\n",
+       "",
+       ""},
+      {"version of print",
+       {"print", "--version"},
+       0,
+       "eoc " EOC_VERSION " (libeochost " EOC_VERSION ", contrato 1.0)\n",
+       "",
+       ""},
       {"help of the program", {"--help"}, 0, "Opciones de demo-db", "", ""},
       {"help of print", {"print", "--help"}, 0, "--preview", "--seed", ""},
       {"help of demo-db", {"demo-db", "-h"}, 0, "--seed", "--preview", ""},

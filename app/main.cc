@@ -8,7 +8,7 @@
 #include "app/print_request.h"
 #include "app/termination.h"
 #include "eoc/host_api/end_request.h"
-#include "eoc/version.h"
+#include "eoc/host_api/library_version.h"
 
 namespace eoc::app {
 namespace {
@@ -118,7 +118,11 @@ int main(int argc, char** argv) {
   const std::string& command = all[0];
   const std::span<const std::string> rest(all.data() + 1, all.size() - 1);
   if (Asks(all, "--version", "-V")) {
-    std::printf("eoc %s (contrato %d)\n", EOC_VERSION, EOC_CONTRACT_VERSION);
+    // The library's numbers are those of the one this process runs with.
+    const eoc::LibraryVersionNumber library = eoc::LibraryVersion();
+    const eoc::ContractVersion contract = eoc::HostContractVersion();
+    std::printf("eoc %s (libeochost %u.%u.%u, contrato %u.%u)\n", EOC_VERSION, library.major,
+                library.minor, library.patch, contract.major, contract.minor);
     return 0;
   }
   const Command* c = Find(command);

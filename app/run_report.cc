@@ -35,7 +35,7 @@ SummaryLine Text(const char* key, const char* label, std::string text) {
   return l;
 }
 
-SummaryLine List(const char* key, const char* label, std::vector<std::string> items) {
+SummaryLine List(const char* key, const char* label, TextList items) {
   SummaryLine l{key, label, Kind::kList};
   l.list = std::move(items);
   return l;
@@ -77,8 +77,8 @@ std::string PrintWords(const RunFacts& facts, bool printed, const platform::Prin
 constexpr std::size_t kListShown = 8;
 
 // True when `path` is page copy `base` + digits + ".wmf".
-bool IsCopy(const std::string& base, const std::string& path) {
-  const std::string_view rest = std::string_view(path).substr(std::min(base.size(), path.size()));
+bool IsCopy(std::string_view base, std::string_view path) {
+  const std::string_view rest = path.substr(std::min(base.size(), path.size()));
   return path.starts_with(base) && rest.size() > 4 && rest.ends_with(".wmf") &&
          std::all_of(rest.begin(), rest.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -86,8 +86,8 @@ bool IsCopy(const std::string& base, const std::string& path) {
 // The outputs of the run the print setup `zaf` describes that the run wrote
 // and that still hold what it wrote, in the order they were made: the page
 // copies (with the gaps of pages that got none), the index, the print file.
-std::vector<std::string> WrittenFiles(const host::ZafGlobals& zaf, const RunResult& run) {
-  std::vector<std::string> files;
+TextList WrittenFiles(const host::ZafGlobals& zaf, const RunResult& run) {
+  TextList files;
   const std::string base = platform::SystemPath(zaf.TMPFILE.view());
   if (base.empty()) return files;
   bool index = false, print_file = false;
@@ -152,11 +152,12 @@ platform::Status FindMissingOrders(const PrintRequest& r, const RunResult& run,
 std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   int response = 0;
   host::ZafGlobals zaf;
-  std::vector<std::string> reported;
+  TextList reported;
   {
     host::GlobalsLock lock;
     response = host::GLOBALRESPONSE;
     zaf = host::ZAF;
+    reported.reserve(static_cast<std::size_t>(host::GLO.QTX.Records()), 0);
     host::GLO.QTX.ForEach(
         [&](const host::QtxEntry& e) { reported.push_back(Utf8(e.CNSOCP.view())); });
   }
@@ -178,11 +179,11 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     SummaryLine missing{"orders_missing", "Órdenes seleccionadas sin imprimir", Kind::kSample};
     missing.number = facts.missing.count;
     missing.total = facts.missing.selected;
-    missing.list = facts.missing.first;
+    for (const std::string& key : facts.missing.first) missing.list.push_back(key);
     missing.text = MissingWords(facts.missing);
     lines.push_back(std::move(missing));
   }
-  std::vector<std::string> lost;
+  TextList lost;
   for (const std::string& key : run.shortfall.orders_with_pages_lost) lost.push_back(Utf8(key));
   if (!lost.empty())
     lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
@@ -199,7 +200,7 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
   }
   lines.push_back(List("files", "Archivos escritos", WrittenFiles(zaf, run)));
-  std::vector<std::string> lost_outputs;
+  TextList lost_outputs;
   for (const std::string& text : run.shortfall.outputs_lost) lost_outputs.push_back(Utf8(text));
   if (!lost_outputs.empty())
     lines.push_back(List("output_lost", "Salida perdida", std::move(lost_outputs)));
@@ -229,7 +230,8 @@ void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
             std::fprintf(out, "\n  … (%zu más)", l.list.size() - kListShown);
             i = l.list.size() - kListShown / 2;
           }
-          std::fprintf(out, "\n  %s", l.list[i].c_str());
+          const std::string_view item = l.list[i];
+          std::fprintf(out, "\n  %.*s", static_cast<int>(item.size()), item.data());
         }
         break;
       }
@@ -240,7 +242,7 @@ void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
 
 namespace {
 
-void WriteJsonList(std::FILE* out, const std::vector<std::string>& list) {
+void WriteJsonList(std::FILE* out, const TextList& list) {
   std::fputc('[', out);
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i) std::fputc(',', out);

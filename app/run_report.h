@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/print_request.h"
+#include "app/text_list.h"
 #include "eoc/host_api/run_result.h"
 #include "eoc/status.h"
 
@@ -50,7 +51,7 @@ struct SummaryLine {
   Kind kind = Kind::kText;
   long number = 0;
   std::string text;
-  std::vector<std::string> list;
+  TextList list;
   bool flag = false;
   long total = 0;
 };

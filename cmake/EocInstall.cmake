@@ -32,8 +32,15 @@ install(TARGETS eoc01 LIBRARY DESTINATION ${EOC_MODULE_DIR} COMPONENT program NA
 install(TARGETS eochost EXPORT eocTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/eoc TYPE INCLUDE COMPONENT dev
-  FILES_MATCHING PATTERN "*.h")
+# The headers are listed one by one (cmake/EocHeaders.cmake): what an
+# embedder may include is chosen, not whatever lies in the folder.
+include(${PROJECT_SOURCE_DIR}/cmake/EocHeaders.cmake)
+foreach(header IN LISTS EOC_INSTALLED_HEADERS)
+  cmake_path(GET header PARENT_PATH folder)
+  cmake_path(RELATIVE_PATH folder BASE_DIRECTORY include)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${folder}
+    COMPONENT dev)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md TYPE DOC COMPONENT program)
 
 # find_package(eoc) gives the imported target eoc::eochost.
@@ -57,11 +64,27 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(EOC_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+# A program linked against a library outside the dynamic linker's own
+# folders does not find it at run time without a run path: for such a
+# prefix Libs carries -Wl,-rpath,${libdir}; in /usr/lib/... it carries none.
 set(EOC_PC_PREFIX "@eoc_installed_prefix@")
+set(EOC_PC_RPATH "@eoc_pc_rpath@")
 set(eoc_pc_template ${PROJECT_BINARY_DIR}/packaging/eoc.pc.in)
 set(eoc_pc ${PROJECT_BINARY_DIR}/packaging/eoc.pc)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/eoc.pc.in ${eoc_pc_template} @ONLY)
 install(CODE "set(eoc_installed_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+set(eoc_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+if(NOT IS_ABSOLUTE \"\${eoc_libdir}\")
+  set(eoc_libdir \"\${CMAKE_INSTALL_PREFIX}/\${eoc_libdir}\")
+endif()
+cmake_path(NORMAL_PATH eoc_libdir)
+string(REGEX REPLACE \"/$\" \"\" eoc_libdir \"\${eoc_libdir}\")
+set(eoc_pc_rpath \" -Wl,-rpath,\\\${libdir}\")
+foreach(dir ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+  if(\"\${eoc_libdir}\" STREQUAL \"\${dir}\")
+    set(eoc_pc_rpath \"\")
+  endif()
+endforeach()
 configure_file(\"${eoc_pc_template}\" \"${eoc_pc}\" @ONLY)" COMPONENT dev)
 install(FILES ${eoc_pc} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
@@ -89,6 +112,16 @@ if(EOC_MAN)
   endforeach()
   add_custom_target(eoc_man ALL DEPENDS ${eoc_man_pages})
   install(FILES ${eoc_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+endif()
+
+if(EOC_BUILD_TESTS)
+  add_test(NAME headers_test COMMAND ${CMAKE_COMMAND} -DTOP=${PROJECT_SOURCE_DIR}
+                                     -P ${PROJECT_SOURCE_DIR}/cmake/CheckHeaders.cmake)
+  # The rule scripts/packages holds libeochost to against the last release.
+  find_program(EOC_ABIDIFF abidiff)
+  if(EOC_ABIDIFF)
+    add_test(NAME abi_check_test COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/abi_check_test.sh)
+  endif()
 endif()
 
 # What the install puts where, checked from a temporary prefix.

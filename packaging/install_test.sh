@@ -32,6 +32,12 @@ for row in "${components[@]}"; do
     [ -f "$work/$component/$f" ] || fail "component $component did not install $f"
   done
 done
+# dev installs the headers cmake/EocHeaders.cmake lists to install, and no other.
+top=$(cd "$(dirname "$0")/.." && pwd)
+listed=$(sed -n '/^set(EOC_INSTALLED_HEADERS/,/)/s|^ *include/||p' "$top/cmake/EocHeaders.cmake" | sort)
+installed=$(cd "$work/dev/include" && find . -type f | sed 's|^\./||' | sort)
+[ -n "$listed" ] && [ "$listed" = "$installed" ] ||
+  fail "dev installs the headers [$(echo $installed)], not those listed [$(echo $listed)]"
 # The library's real file in runtime, its unversioned link in dev.
 compgen -G "$work/runtime/$libdir/libeochost.so*" >/dev/null || fail "runtime holds no libeochost.so*"
 [ -e "$work/runtime/bin/eoc" ] && fail "runtime holds the program"
@@ -48,7 +54,7 @@ man -l "$prefix/share/man/man1/eoc.1.gz" 2>/dev/null | grep -q 'eoc-render' ||
   fail "man page eoc(1) does not render or does not name eoc-render"
 
 flags=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --cflags --libs eoc | sed "s/ *$//")
-[ "$flags" = "-I$prefix/include -L$prefix/$libdir -leochost" ] ||
+[ "$flags" = "-I$prefix/include -L$prefix/$libdir -leochost -Wl,-rpath,$prefix/$libdir" ] ||
   fail "pkg-config gives '$flags'"
 
 mkdir "$work/consumer"

@@ -8,6 +8,7 @@
 #include "eoc/globals.h"
 #include "eoc/host_api/backend.h"
 #include "eoc/host_api/host.h"
+#include "eoc/host_api/library_version.h"
 #include "eoc/host_api/module.h"
 #include "eoc/host_api/per_order.h"
 #include "eoc/host_api/qt_backend.h"

@@ -1,5 +1,6 @@
-// What a print module exports: the procedure itself and the contract version
-// it was built for, which a host asks before it calls the procedure.
+// What a print module exports: the procedure itself. The contract version
+// it was built for is a note of its file (eoc/contract_note.h), which a host
+// reads before it loads the module.
 #pragma once
 
 #include "eoc/export.h"
@@ -7,6 +8,3 @@
 // One whole print run on the calling thread, from the globals as they are
 // (any thread; each thread's run is its own, the globals are shared).
 extern "C" EOC_API void EOC01(void);
-
-// EOC_CONTRACT_VERSION as the module was built (any thread).
-extern "C" EOC_API unsigned EOC01ContractVersion(void);

@@ -2,6 +2,8 @@
 // named in its place would hang the open); its header, its segments and who
 // may write it are checked through that descriptor, and dlopen loads the same
 // file through /proc/self/fd, so nothing can be put in its place in between.
+// The contract version is read from the file's note before dlopen: a module
+// this host refuses runs none of its code, not even its constructors.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "eoc/host_api/library_version.h"
 #include "eoc/host_api/module.h"
-#include "eoc/version.h"
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
+#include "platform/module/contract_note.h"
 #include "platform/module/shared_object_check.h"
 #include "platform/run_tally.h"
 
@@ -25,7 +29,6 @@ namespace eoc {
 namespace {
 
 using Procedure = void (*)();
-using VersionQuery = unsigned (*)();
 
 // Set once by LoadModule before any run, read by every run's thread.
 std::atomic<Procedure> loaded_procedure{nullptr};
@@ -40,24 +43,24 @@ std::string HostLibraryDir() {
             : file.parent_path().string();
 }
 
-// The module's procedure, once it says it was built for this contract.
-Status CheckModule(void* handle, const std::string& file, Procedure& procedure) {
-  void* entry = dlsym(handle, "EOC01");
-  if (!entry) return Status::IoError("el módulo " + file + " no exporta EOC01");
-  void* version = dlsym(handle, "EOC01ContractVersion");
-  if (!version) {
+std::string Shown(ContractVersion v) {
+  return std::to_string(v.major) + "." + std::to_string(v.minor);
+}
+
+// Whether the contract version the module's note states is one this host
+// loads.
+Status CheckContract(const std::optional<ContractVersion>& built_for, const std::string& file) {
+  const ContractVersion host = HostContractVersion();
+  if (!built_for) {
     return Status::Refused("el módulo " + file +
-                           " no exporta EOC01ContractVersion: no dice para qué versión del "
-                           "contrato se hizo (este anfitrión es de la versión " +
-                           std::to_string(EOC_CONTRACT_VERSION) + ")");
+                           " no dice para qué versión del contrato se hizo (no tiene la nota "
+                           ".note.eoc.contract); este anfitrión es de la versión " +
+                           Shown(host));
   }
-  const unsigned built_for = reinterpret_cast<VersionQuery>(version)();
-  if (built_for != EOC_CONTRACT_VERSION) {
-    return Status::Refused(
-        "el módulo " + file + " se hizo para la versión " + std::to_string(built_for) +
-        " del contrato; este anfitrión es de la versión " + std::to_string(EOC_CONTRACT_VERSION));
+  if (!platform::ContractAccepts(host, *built_for)) {
+    return Status::Refused("el módulo " + file + " se hizo para la versión " + Shown(*built_for) +
+                           " del contrato; este anfitrión es de la versión " + Shown(host));
   }
-  procedure = reinterpret_cast<Procedure>(entry);
   return Status::Ok();
 }
 
@@ -91,8 +94,9 @@ Status CheckWriters(int fd, const struct stat& st, const std::string& file) {
   return Status::Ok();
 }
 
-// `file` opened for loading: a regular file, checked as a shared object and,
-// unless `trust_writers`, for who may write it. -1 with `error` set otherwise.
+// `file` opened for loading: a regular file, checked as a shared object
+// built for a contract version this host loads and, unless `trust_writers`,
+// for who may write it. -1 with `error` set otherwise.
 int OpenModuleFile(const std::string& file, bool trust_writers, Status& error) {
   const int fd = platform::OpenRegularFile(file, O_RDONLY);
   if (fd < 0) {
@@ -107,12 +111,17 @@ int OpenModuleFile(const std::string& file, bool trust_writers, Status& error) {
     return -1;
   }
   struct stat st;
+  std::optional<ContractVersion> built_for;
   if (::fstat(fd, &st) != 0) {
     error = platform::SystemError("no se pudo cargar el módulo " + file, errno);
   } else if (Status s = trust_writers ? Status::Ok() : CheckWriters(fd, st, file); !s.ok()) {
     error = s;
+  } else if (s = platform::CheckSharedObject(fd, static_cast<std::uint64_t>(st.st_size), file,
+                                             built_for);
+             !s.ok()) {
+    error = s;
   } else {
-    error = platform::CheckSharedObject(fd, static_cast<std::uint64_t>(st.st_size), file);
+    error = CheckContract(built_for, file);
   }
   if (error.ok()) return fd;
   ::close(fd);
@@ -152,15 +161,15 @@ Status LoadModule(std::string_view path) {
     ::close(fd);
     return Status::IoError("no se pudo cargar el módulo " + file + ": " + LoadError(fd_path, file));
   }
-  Procedure procedure = nullptr;
-  if (Status s = CheckModule(handle, file, procedure); !s.ok()) {
+  auto procedure = reinterpret_cast<Procedure>(dlsym(handle, "EOC01"));
+  if (!procedure) {
     dlclose(handle);  // a refused module does not stay loaded
     if (void* still = dlopen(fd_path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
       dlclose(still);  // it stays all the same (a unique symbol keeps it): so does its name
     } else {
       ::close(fd);
     }
-    return s;
+    return Status::IoError("el módulo " + file + " no exporta EOC01");
   }
   loaded_procedure.store(procedure);
   return Status::Ok();

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/module/contract_note.h"
+
 namespace eoc::platform {
 namespace {
 
@@ -32,6 +34,22 @@ bool ReadAt(int fd, void* into, std::size_t bytes, std::uint64_t offset) {
   return true;
 }
 
+// Notes are a few words each; a note segment larger than this is no module
+// of ours and is not read whole.
+constexpr std::uint64_t kMostNoteBytes = 64 * 1024;
+
+// The contract version stated in the note segments, which lie within the
+// file (checked before).
+std::optional<ContractVersion> ContractNote(int fd, const std::vector<ElfW(Phdr)>& segments) {
+  for (const ElfW(Phdr) & s : segments) {
+    if (s.p_type != PT_NOTE || s.p_filesz > kMostNoteBytes) continue;
+    std::vector<unsigned char> bytes(s.p_filesz);
+    if (!ReadAt(fd, bytes.data(), bytes.size(), s.p_offset)) continue;
+    if (auto found = FindContractNote(bytes)) return found;
+  }
+  return std::nullopt;
+}
+
 Status Refused(const std::string& file, const std::string& why) {
   return Status::Refused("el módulo " + file + " " + why);
 }
@@ -43,7 +61,9 @@ bool Within(std::uint64_t offset, std::uint64_t bytes, std::uint64_t size) {
 
 }  // namespace
 
-Status CheckSharedObject(int fd, std::uint64_t size, const std::string& file) {
+Status CheckSharedObject(int fd, std::uint64_t size, const std::string& file,
+                         std::optional<ContractVersion>& contract) {
+  contract.reset();
   ElfW(Ehdr) h{};
   if (size < EI_NIDENT || !ReadAt(fd, h.e_ident, EI_NIDENT, 0) ||
       std::memcmp(h.e_ident, ELFMAG, SELFMAG) != 0) {
@@ -102,6 +122,7 @@ Status CheckSharedObject(int fd, std::uint64_t size, const std::string& file) {
                                std::to_string(size) + " bytes");
     }
   }
+  contract = ContractNote(fd, segments);
   return Status::Ok();
 }
 

@@ -1,6 +1,6 @@
-// Loading and running the print module as a host program does: dlopen of
-// libeoc01.so, the contract version it was built for checked against this
-// host's, then EOC01 on whichever thread calls Run. The module binds
+// Loading and running the print module as a host program does: the
+// contract version noted in libeoc01.so's file checked against this host's,
+// dlopen, then EOC01 on whichever thread calls Run. The module binds
 // to the libeochost instance the program already holds, so both see one set
 // of globals. A loaded module stays loaded for the life of the process.
 #pragma once
@@ -24,8 +24,9 @@ EOC_API std::string ModuleFile(std::string_view path);
 // object of this machine or cut short, that users other than its owner may
 // write or that lies in a folder they may write without the sticky bit
 // (allowed for a non-empty `path` under EOC_ALLOW_UNSAFE_MODULE=1), that
-// cannot be loaded, that does not export EOC01 or EOC01ContractVersion, or
-// that was built for another contract version, naming the file (and both
+// was built for another contract major or a newer minor or does not say
+// (read from its note before it is loaded, so none of its code runs), that
+// cannot be loaded or that does not export EOC01, naming the file (and both
 // versions) (before any run starts).
 EOC_API Status LoadModule(std::string_view path = {});
 
