@@ -16,13 +16,16 @@ set(EOC_INSTALLED_HEADERS
   include/eoc/host_api/end_request.h
   include/eoc/host_api/host.h
   include/eoc/host_api/host_path.h
+  include/eoc/host_api/json_text.h
   include/eoc/host_api/library_version.h
   include/eoc/host_api/module.h
   include/eoc/host_api/page_folders.h
+  include/eoc/host_api/per_order.h
   include/eoc/host_api/print.h
   include/eoc/host_api/private_runtime_dir.h
   include/eoc/host_api/qt_backend.h
   include/eoc/host_api/render.h
+  include/eoc/host_api/run_result.h
   include/eoc/host_api/shown_value.h
   include/eoc/host_api/windows1252.h
   include/eoc/layout.h
