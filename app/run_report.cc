@@ -41,6 +41,28 @@ SummaryLine List(const char* key, const char* label, std::vector<std::string> it
   return l;
 }
 
+SummaryLine Flag(const char* key, const char* label, bool flag, std::string words) {
+  SummaryLine l{key, label, Kind::kFlag};
+  l.flag = flag;
+  l.text = std::move(words);
+  return l;
+}
+
+// "92 (las 3 primeras: «A», «B», «C»)": a count with the first texts.
+SummaryLine Count(const char* key, const char* label, long n, std::vector<std::string> first) {
+  SummaryLine l{key, label, Kind::kCount};
+  l.number = n;
+  if (!first.empty()) {
+    l.text = n > static_cast<long>(first.size())
+                 ? " (las " + std::to_string(first.size()) + " primeras: "
+                 : " (";
+    for (std::size_t i = 0; i < first.size(); ++i) l.text += (i ? "; " : "") + Shown(first[i]);
+    l.text += ")";
+  }
+  l.list = std::move(first);
+  return l;
+}
+
 const char* ResponseWords(int response) {
   switch (response) {
     case 1:
@@ -55,6 +77,7 @@ const char* ResponseWords(int response) {
 // What reached a printer or a print file, in words; `printed` tells whether
 // anything did (then `job` is what it was).
 std::string PrintWords(const RunFacts& facts, bool printed, const platform::PrintedJob& job) {
+  if (facts.cancelled && !printed) return "no se imprimió nada: la ejecución se canceló";
   if (printed) {
     std::string words = std::to_string(job.pages) + " páginas ";
     words += job.queue.empty() ? "en el archivo de impresión " + job.file
@@ -159,17 +182,51 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   }
   const platform::ProgressCounters c = platform::Progress();
   std::vector<SummaryLine> lines;
-  lines.push_back(Number("response", "Respuesta", response, ResponseWords(response)));
+  lines.push_back(Number("response", "Respuesta", response,
+                         facts.cancelled ? "la ejecución se canceló" : ResponseWords(response)));
+  if (facts.cancelled) {
+    lines.push_back(Flag("cancelled", "Cancelada", true,
+                         "el usuario canceló en la ventana de progreso; no se imprimió nada más"));
+  }
   if (!facts.refusal.empty())
     lines.push_back(Text("refused", "Selección rechazada", facts.refusal));
-  if (response != 1) return lines;
+  if (facts.unasked > 0) {
+    lines.push_back(Count("statements_unasked",
+                          "Instrucciones SQL rechazadas sin preguntar (Continuar con todas)",
+                          facts.unasked, facts.unasked_first));
+  }
+  if (response != 1 && !facts.cancelled) return lines;
 
+  platform::PrintedJob job;
+  const bool printed = platform::LastPrintedJob(job);
+  std::vector<std::string> files = WrittenFiles(zaf);
+  // Nothing reached a printer, a print file or page images: the orders the
+  // module reported to the host (GLO.QTX) were laid out, not printed.
+  const bool nothing_out = !printed && files.empty();
   const long not_reported = std::max(0L, c.orders_started - static_cast<long>(reported.size()));
+  const bool reported_only = nothing_out && !reported.empty();
+  const std::size_t reported_count = reported.size();
   lines.push_back(Text("destination", "Destino", Utf8(zaf.DESTINO.trimmed())));
-  lines.push_back(Number("orders_printed", "Órdenes impresas", c.orders_started));
-  lines.push_back(List("orders_reported", "Órdenes reportadas como impresas", std::move(reported)));
-  lines.push_back(Number("orders_not_reported", "Órdenes impresas sin reportar", not_reported,
-                         not_reported > 0 ? "su estado es mayor que \"1\"" : ""));
+  if (nothing_out) {
+    lines.push_back(Number("orders_printed", "Órdenes impresas", 0,
+                           std::to_string(c.orders_started) + " preparadas, ninguna impresa"));
+    lines.push_back(Number("orders_prepared", "Órdenes preparadas sin imprimir", c.orders_started));
+  } else {
+    lines.push_back(Number("orders_printed", "Órdenes impresas", c.orders_started));
+  }
+  lines.push_back(List("orders_reported",
+                       reported_only ? "Órdenes reportadas al anfitrión (GLO.QTX) pero no impresas"
+                                     : "Órdenes reportadas como impresas",
+                       std::move(reported)));
+  if (nothing_out) {
+    lines.push_back(Flag("reported_not_printed", "Reportadas sin imprimir", reported_only,
+                         reported_only ? "sí: GLO.QTX las da como impresas y no se imprimieron"
+                                       : "no: no se reportó ninguna"));
+  }
+  lines.push_back(
+      Number("orders_not_reported",
+             nothing_out ? "Órdenes preparadas sin reportar" : "Órdenes impresas sin reportar",
+             not_reported, not_reported > 0 ? "su estado es mayor que \"1\"" : ""));
   if (facts.missing.looked) {
     SummaryLine missing{"orders_missing", "Órdenes seleccionadas sin imprimir", Kind::kSample};
     missing.number = facts.missing.count;
@@ -184,17 +241,19 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
   lines.push_back(Number("pages", "Páginas", c.pages_written));
   lines.push_back(Number("copies", "Copias", zaf.NCOPIAS.get()));
-  platform::PrintedJob job;
-  const bool printed = platform::LastPrintedJob(job);
   SummaryLine print{"printed", "Impresión", Kind::kFlag};
   print.flag = printed;
   print.text = PrintWords(facts, printed, job);
+  if (reported_only) {
+    print.text += "; las " + std::to_string(reported_count) +
+                  " órdenes quedaron reportadas al anfitrión (GLO.QTX) sin imprimirse";
+  }
   lines.push_back(std::move(print));
   if (printed && !job.queue.empty()) {
     lines.push_back(Text("print_queue", "Impresora", job.queue));
     lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
   }
-  lines.push_back(List("files", "Archivos escritos", WrittenFiles(zaf)));
+  lines.push_back(List("files", "Archivos escritos", std::move(files)));
   std::vector<std::string> lost_outputs;
   for (const std::string& text : platform::OutputsLost()) lost_outputs.push_back(Utf8(text));
   if (!lost_outputs.empty())
@@ -214,6 +273,7 @@ void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
         std::fprintf(out, "%s: %s", l.label, l.text.c_str());
         break;
       case Kind::kSample:
+      case Kind::kCount:
         std::fprintf(out, "%s: %ld%s", l.label, l.number, l.text.c_str());
         break;
       case Kind::kList: {
@@ -270,6 +330,11 @@ void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines) {
         break;
       case Kind::kSample:
         std::fprintf(out, "{\"count\":%ld,\"selected\":%ld,\"first\":", l.number, l.total);
+        WriteJsonList(out, l.list);
+        std::fputc('}', out);
+        break;
+      case Kind::kCount:
+        std::fprintf(out, "{\"count\":%ld,\"first\":", l.number);
         WriteJsonList(out, l.list);
         std::fputc('}', out);
         break;
