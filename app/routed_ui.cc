@@ -17,7 +17,7 @@ constexpr std::string_view kReviewCaption = "Revise";
 constexpr int kOrdersLine = 2;
 constexpr int kPagesLine = 3;
 
-// A window shown at most this often while pages are written.
+// The time left is shown anew at most this often.
 constexpr auto kRefresh = std::chrono::milliseconds(100);
 
 // Our texts hold only characters Windows-1252 has.
@@ -110,14 +110,22 @@ class RoutedUi final : public platform::UiBackend {
     std::unique_ptr<platform::WindowView> view = windows_->OpenWindow(layout);
     if (!view || !progress_) return view;
     auto followed = std::make_unique<FollowedWindow>(std::move(view), &open_);
-    followed->Show(progress_());
-    shown_ = std::chrono::steady_clock::now();
+    shown_ = progress_();
+    shown_at_ = std::chrono::steady_clock::now();
+    followed->Show(shown_);
     return followed;
   }
+  // The window changes with every order counted; the time left alone is
+  // refreshed now and then.
   void Pump() override {
-    if (open_ && std::chrono::steady_clock::now() - shown_ >= kRefresh) {
-      open_->Show(progress_());
-      shown_ = std::chrono::steady_clock::now();
+    if (open_) {
+      const RunProgressParts now = progress_();
+      const auto at = std::chrono::steady_clock::now();
+      if (now.head != shown_.head || now.pages != shown_.pages || at - shown_at_ >= kRefresh) {
+        open_->Show(now);
+        shown_ = now;
+        shown_at_ = at;
+      }
     }
     windows_->Pump();
   }
@@ -132,7 +140,8 @@ class RoutedUi final : public platform::UiBackend {
   ProgressNow progress_;
   bool go_on_with_all_ = false;
   FollowedWindow* open_ = nullptr;  // the progress window while it is open
-  std::chrono::steady_clock::time_point shown_;
+  RunProgressParts shown_;          // what the window shows
+  std::chrono::steady_clock::time_point shown_at_;
 };
 
 }  // namespace

@@ -208,8 +208,7 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   const std::size_t reported_count = reported.size();
   lines.push_back(Text("destination", "Destino", Utf8(zaf.DESTINO.trimmed())));
   if (nothing_out) {
-    lines.push_back(Number("orders_printed", "Órdenes impresas", 0,
-                           std::to_string(c.orders_started) + " preparadas, ninguna impresa"));
+    lines.push_back(Number("orders_printed", "Órdenes impresas", 0));
     lines.push_back(Number("orders_prepared", "Órdenes preparadas sin imprimir", c.orders_started));
   } else {
     lines.push_back(Number("orders_printed", "Órdenes impresas", c.orders_started));
@@ -220,8 +219,7 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
                        std::move(reported)));
   if (nothing_out) {
     lines.push_back(Flag("reported_not_printed", "Reportadas sin imprimir", reported_only,
-                         reported_only ? "sí: GLO.QTX las da como impresas y no se imprimieron"
-                                       : "no: no se reportó ninguna"));
+                         reported_only ? "sí" : "no"));
   }
   lines.push_back(
       Number("orders_not_reported",
