@@ -612,8 +612,10 @@ TEST_P(SteeredRunTest, ClosedPreviewReportsTheOrdersAsNotPrinted) {
   const Case kCases[] = {
       {"words",
        false,
-       {"Órdenes impresas: 0\n", "Órdenes reportadas al anfitrión (GLO.QTX) pero no impresas: ",
-        "Impresión: no se imprimió nada: en la vista previa no se pidió imprimir; las "}},
+       {"Órdenes impresas: 0\n",
+        "Reportadas sin imprimir: sí: se reportaron al anfitrión (GLO.QTX) como impresas, pero no "
+        "se imprimió ninguna\n",
+        "Impresión: no se imprimió nada: en la vista previa no se pidió imprimir\n"}},
       {"JSON",
        true,
        {"\"orders_printed\":0,", "\"reported_not_printed\":true", "\"printed\":false"}},
@@ -630,7 +632,6 @@ TEST_P(SteeredRunTest, ClosedPreviewReportsTheOrdersAsNotPrinted) {
       EXPECT_GT(p.preview_pages, 0);
       for (const std::string& part : c.says)
         EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
-      EXPECT_EQ(out.find("Órdenes reportadas como impresas"), std::string::npos) << out;
       EXPECT_FALSE(fs::exists(dir_.File("OC.pdf")));
     });
   }

@@ -205,7 +205,6 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   const bool nothing_out = !printed && files.empty();
   const long not_reported = std::max(0L, c.orders_started - static_cast<long>(reported.size()));
   const bool reported_only = nothing_out && !reported.empty();
-  const std::size_t reported_count = reported.size();
   lines.push_back(Text("destination", "Destino", Utf8(zaf.DESTINO.trimmed())));
   if (nothing_out) {
     lines.push_back(Number("orders_printed", "Órdenes impresas", 0));
@@ -213,13 +212,13 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   } else {
     lines.push_back(Number("orders_printed", "Órdenes impresas", c.orders_started));
   }
-  lines.push_back(List("orders_reported",
-                       reported_only ? "Órdenes reportadas al anfitrión (GLO.QTX) pero no impresas"
-                                     : "Órdenes reportadas como impresas",
-                       std::move(reported)));
+  // The list keeps its name whatever was printed: callers read it.
+  lines.push_back(List("orders_reported", "Órdenes reportadas como impresas", std::move(reported)));
   if (nothing_out) {
     lines.push_back(Flag("reported_not_printed", "Reportadas sin imprimir", reported_only,
-                         reported_only ? "sí" : "no"));
+                         reported_only ? "sí: se reportaron al anfitrión (GLO.QTX) como impresas, "
+                                         "pero no se imprimió ninguna"
+                                       : "no: no se reportó ninguna"));
   }
   lines.push_back(
       Number("orders_not_reported",
@@ -242,10 +241,6 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   SummaryLine print{"printed", "Impresión", Kind::kFlag};
   print.flag = printed;
   print.text = PrintWords(facts, printed, job);
-  if (reported_only) {
-    print.text += "; las " + std::to_string(reported_count) +
-                  " órdenes quedaron reportadas al anfitrión (GLO.QTX) sin imprimirse";
-  }
   lines.push_back(std::move(print));
   if (printed && !job.queue.empty()) {
     lines.push_back(Text("print_queue", "Impresora", job.queue));
