@@ -205,6 +205,18 @@ void StartLooking() {
   timer->start();
 }
 
+// `eoc print ARGS --ui qt` with the module of the build, answered by `p`;
+// its exit status, `out` its standard output.
+int PrintWithWindows(Person& p, std::vector<std::string> args, std::string& out) {
+  args.insert(args.end(), {"--module", BuildDir() + "/lib/eoc/libeoc01.so", "--ui", "qt"});
+  person = &p;
+  ::testing::internal::CaptureStdout();
+  const int status = PrintCommand(args);
+  out = ::testing::internal::GetCapturedStdout();
+  person = nullptr;
+  return status;
+}
+
 std::string PdfInfo(const fs::path& pdf) {
   return test::CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null");
 }
@@ -252,19 +264,10 @@ class GuiRunTest : public ::testing::Test {
   // `eoc print --ui qt`, answered by `p`; its exit status, `out` its
   // standard output.
   int Print(Person& p, std::string& out) {
-    const std::vector<std::string> args = {"--db",        url_,
-                                           "--company",   "01",
-                                           "--warehouse", "01",
-                                           "--dest",      "MetaFile",
-                                           "--file",      dir_.File("OC"),
-                                           "--module",    BuildDir() + "/lib/eoc/libeoc01.so",
-                                           "--ui",        "qt"};
-    person = &p;
-    ::testing::internal::CaptureStdout();
-    const int status = PrintCommand(args);
-    out = ::testing::internal::GetCapturedStdout();
-    person = nullptr;
-    return status;
+    return PrintWithWindows(p,
+                            {"--db", url_, "--company", "01", "--warehouse", "01", "--dest",
+                             "MetaFile", "--file", dir_.File("OC")},
+                            out);
   }
 
   test::TempDir dir_;
@@ -386,17 +389,9 @@ class SteeredRunTest : public test::OnEachDatabase {
   // `eoc print --ui qt` of company and warehouse 01 with `extra`, answered
   // by `p`; its exit status, `out` its standard output.
   int Print(Person& p, std::vector<std::string> extra, std::string& out) {
-    std::vector<std::string> args = {
-        "--db",        db().url(), "--company", "01",
-        "--warehouse", "01",       "--module",  BuildDir() + "/lib/eoc/libeoc01.so",
-        "--ui",        "qt"};
+    std::vector<std::string> args = {"--db", db().url(), "--company", "01", "--warehouse", "01"};
     args.insert(args.end(), extra.begin(), extra.end());
-    person = &p;
-    ::testing::internal::CaptureStdout();
-    const int status = PrintCommand(args);
-    out = ::testing::internal::GetCapturedStdout();
-    person = nullptr;
-    return status;
+    return PrintWithWindows(p, std::move(args), out);
   }
 
   // The files in `folder`, by name (none when it is not there).
