@@ -521,7 +521,7 @@ TEST_P(SteeredRunTest, ProgressWindowCancelEndsTheRunCleanly) {
       p.cancel_at_orders = 1;
       std::vector<std::string> options = {"--dest", "Disco", "--file",
                                           (folder / "OC.pdf").string()};
-      if (c.json) options.push_back("--json");
+      if (c.json) options.emplace_back("--json");
       std::string out;
       EXPECT_EQ(Print(p, options, out), 2) << out;
       EXPECT_TRUE(p.clicked_cancel);
@@ -621,7 +621,7 @@ TEST_P(SteeredRunTest, ClosedPreviewReportsTheOrdersAsNotPrinted) {
       Person p;
       p.print = false;
       std::vector<std::string> options = {"--dest", "Disco", "--file", dir_.File("OC.pdf")};
-      if (c.json) options.push_back("--json");
+      if (c.json) options.emplace_back("--json");
       std::string out;
       EXPECT_EQ(Print(p, options, out), 0) << out;
       EXPECT_GT(p.preview_pages, 0);

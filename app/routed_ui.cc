@@ -43,9 +43,7 @@ class FollowedWindow final : public platform::WindowView {
     view_->SetControlText(control, text);
   }
   void SetProgress(int percent) override { view_->SetProgress(percent); }
-  void WhenCancelled(std::function<void()> cancel) override {
-    view_->WhenCancelled(std::move(cancel));
-  }
+  void WhenCancelled(const std::function<void()>& cancel) override { view_->WhenCancelled(cancel); }
 
   // `parts` in the window; the texts are UTF-8, the window's Windows-1252.
   void Show(const RunProgressParts& parts) {

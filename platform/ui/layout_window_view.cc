@@ -92,7 +92,7 @@ void LayoutWindowView::SetProgress(int percent) {
   }
 }
 
-void LayoutWindowView::WhenCancelled(std::function<void()> cancel) {
+void LayoutWindowView::WhenCancelled(const std::function<void()>& cancel) {
   for (QWidget* w : controls_) {
     auto* button = qobject_cast<QPushButton*>(w);
     if (!button) continue;

@@ -19,7 +19,7 @@ class LayoutWindowView : public QWidget, public WindowView {
   void SetTitle(std::string_view title) override;
   void SetControlText(int control, std::string_view text) override;
   void SetProgress(int percent) override;
-  void WhenCancelled(std::function<void()> cancel) override;
+  void WhenCancelled(const std::function<void()>& cancel) override;
 
   // The widget of control `number` (from 1), nullptr when there is none.
   QWidget* Control(int number) const;

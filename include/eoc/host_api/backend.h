@@ -28,7 +28,7 @@ class EOC_API WindowView {
   virtual void SetControlText(int control, std::string_view text) = 0;
   virtual void SetProgress(int percent) = 0;
   // The window's cancel button, where it has one, calls `cancel`.
-  virtual void WhenCancelled(std::function<void()> cancel) { (void)cancel; }
+  virtual void WhenCancelled(const std::function<void()>& /*cancel*/) {}
 };
 
 // The answers to a stop prompt: go on, go on now and at every later prompt
