@@ -89,6 +89,7 @@ struct Person {
   QString orders_line, pages_line;
   long cancel_at_orders = -1;
   bool clicked_cancel = false;
+  QString printing_line;  // the line of pages sent to the printer, last seen
 
   // Stop prompts: how many were shown, the first one's buttons, and the
   // object name of the button that answers them.
@@ -136,6 +137,7 @@ void Look(Person& p) {
     }
     // Clicked once the window tells the orders read.
     const QString orders = view->findChild<QLabel*>("PROGRESS:USERSTRING")->text();
+    if (orders.startsWith("imprimiendo: ")) p.printing_line = orders;
     if (p.cancel_at_orders >= 0 && !p.clicked_cancel && orders.startsWith("órdenes ") &&
         orders.mid(8).section(' ', 0, 0).toLong() >= p.cancel_at_orders) {
       p.clicked_cancel = true;
@@ -291,6 +293,9 @@ TEST_F(GuiRunTest, ChosenPrinterGetsThePreviewedPages) {
       << "progress windows seen: " << p.window_titles.size();
   EXPECT_GT(p.pages_at_last_sight, p.pages_at_first_sight) << "shown while the pages are written";
   ASSERT_GT(p.preview_pages, 0) << "the preview showed the pages and was asked to print";
+  // The progress window follows the pages sent to the printer.
+  EXPECT_TRUE(p.printing_line.startsWith("imprimiendo: página "))
+      << "last line seen while printing: " << p.printing_line.toStdString();
   // The printer was chosen instead of the page images the options named.
   EXPECT_FALSE(fs::exists(dir_.File("OC.wsy")));
 
