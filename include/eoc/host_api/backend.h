@@ -76,7 +76,8 @@ class EOC_API UiBackend {
   // the pages are laid out.
   virtual bool PrintsAfterPreview() { return false; }
   virtual std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl& layout) = 0;
-  // Lets windows repaint during a long run; called after every page written.
+  // Lets windows repaint during a long run; called after every page written
+  // and every page sent to a printer, on the run's thread.
   virtual void Pump() {}
 };
 
