@@ -5,17 +5,25 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +33,7 @@
 #include "app/commands.h"
 #include "app/eoc_child.h"
 #include "app/progress_line.h"
+#include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
 #include "platform/run_tally.h"
 #include "platform/testing/testing.h"
@@ -67,6 +76,27 @@ struct Person {
   long pages_at_last_sight = -1;    // was first and last seen
   int preview_pages = -1;           // pages in the preview
   QWidget* activated = nullptr;     // the window asked to take the keyboard
+
+  // The device dialog as it opened, and what is typed into it before OK
+  // (when given).
+  QString opened_destination, opened_printer, opened_file;
+  int opened_copies = -1;
+  QString destination, file;
+
+  // The progress window: the most its bar showed, and its two lines when
+  // the bar showed the most; the button is clicked once the window says
+  // `cancel_at_orders` orders were read (-1: never).
+  int bar_most = -1;
+  QString orders_line, pages_line;
+  long cancel_at_orders = -1;
+  bool clicked_cancel = false;
+  QString printing_line;  // the line of pages sent to the printer, last seen
+
+  // Stop prompts: how many were shown, the first one's buttons, and the
+  // object name of the button that answers them.
+  int stop_prompts = 0;
+  QStringList stop_buttons;
+  QString stop_answer = "continuar";
 };
 
 Person* person = nullptr;
@@ -100,6 +130,20 @@ void Look(Person& p) {
     p.window_titles.insert(view->windowTitle());
     p.pages_at_last_sight = platform::ThisThreadTally().Now().pages_written;
     if (p.pages_at_first_sight < 0) p.pages_at_first_sight = p.pages_at_last_sight;
+    if (auto* bar = view->findChild<QProgressBar*>("PROGRESS:THERMOMETER");
+        bar && bar->value() > p.bar_most) {
+      p.bar_most = bar->value();
+      p.orders_line = view->findChild<QLabel*>("PROGRESS:USERSTRING")->text();
+      p.pages_line = view->findChild<QLabel*>("PROGRESS:PCTTEXT")->text();
+    }
+    // Clicked once the window tells the orders read.
+    const QString orders = view->findChild<QLabel*>("PROGRESS:USERSTRING")->text();
+    if (orders.startsWith("imprimiendo: ")) p.printing_line = orders;
+    if (p.cancel_at_orders >= 0 && !p.clicked_cancel && orders.startsWith("órdenes ") &&
+        orders.mid(8).section(' ', 0, 0).toLong() >= p.cancel_at_orders) {
+      p.clicked_cancel = true;
+      view->findChild<QPushButton*>("PROGRESS:CANCEL")->click();
+    }
   }
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
@@ -108,12 +152,26 @@ void Look(Person& p) {
     p.saw_device_dialog = true;
     auto* printer = dialog->findChild<QComboBox*>("impresora");
     for (int i = 0; i < printer->count(); ++i) p.printers << printer->itemText(i);
+    p.opened_destination = dialog->findChild<QComboBox*>("destino")->currentText();
+    p.opened_printer = printer->currentText();
+    p.opened_file = dialog->findChild<QLineEdit*>("archivo")->text();
+    p.opened_copies = dialog->findChild<QSpinBox*>("copias")->value();
     if (p.cancel) return QTest::keyClick(dialog, Qt::Key_Escape);
+    if (!p.destination.isEmpty())
+      dialog->findChild<QComboBox*>("destino")->setCurrentText(p.destination);
+    if (!p.file.isEmpty()) dialog->findChild<QLineEdit*>("archivo")->setText(p.file);
     if (!p.printer.isEmpty()) {
       dialog->findChild<QComboBox*>("destino")->setCurrentText("Impresora");
       printer->setCurrentText(p.printer);
     }
     return QTest::keyClick(dialog, Qt::Key_Return);
+  }
+  if (modal->objectName() == "detencion") {
+    if (p.stop_prompts++ == 0) {
+      for (QAbstractButton* b : modal->findChildren<QAbstractButton*>())
+        if (!b->objectName().isEmpty()) p.stop_buttons << b->text();
+    }
+    return modal->findChild<QPushButton*>(p.stop_answer)->click();
   }
   if (modal->objectName() == "vista_previa") {
     QWidget* preview = modal;
@@ -131,6 +189,15 @@ void Look(Person& p) {
 }
 
 // Runs when the program makes its QApplication.
+void StartLooking();
+void LookFromEveryApplication() {
+  static const bool added = [] {
+    qAddPreRoutine(StartLooking);
+    return true;
+  }();
+  (void)added;
+}
+
 void StartLooking() {
   if (!person) return;
   auto* timer = new QTimer(QCoreApplication::instance());
@@ -139,6 +206,18 @@ void StartLooking() {
     if (person) Look(*person);
   });
   timer->start();
+}
+
+// `eoc print ARGS --ui qt` with the module of the build, answered by `p`;
+// its exit status, `out` its standard output.
+int PrintWithWindows(Person& p, std::vector<std::string> args, std::string& out) {
+  args.insert(args.end(), {"--module", BuildDir() + "/lib/eoc/libeoc01.so", "--ui", "qt"});
+  person = &p;
+  ::testing::internal::CaptureStdout();
+  const int status = PrintCommand(args);
+  out = ::testing::internal::GetCapturedStdout();
+  person = nullptr;
+  return status;
 }
 
 std::string PdfInfo(const fs::path& pdf) {
@@ -173,7 +252,7 @@ std::string NewPdfInfo(const fs::path& dir, const Listing& before) {
 
 class GuiRunTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { qAddPreRoutine(StartLooking); }
+  static void SetUpTestSuite() { LookFromEveryApplication(); }
 
   void SetUp() override {
     const char* display = std::getenv("EOC_TEST_XVFB_DISPLAY");
@@ -188,19 +267,10 @@ class GuiRunTest : public ::testing::Test {
   // `eoc print --ui qt`, answered by `p`; its exit status, `out` its
   // standard output.
   int Print(Person& p, std::string& out) {
-    const std::vector<std::string> args = {"--db",        url_,
-                                           "--company",   "01",
-                                           "--warehouse", "01",
-                                           "--dest",      "MetaFile",
-                                           "--file",      dir_.File("OC"),
-                                           "--module",    BuildDir() + "/lib/eoc/libeoc01.so",
-                                           "--ui",        "qt"};
-    person = &p;
-    ::testing::internal::CaptureStdout();
-    const int status = PrintCommand(args);
-    out = ::testing::internal::GetCapturedStdout();
-    person = nullptr;
-    return status;
+    return PrintWithWindows(p,
+                            {"--db", url_, "--company", "01", "--warehouse", "01", "--dest",
+                             "MetaFile", "--file", dir_.File("OC")},
+                            out);
   }
 
   test::TempDir dir_;
@@ -224,6 +294,9 @@ TEST_F(GuiRunTest, ChosenPrinterGetsThePreviewedPages) {
       << "progress windows seen: " << p.window_titles.size();
   EXPECT_GT(p.pages_at_last_sight, p.pages_at_first_sight) << "shown while the pages are written";
   ASSERT_GT(p.preview_pages, 0) << "the preview showed the pages and was asked to print";
+  // The progress window follows the pages sent to the printer.
+  EXPECT_TRUE(p.printing_line.startsWith("imprimiendo: página "))
+      << "last line seen while printing: " << p.printing_line.toStdString();
   // The printer was chosen instead of the page images the options named.
   EXPECT_FALSE(fs::exists(dir_.File("OC.wsy")));
 
@@ -280,6 +353,292 @@ TEST_F(GuiRunTest, TerminalShowsTheCountersWhileThePreviewWaits) {
   // The page images the options asked for, and nothing printed.
   EXPECT_TRUE(fs::exists(dir_.File("OC.wsy")));
 }
+
+// Runs `body` in a child process of its own: the platform counts the runs
+// of a process together (counters, the last print job), and each case must
+// see its own run alone. The child's failures are printed as they happen.
+void InOwnProcess(const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0) << "fork";
+  if (pid == 0) {
+    body();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the case failed in its own process (see above); wait status " << status;
+}
+
+// `eoc print --ui qt` on each database, as an operator steers it: what the
+// device dialog opens on, the progress window and its button, the stop
+// prompt and the summary after a preview closed without printing.
+class SteeredRunTest : public test::OnEachDatabase {
+ protected:
+  static void SetUpTestSuite() { LookFromEveryApplication(); }
+
+  void SetUp() override {
+    const char* display = std::getenv("EOC_TEST_XVFB_DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no test X display (EOC_TEST_XVFB_DISPLAY)";
+    OnEachDatabase::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    setenv("DISPLAY", display, 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const auto demo = RunEoc({"demo-db", "--db", db().url(), "--orders", "40", "--seed", "3"});
+    ASSERT_EQ(demo.exit_code, 0) << demo.err;
+  }
+
+  // `eoc print --ui qt` of company and warehouse 01 with `extra`, answered
+  // by `p`; its exit status, `out` its standard output.
+  int Print(Person& p, std::vector<std::string> extra, std::string& out) {
+    std::vector<std::string> args = {"--db", db().url(), "--company", "01", "--warehouse", "01"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return PrintWithWindows(p, std::move(args), out);
+  }
+
+  // The files in `folder`, by name (none when it is not there).
+  static std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_P(SteeredRunTest, DeviceDialogOpensOnWhatTheCommandLineSaid) {
+  // A queue other than the system's default shows that the option, not the
+  // default, chose it.
+  const std::string by_default = test::CommandOutput("lpstat -d 2>/dev/null");
+  std::string printer;
+  for (const char* q :
+       {std::getenv("EOC_TEST_CUPS_QUEUE"), std::getenv("EOC_TEST_CUPS_QUEUE_A4")}) {
+    if (q && *q && (printer.empty() || by_default.find(": " + printer) != std::string::npos))
+      printer = q;
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    QString destination, file;
+    int copies;
+  };
+  const std::string pdf = dir_.File("OC.pdf"), pages = dir_.File("OC");
+  std::vector<Case> cases = {
+      {"print file with copies",
+       {"--dest", "Disco", "--file", pdf, "--copies", "3"},
+       "Disco",
+       QString::fromStdString(pdf),
+       3},
+      {"page images",
+       {"--dest", "MetaFile", "--file", pages},
+       "MetaFile",
+       QString::fromStdString(pages),
+       1},
+  };
+  if (!printer.empty()) {
+    cases.push_back({"named printer",
+                     {"--dest", "printer", "--printer", printer, "--copies", "2"},
+                     "Impresora",
+                     "",
+                     2});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InOwnProcess([&] {
+      Person p;
+      p.cancel = true;
+      std::string out;
+      EXPECT_EQ(Print(p, c.options, out), 2) << out;
+      ASSERT_TRUE(p.saw_device_dialog);
+      EXPECT_EQ(p.opened_destination, c.destination);
+      EXPECT_EQ(p.opened_file, c.file);
+      EXPECT_EQ(p.opened_copies, c.copies);
+      if (c.destination == "Impresora") {
+        EXPECT_EQ(p.opened_printer.toStdString(), printer) << "the printer --printer named";
+      }
+    });
+  }
+}
+
+// With windows the dialog asks for what the command line left out.
+TEST_P(SteeredRunTest, DeviceDialogAsksForTheDestinationAndFileLeftOut) {
+  InOwnProcess([&] {
+    Person p;
+    p.print = false;
+    p.destination = "MetaFile";
+    p.file = QString::fromStdString(dir_.File("OC"));
+    std::string out;
+    EXPECT_EQ(Print(p, {}, out), 0) << out;
+    EXPECT_EQ(p.opened_destination, "Impresora") << "no destination preset";
+    EXPECT_EQ(p.opened_file, "") << "no file preset";
+    EXPECT_TRUE(fs::exists(dir_.File("OC.wsy"))) << out;
+    EXPECT_NE(out.find("Destino: MetaFile"), std::string::npos) << out;
+  });
+}
+
+// The bar and the two lines follow the run: orders done of the total,
+// pages and time left, as the terminal line tells them.
+TEST_P(SteeredRunTest, ProgressWindowShowsOrdersPagesAndTimeLeft) {
+  InOwnProcess([&] {
+    Person p;
+    p.print = false;
+    std::string out;
+    EXPECT_EQ(Print(p, {"--dest", "MetaFile", "--file", dir_.File("OC")}, out), 0) << out;
+    EXPECT_GT(p.bar_most, 0) << "the bar moved; lines seen: " << p.orders_line.toStdString();
+    const std::string orders = p.orders_line.toStdString();
+    long done = -1, total = -1, percent = -1;
+    ASSERT_EQ(std::sscanf(orders.c_str(), "órdenes %ld de %ld (%ld %%)", &done, &total, &percent),
+              3)
+        << orders;
+    EXPECT_GT(total, 0) << orders;
+    EXPECT_EQ(percent, done * 100 / total) << orders;
+    EXPECT_EQ(percent, p.bar_most) << "the line says what the bar shows: " << orders;
+    EXPECT_TRUE(p.pages_line.startsWith("páginas ")) << p.pages_line.toStdString();
+    if (p.bar_most < 100) {
+      EXPECT_TRUE(p.pages_line.contains(", quedan ")) << p.pages_line.toStdString();
+    }
+  });
+}
+
+// The window's button ends the run as SIGINT does: the run leaves through
+// its exit point, nothing is half-written, the summary says it was
+// cancelled and the program exits with the status of a cancelled run.
+TEST_P(SteeredRunTest, ProgressWindowCancelEndsTheRunCleanly) {
+  struct Case {
+    const char* name;
+    bool json;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {"words", false, "Cancelada: el usuario canceló en la ventana de progreso"},
+      {"JSON", true, "\"cancelled\":true"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    InOwnProcess([&] {
+      const fs::path folder = dir_.path() / (c.json ? "json" : "text");
+      Person p;
+      p.cancel_at_orders = 1;
+      std::vector<std::string> options = {"--dest", "Disco", "--file",
+                                          (folder / "OC.pdf").string()};
+      if (c.json) options.emplace_back("--json");
+      std::string out;
+      EXPECT_EQ(Print(p, options, out), 2) << out;
+      EXPECT_TRUE(p.clicked_cancel);
+      EXPECT_EQ(p.preview_pages, -1) << "no preview after the cancel";
+      EXPECT_NE(out.find(c.says), std::string::npos) << out;
+      EXPECT_NE(out.find(c.json ? "\"printed\":false" : "Impresión: no se imprimió nada"),
+                std::string::npos)
+          << out;
+      EXPECT_TRUE(FilesIn(folder).empty())
+          << "left in the output folder: " << FilesIn(folder).size();
+      EXPECT_FALSE(platform::EndRequested()) << "answered: the next command starts without it";
+    });
+  }
+}
+
+// A missing table refuses a statement per line. "Continuar" asks at every
+// one; "Continuar con todas" asks once and the summary counts the rest;
+// "Terminar" ends the run at the first.
+TEST_P(SteeredRunTest, StopPromptCanGoOnWithAllAndTheSummaryCountsTheRest) {
+  db().Exec("DROP TABLE UNC");
+  struct Case {
+    const char* answer;
+    const char* name;
+  };
+  const Case kCases[] = {
+      {"continuar", "asked at every one"},
+      {"continuar-todas", "asked once"},
+      {"terminar", "ended at the first"},
+  };
+  // The statements refused, as an unattended run that goes on at every one
+  // tells them.
+  const auto unattended = RunEoc({"print", "--db", db().url(), "--company", "01", "--warehouse",
+                                  "01", "--dest", "MetaFile", "--file", dir_.File("OC"), "--ui",
+                                  "unattended", "--on-error", "continue"});
+  int refused = 0;
+  for (std::size_t at = unattended.err.find("(instrucción rechazada)"); at != std::string::npos;
+       at = unattended.err.find("(instrucción rechazada)", at + 1))
+    ++refused;
+  ASSERT_GT(refused, 3) << "one refused statement per line: " << unattended.err;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    InOwnProcess([&] {
+      Person p;
+      p.print = false;
+      p.stop_answer = c.answer;
+      std::string out;
+      const std::string base = dir_.File(c.answer) + "/OC";
+      const int status = Print(p, {"--dest", "MetaFile", "--file", base}, out);
+      EXPECT_NE(status, 0) << "statements were refused: " << out;
+      EXPECT_TRUE(p.stop_buttons.contains("Continuar con todas"))
+          << p.stop_buttons.join(", ").toStdString();
+      EXPECT_TRUE(p.stop_buttons.contains("Terminar")) << p.stop_buttons.join(", ").toStdString();
+      const std::string unasked =
+          "Instrucciones SQL rechazadas sin preguntar (Continuar con todas): ";
+      if (std::string_view(c.answer) == "continuar") {
+        EXPECT_EQ(p.stop_prompts, refused) << "asked at every one";
+        EXPECT_EQ(out.find(unasked), std::string::npos) << out;
+      } else if (std::string_view(c.answer) == "continuar-todas") {
+        EXPECT_EQ(p.stop_prompts, 1);
+        EXPECT_NE(out.find(unasked + std::to_string(refused - 1) + " (las 3 primeras: "),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("FROM UNC"), std::string::npos) << "the texts are named: " << out;
+        EXPECT_NE(out.find("Respuesta: 1 "), std::string::npos) << out;
+        EXPECT_TRUE(fs::exists(base + ".wsy")) << "the run went on to its end";
+      } else {
+        EXPECT_EQ(p.stop_prompts, 1);
+        EXPECT_EQ(status, 1);
+        EXPECT_FALSE(fs::exists(base + ".wsy"));
+      }
+    });
+  }
+}
+
+// A preview closed without printing leaves the orders reported to the host
+// (GLO.QTX) but not printed, and the summary says so.
+TEST_P(SteeredRunTest, ClosedPreviewReportsTheOrdersAsNotPrinted) {
+  struct Case {
+    const char* name;
+    bool json;
+    std::vector<std::string> says;
+  };
+  const Case kCases[] = {
+      {"words",
+       false,
+       {"Órdenes impresas: 0\n",
+        "Reportadas sin imprimir: sí: se reportaron al anfitrión (GLO.QTX) como impresas, pero no "
+        "se imprimió ninguna\n",
+        "Impresión: no se imprimió nada: en la vista previa no se pidió imprimir\n"}},
+      {"JSON",
+       true,
+       {"\"orders_printed\":0,", "\"reported_not_printed\":true", "\"printed\":false"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    InOwnProcess([&] {
+      Person p;
+      p.print = false;
+      std::vector<std::string> options = {"--dest", "Disco", "--file", dir_.File("OC.pdf")};
+      if (c.json) options.emplace_back("--json");
+      std::string out;
+      EXPECT_EQ(Print(p, options, out), 0) << out;
+      EXPECT_GT(p.preview_pages, 0);
+      for (const std::string& part : c.says)
+        EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+      EXPECT_FALSE(fs::exists(dir_.File("OC.pdf")));
+    });
+  }
+}
+
+EOC_ON_EACH_DATABASE(SteeredRunTest);
 
 }  // namespace
 }  // namespace eoc::app

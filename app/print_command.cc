@@ -69,7 +69,7 @@ platform::Status CompanyTexts(PrintRequest& r) {
 // from the options; Qt shows windows, with the questions the options
 // settle (or, offscreen, every question) answered from them.
 std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui,
-                                            RunObservations* seen) {
+                                            RunObservations* seen, ProgressNow progress) {
   if (ui == UiChoice::kUnattended) {
     const Routing every{.device = true, .preview = true, .stop = true, .messages = true};
     return MakeRoutedUi(platform::MakeUnattendedUi(r.answers), r.answers, every, seen);
@@ -79,7 +79,15 @@ std::unique_ptr<platform::UiBackend> MakeUi(const PrintRequest& r, UiChoice ui,
   routing.preview = ui == UiChoice::kOffscreen || r.preview != PreviewChoice::kShow;
   routing.stop = ui == UiChoice::kOffscreen;
   routing.messages = ui == UiChoice::kOffscreen;
-  return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing, seen);
+  return MakeRoutedUi(platform::MakeQtUi(), r.answers, routing, seen, std::move(progress));
+}
+
+// The run's progress as `watch` follows it, with the seconds since `began`.
+RunProgress ProgressSince(const RunWatch& watch, std::chrono::steady_clock::time_point began,
+                          double& elapsed) {
+  const eoc::RunProgress c = watch.Now();
+  elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  return {c.orders_read, c.orders_total, c.pages_written, c.pages_to_print, c.pages_printed};
 }
 
 class TraceFile {
@@ -259,7 +267,15 @@ int PrintCommand(std::span<const std::string> args) {
     if (!s.ok()) return Fail(told(platform::Utf8From1252(s.message())));
   }
   RunObservations seen;
-  platform::InstallUi(MakeUi(r, ui, &seen));
+  // The run's clock starts when EOC01 is called (below).
+  auto began = std::make_shared<std::chrono::steady_clock::time_point>();
+  // The progress window and the progress line follow the run, from their threads.
+  auto watch = std::make_shared<RunWatch>();
+  platform::InstallUi(MakeUi(r, ui, &seen, [began, watch] {
+    double elapsed = 0;
+    const RunProgress p = ProgressSince(*watch, *began, elapsed);
+    return RunProgressInParts(p, elapsed);
+  }));
   FillGlobals(r);
   if (r.pdf_a) UseWholeRunArchival(r);
   // The device dialog starts from the options.
@@ -276,32 +292,46 @@ int PrintCommand(std::span<const std::string> args) {
   // for ever.
   platform::RemoveStalePageFolders();
   RunFacts facts;
-  // The progress line follows the run from its own thread.
-  RunWatch watch;
   {
-    const auto began = std::chrono::steady_clock::now();
-    ProgressLine progress([began, &watch] {
-      const eoc::RunProgress c = watch.Now();
-      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
-      return RunProgressText(
-          {c.orders_read, c.orders_total, c.pages_written, c.pages_to_print, c.pages_printed},
-          elapsed.count());
+    *began = std::chrono::steady_clock::now();
+    ProgressLine progress([began, watch] {
+      double elapsed = 0;
+      const RunProgress p = ProgressSince(*watch, *began, elapsed);
+      return RunProgressText(p, elapsed);
     });
-    facts.run = Run(watch);
+    facts.run = Run(*watch);
   }
   platform::Status traced = trace.Close();
   if (platform::Status s = reads.Close(); traced.ok()) traced = s;
   if (!facts.run.status.ok()) return Fail(facts.run.status.message());
   const int response = facts.run.response;
+  facts.preview_asked = seen.preview_print.has_value();
+  facts.preview_print = seen.preview_print.value_or(false);
+  facts.print_skipped_by_option = r.preview == PreviewChoice::kSkip;
+  facts.refusal = platform::Utf8From1252(seen.refusal);
+  facts.unasked = seen.unasked;
+  for (const std::string& text : seen.unasked_first)
+    facts.unasked_first.push_back(platform::Utf8From1252(text));
+  if (platform::EndRequested() && platform::EndSignal() == 0 && platform::EndedByUser()) {
+    // Cancelled in the progress window: the run left through its exit point,
+    // so what it made is released; the summary says how far it came.
+    facts.cancelled = true;
+    (r.json ? WriteSummaryJson : WriteSummaryText)(stdout, RunSummary(facts));
+    std::fflush(stdout);
+    platform::InstallUi(nullptr);
+    platform::CloseThreadDatabase();
+    platform::ClearEndRequest();
+    std::fputs(
+        "eoc: ejecuci\u00f3n cancelada por el usuario en la ventana de progreso; no se "
+        "imprimi\u00f3 nada m\u00e1s\n",
+        stderr);
+    return 2;
+  }
   if (platform::EndRequested()) {
     platform::InstallUi(nullptr);
     platform::CloseThreadDatabase();
     return EndedRun(ui);
   }
-  facts.preview_asked = seen.preview_print.has_value();
-  facts.preview_print = seen.preview_print.value_or(false);
-  facts.print_skipped_by_option = r.preview == PreviewChoice::kSkip;
-  facts.refusal = platform::Utf8From1252(seen.refusal);
   // A run that fell short may have left selected orders out: which, is
   // looked up again in the database.
   const platform::Status shortfall = facts.run.FellShort();

@@ -258,12 +258,17 @@ Status ReadFont(const std::string& text, platform::DeviceAnswer& device) {
 std::span<const OptionSpec> PrintOptionSpecs() { return kSpecs; }
 
 Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
+  Status s = Status::Ok();
+  if (o.Has("--ui") && !(s = Choice("--ui", o.Get("--ui"), kUis, r.ui)).ok()) return s;
+  // With windows the device dialog asks for the destination and the file.
+  const bool dialog_asks = r.ui == UiChoice::kQt;
   for (const char* required : {"--db", "--company", "--warehouse", "--dest"}) {
-    if (!o.Has(required)) return Status::InvalidInput(std::string("falta la opción ") + required);
+    if (!o.Has(required) && !(dialog_asks && std::string_view(required) == "--dest"))
+      return Status::InvalidInput(std::string("falta la opción ") + required);
   }
   r.db_url = o.Get("--db");
   r.company_utf8 = o.Get("--company");
-  Status s = To1252("--company", r.company_utf8, r.company);
+  s = To1252("--company", r.company_utf8, r.company);
   if (s.ok()) s = To1252("--warehouse", o.Get("--warehouse"), r.warehouse);
   if (s.ok()) s = FitsField("--company", r.company, kCompanyLimit, true);
   if (s.ok()) s = FitsField("--warehouse", r.warehouse, kWarehouseLimit);
@@ -280,8 +285,12 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
 
   platform::DeviceAnswer& d = r.answers.device;
   int dest = 0;
-  if (!(s = Choice("--dest", o.Get("--dest"), kDestinations, dest)).ok()) return s;
-  d.destination = kDestinationWords[dest];
+  if (o.Has("--dest")) {
+    if (!(s = Choice("--dest", o.Get("--dest"), kDestinations, dest)).ok()) return s;
+    d.destination = kDestinationWords[dest];
+  } else {
+    d.destination.clear();  // the dialog opens on its own first choice
+  }
   if (o.Has("--printer") && !(s = To1252("--printer", o.Get("--printer"), d.printer)).ok())
     return s;
   if (o.Has("--generic-printer") &&
@@ -300,7 +309,7 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
       return Status::InvalidInput(
           "valor no válido para --file: la ruta tiene más de 60 caracteres");
     }
-  } else if (dest != 0 && !o.Has("--per-order")) {
+  } else if (dest != 0 && !o.Has("--per-order") && !dialog_asks) {
     return Status::InvalidInput("el destino " + Shown(o.Get("--dest")) + " necesita --file BASE");
   }
   if (o.Has("--font") && !(s = ReadFont(o.Get("--font"), d)).ok()) return s;
@@ -322,7 +331,6 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
     return s;
   }
   r.answers.go_on_at_stop = on_error == 1;
-  if (o.Has("--ui") && !(s = Choice("--ui", o.Get("--ui"), kUis, r.ui)).ok()) return s;
 
   r.pdf_a = o.Has("--pdf-a");
   r.per_order_dir = o.Get("--per-order");

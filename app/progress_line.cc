@@ -22,30 +22,39 @@ std::string Duration(double seconds) {
   return text;
 }
 
-std::string Percent(long done, long total) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%ld %%", total > 0 ? done * 100 / total : 0);
-  return text;
-}
+long PercentOf(long done, long total) { return total > 0 ? done * 100 / total : 0; }
+
+std::string Percent(long done, long total) { return std::to_string(PercentOf(done, total)) + " %"; }
 
 }  // namespace
 
-std::string RunProgressText(const RunProgress& p, double elapsed) {
+RunProgressParts RunProgressInParts(const RunProgress& p, double elapsed) {
+  RunProgressParts parts;
   if (p.pages_to_print > 0) {
-    return "imprimiendo: página " + std::to_string(p.pages_printed) + " de " +
-           std::to_string(p.pages_to_print) + " (" + Percent(p.pages_printed, p.pages_to_print) +
-           ")";
+    parts.percent = static_cast<int>(PercentOf(p.pages_printed, p.pages_to_print));
+    parts.head = "imprimiendo: página " + std::to_string(p.pages_printed) + " de " +
+                 std::to_string(p.pages_to_print) + " (" +
+                 Percent(p.pages_printed, p.pages_to_print) + ")";
+    return parts;
   }
-  std::string line = "órdenes " + std::to_string(p.orders_done);
+  parts.head = "órdenes " + std::to_string(p.orders_done);
+  parts.pages = "páginas " + std::to_string(p.pages);
   if (p.orders_total >= 0) {
     const long total = std::max(p.orders_total, p.orders_done);
-    line += " de " + std::to_string(total) + " (" + Percent(p.orders_done, total) + ")";
+    parts.percent = static_cast<int>(PercentOf(p.orders_done, total));
+    parts.head += " de " + std::to_string(total) + " (" + Percent(p.orders_done, total) + ")";
     if (p.orders_done > 0 && p.orders_done < total) {
-      line += ", quedan " + Duration(elapsed * static_cast<double>(total - p.orders_done) /
-                                     static_cast<double>(p.orders_done));
+      parts.time_left = "quedan " + Duration(elapsed * static_cast<double>(total - p.orders_done) /
+                                             static_cast<double>(p.orders_done));
     }
   }
-  return line + "   páginas " + std::to_string(p.pages);
+  return parts;
+}
+
+std::string RunProgressText(const RunProgress& p, double elapsed) {
+  const RunProgressParts parts = RunProgressInParts(p, elapsed);
+  if (parts.pages.empty()) return parts.head;
+  return parts.head + (parts.time_left.empty() ? "" : ", " + parts.time_left) + "   " + parts.pages;
 }
 
 bool ProgressLine::Enabled() { return isatty(STDERR_FILENO) == 1; }

@@ -23,6 +23,17 @@ struct RunProgress {
 };
 std::string RunProgressText(const RunProgress& p, double elapsed);
 
+// The same facts in parts, as the progress window shows them: the bar's
+// percentage, the orders (or the pages printed), the pages laid out and
+// the time left.
+struct RunProgressParts {
+  int percent = 0;
+  std::string head;       // "órdenes 120 de 9000 (1 %)"
+  std::string pages;      // "páginas 37"; empty while printing
+  std::string time_left;  // "quedan 2 min 05 s"; empty when unknown
+};
+RunProgressParts RunProgressInParts(const RunProgress& p, double elapsed);
+
 class ProgressLine {
  public:
   // `text` is called on the line's own thread a few times a second and

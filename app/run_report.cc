@@ -41,6 +41,28 @@ SummaryLine List(const char* key, const char* label, TextList items) {
   return l;
 }
 
+SummaryLine Flag(const char* key, const char* label, bool flag, std::string words) {
+  SummaryLine l{key, label, Kind::kFlag};
+  l.flag = flag;
+  l.text = std::move(words);
+  return l;
+}
+
+// "92 (las 3 primeras: «A», «B», «C»)": a count with the first texts.
+SummaryLine Count(const char* key, const char* label, long n, std::vector<std::string> first) {
+  SummaryLine l{key, label, Kind::kCount};
+  l.number = n;
+  if (!first.empty()) {
+    l.text = n > static_cast<long>(first.size())
+                 ? " (las " + std::to_string(first.size()) + " primeras: "
+                 : " (";
+    for (std::size_t i = 0; i < first.size(); ++i) l.text += (i ? "; " : "") + Shown(first[i]);
+    l.text += ")";
+  }
+  l.list = std::move(first);
+  return l;
+}
+
 const char* ResponseWords(int response) {
   switch (response) {
     case 1:
@@ -55,6 +77,7 @@ const char* ResponseWords(int response) {
 // What reached a printer or a print file, in words; `printed` tells whether
 // anything did (then `job` is what it was).
 std::string PrintWords(const RunFacts& facts, bool printed, const platform::PrintedJob& job) {
+  if (facts.cancelled && !printed) return "no se imprimió nada: la ejecución se canceló";
   if (printed) {
     std::string words = std::to_string(job.pages) + " páginas ";
     words += job.queue.empty() ? "en el archivo de impresión " + job.file
@@ -164,17 +187,48 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   const RunResult& run = facts.run;
   const long orders_printed = static_cast<long>(run.orders_printed.size());
   std::vector<SummaryLine> lines;
-  lines.push_back(Number("response", "Respuesta", response, ResponseWords(response)));
+  lines.push_back(Number("response", "Respuesta", response,
+                         facts.cancelled ? "la ejecución se canceló" : ResponseWords(response)));
+  if (facts.cancelled) {
+    lines.push_back(Flag("cancelled", "Cancelada", true,
+                         "el usuario canceló en la ventana de progreso; no se imprimió nada más"));
+  }
   if (!facts.refusal.empty())
     lines.push_back(Text("refused", "Selección rechazada", facts.refusal));
-  if (response != 1) return lines;
+  if (facts.unasked > 0) {
+    lines.push_back(Count("statements_unasked",
+                          "Instrucciones SQL rechazadas sin preguntar (Continuar con todas)",
+                          facts.unasked, facts.unasked_first));
+  }
+  if (response != 1 && !facts.cancelled) return lines;
 
+  platform::PrintedJob job;
+  const bool printed = platform::LastPrintedJob(job);
+  TextList files = WrittenFiles(zaf, run);
+  // Nothing reached a printer, a print file or page images: the orders the
+  // module reported to the host (GLO.QTX) were laid out, not printed.
+  const bool nothing_out = !printed && files.empty();
   const long not_reported = std::max(0L, orders_printed - static_cast<long>(reported.size()));
+  const bool reported_only = nothing_out && !reported.empty();
   lines.push_back(Text("destination", "Destino", Utf8(zaf.DESTINO.trimmed())));
-  lines.push_back(Number("orders_printed", "Órdenes impresas", orders_printed));
+  if (nothing_out) {
+    lines.push_back(Number("orders_printed", "Órdenes impresas", 0));
+    lines.push_back(Number("orders_prepared", "Órdenes preparadas sin imprimir", orders_printed));
+  } else {
+    lines.push_back(Number("orders_printed", "Órdenes impresas", orders_printed));
+  }
+  // The list keeps its name whatever was printed: callers read it.
   lines.push_back(List("orders_reported", "Órdenes reportadas como impresas", std::move(reported)));
-  lines.push_back(Number("orders_not_reported", "Órdenes impresas sin reportar", not_reported,
-                         not_reported > 0 ? "su estado es mayor que \"1\"" : ""));
+  if (nothing_out) {
+    lines.push_back(Flag("reported_not_printed", "Reportadas sin imprimir", reported_only,
+                         reported_only ? "sí: se reportaron al anfitrión (GLO.QTX) como impresas, "
+                                         "pero no se imprimió ninguna"
+                                       : "no: no se reportó ninguna"));
+  }
+  lines.push_back(
+      Number("orders_not_reported",
+             nothing_out ? "Órdenes preparadas sin reportar" : "Órdenes impresas sin reportar",
+             not_reported, not_reported > 0 ? "su estado es mayor que \"1\"" : ""));
   if (facts.missing.looked) {
     SummaryLine missing{"orders_missing", "Órdenes seleccionadas sin imprimir", Kind::kSample};
     missing.number = facts.missing.count;
@@ -189,8 +243,6 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(List("orders_pages_lost", "Órdenes con páginas perdidas", std::move(lost)));
   lines.push_back(Number("pages", "Páginas", run.pages));
   lines.push_back(Number("copies", "Copias", run.copies));
-  platform::PrintedJob job;
-  const bool printed = platform::LastPrintedJob(job);
   SummaryLine print{"printed", "Impresión", Kind::kFlag};
   print.flag = printed;
   print.text = PrintWords(facts, printed, job);
@@ -199,7 +251,7 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
     lines.push_back(Text("print_queue", "Impresora", job.queue));
     lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
   }
-  lines.push_back(List("files", "Archivos escritos", WrittenFiles(zaf, run)));
+  lines.push_back(List("files", "Archivos escritos", std::move(files)));
   TextList lost_outputs;
   for (const std::string& text : run.shortfall.outputs_lost) lost_outputs.push_back(Utf8(text));
   if (!lost_outputs.empty())
@@ -219,6 +271,7 @@ void WriteSummaryText(std::FILE* out, const std::vector<SummaryLine>& lines) {
         std::fprintf(out, "%s: %s", l.label, l.text.c_str());
         break;
       case Kind::kSample:
+      case Kind::kCount:
         std::fprintf(out, "%s: %ld%s", l.label, l.number, l.text.c_str());
         break;
       case Kind::kList: {
@@ -276,6 +329,11 @@ void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines) {
         break;
       case Kind::kSample:
         std::fprintf(out, "{\"count\":%ld,\"selected\":%ld,\"first\":", l.number, l.total);
+        WriteJsonList(out, l.list);
+        std::fputc('}', out);
+        break;
+      case Kind::kCount:
+        std::fprintf(out, "{\"count\":%ld,\"first\":", l.number);
         WriteJsonList(out, l.list);
         std::fputc('}', out);
         break;

@@ -38,14 +38,19 @@ struct RunFacts {
   std::string refusal;                   // a selection the run refused (UTF-8)
   MissingOrders missing;
   RunResult run;  // the run's own counts
+  bool cancelled = false;  // by the user, in the progress window
+  // Stop prompts answered without asking after "go on with all", and the
+  // first of their texts (UTF-8).
+  long unasked = 0;
+  std::vector<std::string> unasked_first;
 };
 
 // One fact of the summary. `key` names it in JSON; `label` is the user's
 // wording. A value is a number, a text, a list of texts, a flag, or a count
 // with the first of what it counts (`number` of `total`, the first in
-// `list`; in words in `text`).
+// `list`; in words in `text`; kCount without a total).
 struct SummaryLine {
-  enum class Kind { kNumber, kText, kList, kFlag, kSample };
+  enum class Kind { kNumber, kText, kList, kFlag, kSample, kCount };
   const char* key;
   const char* label;
   Kind kind = Kind::kText;

@@ -192,6 +192,52 @@ TEST(RunProgressText, ShowsTotalPercentTimeLeftAndPrinting) {
   for (const Case& c : kCases) EXPECT_EQ(RunProgressText(c.p, c.elapsed), c.text) << c.name;
 }
 
+// The progress window's parts: the bar's percentage, the line of orders,
+// the pages and the time left, each on its own.
+TEST(RunProgressInParts, SplitsWhatTheTerminalLineTells) {
+  struct Case {
+    const char* name;
+    RunProgress p;
+    double elapsed;
+    int percent;
+    const char* head;
+    const char* pages;
+    const char* time_left;
+  };
+  const Case kCases[] = {
+      {"before the count", {0, -1, 0, 0, 0}, 1, 0, "órdenes 0", "páginas 0", ""},
+      {"a quarter",
+       {50, 200, 40, 0, 0},
+       10,
+       25,
+       "órdenes 50 de 200 (25 %)",
+       "páginas 40",
+       "quedan 30 s"},
+      {"more read than counted",
+       {12, 10, 9, 0, 0},
+       3,
+       100,
+       "órdenes 12 de 12 (100 %)",
+       "páginas 9",
+       ""},
+      {"pages to the printer",
+       {200, 200, 160, 320, 80},
+       50,
+       25,
+       "imprimiendo: página 80 de 320 (25 %)",
+       "",
+       ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const RunProgressParts parts = RunProgressInParts(c.p, c.elapsed);
+    EXPECT_EQ(parts.percent, c.percent);
+    EXPECT_EQ(parts.head, c.head);
+    EXPECT_EQ(parts.pages, c.pages);
+    EXPECT_EQ(parts.time_left, c.time_left);
+  }
+}
+
 TEST_F(TerminalProgressTest, NothingOfItWithoutATerminal) {
   const auto r = RunEoc(Print());
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "eoc/host_api/backend.h"
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/host_path.h"
@@ -159,6 +160,9 @@ Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copi
       if (EndRequested()) return Status::Cancelled("se pidio terminar la ejecucion");
       if (Status s = player.Play(page); !s.ok()) return s;
       CountPagePrinted();
+      // The progress window shows the pages sent, and its button can end
+      // the job (the run's thread: the back end of the run's windows).
+      Ui().Pump();
     }
   }
   return player.End();

@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<bool> requested{false};
 std::atomic<int> signal_asked{0};
+std::atomic<bool> by_user{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
@@ -62,6 +63,12 @@ void RequestEndAtStopPrompt(std::string prompt) {
   Wake();
 }
 
+void RequestEndByUser() {
+  by_user.store(true);
+  requested.store(true);
+  Wake();
+}
+
 bool EndRequested() { return requested.load(std::memory_order_relaxed); }
 int EndSignal() { return signal_asked.load(); }
 
@@ -74,6 +81,8 @@ std::string StopPromptEnding() {
   std::lock_guard<std::mutex> lock(prompt_mu);
   return prompt_text;
 }
+
+bool EndedByUser() { return by_user.load(); }
 
 int EndRequestWakeFd() {
   WakePipe& pipe = Pipe();
@@ -88,6 +97,7 @@ void ClearEndRequest() {
     prompt_text.clear();
   }
   signal_asked.store(0);
+  by_user.store(false);
   requested.store(false);
   const int fd = Pipe().fds[0];
   char buf[64];

@@ -52,8 +52,11 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   {
     std::lock_guard<std::mutex> lock(PrintSupportMutex());
     printer_->addItems(QPrinterInfo::availablePrinterNames());
-    const int def = printer_->findText(QPrinterInfo::defaultPrinterName());
-    if (def >= 0) printer_->setCurrentIndex(def);
+    // The device in use (the one the host program named) before the
+    // system's default.
+    int chosen = printer_->findText(QtText(current.SAVPRINTER.trimmed()));
+    if (chosen < 0) chosen = printer_->findText(QPrinterInfo::defaultPrinterName());
+    if (chosen >= 0) printer_->setCurrentIndex(chosen);
   }
   ShowPaper();
   connect(printer_, &QComboBox::currentTextChanged, this, [this] { ShowPaper(); });

@@ -61,6 +61,10 @@ LayoutWindowView::LayoutWindowView(const host::WindowDecl& layout) {
   const QFontMetrics metrics(font());
   for (const host::ControlDecl& c : layout.controls) {
     QWidget* w = MakeControl(c, this);
+    if (c.name) {
+      const std::string_view name = c.name;
+      w->setObjectName(QtText(name.starts_with('?') ? name.substr(1) : name));
+    }
     w->setGeometry(DialogUnitsToPixels(metrics, Coord(c.x), Coord(c.y), Coord(c.w), Coord(c.h)));
     w->setVisible(!c.hidden);
     controls_.push_back(w);
@@ -85,6 +89,17 @@ void LayoutWindowView::SetControlText(int control, std::string_view text) {
 void LayoutWindowView::SetProgress(int percent) {
   for (QWidget* w : controls_) {
     if (auto* bar = qobject_cast<QProgressBar*>(w)) bar->setValue(std::clamp(percent, 0, 100));
+  }
+}
+
+void LayoutWindowView::WhenCancelled(const std::function<void()>& cancel) {
+  for (QWidget* w : controls_) {
+    auto* button = qobject_cast<QPushButton*>(w);
+    if (!button) continue;
+    button->disconnect(this);
+    connect(button, &QPushButton::clicked, this, [cancel] {
+      if (cancel) cancel();
+    });
   }
 }
 

@@ -1,5 +1,7 @@
 // A window drawn from its layout: progress bars, texts and buttons placed
-// in dialog units. It takes no input; its buttons have no effect.
+// in dialog units. It takes no input but its buttons, which do what
+// WhenCancelled gives (nothing until then). Each control carries its
+// layout name without the leading "?" as object name ("PROGRESS:CANCEL").
 #pragma once
 
 #include <QWidget>
@@ -17,6 +19,7 @@ class LayoutWindowView : public QWidget, public WindowView {
   void SetTitle(std::string_view title) override;
   void SetControlText(int control, std::string_view text) override;
   void SetProgress(int percent) override;
+  void WhenCancelled(const std::function<void()>& cancel) override;
 
   // The widget of control `number` (from 1), nullptr when there is none.
   QWidget* Control(int number) const;

@@ -45,14 +45,23 @@ class QtUi : public UiBackend {
     box.exec();
   }
 
-  bool StopPrompt(std::string_view text) override {
+  bool StopPrompt(std::string_view text) override { return AskAtStop(text) != StopAnswer::kEnd; }
+
+  StopAnswer AskAtStop(std::string_view text) override {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QtText(text));
+    box.setObjectName("detencion");
     QPushButton* end = box.addButton(QString::fromLatin1(kStopEnd), QMessageBox::DestructiveRole);
+    QPushButton* all =
+        box.addButton(QString::fromLatin1(kStopGoOnWithAll), QMessageBox::AcceptRole);
     QPushButton* go_on = box.addButton(QString::fromLatin1(kStopGoOn), QMessageBox::AcceptRole);
+    end->setObjectName("terminar");
+    all->setObjectName("continuar-todas");
+    go_on->setObjectName("continuar");
     box.setDefaultButton(go_on);
     box.setEscapeButton(go_on);  // Esc never ends the application
     box.exec();
-    return box.clickedButton() != end;
+    if (box.clickedButton() == end) return StopAnswer::kEnd;
+    return box.clickedButton() == all ? StopAnswer::kGoOnWithAll : StopAnswer::kGoOn;
   }
 
   void SetClipboard(std::string_view text) override {

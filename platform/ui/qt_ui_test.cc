@@ -110,26 +110,58 @@ TEST_F(QtUiTest, StopPromptEndsOrGoesOnAsTheUserAnswers) {
     const char* name;
     const char* button;  // nullptr: Esc
     bool goes_on;
+    StopAnswer answer;
   };
   const Case cases[] = {
-      {"end the application", kStopEnd, false},
-      {"go on", kStopGoOn, true},
-      {"Esc goes on", nullptr, true},
+      {"end the application", kStopEnd, false, StopAnswer::kEnd},
+      {"go on", kStopGoOn, true, StopAnswer::kGoOn},
+      {"go on with all", kStopGoOnWithAll, true, StopAnswer::kGoOnWithAll},
+      {"Esc goes on", nullptr, true, StopAnswer::kGoOn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    WhenModal<QMessageBox>([&](QMessageBox* box) {
+    QStringList buttons;
+    auto answer = [&](QMessageBox* box) {
       text = box->text();
       icon = box->icon();
+      buttons.clear();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
       if (!c.button) return QTest::keyClick(box, Qt::Key_Escape);
       for (QAbstractButton* b : box->buttons())
         if (b->text() == c.button) b->click();
-    });
+    };
+    // Asked as a yes or no, and with every answer.
+    WhenModal<QMessageBox>(answer);
     EXPECT_EQ(Ui().StopPrompt("no such table: OCP SELECT * FROM OCP"), c.goes_on);
+    WhenModal<QMessageBox>(answer);
+    EXPECT_EQ(Ui().AskAtStop("no such table: OCP SELECT * FROM OCP"), c.answer);
     EXPECT_EQ(text, "no such table: OCP SELECT * FROM OCP");
     EXPECT_EQ(icon, QMessageBox::Critical);
+    buttons.sort();
+    EXPECT_EQ(buttons.join(", ").toStdString(), "Continuar, Continuar con todas, Terminar")
+        << "the three answers, in any order the style puts them";
+  }
+}
+
+// The dialog opens on the device in use (the printer the host program
+// named), not on the system's default.
+TEST_F(QtUiTest, DeviceDialogOpensOnThePrinterInUse) {
+  const QStringList printers = [] {
+    DeviceDialog d(host::ZafGlobals{});
+    QStringList names;
+    auto* box = Child<QComboBox>(&d, "impresora");
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    return names;
+  }();
+  if (printers.size() < 2) GTEST_SKIP() << "needs two printers (the test CUPS queues)";
+  for (const QString& name : printers) {
+    SCOPED_TRACE(name.toStdString());
+    host::ZafGlobals current{};
+    current.SAVPRINTER = name.toStdString();
+    DeviceDialog d(current);
+    EXPECT_EQ(Child<QComboBox>(&d, "impresora")->currentText(), name);
   }
 }
 
@@ -331,6 +363,18 @@ TEST_F(QtUiTest, ProgressWindowFollowsItsLayoutAndControlOperations) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   // Centred on the screen, give or take the window frame.
   EXPECT_LE((view->geometry().center() - screen.center()).manhattanLength(), 6);
+
+  // The button does nothing until the host gives it something to do.
+  auto* cancel = view->findChild<QPushButton*>("PROGRESS:CANCEL");
+  ASSERT_EQ(cancel, view->Control(4)) << "found by its layout name";
+  cancel->click();
+  int cancelled = 0;
+  view->WhenCancelled([&cancelled] { ++cancelled; });
+  cancel->click();
+  EXPECT_EQ(cancelled, 1) << "one click, one cancel";
+  view->WhenCancelled([&cancelled] { cancelled += 10; });
+  cancel->click();
+  EXPECT_EQ(cancelled, 11) << "the last action given replaces the earlier one";
 
   window.reset();
   EXPECT_EQ(OpenView(), nullptr) << "released with the window";

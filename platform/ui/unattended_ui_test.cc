@@ -68,6 +68,34 @@ TEST_F(UnattendedTest, StopPromptAsksEveryRunToEndWhenTheUserEndsTheApplication)
   EXPECT_FALSE(host::EndRequested());
 }
 
+// Each way of asking the run to end is told apart afterwards, and
+// forgotten with the request.
+TEST_F(UnattendedTest, EndRequestsSayWhoAsked) {
+  struct Case {
+    const char* name;
+    void (*ask)();
+    bool by_user, at_prompt;
+    int signal_number;
+  };
+  const Case kCases[] = {
+      {"the progress window's cancel", [] { RequestEndByUser(); }, true, false, 0},
+      {"a stop prompt", [] { RequestEndAtStopPrompt("refused"); }, false, true, 0},
+      {"a signal", [] { RequestEndBySignal(15); }, false, false, 15},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ClearEndRequest();
+    c.ask();
+    EXPECT_TRUE(host::EndRequested());
+    EXPECT_EQ(EndedByUser(), c.by_user);
+    EXPECT_EQ(EndedAtStopPrompt(), c.at_prompt);
+    EXPECT_EQ(EndSignal(), c.signal_number);
+    ClearEndRequest();
+    EXPECT_FALSE(host::EndRequested());
+    EXPECT_FALSE(EndedByUser()) << "forgotten with the request";
+  }
+}
+
 TEST_F(UnattendedTest, ClipboardIsSharedByAllThreads) {
   Install({});
   std::thread([] { host::SetClipboard("SELECT 'A\361adir'"); }).join();

@@ -7,6 +7,7 @@
 
 #include "eoc/export.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,7 +27,13 @@ class EOC_API WindowView {
   virtual void SetTitle(std::string_view title) = 0;
   virtual void SetControlText(int control, std::string_view text) = 0;
   virtual void SetProgress(int percent) = 0;
+  // The window's cancel button, where it has one, calls `cancel`.
+  virtual void WhenCancelled(const std::function<void()>& /*cancel*/) {}
 };
+
+// The answers to a stop prompt: go on, go on now and at every later prompt
+// of the run, or end the application.
+enum class StopAnswer { kGoOn, kGoOnWithAll, kEnd };
 
 // The pages a preview shows: the run's page list itself, so that a run of
 // many thousand pages holds no second copy of their names unless a window
@@ -52,6 +59,11 @@ class EOC_API UiBackend {
   virtual void Message(std::string_view text, std::string_view caption, int icon) = 0;
   // true: the user goes on; false: the user ends the application.
   virtual bool StopPrompt(std::string_view text) = 0;
+  // The stop prompt, where the user may also answer once for all; a back
+  // end without that answer asks as StopPrompt does.
+  virtual StopAnswer AskAtStop(std::string_view text) {
+    return StopPrompt(text) ? StopAnswer::kGoOn : StopAnswer::kEnd;
+  }
   virtual void SetClipboard(std::string_view text) = 0;
   virtual std::string Clipboard() = 0;
   virtual void Notice(std::string_view text) = 0;
@@ -64,7 +76,8 @@ class EOC_API UiBackend {
   // the pages are laid out.
   virtual bool PrintsAfterPreview() { return false; }
   virtual std::unique_ptr<WindowView> OpenWindow(const host::WindowDecl& layout) = 0;
-  // Lets windows repaint during a long run; called after every page written.
+  // Lets windows repaint during a long run; called after every page written
+  // and every page sent to a printer, on the run's thread.
   virtual void Pump() {}
 };
 
@@ -78,6 +91,7 @@ class EOC_API ForwardingUi : public UiBackend {
     inner_->Message(text, caption, icon);
   }
   bool StopPrompt(std::string_view text) override { return inner_->StopPrompt(text); }
+  StopAnswer AskAtStop(std::string_view text) override { return inner_->AskAtStop(text); }
   void SetClipboard(std::string_view text) override { inner_->SetClipboard(text); }
   std::string Clipboard() override { return inner_->Clipboard(); }
   void Notice(std::string_view text) override { inner_->Notice(text); }

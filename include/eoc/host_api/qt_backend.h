@@ -17,5 +17,6 @@ EOC_API std::unique_ptr<UiBackend> MakeQtUi();
 // The buttons of the stop prompt.
 inline constexpr const char* kStopEnd = "Terminar";
 inline constexpr const char* kStopGoOn = "Continuar";
+inline constexpr const char* kStopGoOnWithAll = "Continuar con todas";
 
 }  // namespace eoc::platform
