@@ -59,7 +59,7 @@ SummaryLine Count(const char* key, const char* label, long n, std::vector<std::s
     for (std::size_t i = 0; i < first.size(); ++i) l.text += (i ? "; " : "") + Shown(first[i]);
     l.text += ")";
   }
-  l.list = std::move(first);
+  for (const std::string& text : first) l.list.push_back(text);
   return l;
 }
 
