@@ -37,7 +37,7 @@ struct RunFacts {
   bool print_skipped_by_option = false;  // --preview skip
   std::string refusal;                   // a selection the run refused (UTF-8)
   MissingOrders missing;
-  RunResult run;  // the run's own counts
+  RunResult run;           // the run's own counts
   bool cancelled = false;  // by the user, in the progress window
   // Stop prompts answered without asking after "go on with all", and the
   // first of their texts (UTF-8).
