@@ -188,7 +188,7 @@ TEST_P(PagesTest, LongOrderKeepsEveryLineAndAmountInBothOrientations) {
   for (int i = 1; i <= 30; ++i) {
     char item[8];
     std::snprintf(item, sizeof item, "I%03d", i);
-    items.push_back(item);
+    items.emplace_back(item);
     lines += std::string(i > 1 ? "," : "") + "('O1', '" + item +
              "', 'ART1', 'Papel carta', 1000, 'U1', 30000000, 'R1')";
   }

@@ -48,7 +48,7 @@ TEST(ContractNote, AHostLoadsItsOwnMajorUpToItsOwnMinor) {
 // each padded to 4 bytes.
 std::vector<unsigned char> Note(std::uint32_t name_size, std::uint32_t desc_size,
                                 std::uint32_t type, const std::string& owner,
-                                std::vector<std::uint32_t> words) {
+                                const std::vector<std::uint32_t>& words) {
   std::vector<unsigned char> out;
   auto word = [&](std::uint32_t w) {
     const auto* p = reinterpret_cast<const unsigned char*>(&w);
@@ -64,7 +64,7 @@ std::vector<unsigned char> Note(std::uint32_t name_size, std::uint32_t desc_size
   return out;
 }
 
-std::vector<unsigned char> Joined(std::vector<std::vector<unsigned char>> parts) {
+std::vector<unsigned char> Joined(const std::vector<std::vector<unsigned char>>& parts) {
   std::vector<unsigned char> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
