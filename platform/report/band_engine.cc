@@ -289,7 +289,7 @@ void BandEngine::FindRooms() {
 // The spans of the numbers of every band, found with the rooms.
 void BandEngine::FindNumberSpans() {
   std::vector<NumberSlot> slots;
-  std::vector<RuleMark> rules;
+  std::vector<Obstacle> obstacles;
   std::vector<ControlState*> numbers;
   std::string widest;
   for (std::size_t band = 0; band < controls_.size(); ++band) {
@@ -301,18 +301,23 @@ void BandEngine::FindNumberSpans() {
     int band_right = layout_.detail_x + layout_.detail_w - band_x;
     if (b.decl->w != kAuto) band_right = std::min(band_right, b.decl->w);
     slots.clear();
-    rules.clear();
+    obstacles.clear();
     numbers.clear();
     for (int n = s.first; n <= s.last; ++n) {
       ControlState& c = controls_[static_cast<std::size_t>(n - 1)];
       const host::ControlDecl& d = *c.decl;
       c.kept = false;
       if (d.hidden) continue;
-      if (d.kind == Kind::kLine && OrZero(d.w) == 0 && OrZero(d.h) != 0) {
-        rules.push_back({OrZero(d.x), OrZero(d.y), OrZero(d.y) + OrZero(d.h)});
+      if (d.kind == Kind::kLine) {
+        if (OrZero(d.w) == 0 && OrZero(d.h) != 0)
+          obstacles.push_back({OrZero(d.x), OrZero(d.x), OrZero(d.y), OrZero(d.y) + OrZero(d.h)});
         continue;
       }
-      if (d.kind != Kind::kValue || c.fitted || c.picture.kind != Picture::Kind::kNumber) continue;
+      if (d.kind != Kind::kValue || c.fitted || c.picture.kind != Picture::Kind::kNumber) {
+        const Box box = ControlBox(c);
+        obstacles.push_back({box.left, box.right, box.top, box.bottom});
+        continue;
+      }
       const std::string digits = WidestNumber(c.picture);
       widest.assign(static_cast<std::size_t>(std::max(0, c.picture.width)) -
                         std::min(digits.size(), static_cast<std::size_t>(c.picture.width)),
@@ -327,7 +332,7 @@ void BandEngine::FindNumberSpans() {
       slots.push_back(slot);
       numbers.push_back(&c);
     }
-    FindNumberColumns(slots, rules, band_right, kNumberGap);
+    FindNumberColumns(slots, obstacles, band_right, kNumberGap);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       numbers[i]->kept = true;
       numbers[i]->usual = slots[i].usual;

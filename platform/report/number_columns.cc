@@ -21,17 +21,19 @@ int Boundary(const NumberSlot& left, const NumberSlot& right) {
 
 }  // namespace
 
-void FindNumberColumns(std::span<NumberSlot> slots, std::span<const RuleMark> rules, int band_right,
-                       int gap) {
+void FindNumberColumns(std::span<NumberSlot> slots, std::span<const Obstacle> obstacles,
+                       int band_right, int gap) {
   for (NumberSlot& s : slots) {
     s.kept = {0, band_right};
-    for (const RuleMark& r : rules) {
-      if (!SameLine(s.top, s.bottom, r.top, r.bottom)) continue;
-      if (r.x <= s.anchor) s.kept.left = std::max(s.kept.left, r.x);
-      if (r.x >= s.anchor) s.kept.right = std::min(s.kept.right, r.x);
+    for (const Obstacle& o : obstacles) {
+      if (!SameLine(s.top, s.bottom, o.top, o.bottom)) continue;
+      if (o.right <= s.anchor) s.kept.left = std::max(s.kept.left, o.right);
+      if (o.left >= s.anchor) s.kept.right = std::min(s.kept.right, o.left);
     }
+    const Span between = s.kept;
     for (const NumberSlot& o : slots) {
       if (&o == &s || !SameLine(s.top, s.bottom, o.top, o.bottom)) continue;
+      if (o.anchor <= between.left || o.anchor >= between.right) continue;
       if (o.anchor < s.anchor) s.kept.left = std::max(s.kept.left, Boundary(o, s));
       if (o.anchor > s.anchor) s.kept.right = std::min(s.kept.right, Boundary(s, o));
     }

@@ -26,15 +26,17 @@ struct NumberSlot {
   Span kept;                // out
 };
 
-// A vertical rule of the band.
-struct RuleMark {
-  int x = 0, top = 0, bottom = 0;
+// What else stands in the band: a vertical rule (left == right) or the box
+// of a text or picture.
+struct Obstacle {
+  int left = 0, right = 0, top = 0, bottom = 0;
 };
 
-// Fills each slot's kept span among the band's rules and the other slots'
-// usual spans, `gap` clear of what bounds it and inside [0, band_right].
-void FindNumberColumns(std::span<NumberSlot> slots, std::span<const RuleMark> rules, int band_right,
-                       int gap);
+// Fills each slot's kept span: between the obstacles on its line left and
+// right of its anchor, and within that the usual spans of the other numbers
+// there; `gap` clear of what bounds it and inside [0, band_right].
+void FindNumberColumns(std::span<NumberSlot> slots, std::span<const Obstacle> obstacles,
+                       int band_right, int gap);
 
 // The widest text `picture` prints: nines in all the positions it has.
 std::string WidestNumber(const Picture& picture);

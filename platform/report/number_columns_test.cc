@@ -42,13 +42,14 @@ TEST(NumberColumnsTest, WholeNumberPictureHoldsWhatTheNarrowOneCannot) {
   EXPECT_EQ(out, "") << "expected a blank zero to stay blank";
 }
 
-// Rules at 0, 1000 and 3000; numbers given as (anchor, usual span).
+// Rules at 0, 1000 and 3000, and what else a case puts on the line.
 TEST(NumberColumnsTest, KeptSpansStopAtRulesAndNeighbours) {
-  const std::vector<RuleMark> rules = {{0, 0, 500}, {1000, 0, 500}, {3000, 0, 500}};
+  const std::vector<Obstacle> rules = {{0, 0, 0, 500}, {1000, 1000, 0, 500}, {3000, 3000, 0, 500}};
   struct Case {
     const char* name;
     std::vector<NumberSlot> slots;
     std::vector<std::pair<int, int>> kept;
+    std::vector<Obstacle> others = {};
   } const kCases[] = {
       {"alone_between_rules", {{0, 100, 200, {200, 700}, {}}}, {{10, 990}}},
       {"left_aligned_pair_in_one_column",
@@ -63,6 +64,17 @@ TEST(NumberColumnsTest, KeptSpansStopAtRulesAndNeighbours) {
       {"left_then_right_meet_halfway",
        {{0, 100, 1100, {1100, 1600}, {}}, {0, 100, 2900, {2400, 2900}, {}}},
        {{1010, 1990}, {2010, 2990}}},
+      {"neighbour_across_a_rule",
+       {{0, 100, 200, {200, 700}, {}}, {0, 100, 1100, {1100, 1600}, {}}},
+       {{10, 990}, {1010, 2990}}},
+      {"caption_on_the_left",
+       {{0, 100, 1600, {1600, 1900}, {}}},
+       {{1510, 2990}},
+       {{1200, 1500, 0, 100}}},
+      {"caption_on_another_line",
+       {{0, 100, 1600, {1600, 1900}, {}}},
+       {{1010, 2990}},
+       {{1200, 1500, 200, 300}}},
       {"other_line_ignored",
        {{0, 100, 1100, {1100, 1600}, {}}, {200, 300, 2000, {2000, 2500}, {}}},
        {{1010, 2990}, {1010, 2990}}},
@@ -70,7 +82,9 @@ TEST(NumberColumnsTest, KeptSpansStopAtRulesAndNeighbours) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<NumberSlot> slots = c.slots;
-    FindNumberColumns(slots, rules, 5000, 10);
+    std::vector<Obstacle> obstacles = rules;
+    obstacles.insert(obstacles.end(), c.others.begin(), c.others.end());
+    FindNumberColumns(slots, obstacles, 5000, 10);
     ASSERT_EQ(slots.size(), c.kept.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
       EXPECT_EQ(slots[i].kept.left, c.kept[i].first) << "expected slot " << i << "'s left";
