@@ -107,7 +107,7 @@ LINE_BAND = [
     ("v", 21, 63, 0, "OCPI.ITEM_OC", "s4", 8, BOLD, "l", 0),
     ("v", 542, 63, 792, "OCPI.ARTICULO", "s16", 8, REGULAR, "l", 0),
     ("v", 3917, 63, 635, "OCPI.Q_OC", "n12.2", 8, REGULAR, "l", 0),
-    ("v", 4758, 63, 502, "OCP.QT_RECIBIDA", "n9.2", 8, REGULAR, "l", 0),
+    ("v", 4759, 63, 501, "OCP.QT_RECIBIDA", "n9.2", 8, REGULAR, "l", 0),
     ("v", 5560, 63, 378, "IPF.TASA", "n7.2", 8, REGULAR, "l", 0),
     ("v", 6000, 63, 302, "OCP.PORC_DSCTO", "n4.1", 8, REGULAR, "l", 0),
     ("b", 1406, 63, 2073, "OCPI.DESCRIPCION", 427, 8, REGULAR, "l", 0),

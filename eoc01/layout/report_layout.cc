@@ -144,7 +144,7 @@ constexpr ControlDecl kRows[] = {
     {"?OCPI:ITEM_OC", K::kValue, 21, 63, A, A, kBold, kL, 0, nullptr, "s4", 33},
     {"?OCPI:ARTICULO", K::kValue, 542, 63, 792, 177, kNone, kL, 0, nullptr, "s16", 34},
     {"?OCPI:Q_OC", K::kValue, 3917, 63, 635, 177, kNone, kL, 0, nullptr, "n12.2", 35},
-    {"?OCP:QT_RECIBIDA", K::kValue, 4758, 63, 502, 177, kNone, kL, 0, nullptr, "n9.2", 36},
+    {"?OCP:QT_RECIBIDA", K::kValue, 4759, 63, 501, 177, kNone, kL, 0, nullptr, "n9.2", 36},
     {"?IPF:TASA", K::kValue, 5560, 63, 378, 146, kNone, kL, 0, nullptr, "n7.2", 37},
     {"?OCP:PORC_DSCTO", K::kValue, 6000, 63, 302, 135, kNone, kL, 0, nullptr, "n4.1", 38},
     {"?OCPI:DESCRIPCION", K::kTextBox, 1406, 63, 2073, 427, kNone, kL, 0, nullptr, nullptr, 39},
