@@ -249,6 +249,16 @@ Box BandEngine::ControlBox(const ControlState& c) const {
   return b;
 }
 
+// How far right of a band's left edge its controls may print: the detail
+// area's right edge, or the band's own width where narrower.
+int BandEngine::RightLimit(const ControlState& band) const {
+  const host::ControlDecl& d = *band.decl;
+  const bool on_page = d.kind == Kind::kPageHeader || d.kind == Kind::kPageFooter;
+  const int band_x = (on_page ? 0 : layout_.detail_x) + OrZero(d.x);
+  const int limit = layout_.detail_x + layout_.detail_w - band_x;
+  return d.w != kAuto ? std::min(limit, d.w) : limit;
+}
+
 // Rooms depend only on the layout and the fonts: they are found once per
 // font change. A first round finds the widths, a second the lines, now that
 // the fitted values' boxes reach as far as they may print.
@@ -259,10 +269,7 @@ void BandEngine::FindRooms() {
       const ControlState& b = controls_[band];
       if (!host::IsBand(b.decl->kind)) continue;
       const BandShape& s = shape_.bands[band];
-      const bool on_page = b.decl->kind == Kind::kPageHeader || b.decl->kind == Kind::kPageFooter;
-      const int band_x = (on_page ? 0 : layout_.detail_x) + OrZero(b.decl->x);
-      int right_limit = layout_.detail_x + layout_.detail_w - band_x;
-      if (b.decl->w != kAuto) right_limit = std::min(right_limit, b.decl->w);
+      const int right_limit = RightLimit(b);
       const int bottom_limit = BandHeight(static_cast<int>(band) + 1);
       for (int n = s.first; n <= s.last; ++n) {
         ControlState& c = controls_[static_cast<std::size_t>(n - 1)];
@@ -296,10 +303,7 @@ void BandEngine::FindNumberSpans() {
     const ControlState& b = controls_[band];
     if (!host::IsBand(b.decl->kind)) continue;
     const BandShape& s = shape_.bands[band];
-    const bool on_page = b.decl->kind == Kind::kPageHeader || b.decl->kind == Kind::kPageFooter;
-    const int band_x = (on_page ? 0 : layout_.detail_x) + OrZero(b.decl->x);
-    int band_right = layout_.detail_x + layout_.detail_w - band_x;
-    if (b.decl->w != kAuto) band_right = std::min(band_right, b.decl->w);
+    const int band_right = RightLimit(b);
     slots.clear();
     obstacles.clear();
     numbers.clear();

@@ -130,6 +130,7 @@ class BandEngine {
 
   void ResolveFonts();
   void FindRooms();
+  int RightLimit(const ControlState& band) const;
   void FindNumberSpans();
   bool FitsUsualSpan(const ControlState& c, std::string_view text) const;
   void DrawKept(const ControlState& c, int x, int y, const void* value);
