@@ -26,7 +26,25 @@ constexpr int kRuleAllowance = 12;
 // What a number drawn smaller keeps clear of the rules and numbers beside it.
 constexpr int kNumberGap = 20;
 
+// A number its kept span would shrink below this size goes whole, in its own
+// size, onto the line below where that line is free wide enough.
+constexpr int kSmallestOnItsLine = 5;
+
 int OrZero(int v) { return v == kAuto ? 0 : v; }
+
+// How wide the line [top, bottom) of a band is free from x rightwards, but
+// for `own`: 0 where something stands at x, or the line leaves the band.
+int FreeWidth(std::span<const Obstacle> obstacles, const Obstacle* own, int x, int top, int bottom,
+              int right, int band_bottom) {
+  if (bottom > band_bottom) return 0;
+  int end = right;
+  for (const Obstacle& o : obstacles) {
+    if (&o == own || o.top >= bottom || o.bottom <= top) continue;
+    if (o.left <= x && o.right >= x) return 0;
+    if (o.left > x) end = std::min(end, o.left);
+  }
+  return std::max(0, end - x);
+}
 
 bool IsOn(std::string_view value) { return host::TrimRight(value) == "1"; }
 
@@ -337,10 +355,20 @@ void BandEngine::FindNumberSpans() {
       numbers.push_back(&c);
     }
     FindNumberColumns(slots, obstacles, band_right, kNumberGap);
+    // The line below a number meets the other numbers where they print.
+    const std::size_t others = obstacles.size();
+    for (const NumberSlot& slot : slots)
+      obstacles.push_back({slot.usual.left, slot.usual.right, slot.top, slot.bottom});
+    const int band_bottom = BandHeight(static_cast<int>(band) + 1);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
-      numbers[i]->kept = true;
-      numbers[i]->usual = slots[i].usual;
-      numbers[i]->kept_span = slots[i].kept;
+      ControlState& c = *numbers[i];
+      c.kept = true;
+      c.usual = slots[i].usual;
+      c.kept_span = slots[i].kept;
+      const int top = OrZero(c.decl->y) + c.measure.LineSpacing();
+      c.below = FreeWidth(obstacles, &obstacles[others + i], c.kept_span.left, top,
+                          top + c.measure.TextHeight(), band_right, band_bottom) -
+                kNumberGap;
     }
   }
 }
@@ -635,7 +663,8 @@ bool BandEngine::FitsUsualSpan(const ControlState& c, std::string_view text) con
 }
 
 // The whole number, right-aligned in its kept span, in the largest size of
-// its face up to its own that the span holds.
+// its face up to its own that the span holds; where that is too small to
+// read, in its own size from the span's left on the line below, if free.
 void BandEngine::DrawKept(const ControlState& c, int x, int y, const void* value) {
   const host::BoundValue& v = bound_[static_cast<std::size_t>(c.decl->bound)];
   const Picture wide = WholeNumberPicture(c.picture);
@@ -648,9 +677,13 @@ void BandEngine::DrawKept(const ControlState& c, int x, int y, const void* value
   const int room = c.kept_span.right - c.kept_span.left;
   FontMeasure measure = c.measure;
   while (measure.size_pt > 1 && measure.TextWidth(scratch_) > room) --measure.size_pt;
+  const bool drop =
+      measure.size_pt < kSmallestOnItsLine && c.measure.TextWidth(scratch_) <= c.below;
+  if (drop) measure = c.measure;
   DrawText& t = NextText();
-  t.x = x - OrZero(c.decl->x) + c.kept_span.right - measure.TextWidth(scratch_);
-  t.y = y;
+  t.x = x - OrZero(c.decl->x) +
+        (drop ? c.kept_span.left : c.kept_span.right - measure.TextWidth(scratch_));
+  t.y = drop ? y + c.measure.LineSpacing() : y;
   t.font = c.font;
   t.font.size_pt = measure.size_pt;
   t.text.assign(scratch_);

@@ -126,6 +126,7 @@ class BandEngine {
     // A number kept to its column (see number_columns.h), in band coordinates.
     bool kept = false;
     Span usual, kept_span;
+    int below = 0;  // how wide the line under it is free from the kept span's left
   };
 
   void ResolveFonts();

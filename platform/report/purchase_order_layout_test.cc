@@ -197,8 +197,9 @@ void FillOrdinaryValues(Order& o) {
 // Every number the order shows, at the widest value its picture has
 // positions for (printed as laid out, in its own size) and at the largest
 // its field holds (999,999,999,999.99, printed whole, smaller where its
-// column needs it): inside the page, crossing no rule of its band and
-// touching no other text, also when every number of the line is that large.
+// column needs it, never below 5 pt): inside the page, crossing no rule of
+// its band and touching no other text, also when every number of the line
+// is that large.
 TEST(PurchaseOrderLayoutTest, EveryAmountShowsTheLargestValue) {
   const std::vector<std::pair<const char*, const char*>> kLineAtMost = {
       {"OCPI:Q_OC", "999999999999.99"},     {"OCP:QT_RECIBIDA", "999999999999.99"},
@@ -255,6 +256,7 @@ TEST(PurchaseOrderLayoutTest, EveryAmountShowsTheLargestValue) {
       if (c.own_size) {
         EXPECT_GE(a.font.size_pt, 8) << "expected " << a.text << " in its own size";
       }
+      EXPECT_GE(a.font.size_pt, 5) << "expected " << a.text << " legible, in 5 pt or more";
       EXPECT_GE(left, 0) << "expected the amount inside the page";
       EXPECT_LE(right, page.width) << "expected the amount inside the page";
       for (const DrawText& t : page.texts) {
