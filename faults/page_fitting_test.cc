@@ -109,13 +109,17 @@ TEST(PageFitting, CheckFindsOverprintsAndWordsOffThePage) {
 struct DemoCase {
   const char* database;
   long orders;
+  bool landscape;
 };
-void PrintTo(const DemoCase& c, std::ostream* os) { *os << c.database << ", " << c.orders; }
+void PrintTo(const DemoCase& c, std::ostream* os) {
+  *os << c.database << ", " << c.orders << (c.landscape ? ", landscape" : "");
+}
 
 class FullTextDemo : public ::testing::TestWithParam<DemoCase> {};
 
 // 5,000 orders on SQLite print about a thousand of company 01 on some 800
-// pages; PostgreSQL reads the same texts, so fewer orders show it.
+// pages; PostgreSQL reads the same texts, so fewer orders show it, and so do
+// fewer landscape pages, whose breaks come sooner.
 TEST_P(FullTextDemo, NoWordOverprintsAnotherOrLeavesThePage) {
   const DemoCase& c = GetParam();
   const std::string server = test::TestDatabase::PostgresServerUrl();
@@ -125,9 +129,11 @@ TEST_P(FullTextDemo, NoWordOverprintsAnotherOrLeavesThePage) {
   ASSERT_EQ(demo.error(), "");
   test::TempDir dir;
   const std::string pdf = dir.File("ordenes.pdf"), words = dir.File("ordenes.html");
-  const test::ChildResult run =
-      RunEoc({"print", "--db", demo.url(), "--company", "01", "--warehouse", "01", "--ui",
-              "unattended", "--dest", "Disco", "--file", pdf, "--preview", "print"});
+  std::vector<std::string> args = {"print",       "--db",   demo.url(), "--company",  "01",
+                                   "--warehouse", "01",     "--ui",     "unattended", "--dest",
+                                   "Disco",       "--file", pdf,        "--preview",  "print"};
+  if (c.landscape) args.push_back("--landscape");
+  const test::ChildResult run = RunEoc(args);
   ASSERT_TRUE(run.exited && run.exit_code == 0) << run.Describe() << "\n" << run.err;
   bool ok = false;
   test::CommandOutput("pdftotext -bbox '" + pdf + "' '" + words + "' 2>&1", &ok);
@@ -148,8 +154,13 @@ TEST_P(FullTextDemo, NoWordOverprintsAnotherOrLeavesThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FullTextDemo,
-                         ::testing::Values(DemoCase{"sqlite", 5000}, DemoCase{"postgres", 300}),
-                         [](const auto& info) { return std::string(info.param.database); });
+                         ::testing::Values(DemoCase{"sqlite", 5000, false},
+                                           DemoCase{"postgres", 300, false},
+                                           DemoCase{"sqlite", 1000, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.database) +
+                                  (info.param.landscape ? "_landscape" : "");
+                         });
 
 }  // namespace
 }  // namespace eoc::faults

@@ -120,10 +120,13 @@ constexpr ControlDecl kRows[] = {
     {"?LOC:NRO_RQU", K::kValue, 1365, 42, A, A, kNone, kL, 0, nullptr, "s16", 27},
     {"?STRING17", K::kText, 6250, 365, A, A, kBoldUl, kL, 0, "Fecha Pedido :"},
 
-    // 74: line band, one per order line.
+    // 74: line band, one per order line. Its numbers have as many positions
+    // as their columns hold at 8 pt, each moved right by the blanks it lost
+    // so that what it prints stands where the wider picture put it; a value
+    // with more digits is drawn whole and smaller within its column.
     {"?RPT:DETAIL", K::kDetail, A, 10, A, 542},
     {"?LINE1", K::kLine, 10, 21, 7885, 0},
-    {"?LOC:PCIOTOTAL", K::kValue, 6919, 52, 956, 177, kNone, kR, 60, nullptr, "n18.2b", 28},
+    {"?LOC:PCIOTOTAL", K::kValue, 7031, 52, 844, 177, kNone, kR, 60, nullptr, "n15.2b", 28},
     {"?OCPI:MONEDA", K::kValue, 7646, 198, A, A, kNone, kL, 0, nullptr, "s3", 29, kHidden},
     {"?LINE10:9", K::kLine, 7896, 21, 0, 490},
     {"?LINE10:8", K::kLine, 10, 21, 0, 490},
@@ -141,9 +144,9 @@ constexpr ControlDecl kRows[] = {
     {"?OCPI:ITEM_OC", K::kValue, 21, 63, A, A, kBold, kL, 0, nullptr, "s4", 33},
     {"?OCPI:ARTICULO", K::kValue, 542, 63, 792, 177, kNone, kL, 0, nullptr, "s16", 34},
     {"?OCPI:Q_OC", K::kValue, 3917, 63, 635, 177, kNone, kL, 0, nullptr, "n12.2", 35},
-    {"?OCP:QT_RECIBIDA", K::kValue, 4604, 63, 656, 177, kNone, kL, 0, nullptr, "n14.2", 36},
-    {"?IPF:TASA", K::kValue, 5313, 63, 625, 146, kNone, kL, 0, nullptr, "n15.2", 37},
-    {"?OCP:PORC_DSCTO", K::kValue, 5969, 63, 333, 135, kNone, kL, 0, nullptr, "n5.1", 38},
+    {"?OCP:QT_RECIBIDA", K::kValue, 4759, 63, 501, 177, kNone, kL, 0, nullptr, "n9.2", 36},
+    {"?IPF:TASA", K::kValue, 5560, 63, 378, 146, kNone, kL, 0, nullptr, "n7.2", 37},
+    {"?OCP:PORC_DSCTO", K::kValue, 6000, 63, 302, 135, kNone, kL, 0, nullptr, "n4.1", 38},
     {"?OCPI:DESCRIPCION", K::kTextBox, 1406, 63, 2073, 427, kNone, kL, 0, nullptr, nullptr, 39},
     {"?LINE10:1", K::kLine, 1354, 31, 0, 490},
     {"?OCPI:PCIO_UNT", K::kValue, 6281, 52, A, A, kNone, kR, 60, nullptr, "n13.2b", 40},

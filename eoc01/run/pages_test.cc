@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,52 @@ TEST_P(PagesTest, LongOrderKeepsEveryLineAndAmountInBothOrientations) {
          {"900,000,000,000.00", "144,000,000,000.00", "90,000,000,000.00", "954,000,000,000.00"})
       EXPECT_NE(std::find(last.begin(), last.end(), amount), last.end())
           << "expected the total " << amount << " in full";
+  }
+}
+
+// Every number of the line band at the largest its field holds, printed to
+// a PDF in both orientations: each printed whole, none as '#'. The price
+// stands on a line of no quantity and the largest quantity on a line of no
+// price, so that the discount and tax of the order stay in range.
+TEST_P(PagesTest, LargestValuesPrintWholeInThePdf) {
+  db().Exec(
+      "UPDATE OCP SET PORC_DSCTO = 999999999999.9, QT_RECIBIDA = 999999999999.99"
+      " WHERE CNSOCP = 'O1';"
+      "INSERT INTO ART (ARTICULO, DESCRIPCION, IMPUTACION) VALUES ('ART2', 'Tornillo', 'IMPX');"
+      "INSERT INTO IPF (COMPANIA, IMPUTACION, DESCRIPCION, TASA) VALUES "
+      "('C1', 'IMPX', 'Tasa mayor', 999999999999.99);"
+      "DELETE FROM OCPI WHERE CNSOCP = 'O1';"
+      "INSERT INTO OCPI (CNSOCP, ITEM_OC, ARTICULO, DESCRIPCION, Q_OC, UNDCIAL, PCIO_UNT,"
+      " CNSORIGEN) VALUES "
+      "('O1', '1', 'ART1', 'Papel', 0, 'U1', 999999999999.99, 'R1'),"
+      "('O1', '2', 'ART2', 'Tornillo', 999999999999.99, 'U1', 0, 'R1'),"
+      "('O1', '3', 'ART2', 'Tornillo', 1, 'U1', 0.01, 'R1')");
+  int n = 0;
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    test::ResetHostGlobals();
+    const std::string pdf = dir_.File("largest" + std::to_string(++n) + ".pdf");
+    eoc::platform::UnattendedAnswers answers = test::QuietAnswers();
+    answers.device.destination = "Disco";
+    answers.device.generic_printer = "PDF";
+    answers.print_after_preview = true;
+    answers.device.file_base = pdf;
+    answers.device.landscape = landscape;
+    ASSERT_EQ(test::RunOnce(answers).response, 1);
+    bool ok = false;
+    const std::string text =
+        eoc::test::CommandOutput("pdftotext -enc Latin1 '" + pdf + "' - 2>&1", &ok);
+    ASSERT_TRUE(ok) << "expected pdftotext to read " << pdf << ": " << text;
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    for (const std::string& w : words)
+      EXPECT_EQ(w.find("##"), std::string::npos) << "expected no number as " << w;
+    // The received quantity on every line, the price, the quantity, the rate
+    // of the two lines of the larger rate.
+    EXPECT_EQ(std::count(words.begin(), words.end(), "999,999,999,999.99"), 7) << text;
+    // The discount on every line.
+    EXPECT_EQ(std::count(words.begin(), words.end(), "999,999,999,999.9"), 3) << text;
   }
 }
 

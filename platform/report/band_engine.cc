@@ -23,7 +23,28 @@ constexpr int kLandscapeWidth = 11000, kLandscapeHeight = 8500;
 // "0001" in the item column reaches 8 past it).
 constexpr int kRuleAllowance = 12;
 
+// What a number drawn smaller keeps clear of the rules and numbers beside it.
+constexpr int kNumberGap = 20;
+
+// A number its kept span would shrink below this size goes whole, in its own
+// size, onto the line below where that line is free wide enough.
+constexpr int kSmallestOnItsLine = 5;
+
 int OrZero(int v) { return v == kAuto ? 0 : v; }
+
+// How wide the line [top, bottom) of a band is free from x rightwards, but
+// for `own`: 0 where something stands at x, or the line leaves the band.
+int FreeWidth(std::span<const Obstacle> obstacles, const Obstacle* own, int x, int top, int bottom,
+              int right, int band_bottom) {
+  if (bottom > band_bottom) return 0;
+  int end = right;
+  for (const Obstacle& o : obstacles) {
+    if (&o == own || o.top >= bottom || o.bottom <= top) continue;
+    if (o.left <= x && o.right >= x) return 0;
+    if (o.left > x) end = std::min(end, o.left);
+  }
+  return std::max(0, end - x);
+}
 
 bool IsOn(std::string_view value) { return host::TrimRight(value) == "1"; }
 
@@ -195,6 +216,7 @@ void BandEngine::ResolveFonts() {
   }
   fonts_dirty_ = false;
   FindRooms();
+  FindNumberSpans();
 }
 
 bool BandEngine::IsFitted(const ControlState& c) const {
@@ -246,6 +268,16 @@ Box BandEngine::ControlBox(const ControlState& c) const {
   return b;
 }
 
+// How far right of a band's left edge its controls may print: the detail
+// area's right edge, or the band's own width where narrower.
+int BandEngine::RightLimit(const ControlState& band) const {
+  const host::ControlDecl& d = *band.decl;
+  const bool on_page = d.kind == Kind::kPageHeader || d.kind == Kind::kPageFooter;
+  const int band_x = (on_page ? 0 : layout_.detail_x) + OrZero(d.x);
+  const int limit = layout_.detail_x + layout_.detail_w - band_x;
+  return d.w != kAuto ? std::min(limit, d.w) : limit;
+}
+
 // Rooms depend only on the layout and the fonts: they are found once per
 // font change. A first round finds the widths, a second the lines, now that
 // the fitted values' boxes reach as far as they may print.
@@ -256,10 +288,7 @@ void BandEngine::FindRooms() {
       const ControlState& b = controls_[band];
       if (!host::IsBand(b.decl->kind)) continue;
       const BandShape& s = shape_.bands[band];
-      const bool on_page = b.decl->kind == Kind::kPageHeader || b.decl->kind == Kind::kPageFooter;
-      const int band_x = (on_page ? 0 : layout_.detail_x) + OrZero(b.decl->x);
-      int right_limit = layout_.detail_x + layout_.detail_w - band_x;
-      if (b.decl->w != kAuto) right_limit = std::min(right_limit, b.decl->w);
+      const int right_limit = RightLimit(b);
       const int bottom_limit = BandHeight(static_cast<int>(band) + 1);
       for (int n = s.first; n <= s.last; ++n) {
         ControlState& c = controls_[static_cast<std::size_t>(n - 1)];
@@ -279,6 +308,68 @@ void BandEngine::FindRooms() {
           c.room.width = std::min(c.room.width, d.w - d.offset);
         c.room.fill = std::min(c.room.fill, c.room.width);
       }
+    }
+  }
+}
+
+// The spans of the numbers of every band, found with the rooms.
+void BandEngine::FindNumberSpans() {
+  std::vector<NumberSlot> slots;
+  std::vector<Obstacle> obstacles;
+  std::vector<ControlState*> numbers;
+  std::string widest;
+  for (std::size_t band = 0; band < controls_.size(); ++band) {
+    const ControlState& b = controls_[band];
+    if (!host::IsBand(b.decl->kind)) continue;
+    const BandShape& s = shape_.bands[band];
+    const int band_right = RightLimit(b);
+    slots.clear();
+    obstacles.clear();
+    numbers.clear();
+    for (int n = s.first; n <= s.last; ++n) {
+      ControlState& c = controls_[static_cast<std::size_t>(n - 1)];
+      const host::ControlDecl& d = *c.decl;
+      c.kept = false;
+      if (d.hidden) continue;
+      if (d.kind == Kind::kLine) {
+        if (OrZero(d.w) == 0 && OrZero(d.h) != 0)
+          obstacles.push_back({OrZero(d.x), OrZero(d.x), OrZero(d.y), OrZero(d.y) + OrZero(d.h)});
+        continue;
+      }
+      if (d.kind != Kind::kValue || c.fitted || c.picture.kind != Picture::Kind::kNumber) {
+        const Box box = ControlBox(c);
+        obstacles.push_back({box.left, box.right, box.top, box.bottom});
+        continue;
+      }
+      const std::string digits = WidestNumber(c.picture);
+      widest.assign(static_cast<std::size_t>(std::max(0, c.picture.width)) -
+                        std::min(digits.size(), static_cast<std::size_t>(c.picture.width)),
+                    ' ');
+      widest += digits;
+      NumberSlot slot;
+      slot.top = OrZero(d.y);
+      slot.bottom = slot.top + c.measure.TextHeight();
+      slot.usual.left = OrZero(d.x) + AlignedLeft(c, widest);
+      slot.usual.right = slot.usual.left + c.measure.TextWidth(digits);
+      slot.anchor = d.align == host::Align::kRight ? slot.usual.right : slot.usual.left;
+      slots.push_back(slot);
+      numbers.push_back(&c);
+    }
+    FindNumberColumns(slots, obstacles, band_right, kNumberGap);
+    // The line below a number meets the other numbers where they print.
+    const std::size_t others = obstacles.size();
+    for (const NumberSlot& slot : slots)
+      obstacles.push_back({slot.usual.left, slot.usual.right, slot.top, slot.bottom});
+    const int band_bottom = BandHeight(static_cast<int>(band) + 1);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      ControlState& c = *numbers[i];
+      c.kept = true;
+      c.usual = slots[i].usual;
+      c.kept_span = slots[i].kept;
+      const int top = OrZero(c.decl->y) + c.measure.LineSpacing();
+      c.below = FreeWidth(obstacles, &obstacles[others + i], c.kept_span.left, top,
+                          top + c.measure.TextHeight(), band_right, band_bottom) -
+                kNumberGap;
     }
   }
 }
@@ -494,6 +585,8 @@ void BandEngine::DrawControl(ControlState& c, int x, int y, const void* value) {
       FormatValue(c, value, scratch_);
       if (c.fitted)
         DrawFitted(c, x, y, scratch_);
+      else if (c.kept && value && !FitsUsualSpan(c, scratch_))
+        DrawKept(c, x, y, value);
       else
         DrawAligned(c, x, y, scratch_);
       break;
@@ -559,22 +652,67 @@ void BandEngine::DrawFitted(const ControlState& c, int x, int y, std::string_vie
     DrawAligned(c, x, y + static_cast<int>(i) * spacing, lines_[i]);
 }
 
+// A number stays as laid out while its printed part keeps to its usual span.
+bool BandEngine::FitsUsualSpan(const ControlState& c, std::string_view text) const {
+  if (text.find('#') != std::string_view::npos) return false;
+  const std::size_t lead = std::min(text.find_first_not_of(' '), text.size());
+  if (lead == text.size()) return true;
+  const int left = OrZero(c.decl->x) + AlignedLeft(c, text);
+  const int right = left + c.measure.TextWidth(text.substr(lead));
+  // Each text's width rounds on its own: a thousandth either way is the same place.
+  return left >= c.usual.left - 1 && right <= c.usual.right + 1;
+}
+
+// The whole number, right-aligned in its kept span, in the largest size of
+// its face up to its own that the span holds; where that is too small to
+// read, in its own size from the span's left on the line below, if free.
+void BandEngine::DrawKept(const ControlState& c, int x, int y, const void* value) {
+  const host::BoundValue& v = bound_[static_cast<std::size_t>(c.decl->bound)];
+  const Picture wide = WholeNumberPicture(c.picture);
+  if (IsNumeric(v.type))
+    FormatNumber(wide, NumberAt(v.type, value), scratch_);
+  else
+    FormatText(wide, TextAt(v, value), scratch_);
+  scratch_.erase(0, std::min(scratch_.find_first_not_of(' '), scratch_.size()));
+  if (scratch_.empty()) return;
+  const int room = c.kept_span.right - c.kept_span.left;
+  FontMeasure measure = c.measure;
+  while (measure.size_pt > 1 && measure.TextWidth(scratch_) > room) --measure.size_pt;
+  const bool drop =
+      measure.size_pt < kSmallestOnItsLine && c.measure.TextWidth(scratch_) <= c.below;
+  if (drop) measure = c.measure;
+  DrawText& t = NextText();
+  t.x = x - OrZero(c.decl->x) +
+        (drop ? c.kept_span.left : c.kept_span.right - measure.TextWidth(scratch_));
+  t.y = drop ? y + c.measure.LineSpacing() : y;
+  t.font = c.font;
+  t.font.size_pt = measure.size_pt;
+  t.text.assign(scratch_);
+}
+
+// Where the printed part of `text` starts, from the control's left edge.
 // Left: `offset` from the left edge; right: the end of the text `offset`
 // before the right edge; centred: centred in the width, shifted by
 // `offset`. Leading blanks (numbers right-aligned in their positions) move
 // the text instead of being drawn.
+int BandEngine::AlignedLeft(const ControlState& c, std::string_view text) const {
+  std::size_t lead = 0;
+  while (lead < text.size() && text[lead] == ' ') ++lead;
+  const host::ControlDecl& d = *c.decl;
+  const int full = c.measure.TextWidth(text);
+  const int w = d.w == kAuto ? full : d.w;
+  int left = d.offset;
+  if (d.align == host::Align::kRight) left = w - d.offset - full;
+  if (d.align == host::Align::kCenter) left = (w - full) / 2 + d.offset;
+  return left + (lead ? c.measure.TextWidth(text.substr(0, lead)) : 0);
+}
+
 void BandEngine::DrawAligned(const ControlState& c, int x, int y, std::string_view text) {
   std::size_t lead = 0;
   while (lead < text.size() && text[lead] == ' ') ++lead;
   if (lead == text.size()) return;
-  const host::ControlDecl& d = *c.decl;
-  const int full = c.measure.TextWidth(text);
-  const int w = d.w == kAuto ? full : d.w;
-  int left = x + d.offset;
-  if (d.align == host::Align::kRight) left = x + w - d.offset - full;
-  if (d.align == host::Align::kCenter) left = x + (w - full) / 2 + d.offset;
   DrawText& t = NextText();
-  t.x = left + (lead ? c.measure.TextWidth(text.substr(0, lead)) : 0);
+  t.x = x + AlignedLeft(c, text);
   t.y = y;
   t.font = c.font;
   t.text.assign(text.substr(lead));

@@ -56,6 +56,7 @@
 #include "eoc/layout.h"
 #include "platform/metafile/page.h"
 #include "platform/report/font_metrics.h"
+#include "platform/report/number_columns.h"
 #include "platform/report/picture.h"
 #include "platform/report/report_structure.h"
 #include "platform/report/text_room.h"
@@ -122,10 +123,19 @@ class BandEngine {
     // and text boxes; numbers keep their pictures).
     bool fitted = false;
     Room room;
+    // A number kept to its column (see number_columns.h), in band coordinates.
+    bool kept = false;
+    Span usual, kept_span;
+    int below = 0;  // how wide the line under it is free from the kept span's left
   };
 
   void ResolveFonts();
   void FindRooms();
+  int RightLimit(const ControlState& band) const;
+  void FindNumberSpans();
+  bool FitsUsualSpan(const ControlState& c, std::string_view text) const;
+  void DrawKept(const ControlState& c, int x, int y, const void* value);
+  int AlignedLeft(const ControlState& c, std::string_view text) const;
   Box ControlBox(const ControlState& c) const;
   bool IsFitted(const ControlState& c) const;
   void DrawFitted(const ControlState& c, int x, int y, std::string_view text);

@@ -194,43 +194,89 @@ void FillOrdinaryValues(Order& o) {
     o[amount] = "123456.78";
 }
 
-// Every amount the order shows holds 999,999,999,999.99: printed in full,
-// inside the page, crossing no rule of its band and touching no other text.
+// Every number the order shows, at the widest value its picture has
+// positions for (printed as laid out, in its own size) and at the largest
+// its field holds (999,999,999,999.99, printed whole, smaller where its
+// column needs it, never below 5 pt): inside the page, crossing no rule of
+// its band and touching no other text, also when every number of the line
+// is that large.
 TEST(PurchaseOrderLayoutTest, EveryAmountShowsTheLargestValue) {
-  const char* const kAmounts[] = {"LOC:PCIOTOTAL", "LOC:TOTAL", "LOC:DESCUENTOSTOTAL",
-                                  "LOC:TOTALIVA", "LOC:TOTALAPAGAR"};
-  const std::string kLargest = "999,999,999,999.99";
-  for (const char* amount : kAmounts) {
-    SCOPED_TRACE(amount);
+  const std::vector<std::pair<const char*, const char*>> kLineAtMost = {
+      {"OCPI:Q_OC", "999999999999.99"},     {"OCP:QT_RECIBIDA", "999999999999.99"},
+      {"IPF:TASA", "999999999999.99"},      {"OCP:PORC_DSCTO", "999999999999.9"},
+      {"OCPI:PCIO_UNT", "999999999999.99"}, {"LOC:PCIOTOTAL", "999999999999.99"}};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> values;  // set over ordinary ones
+    std::vector<const char*> shown;                           // each printed once, clear
+    bool own_size;                                            // each in its control's own size
+  } const kCases[] = {
+      // clang-format off
+      {"quantity_widest_picture", {{"OCPI:Q_OC", "9999999.99"}}, {"9,999,999.99"}, true},
+      {"received_widest_picture", {{"OCP:QT_RECIBIDA", "99999.99"}}, {"99,999.99"}, true},
+      {"rate_widest_picture", {{"IPF:TASA", "999.99"}}, {"999.99"}, true},
+      {"discount_widest_picture", {{"OCP:PORC_DSCTO", "99.9"}}, {"99.9"}, true},
+      {"unit_price_widest_picture", {{"OCPI:PCIO_UNT", "99999999.99"}}, {"99,999,999.99"}, true},
+      {"line_total_widest_picture", {{"LOC:PCIOTOTAL", "999999999.99"}}, {"999,999,999.99"}, true},
+      {"quantity_largest", {{"OCPI:Q_OC", "999999999999.99"}}, {"999,999,999,999.99"}, false},
+      {"received_largest", {{"OCP:QT_RECIBIDA", "999999999999.99"}}, {"999,999,999,999.99"}, false},
+      {"rate_largest", {{"IPF:TASA", "999999999999.99"}}, {"999,999,999,999.99"}, false},
+      {"discount_largest", {{"OCP:PORC_DSCTO", "999999999999.9"}}, {"999,999,999,999.9"}, false},
+      {"unit_price_largest", {{"OCPI:PCIO_UNT", "999999999999.99"}}, {"999,999,999,999.99"}, false},
+      {"line_total_largest", {{"LOC:PCIOTOTAL", "999999999999.99"}}, {"999,999,999,999.99"}, false},
+      {"whole_line_largest", kLineAtMost,
+       {"999,999,999,999.99", "999,999,999,999.99", "999,999,999,999.99", "999,999,999,999.9",
+        "999,999,999,999.99", "999,999,999,999.99"}, false},
+      {"subtotal_largest", {{"LOC:TOTAL", "999999999999.99"}}, {"999,999,999,999.99"}, true},
+      {"discounts_largest", {{"LOC:DESCUENTOSTOTAL", "999999999999.99"}}, {"999,999,999,999.99"}, true},
+      {"tax_largest", {{"LOC:TOTALIVA", "999999999999.99"}}, {"999,999,999,999.99"}, true},
+      {"to_pay_largest", {{"LOC:TOTALAPAGAR", "999999999999.99"}}, {"999,999,999,999.99"}, true},
+      // clang-format on
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
     OrderRun r;
     FillOrdinaryValues(r.order);
-    r.order[amount] = "999999999999.99";
+    for (const auto& [name, value] : c.values) r.order[name] = value;
     r.PrintOrder("OC-1", 1, 0);
     r.engine.EndReport();
     ASSERT_EQ(r.out.pages.size(), 1u);
     const PageDrawing& page = r.out.pages[0];
-    const auto found = FindAll(page, kLargest);
-    ASSERT_EQ(found.size(), 1u) << "expected the amount printed once in full as " << kLargest;
-    const DrawText& a = *found[0];
-    const int left = a.x, right = a.x + WidthOf(a), top = a.y, bottom = a.y + HeightOf(a);
-    EXPECT_GE(left, 0) << "expected the amount inside the page";
-    EXPECT_LE(right, page.width) << "expected the amount inside the page";
-    for (const DrawText& t : page.texts) {
-      if (&t == &a || t.y >= bottom || t.y + HeightOf(t) <= top) continue;
-      EXPECT_TRUE(t.x + WidthOf(t) <= left || t.x >= right)
-          << "expected the amount [" << left << ", " << right << ") clear of \"" << t.text
-          << "\" at [" << t.x << ", " << t.x + WidthOf(t) << ")";
-    }
-    for (const DrawLine& l : page.lines) {
-      if (l.x1 != l.x2 || std::max(l.y1, l.y2) <= top || std::min(l.y1, l.y2) >= bottom) continue;
-      EXPECT_TRUE(l.x1 <= left || l.x1 >= right) << "expected the amount [" << left << ", " << right
-                                                 << ") clear of the rule at x " << l.x1;
+    for (const DrawText& t : page.texts)
+      EXPECT_EQ(t.text.find('#'), std::string::npos) << "expected no '#' but got " << t.text;
+    std::vector<const DrawText*> amounts;
+    for (const char* shown : c.shown)
+      for (const DrawText* t : FindAll(page, shown))
+        if (std::find(amounts.begin(), amounts.end(), t) == amounts.end()) amounts.push_back(t);
+    ASSERT_EQ(amounts.size(), c.shown.size())
+        << "expected each amount printed once in full as " << c.shown.front();
+    for (const DrawText* found : amounts) {
+      const DrawText& a = *found;
+      const int left = a.x, right = a.x + WidthOf(a), top = a.y, bottom = a.y + HeightOf(a);
+      if (c.own_size) {
+        EXPECT_GE(a.font.size_pt, 8) << "expected " << a.text << " in its own size";
+      }
+      EXPECT_GE(a.font.size_pt, 5) << "expected " << a.text << " legible, in 5 pt or more";
+      EXPECT_GE(left, 0) << "expected the amount inside the page";
+      EXPECT_LE(right, page.width) << "expected the amount inside the page";
+      for (const DrawText& t : page.texts) {
+        if (&t == &a || t.y >= bottom || t.y + HeightOf(t) <= top) continue;
+        EXPECT_TRUE(t.x + WidthOf(t) <= left || t.x >= right)
+            << "expected the amount [" << left << ", " << right << ") clear of \"" << t.text
+            << "\" at [" << t.x << ", " << t.x + WidthOf(t) << ")";
+      }
+      for (const DrawLine& l : page.lines) {
+        if (l.x1 != l.x2 || std::max(l.y1, l.y2) <= top || std::min(l.y1, l.y2) >= bottom) continue;
+        EXPECT_TRUE(l.x1 <= left || l.x1 >= right) << "expected the amount [" << left << ", "
+                                                   << right << ") clear of the rule at x " << l.x1;
+      }
     }
   }
 }
 
-// Amounts that fit the narrower pictures the order had before stay exactly
-// where those pictures put them (within a thousandth: the blanks before a
+// Amounts that fit the narrower pictures the order had before, and numbers
+// of the line that fit the positions their columns hold, stay exactly where
+// those pictures put them (within a thousandth: the blanks before a
 // number round as a whole), but for discounts and tax: their column ended so
 // near the band's right rule that the widest amount needed it moved left.
 TEST(PurchaseOrderLayoutTest, OrdinaryAmountsKeepTheirPlaces) {
@@ -252,6 +298,16 @@ TEST(PurchaseOrderLayoutTest, OrdinaryAmountsKeepTheirPlaces) {
       {"LOC:TOTALIVA", "987654.32", "987,654.32", 7521, -177},
       {"LOC:TOTALAPAGAR", "0.5", "0.50", 7486, 0},
       {"LOC:TOTALAPAGAR", "987654.32", "987,654.32", 7278, 0},
+      {"OCPI:Q_OC", "12", "12.00", 4383, 0},
+      {"OCPI:Q_OC", "9999999.99", "9,999,999.99", 4167, 0},
+      {"OCP:QT_RECIBIDA", "4", "4.00", 5163, 0},
+      {"OCP:QT_RECIBIDA", "98765.43", "98,765.43", 5008, 0},
+      {"IPF:TASA", "19", "19.00", 5872, 0},
+      {"IPF:TASA", "999.99", "999.99", 5841, 0},
+      {"OCP:PORC_DSCTO", "5", "5.0", 6281, 0},
+      {"OCP:PORC_DSCTO", "99.9", "99.9", 6250, 0},
+      {"OCPI:PCIO_UNT", "1500", "1,500.00", 6625, 0},
+      {"OCPI:PCIO_UNT", "99999999.99", "99,999,999.99", 6471, 0},
       // clang-format on
   };
   for (const Case& c : kCases) {
@@ -267,8 +323,7 @@ TEST(PurchaseOrderLayoutTest, OrdinaryAmountsKeepTheirPlaces) {
   }
 }
 
-// An order of `lines` numbered lines (items "0001", ..., marked "L001", ...,
-// digits as real items are, which fit their bold column) with its totals, after
+// An order of `lines` numbered lines ("L001", ...) with its totals, after
 // which the next order "OC-2" starts with one line.
 void PrintNumberedOrder(OrderRun& r, int lines) {
   r.order["OCP:CNSOCP"] = "1";
@@ -276,8 +331,8 @@ void PrintNumberedOrder(OrderRun& r, int lines) {
   r.order["LOC:RAZONSOCIALPRO"] = "Proveedor Uno";
   for (int i = 1; i <= lines; ++i) {
     char item[8];
-    std::snprintf(item, sizeof item, "%04d", i);
-    r.order["OCPI:ITEM_OC"] = item;
+    std::snprintf(item, sizeof item, "L%03d", i);
+    r.order["OCPI:ARTICULO"] = item;  // the item column is too narrow for a bold "L001"
     r.engine.PrintBand(eoc01::kLineBand);
   }
   r.engine.PrintBand(eoc01::kTotalsBand);
@@ -290,8 +345,7 @@ std::vector<std::string> PageContents(const PageDrawing& page) {
   std::vector<std::pair<int, std::string>> marks;
   const DrawText* supplier_caption = nullptr;
   for (const DrawText& t : page.texts) {
-    if (t.text.size() == 4 && t.text[0] == '0' && t.x < 300)
-      marks.emplace_back(t.y, "L" + t.text.substr(1));
+    if (t.text.size() == 4 && t.text[0] == 'L') marks.emplace_back(t.y, t.text);
     if (t.text == "SubTotal de la Orden.......") marks.emplace_back(t.y, "T");
     if (t.text == "Observaciones :") marks.emplace_back(t.y, "F");
     if (t.text == "Proveedor :") supplier_caption = &t;
@@ -312,7 +366,6 @@ std::vector<std::string> PageContents(const PageDrawing& page) {
   std::stable_sort(marks.begin(), marks.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> out;
-  out.reserve(marks.size());
   for (auto& m : marks) out.push_back(m.second);
   return out;
 }
@@ -384,7 +437,7 @@ TEST(PurchaseOrderLayoutTest, ContinuationPagesAndTotalsKeptWithTheirLine) {
       r.order["OCP:CNSOCP"] = "2";
       r.order["OCP:NRO_OC"] = "OC-2";
       r.order["LOC:RAZONSOCIALPRO"] = "Proveedor Dos";
-      r.order["OCPI:ITEM_OC"] = "0001";
+      r.order["OCPI:ARTICULO"] = "L001";
       r.engine.PrintBand(eoc01::kLineBand);
       r.engine.PrintBand(eoc01::kTotalsBand);
     }
