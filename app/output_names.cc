@@ -205,6 +205,7 @@ platform::Status CheckOutputNames(const PrintRequest& r, const std::string& modu
   }
   if (!r.trace_file.empty()) outputs.push_back({"--trace-sql", r.trace_file});
   if (!r.reads_file.empty()) outputs.push_back({"--trace-reads", r.reads_file});
+  if (!r.wire_file.empty()) outputs.push_back({"--trace-wire", r.wire_file});
   return Check(InputsOf(r, module_file), outputs);
 }
 

@@ -25,6 +25,8 @@ std::FILE* g_trace = nullptr;
 std::atomic<bool> g_tracing_statements{false};
 std::FILE* g_reads = nullptr;  // the trace of every read, guarded by g_mu
 std::atomic<bool> g_tracing_reads{false};
+std::FILE* g_wire = nullptr;  // what the servers received, guarded by g_mu
+std::atomic<bool> g_tracing_wire{false};
 std::atomic<long> g_pages{0};
 std::atomic<long> g_outputs_failed{0};
 std::atomic<long> g_statements_refused{0};
@@ -160,6 +162,26 @@ void TraceRead(std::string_view line) {
   if (g_reads == nullptr) return;
   std::fwrite(line.data(), 1, line.size(), g_reads);
   std::fputc('\n', g_reads);
+}
+
+void TraceWireTo(std::FILE* file) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  g_wire = file;
+  g_tracing_wire.store(file != nullptr, std::memory_order_release);
+}
+
+bool TracingWire() { return g_tracing_wire.load(std::memory_order_acquire); }
+
+void TraceWire(std::string_view line) {
+  if (!TracingWire()) return;
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (g_wire == nullptr) return;
+  std::fwrite(line.data(), 1, line.size(), g_wire);
+  std::fputc('\n', g_wire);
+}
+
+void TraceWireStatement(std::string_view utf8) {
+  if (TracingWire()) TraceWire("S\t" + EscapeForTrace(utf8));
 }
 
 std::string EscapeForTrace(std::string_view text) {

@@ -298,9 +298,9 @@ TEST_P(PrintOrderTest, LookupValuesGoAsTheFieldsHoldThem) {
 
 // On a server a line's reads go in two batches, one once its article is
 // read and one once its requisition lines are, the second carrying the
-// next line's lookups; SQLite answers each statement on its own. Either
-// way the statements and their order are those of a run that sends
-// nothing ahead.
+// next line's lookups, and a read the run already answered goes to no
+// server; SQLite answers each statement on its own. Either way the
+// statements and their order are those of a run that sends nothing ahead.
 TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
   // R3's requisition has three lines; quotation Q3 has two lines, one
   // reaching R3 and one reaching R2, whose requisition has none.
@@ -383,14 +383,14 @@ TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
       // The order and its lines, the first line's lookups, then two
       // batches a line; the imputation lines go with the last line's.
       {"M1", m1, 1 + 1 + 1 + 2 * 3, 3},
-      // Per line: its lookups (the second line's on their own: R2's
-      // requisition has no line to announce them with), its tax rate with
-      // the annex and the quotation, the quotation's lines, R3's lines,
-      // R3's requisitions with R2's lines; then the imputation lines.
-      {"M2", m2, 1 + 1 + 2 * (1 + 1 + 1 + 1 + 1) + 1, 2},
-      // The requisitions of the 64 lines read whole go together, the
-      // other six and the imputation lines each on their own.
-      {"M3", m3, 1 + 1 + 1 + 1 + 1 + 6 + 1, 1},
+      // The order and its lines; of what its lines read, M1 read all but
+      // the quotation's header, its lines and R2's lines, each of which
+      // goes once: the second line's reads are all answered by the run.
+      {"M2", m2, 1 + 1 + 1 + 1 + 1 + 1, 2},
+      // The order, its lines (their lookups answered: M1 read them), R7's
+      // lines, then its requisition once for the 64 lines read whole and
+      // the six after them; then the imputation lines.
+      {"M3", m3, 1 + 1 + 1 + 1 + 1, 1},
   };
   test::OpenRun open;
   for (const Case& c : cases) {

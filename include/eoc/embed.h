@@ -23,6 +23,7 @@ using platform::Progress;
 using platform::ProgressCounters;
 using platform::TraceReadsTo;
 using platform::TraceStatementsTo;
+using platform::TraceWireTo;
 using platform::UiBackend;
 using platform::UnattendedAnswers;
 using platform::UseDatabase;

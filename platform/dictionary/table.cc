@@ -9,6 +9,7 @@
 #include "eoc/tables.h"
 #include "platform/dictionary/fill_faults.h"
 #include "platform/dictionary/read_trace.h"
+#include "platform/dictionary/result_cache.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
@@ -76,6 +77,19 @@ void ReadFailed(const Table& t, const char* text, std::string_view reason) {
   s.ReportReadFailure(TableNamed(t), local);
 }
 
+// Fills the record from the row a keyed read found (`row`, on it).
+int FillByKey(Table& t, TableState::Keyed& keyed, const Statement& row) {
+  Session& s = Session::Current();
+  if (Status st = keyed.columns.mapped() ? Status::Ok() : keyed.columns.Map(t.decl(), row);
+      !st.ok()) {
+    ReadFailed(t, kReadFailed, st.message());
+    return kFailed;
+  }
+  Fill(t, keyed.columns, row, 1);
+  s.ClearError();
+  return kRead;
+}
+
 int ReadByKey(Table& t, const KeyDecl& key) {
   Session& s = Session::Current();
   Connection* db = nullptr;
@@ -88,20 +102,33 @@ int ReadByKey(Table& t, const KeyDecl& key) {
     ReadFailed(t, kReadFailed, st.message());
     return kFailed;
   }
+  platform::TraceKeyedRead(t.decl(), key, t.buffer());
+  const bool caching = s.Caching();
+  thread_local std::string answer_key;
+  if (caching) {
+    platform::ResultCache::KeyedKey(t.decl(), key, t.buffer(), answer_key);
+    if (platform::CopiedRows* answer = s.answers().Find(answer_key)) {
+      int result = kNone;
+      if (!answer->Step()) {
+        s.SetError(NoRowWithTheKey());
+      } else {
+        result = FillByKey(t, *keyed, *answer);
+      }
+      answer->Reset();
+      return result;
+    }
+  }
   Statement& read = *keyed->read;
   platform::BindKey(t.decl(), key, t.buffer(), read);
-  platform::TraceKeyedRead(t.decl(), key, t.buffer());
+  platform::TraceKeyedWire(t.decl(), key, t.buffer());
   s.CountRoundTrip();
+  s.CountServerReads();
   int result = kRead;
+  thread_local platform::CopiedRows found;
+  found.Clear();
   if (read.Step()) {
-    if (Status st = keyed->columns.mapped() ? Status::Ok() : keyed->columns.Map(t.decl(), read);
-        !st.ok()) {
-      ReadFailed(t, kReadFailed, st.message());
-      result = kFailed;
-    } else {
-      Fill(t, keyed->columns, read, 1);
-      s.ClearError();
-    }
+    result = FillByKey(t, *keyed, read);
+    if (result == kRead && caching) found.Append(read);
   } else if (!read.status().ok()) {
     ReadFailed(t, kReadFailed, read.status().message());
     result = kFailed;
@@ -110,6 +137,7 @@ int ReadByKey(Table& t, const KeyDecl& key) {
     result = kNone;
   }
   read.Reset();
+  if (caching && result != kFailed) s.answers().Keep(answer_key, found);
   return result;
 }
 
@@ -126,6 +154,25 @@ bool ReadWhole(Statement& rows, TableState& state) {
   } while (rows.Step());
   state.ahead_end = rows.status();
   return true;
+}
+
+// The statement's rows are those the run read for it before.
+void RunAnswered(Table& t, const platform::CopiedRows& answer) {
+  Session& s = Session::Current();
+  TableState& st = *t.state();
+  st.ahead = answer;
+  st.ahead_end = Status::Ok();
+  if (st.ahead.Step()) {
+    Status mapped = st.columns.Map(t.decl(), st.ahead);
+    st.ahead.Reset();
+    if (!mapped.ok()) {
+      st.EndRows();
+      s.SetError(Status::Database(kStatementRefused), Local(mapped.message()));
+      platform::CountStatementRefused();
+      return;
+    }
+  }
+  s.ClearError();
 }
 
 }  // namespace
@@ -155,16 +202,32 @@ void Table::RunStatement(std::string_view sql) {
   text.clear();
   platform::AppendUtf8From1252(text, sql);
   Connection* db = nullptr;
-  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db);
+  bool traced = false;
+  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db, traced);
+  // Only what reads is kept; anything else may change what was read.
+  const bool keep = platform::ResultCache::OnlyReads(text);
+  if (!keep) s.answers().Clear();
+  const bool caching = keep && s.Caching();
+  thread_local std::string answer_key;
+  if (caching) platform::ResultCache::StatementKey(text, answer_key);
   Status st;
   if (!rows) {
+    if (caching) {
+      if (const platform::CopiedRows* answer = s.answers().Find(answer_key)) {
+        if (!traced) platform::TraceStatement(text);
+        RunAnswered(*this, *answer);
+        return;
+      }
+    }
     if (Status b = s.Borrow(db); !b.ok()) {
       s.SetError(Status::Database(kNoConnection), Local(b.message()));
       platform::CountStatementRefused();
       return;
     }
-    platform::TraceStatement(text);
+    if (!traced) platform::TraceStatement(text);
+    platform::TraceWireStatement(text);
     s.CountRoundTrip();
+    s.CountServerReads();
     st = db->Query(text, rows);
   }
   // The first row is read at once: the database says now whether the
@@ -190,9 +253,12 @@ void Table::RunStatement(std::string_view sql) {
       platform::CountStatementRefused();
       return;
     }
+    if (caching) s.answers().Keep(answer_key, platform::CopiedRows());
   } else if (db->dialect() == platform::Dialect::kPostgres && ReadWhole(*rows, *state_)) {
     rows.reset();
     s.GiveBack(db);
+    if (caching && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows)
+      s.answers().Keep(answer_key, state_->ahead);
   } else {
     state_->rows = std::move(rows);
     state_->rows_connection = db;
@@ -267,7 +333,9 @@ int Table::Access::UseFile(int) {
   Status found = s.Main(db);
   if (found.ok()) {
     std::unique_ptr<Statement> probe;
-    found = db->Query("SELECT * FROM " + std::string(t_.decl().label) + " WHERE 1 = 0", probe);
+    const std::string text = "SELECT * FROM " + std::string(t_.decl().label) + " WHERE 1 = 0";
+    platform::TraceWireStatement(text);
+    found = db->Query(text, probe);
     if (found.ok() && !probe->Step()) found = probe->status();
   }
   if (!found.ok()) {

@@ -74,6 +74,12 @@ EOC_API void TraceStatementsTo(std::FILE* file);
 // The benchmarks replay the run's real statement stream from it.
 // Before any run starts.
 EOC_API void TraceReadsTo(std::FILE* file);
+// What the database servers actually received, in the order sent, one per
+// line (nullptr: no trace), in the form of TraceReadsTo: reads the run had
+// already answered are not there; "P<TAB>N" comes before N statements sent
+// together in one batch.
+// Before any run starts.
+EOC_API void TraceWireTo(std::FILE* file);
 
 // Observers the host program uses for live progress (any thread).
 struct ProgressCounters {
@@ -114,6 +120,10 @@ EOC_API void CountStatementRefused();
 // keyed read and each batch of statements sent ahead together counts once.
 // Any thread; each reads its own.
 EOC_API long ThisThreadRoundTrips();
+// How many of the calling thread's statements and keyed reads went to the
+// server (the others were answered by the run's earlier answers).
+// Any thread; each reads its own.
+EOC_API long ThisThreadServerReads();
 // Any thread.
 EOC_API void CountReadFailed();
 // Any thread.
