@@ -28,7 +28,16 @@ void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
     return;
   }
   key += 'S';
-  key += shape.text;
+  // Blanks between words do not change what a statement reads; inside a
+  // quoted name they might, and such a shape is kept as written.
+  const bool quoted_names = shape.text.find('"') != std::string::npos;
+  bool blank = true;  // leading blanks go too
+  for (char c : shape.text) {
+    const bool is_blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (is_blank && blank && !quoted_names) continue;
+    blank = is_blank;
+    key += is_blank && !quoted_names ? ' ' : c;
+  }
   for (const Literal& l : shape.literals) {
     key += '\0';
     key += static_cast<char>('0' + static_cast<int>(l.kind));

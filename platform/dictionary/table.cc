@@ -90,18 +90,25 @@ int FillByKey(Table& t, TableState::Keyed& keyed, const Statement& row) {
   return kRead;
 }
 
+// The keyed read of `key` on the main connection, ready to be bound.
+bool ReadyByKey(Table& t, const KeyDecl& key, Connection*& db, TableState::Keyed*& keyed) {
+  Session& s = Session::Current();
+  if (Status st = s.Main(db); !st.ok()) {
+    ReadFailed(t, kNoConnection, st.message());
+    return false;
+  }
+  if (Status st = t.state()->KeyedRead(*db, t.decl(), key, keyed); !st.ok()) {
+    ReadFailed(t, kReadFailed, st.message());
+    return false;
+  }
+  return true;
+}
+
 int ReadByKey(Table& t, const KeyDecl& key) {
   Session& s = Session::Current();
   Connection* db = nullptr;
-  if (Status st = s.Main(db); !st.ok()) {
-    ReadFailed(t, kNoConnection, st.message());
-    return kFailed;
-  }
   TableState::Keyed* keyed = nullptr;
-  if (Status st = t.state()->KeyedRead(*db, t.decl(), key, keyed); !st.ok()) {
-    ReadFailed(t, kReadFailed, st.message());
-    return kFailed;
-  }
+  if (!ReadyByKey(t, key, db, keyed)) return kFailed;
   platform::TraceKeyedRead(t.decl(), key, t.buffer());
   const bool caching = s.Caching();
   thread_local std::string answer_key;
@@ -118,25 +125,35 @@ int ReadByKey(Table& t, const KeyDecl& key) {
       return result;
     }
   }
-  Statement& read = *keyed->read;
-  platform::BindKey(t.decl(), key, t.buffer(), read);
-  platform::TraceKeyedWire(t.decl(), key, t.buffer());
-  s.CountRoundTrip();
-  s.CountServerReads();
-  int result = kRead;
   thread_local platform::CopiedRows found;
   found.Clear();
-  if (read.Step()) {
-    result = FillByKey(t, *keyed, read);
-    if (result == kRead && caching) found.Append(read);
-  } else if (!read.status().ok()) {
-    ReadFailed(t, kReadFailed, read.status().message());
-    result = kFailed;
-  } else {
-    s.SetError(NoRowWithTheKey());
-    result = kNone;
+  int result = kRead;
+  for (bool again = true;; again = false) {
+    Statement& read = *keyed->read;
+    platform::BindKey(t.decl(), key, t.buffer(), read);
+    platform::TraceKeyedWire(t.decl(), key, t.buffer());
+    s.CountRoundTrip();
+    s.CountServerReads();
+    if (read.Step()) {
+      result = FillByKey(t, *keyed, read);
+      if (result == kRead && caching) found.Append(read);
+    } else if (!read.status().ok()) {
+      // A link lost on the way: the read is made again, once, on a
+      // connection made anew.
+      if (again && db->Broken()) {
+        read.Reset();
+        if (!ReadyByKey(t, key, db, keyed)) return kFailed;
+        continue;
+      }
+      ReadFailed(t, kReadFailed, read.status().message());
+      result = kFailed;
+    } else {
+      s.SetError(NoRowWithTheKey());
+      result = kNone;
+    }
+    read.Reset();
+    break;
   }
-  read.Reset();
   if (caching && result != kFailed) s.answers().Keep(answer_key, found);
   return result;
 }
@@ -205,31 +222,34 @@ void Table::RunStatement(std::string_view sql) {
   bool traced = false;
   std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db, traced);
   // Only what reads is kept; anything else may change what was read.
-  const bool keep = platform::ResultCache::OnlyReads(text);
-  if (!keep) s.answers().Clear();
-  const bool caching = keep && s.Caching();
+  const bool reads = platform::ResultCache::OnlyReads(text);
+  if (!reads) s.answers().Clear();
   thread_local std::string answer_key;
-  if (caching) platform::ResultCache::StatementKey(text, answer_key);
-  Status st;
-  if (!rows) {
-    if (caching) {
-      if (const platform::CopiedRows* answer = s.answers().Find(answer_key)) {
-        if (!traced) platform::TraceStatement(text);
-        RunAnswered(*this, *answer);
-        return;
-      }
+  if (reads) platform::ResultCache::StatementKey(text, answer_key);
+  if (!rows && reads && s.Caching()) {
+    if (const platform::CopiedRows* answer = s.answers().Find(answer_key)) {
+      if (!traced) platform::TraceStatement(text);
+      RunAnswered(*this, *answer);
+      return;
     }
+  }
+  // Sends the text on its own.
+  auto send = [&](Status& st) {
     if (Status b = s.Borrow(db); !b.ok()) {
       s.SetError(Status::Database(kNoConnection), Local(b.message()));
       platform::CountStatementRefused();
-      return;
+      return false;
     }
     if (!traced) platform::TraceStatement(text);
+    traced = true;
     platform::TraceWireStatement(text);
     s.CountRoundTrip();
     s.CountServerReads();
     st = db->Query(text, rows);
-  }
+    return true;
+  };
+  Status st;
+  if (!rows && !send(st)) return;
   // The first row is read at once: the database says now whether the
   // statement ran, and the row waits for the first Next(). Its columns say
   // which field each fills; a result that lacks a field's column is refused
@@ -238,6 +258,17 @@ void Table::RunStatement(std::string_view sql) {
   if (st.ok()) {
     first_row = rows->Step();
     if (!first_row) st = rows->status();
+  }
+  // A link lost on the way: the statement goes again, once, on a
+  // connection made anew.
+  if (!st.ok() && db->Broken()) {
+    rows.reset();
+    s.GiveBack(db);
+    if (!send(st)) return;
+    if (st.ok()) {
+      first_row = rows->Step();
+      if (!first_row) st = rows->status();
+    }
   }
   if (first_row) {
     if (Status mapped = state_->columns.Map(decl_, *rows); !mapped.ok()) {
@@ -253,11 +284,11 @@ void Table::RunStatement(std::string_view sql) {
       platform::CountStatementRefused();
       return;
     }
-    if (caching) s.answers().Keep(answer_key, platform::CopiedRows());
+    if (reads && s.Caching()) s.answers().Keep(answer_key, platform::CopiedRows());
   } else if (db->dialect() == platform::Dialect::kPostgres && ReadWhole(*rows, *state_)) {
     rows.reset();
     s.GiveBack(db);
-    if (caching && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows)
+    if (reads && s.Caching() && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows)
       s.answers().Keep(answer_key, state_->ahead);
   } else {
     state_->rows = std::move(rows);
