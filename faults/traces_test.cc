@@ -3,8 +3,8 @@
 // batches sent ahead): the statement trace and the read trace of the demo
 // runs are fixed. Their line counts and FNV-1a hashes below were taken from
 // a build whose driver sent every read to the server as the module made
-// it. What the server received (--trace-wire) is what the run could not
-// answer itself.
+// it. What the server received (--trace-wire) is each read once: the run
+// answers its repeats itself, and reads ahead what its plan foresees.
 #include <cstdint>
 #include <set>
 #include <sstream>
@@ -106,15 +106,18 @@ TEST(Traces, DemoRunsAskTheSameInTheSameOrder) {
     const std::vector<std::string> made = Reads(test::ReadFile(reads));
     const std::vector<std::string> sent = Reads(test::ReadFile(wire));
     const std::set<std::string> distinct(made.begin(), made.end());
-    // Each table is looked for once beside its reads.
-    long probes = 0;
-    for (const std::string& line : sent) probes += line.ends_with(" WHERE 1 = 0");
-    const long asked = static_cast<long>(sent.size()) - probes;
+    const std::set<std::string> sent_once(sent.begin(), sent.end());
     if (pg) {
-      EXPECT_EQ(asked, static_cast<long>(distinct.size()))
-          << "a server answers each distinct read of the run once";
+      EXPECT_EQ(sent_once.size(), sent.size()) << "a server gets no read twice";
+      for (const std::string& read : distinct) {
+        EXPECT_EQ(sent_once.count(read), 1u) << "every read was answered by the server: " << read;
+      }
     } else {
-      EXPECT_EQ(asked, static_cast<long>(made.size())) << "SQLite answers every read";
+      // Each table is looked for once beside its reads.
+      long probes = 0;
+      for (const std::string& line : sent) probes += line.ends_with(" WHERE 1 = 0");
+      EXPECT_EQ(static_cast<long>(sent.size()) - probes, static_cast<long>(made.size()))
+          << "SQLite answers every read";
     }
   }
 }

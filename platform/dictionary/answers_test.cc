@@ -24,6 +24,17 @@ constexpr const char* kAnnexes = "SELECT * FROM ANX ORDER BY ANEXO";
 constexpr const char* kRefused = "SELECT * FROM CIU  WHERE  NO_HAY =  'x'";
 constexpr const char* kRename = "UPDATE CIU SET NOMBRE = 'Otra' WHERE CODIGO = '05001'";
 constexpr const char* kKeyed = "SELECT * FROM CIU WHERE CODIGO = ? LIMIT 1";
+constexpr const char* kCities = "SELECT * FROM CIU ORDER BY CODIGO";
+constexpr const char* kAnnex1 = "SELECT * FROM ANX  WHERE  ANEXO =  'A1'";
+constexpr const char* kRefused1 = "SELECT * FROM ANX  WHERE  NO_HAY =  'A1'";
+constexpr const char* kRefused2 = "SELECT * FROM ANX  WHERE  NO_HAY =  'A2'";
+
+// A city's department names an annex: each city row leads to that annex,
+// and to a statement the server refuses.
+const host::PlannedRead kTestPlan[] = {
+    {&kCiuDecl, &kAnxDecl, {{"SELECT * FROM ANX  WHERE  ANEXO =  ", "DEPARTAMENTO", {}}}, ""},
+    {&kCiuDecl, &kAnxDecl, {{"SELECT * FROM ANX  WHERE  NO_HAY =  ", "DEPARTAMENTO", {}}}, ""},
+};
 
 enum class Do {
   kRun,        // runs `sql` and reads its rows
@@ -32,6 +43,7 @@ enum class Do {
   kKeyed,      // a keyed read of CIU with `sql` as its code
   kNewRun,     // ends the run and starts another
   kTerminate,  // ends every server backend of the database but the caller's
+  kPlan,       // plans the reads of kTestPlan for the rest of the run
 };
 struct Step {
   Do what;
@@ -44,8 +56,8 @@ class AnswersTest : public test::OnEachDatabase {
     OnEachDatabase::SetUp();
     if (IsSkipped()) return;
     db().Exec(
-        "INSERT INTO CIU (CODIGO, NOMBRE) VALUES ('05001', 'Medell\xC3\xADn'), ('11001', "
-        "'Bogot\xC3\xA1')");
+        "INSERT INTO CIU (CODIGO, DEPARTAMENTO, NOMBRE) VALUES ('05001', 'A2', 'Medell\xC3\xADn'), "
+        "('11001', 'A1', 'Bogot\xC3\xA1')");
     db().Exec("INSERT INTO ANX (ANEXO, TEXTO) VALUES ('A1', 'Contado'), ('A2', 'Cr\303\251dito')");
   }
   void TearDown() override {
@@ -129,8 +141,12 @@ class AnswersTest : public test::OnEachDatabase {
         case Do::kTerminate:
           if (Pg()) Terminate();
           break;
+        case Do::kPlan:
+          PlanReads(kTestPlan);
+          break;
       }
     }
+    PlanReads({});
     run.relate().Close(0);
     platform::TraceStatementsTo(nullptr);
     platform::TraceWireTo(nullptr);
@@ -246,6 +262,18 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kKeyed, "11001"}},
        {city1, annex, city2, city1, "11001,Bogot\341"},
        {}},
+      {"reads that follow from rows are made ahead, a refused one dropped",
+       {{Do::kPlan},
+        {Do::kRun, kCities},
+        {Do::kRun, kAnnex1},
+        {Do::kRun, kAnnex},
+        {Do::kRun, kRefused1},
+        {Do::kRun, kAnnexes}},
+       {city1 + city2, "A1,Contado;", annex, refused, "A1,Contado;" + annex},
+       // The first city's annex, read before the refusal, answers the run;
+       // what came after the refusal is dropped and goes again in its turn.
+       {S(kCities), "P\t4", S(kAnnex), S(kRefused2), S(kAnnex1), S(kRefused1), S(kAnnex1),
+        S(kRefused1), S(kAnnexes)}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -9,9 +9,10 @@ namespace {
 
 // Bounds of the recent answers; as many again may be held among the older.
 // Most repeated reads repeat one of the same order, or of a few lookup
-// tables read all through the run.
-constexpr std::size_t kRecentAnswers = 1024;
-constexpr std::size_t kRecentBytes = 512 * 1024;
+// tables read all through the run; the reads planned ahead for a window of
+// orders must fit beside them.
+constexpr std::size_t kRecentAnswers = 4096;
+constexpr std::size_t kRecentBytes = 2 * 1024 * 1024;
 
 std::size_t BytesOf(const std::string& key, const CopiedRows& rows) {
   return key.size() + rows.bytes();

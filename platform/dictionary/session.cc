@@ -354,6 +354,8 @@ Tables& ThreadTables() {
 }
 
 const Status& LastError() { return platform::Session::Current().last_error(); }
+
+void PlanReads(std::span<const PlannedRead> plan) { platform::Session::Current().plan().Set(plan); }
 const char* BackEndError() { return platform::Session::Current().back_end_error().c_str(); }
 
 }  // namespace eoc::host

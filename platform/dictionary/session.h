@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "eoc/host_api/connection.h"
+#include "platform/dictionary/read_plan.h"
 #include "platform/dictionary/result_cache.h"
 
 namespace eoc::host {
@@ -70,6 +71,8 @@ class Session {
     return relations_open_ > 0 && main_ && main_->dialect() == Dialect::kPostgres;
   }
   ResultCache& answers() { return answers_; }
+  // The reads the run said follow from which rows (host::PlanReads).
+  ReadPlan& plan() { return plan_; }
   // One more statement or keyed read the server answered
   // (ThisThreadServerReads).
   void CountServerReads(long n = 1) { server_reads_ += n; }
@@ -141,6 +144,7 @@ class Session {
   long round_trips_ = 0;
   long server_reads_ = 0;
   ResultCache answers_;
+  ReadPlan plan_;
   std::vector<Noted> noted_;  // to send ahead, not yet sent
   // Sent ahead and waiting, in order, on sent_on_ (which they hold once);
   // sent_on_ is null when every one of them was answered.

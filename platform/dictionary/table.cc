@@ -173,6 +173,47 @@ bool ReadWhole(Statement& rows, TableState& state) {
   return true;
 }
 
+// Orders planned ahead at a time: their reads, level by level, go in a
+// few pipelines, and their answers stay among the run's until used.
+constexpr std::size_t kPlannedRows = 16;
+
+// Reads ahead what the run's plan says follows from the next window of
+// rows of `t` not yet planned for, once the run reaches it.
+void PlanAhead(Table& t) {
+  Session& s = Session::Current();
+  TableState& st = *t.state();
+  if (!s.plan().Follows(t.decl())) return;
+  const std::size_t handed = st.ahead.size() - st.ahead.left();
+  if (handed < st.planned) return;
+  s.plan().ReadAhead(s, t.decl(), st.ahead, kPlannedRows);
+  st.planned = handed + kPlannedRows;
+}
+
+// A streamed result whose rows the plan follows is read a window at a time
+// into the look-ahead, so that the reads of its next rows can be made
+// together. False when nothing more came.
+bool ReadNextWindow(Table& t) {
+  Session& s = Session::Current();
+  TableState& st = *t.state();
+  if (!st.rows || !s.Caching() || !s.plan().Follows(t.decl())) return false;
+  st.ahead.Clear();
+  st.planned = 0;
+  if (st.row_pending) {
+    st.ahead.Append(*st.rows);
+    st.row_pending = false;
+  }
+  while (st.ahead.size() < kReadAheadRows && st.rows->Step()) st.ahead.Append(*st.rows);
+  if (st.ahead.size() < kReadAheadRows) {
+    // The result ended: it is all in the look-ahead now.
+    st.ahead_end = st.rows->status();
+    st.rows.reset();
+    s.GiveBack(st.rows_connection);
+    st.rows_connection = nullptr;
+  }
+  PlanAhead(t);
+  return st.ahead.size() > 0;
+}
+
 // The statement's rows are those the run read for it before.
 void RunAnswered(Table& t, const platform::CopiedRows& answer) {
   Session& s = Session::Current();
@@ -295,6 +336,8 @@ void Table::RunStatement(std::string_view sql) {
     state_->rows_connection = db;
     state_->row_pending = true;
   }
+  state_->planned = 0;
+  if (s.Caching()) PlanAhead(*this);
   s.ClearError();
 }
 
@@ -403,6 +446,8 @@ int Table::Access::Next() {
     s.SetError(NoMoreRows());
     return kNone;
   };
+  if (st.ahead.left() == 0) ReadNextWindow(t_);
+  if (s.Caching()) PlanAhead(t_);
   if (st.ahead.Step()) {
     Fill(t_, st.columns, st.ahead, ++st.row_number);
     NoteOrderCount(t_);

@@ -1,0 +1,57 @@
+// Reads made ahead of a run from the plan it gave (host::PlanReads): once
+// rows of a table are read, the reads that follow from them are sent
+// together in one pipeline and their results kept among the run's answers;
+// the rows of those results lead to the next level, and so on. The run's
+// own statements are then answered from what was read. A planned read that
+// fails, or whose result is longer than what is kept, is dropped: the run's
+// own statement goes to the server in its turn, as without the plan.
+#pragma once
+
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "eoc/tables.h"
+#include "platform/dictionary/copied_rows.h"
+
+namespace eoc::platform {
+
+class Session;
+
+class ReadPlan {
+ public:
+  void Set(std::span<const host::PlannedRead> plan);
+  // True when some read follows from rows of `from`.
+  bool Follows(const host::TableDecl& from) const;
+  // Reads ahead, level by level, what follows from `count` rows of `rows`
+  // (a result of `from`) after its current row; `rows` is left where it was.
+  void ReadAhead(Session& session, const host::TableDecl& from, CopiedRows& rows,
+                 std::size_t count);
+
+ private:
+  struct Piece {
+    std::string text;
+    int field = -1;  // of `from`; -1: `value`
+    std::string value;
+  };
+  struct Entry {
+    const host::TableDecl* from;
+    const host::TableDecl* to;
+    std::vector<Piece> pieces;
+    std::string tail;
+  };
+  struct Source {
+    const host::TableDecl* decl;
+    CopiedRows rows;
+  };
+  // The texts (UTF-8) that follow from `count` rows of `source` after its
+  // current row, not answered yet and not among `texts` already.
+  void Texts(Session& session, const host::TableDecl& decl, CopiedRows& rows, std::size_t count,
+             std::vector<std::string>& texts, std::vector<const host::TableDecl*>& to,
+             std::vector<std::string>& keys, std::set<std::string>& seen);
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace eoc::platform
