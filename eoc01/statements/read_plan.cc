@@ -15,7 +15,8 @@ using host::kRquiDecl;
 // The order row gives its lines, imputation lines, parties and annex; a
 // line its unit, article and origin (requisition or quotation); the article
 // its tax rate; a requisition line its requisition; a quotation its lines,
-// and those their requisition lines.
+// and those their requisition lines. A line's origin is a requisition when
+// its order's ORIGEN is "1", a quotation when it is empty.
 // clang-format off
 constexpr ReadFollows kReadPlan[] = {
     {Query::kOrderLines,                &kOcpDecl,  {"CNSOCP"}},
@@ -25,8 +26,8 @@ constexpr ReadFollows kReadPlan[] = {
     {Query::kAnnex,                     &kOcpDecl,  {"ANX2"}},
     {Query::kUnit,                      &kOcpiDecl, {nullptr, nullptr, "UNDCIAL"}},
     {Query::kArticle,                   &kOcpiDecl, {"ARTICULO"}},
-    {Query::kRequisitionLines,          &kOcpiDecl, {"CNSORIGEN"}},
-    {Query::kQuotation,                 &kOcpiDecl, {"CNSORIGEN"}},
+    {Query::kRequisitionLines,          &kOcpiDecl, {"CNSORIGEN"}, "1"},
+    {Query::kQuotation,                 &kOcpiDecl, {"CNSORIGEN"}, ""},
     {Query::kTaxRate,                   &kArtDecl,  {"IMPUTACION"}},
     {Query::kRequisition,               &kRquiDecl, {"CNSRQU"}},
     {Query::kQuotationLines,            &kCtzDecl,  {"CNSCTZ"}},
@@ -42,7 +43,8 @@ void PlanRunReads(const StatementContext& run) {
   std::vector<host::PlannedRead> plan;
   for (const ReadFollows& f : kReadPlan) {
     const StatementDecl& decl = StatementOf(f.query);
-    host::PlannedRead read{f.from, &decl.table(run.tables).decl(), {}, decl.tail};
+    host::PlannedRead read{f.from, &decl.table(run.tables).decl(), {}, decl.tail, {}};
+    if (f.order_origin) read.when = {&host::kOcpDecl, "ORIGEN", f.order_origin};
     for (int i = 0; i < 3 && decl.pieces[i].text != nullptr; ++i) {
       const StatementPiece& piece = decl.pieces[i];
       // A value of the run is the same for every row: it is given now.

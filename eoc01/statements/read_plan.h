@@ -17,6 +17,8 @@ struct ReadFollows {
   Query query;
   const eoc::host::TableDecl* from;
   const char* columns[3];
+  // Only for the orders whose ORIGEN holds this (null: every order).
+  const char* order_origin = nullptr;
 };
 
 std::span<const ReadFollows> ReadPlan();

@@ -178,10 +178,19 @@ struct PlannedRead {
     const char* column;  // a text field of `from`; null: `value`
     std::string_view value;
   };
+  // Only for rows that come from a row of `table` (the row itself, or one
+  // of the results that follow from it) whose text field `column` holds
+  // `equals`, trailing blanks aside; `table` null: for every row.
+  struct When {
+    const TableDecl* table;
+    const char* column;
+    const char* equals;
+  };
   const TableDecl* from;
   const TableDecl* to;
   Piece pieces[3];
   const char* tail;
+  When when;
 };
 // The reads that follow from which rows in the calling thread's runs from
 // now on (empty: none); the values are copied. The calling thread's run

@@ -48,9 +48,23 @@ void ReadPlan::Set(std::span<const host::PlannedRead> plan) {
       }
       e.pieces.push_back(std::move(made));
     }
+    if (p.when.table) {
+      e.when_table = p.when.table;
+      e.when_field = p.when.column ? FieldNamed(*p.when.table, p.when.column) : -1;
+      e.when_equals = p.when.equals ? p.when.equals : "";
+      usable = usable && e.when_field >= 0;
+    }
     // A plan that names a column its table lacks is left out, not guessed.
     if (usable) entries_.push_back(std::move(e));
   }
+}
+
+bool ReadPlan::Holds(const Entry& e, const Root& root) const {
+  if (!e.when_table) return true;
+  if (!root) return false;
+  const host::FieldDecl& f = e.when_table->fields[static_cast<std::size_t>(e.when_field)];
+  const char* text = reinterpret_cast<const char*>(root->data() + f.offset);
+  return host::SameText(std::string_view(text, strnlen(text, f.size)), e.when_equals);
 }
 
 bool ReadPlan::Follows(const host::TableDecl& from) const {
@@ -59,10 +73,12 @@ bool ReadPlan::Follows(const host::TableDecl& from) const {
 }
 
 void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& rows,
-                     std::size_t count, std::vector<std::string>& texts,
-                     std::vector<const host::TableDecl*>& to, std::vector<std::string>& keys,
-                     std::set<std::string>& seen) {
+                     std::size_t count, const Root& root, Batch& batch) {
   if (!Follows(decl)) return;
+  // The rows of a table the conditions look at are the root of what
+  // follows from them.
+  const bool is_root = std::any_of(entries_.begin(), entries_.end(),
+                                   [&](const Entry& e) { return e.when_table == &decl; });
   const std::size_t at = rows.position();
   std::vector<unsigned char> record(decl.record_size);
   ColumnMap map;
@@ -71,8 +87,10 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
     if (!map.Map(decl, rows).ok()) break;
     FillFaults quiet;
     FillRecord(decl, map, record.data(), rows, quiet);
+    const Root row_root =
+        is_root ? std::make_shared<const std::vector<unsigned char>>(record) : root;
     for (const Entry& e : entries_) {
-      if (e.from != &decl) continue;
+      if (e.from != &decl || !Holds(e, row_root)) continue;
       local.clear();
       bool made = true;
       for (const Piece& p : e.pieces) {
@@ -91,10 +109,11 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
       std::string utf8;
       AppendUtf8From1252(utf8, local);
       ResultCache::StatementKey(utf8, key);
-      if (session.answers().Find(key) != nullptr || !seen.insert(key).second) continue;
-      texts.push_back(std::move(utf8));
-      to.push_back(e.to);
-      keys.push_back(key);
+      if (session.answers().Find(key) != nullptr || !batch.seen.insert(key).second) continue;
+      batch.texts.push_back(std::move(utf8));
+      batch.to.push_back(e.to);
+      batch.keys.push_back(key);
+      batch.roots.push_back(row_root);
     }
   }
   rows.MoveTo(at);
@@ -103,15 +122,15 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
 void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRows& rows,
                          std::size_t count) {
   std::vector<Source> level;
-  std::vector<std::string> texts, keys;
-  std::vector<const host::TableDecl*> to;
-  std::set<std::string> seen;
-  Texts(session, from, rows, count, texts, to, keys, seen);
-  for (int depth = 0; depth < kMaxLevels && !texts.empty(); ++depth) {
+  Batch batch;
+  Texts(session, from, rows, count, nullptr, batch);
+  for (int depth = 0; depth < kMaxLevels && !batch.texts.empty(); ++depth) {
+    std::vector<std::string>& texts = batch.texts;
     if (texts.size() > kMaxBatch) {
       texts.resize(kMaxBatch);
-      to.resize(kMaxBatch);
-      keys.resize(kMaxBatch);
+      batch.to.resize(kMaxBatch);
+      batch.keys.resize(kMaxBatch);
+      batch.roots.resize(kMaxBatch);
     }
     Connection* db = nullptr;
     std::vector<std::unique_ptr<Statement>> results;
@@ -129,7 +148,7 @@ void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRo
     level.clear();
     for (std::size_t i = 0; i < results.size(); ++i) {
       Statement& r = *results[i];
-      Source source{to[i], {}};
+      Source source{batch.to[i], {}, batch.roots[i]};
       bool whole = true;
       while (whole && r.Step()) {
         if (source.rows.size() == kKeptRows) {
@@ -150,15 +169,12 @@ void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRo
         break;
       }
       if (!whole) continue;
-      session.answers().Keep(keys[i], source.rows);
+      session.answers().Keep(batch.keys[i], source.rows);
       if (source.rows.size() > 0 && Follows(*source.decl)) level.push_back(std::move(source));
     }
     session.GiveBack(db);
-    texts.clear();
-    to.clear();
-    keys.clear();
-    seen.clear();
-    for (Source& s : level) Texts(session, *s.decl, s.rows, s.rows.size(), texts, to, keys, seen);
+    batch.Clear();
+    for (Source& s : level) Texts(session, *s.decl, s.rows, s.rows.size(), s.root, batch);
   }
 }
 

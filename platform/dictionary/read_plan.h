@@ -7,6 +7,7 @@
 // own statement goes to the server in its turn, as without the plan.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -35,21 +36,43 @@ class ReadPlan {
     int field = -1;  // of `from`; -1: `value`
     std::string value;
   };
+  // The record of the row a read comes from, as the plan's conditions see it.
+  using Root = std::shared_ptr<const std::vector<unsigned char>>;
   struct Entry {
     const host::TableDecl* from;
     const host::TableDecl* to;
     std::vector<Piece> pieces;
     std::string tail;
+    const host::TableDecl* when_table = nullptr;
+    int when_field = -1;
+    std::string when_equals;
   };
   struct Source {
     const host::TableDecl* decl;
     CopiedRows rows;
+    Root root;
   };
-  // The texts (UTF-8) that follow from `count` rows of `source` after its
-  // current row, not answered yet and not among `texts` already.
+  // What the reads made of the next `count` rows of a result find out.
+  struct Batch {
+    std::vector<std::string> texts;  // UTF-8
+    std::vector<const host::TableDecl*> to;
+    std::vector<std::string> keys;
+    std::vector<Root> roots;
+    std::set<std::string> seen;
+    void Clear() {
+      texts.clear();
+      to.clear();
+      keys.clear();
+      roots.clear();
+      seen.clear();
+    }
+  };
+  bool Holds(const Entry& e, const Root& root) const;
+  // The texts that follow from `count` rows of `rows` (of `decl`) after its
+  // current row, not answered yet and not in `batch` already; `root` is
+  // the row those rows come from (null: each row is its own).
   void Texts(Session& session, const host::TableDecl& decl, CopiedRows& rows, std::size_t count,
-             std::vector<std::string>& texts, std::vector<const host::TableDecl*>& to,
-             std::vector<std::string>& keys, std::set<std::string>& seen);
+             const Root& root, Batch& batch);
 
   std::vector<Entry> entries_;
 };

@@ -175,7 +175,7 @@ bool ReadWhole(Statement& rows, TableState& state) {
 
 // Orders planned ahead at a time: their reads, level by level, go in a
 // few pipelines, and their answers stay among the run's until used.
-constexpr std::size_t kPlannedRows = 16;
+constexpr std::size_t kPlannedRows = 64;
 
 // Reads ahead what the run's plan says follows from the next window of
 // rows of `t` not yet planned for, once the run reaches it.
