@@ -149,35 +149,38 @@ void TraceStatement(std::string_view utf8) {
   std::fflush(g_trace);
 }
 
-void TraceReadsTo(std::FILE* file) {
+namespace {
+
+// Where a trace goes: its file under g_mu, and whether it is on, readable
+// without the lock.
+void SetTrace(std::FILE*& trace, std::atomic<bool>& on, std::FILE* file) {
   std::lock_guard<std::mutex> lock(g_mu);
-  g_reads = file;
-  g_tracing_reads.store(file != nullptr, std::memory_order_release);
+  trace = file;
+  on.store(file != nullptr, std::memory_order_release);
 }
+
+// One whole line of a trace.
+void WriteTraceLine(std::FILE* const& trace, std::string_view line) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (trace == nullptr) return;
+  std::fwrite(line.data(), 1, line.size(), trace);
+  std::fputc('\n', trace);
+}
+
+}  // namespace
+
+void TraceReadsTo(std::FILE* file) { SetTrace(g_reads, g_tracing_reads, file); }
 
 bool TracingReads() { return g_tracing_reads.load(std::memory_order_acquire); }
 
-void TraceRead(std::string_view line) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  if (g_reads == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), g_reads);
-  std::fputc('\n', g_reads);
-}
+void TraceRead(std::string_view line) { WriteTraceLine(g_reads, line); }
 
-void TraceWireTo(std::FILE* file) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  g_wire = file;
-  g_tracing_wire.store(file != nullptr, std::memory_order_release);
-}
+void TraceWireTo(std::FILE* file) { SetTrace(g_wire, g_tracing_wire, file); }
 
 bool TracingWire() { return g_tracing_wire.load(std::memory_order_acquire); }
 
 void TraceWire(std::string_view line) {
-  if (!TracingWire()) return;
-  std::lock_guard<std::mutex> lock(g_mu);
-  if (g_wire == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), g_wire);
-  std::fputc('\n', g_wire);
+  if (TracingWire()) WriteTraceLine(g_wire, line);
 }
 
 void TraceWireStatement(std::string_view utf8) {
