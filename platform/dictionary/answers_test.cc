@@ -10,6 +10,7 @@
 
 #include "eoc/host_api/host.h"
 #include "eoc/tables.h"
+#include "platform/dictionary/result_cache.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -310,6 +311,47 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
 }
 
 EOC_ON_EACH_DATABASE(AnswersTest);
+
+// However long the run, the answers kept stay bounded; those asked for
+// again stay, the others go first.
+TEST(ResultCacheTest, KeepsTheAnswersInUseWithinItsBound) {
+  platform::ResultCache cache;
+  platform::CopiedRows none;
+  std::string key;
+  auto key_of = [&](int i) {
+    platform::ResultCache::StatementKey(
+        "SELECT * FROM ANX WHERE ANEXO = 'A" + std::to_string(i) + "'", key);
+    return key;
+  };
+  cache.Keep(key_of(-1), none);
+  for (int i = 0; i < 20000; ++i) {
+    cache.Keep(key_of(i), none);
+    if (i % 1000 == 0) {
+      EXPECT_NE(cache.Find(key_of(-1)), nullptr) << "an answer asked for again stays, at " << i;
+    }
+  }
+  EXPECT_EQ(cache.Find(key_of(0)), nullptr) << "the first answers, never asked for again, went";
+  EXPECT_NE(cache.Find(key_of(19999)), nullptr) << "the last answer is there";
+  long kept = 0;
+  for (int i = 0; i < 20000; ++i) kept += cache.Find(key_of(i)) != nullptr;
+  EXPECT_LE(kept, 8192) << "two generations of at most 4,096 answers";
+  EXPECT_GE(kept, 4096) << "the recent generation whole";
+  // Texts written apart share one answer; other values do not.
+  cache.Clear();
+  platform::ResultCache::StatementKey("SELECT *  FROM ANX WHERE  ANEXO =  'A1'", key);
+  cache.Keep(key, none);
+  for (const char* same :
+       {"SELECT * FROM ANX WHERE ANEXO = 'A1'", " SELECT * FROM ANX WHERE ANEXO = 'A1'"}) {
+    platform::ResultCache::StatementKey(same, key);
+    EXPECT_NE(cache.Find(key), nullptr) << same;
+  }
+  for (const char* other :
+       {"SELECT * FROM ANX WHERE ANEXO = 'A2'", "SELECT * FROM ANX WHERE ANEXO = 1",
+        "SELECT * FROM ANX WHERE ANEXO = 'a1'"}) {
+    platform::ResultCache::StatementKey(other, key);
+    EXPECT_EQ(cache.Find(key), nullptr) << other;
+  }
+}
 
 }  // namespace
 }  // namespace eoc::host

@@ -27,8 +27,9 @@ class ResultCache {
   // True for a statement text that only reads (its answer may be kept).
   static bool OnlyReads(std::string_view utf8);
 
-  // The answer kept for `key` (before its first row), or null; left where
-  // it was found once read. Valid until the next Keep or Clear.
+  // The answer kept for `key`, before its first row, or null. A caller
+  // that steps through it puts it back before its first row (Reset).
+  // Valid until the next Keep or Clear.
   CopiedRows* Find(const std::string& key);
   // Keeps `rows` (all of a result, read to its end without a failure).
   void Keep(const std::string& key, const CopiedRows& rows);
