@@ -10,6 +10,7 @@
 
 #include "eoc/host_api/host.h"
 #include "eoc/tables.h"
+#include "platform/dictionary/city_statements.h"
 #include "platform/dictionary/result_cache.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
@@ -17,15 +18,12 @@
 namespace eoc::host {
 namespace {
 
-constexpr const char* kCity1 = "SELECT * FROM CIU  WHERE  CODIGO =  '05001'";
+using namespace test_statements;  // NOLINT(google-build-using-namespace): the fixture's texts
+
 constexpr const char* kCity1Apart = "SELECT * FROM CIU WHERE CODIGO = '05001'";
-constexpr const char* kCity2 = "SELECT * FROM CIU  WHERE  CODIGO =  '11001'";
-constexpr const char* kAnnex = "SELECT * FROM ANX  WHERE  ANEXO =  'A2'";
 constexpr const char* kAnnexes = "SELECT * FROM ANX ORDER BY ANEXO";
-constexpr const char* kRefused = "SELECT * FROM CIU  WHERE  NO_HAY =  'x'";
 constexpr const char* kRename = "UPDATE CIU SET NOMBRE = 'Otra' WHERE CODIGO = '05001'";
 constexpr const char* kKeyed = "SELECT * FROM CIU WHERE CODIGO = ? LIMIT 1";
-constexpr const char* kCities = "SELECT * FROM CIU ORDER BY CODIGO";
 constexpr const char* kAnnex1 = "SELECT * FROM ANX  WHERE  ANEXO =  'A1'";
 constexpr const char* kRefused1 = "SELECT * FROM ANX  WHERE  NO_HAY =  'A1'";
 constexpr const char* kRefused2 = "SELECT * FROM ANX  WHERE  NO_HAY =  'A2'";
@@ -265,7 +263,7 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
        {}},
       {"reads that follow from rows are made ahead, a refused one dropped",
        {{Do::kPlan},
-        {Do::kRun, kCities},
+        {Do::kRun, kAllCities},
         {Do::kRun, kAnnex1},
         {Do::kRun, kAnnex},
         {Do::kRun, kRefused1},
@@ -273,7 +271,7 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
        {city1 + city2, "A1,Contado;", annex, refused, "A1,Contado;" + annex},
        // The first city's annex, read before the refusal, answers the run;
        // what came after the refusal is dropped and goes again in its turn.
-       {S(kCities), "P\t4", S(kAnnex), S(kRefused2), S(kAnnex1), S(kRefused1), S(kAnnex1),
+       {S(kAllCities), "P\t4", S(kAnnex), S(kRefused2), S(kAnnex1), S(kRefused1), S(kAnnex1),
         S(kRefused1), S(kAnnexes)}},
   };
   for (const Case& c : kCases) {
