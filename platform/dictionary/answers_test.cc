@@ -261,6 +261,15 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kKeyed, "11001"}},
        {city1, annex, city2, city1, "11001,Bogot\341"},
        {}},
+      {"a lost link before the reads that follow from rows",
+       {{Do::kPlan},
+        {Do::kRun, kCity2},
+        {Do::kTerminate},
+        {Do::kRun, kAllCities},
+        {Do::kRun, kAnnex},
+        {Do::kRun, kAnnex1}},
+       {city2, city1 + city2, annex, "A1,Contado;"},
+       {}},
       {"reads that follow from rows are made ahead, a refused one dropped",
        {{Do::kPlan},
         {Do::kRun, kAllCities},
@@ -292,7 +301,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
       ran.clear();
       for (const char* sql : c.pg_statements) ran += std::string(sql) + "\n";
     }
-    if (std::string_view(c.name).starts_with("a lost link")) {
+    if (std::string_view(c.name).starts_with("a lost link among")) {
+      // What the lost pipeline held may go again, and be traced again.
       EXPECT_NE(seen.statements.find(kCity2), std::string::npos) << seen.statements;
     } else {
       EXPECT_EQ(seen.statements, ran) << "every statement the run ran, in its order";
