@@ -274,7 +274,8 @@ TEST_F(EocTest, OutputNamesAndPageHeaderTextsAreCheckedBeforeTheRun) {
       {"not UTF-8", "t\xFF", "no es texto UTF-8 válido"},
       {"too long for the system", std::string(5000, 'n'), "la ruta tiene"},
   };
-  const std::string kOutputs[] = {"--file", "--trace-sql", "--trace-reads", "--per-order"};
+  const std::string kOutputs[] = {"--file", "--trace-sql", "--trace-reads", "--trace-wire",
+                                  "--per-order"};
   // Print({}) with `option` given `value`.
   auto run = [&](const std::string& option, const std::string& value) {
     std::vector<std::string> a = Print({});

@@ -284,9 +284,11 @@ int PrintCommand(std::span<const std::string> args) {
     platform::FillZaf(r.answers.device, host::ZAF);
   }
 
-  TraceFile trace(platform::TraceStatementsTo), reads(platform::TraceReadsTo);
+  TraceFile trace(platform::TraceStatementsTo), reads(platform::TraceReadsTo),
+      wire(platform::TraceWireTo);
   if (auto s = trace.Open(r.trace_file); !s.ok()) return Fail(s.message());
   if (auto s = reads.Open(r.reads_file); !s.ok()) return Fail(s.message());
+  if (auto s = wire.Open(r.wire_file); !s.ok()) return Fail(s.message());
 
   // Page images of runs killed outright (SIGKILL, a crash) are not left
   // for ever.
@@ -303,6 +305,7 @@ int PrintCommand(std::span<const std::string> args) {
   }
   platform::Status traced = trace.Close();
   if (platform::Status s = reads.Close(); traced.ok()) traced = s;
+  if (platform::Status s = wire.Close(); traced.ok()) traced = s;
   if (!facts.run.status.ok()) return Fail(facts.run.status.message());
   const int response = facts.run.response;
   facts.preview_asked = seen.preview_print.has_value();

@@ -40,6 +40,8 @@ constexpr OptionSpec kSpecs[] = {
     {"--trace-sql", "ARCHIVO", false, "escribe cada instrucción enviada, una por línea"},
     {"--trace-reads", "ARCHIVO", false,
      "escribe cada lectura de la base de datos, instrucciones y lecturas por clave con sus valores"},
+    {"--trace-wire", "ARCHIVO", false,
+     "escribe lo que recibió el servidor, en su orden (las lecturas ya respondidas no van)"},
     {"--module", "RUTA", false, "módulo a cargar (por omisión eoc/libeoc01.so junto a libeochost)"},
     {"--empresa", "TEXTO", false,
      "nombre de la empresa (GLO.EMPRESA; su control está oculto en la página)"},
@@ -345,8 +347,9 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
     if (dest != 1 && dest != 2)
       return Status::InvalidInput("--per-order va con --dest Disco o --dest MetaFile");
     if (o.Has("--file")) return Status::InvalidInput("--per-order nombra sus archivos: sin --file");
-    if (o.Has("--trace-sql") || o.Has("--trace-reads")) {
-      return Status::InvalidInput("--per-order no admite --trace-sql ni --trace-reads");
+    if (o.Has("--trace-sql") || o.Has("--trace-reads") || o.Has("--trace-wire")) {
+      return Status::InvalidInput(
+          "--per-order no admite --trace-sql, --trace-reads ni --trace-wire");
     }
     if (o.Has("--cancel")) return Status::InvalidInput("--per-order no admite --cancel");
     if (o.Has("--preview") && r.preview == PreviewChoice::kSkip) {
@@ -355,7 +358,8 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   }
   r.trace_file = o.Get("--trace-sql");
   r.reads_file = o.Get("--trace-reads");
-  for (const char* trace : {"--trace-sql", "--trace-reads"}) {
+  r.wire_file = o.Get("--trace-wire");
+  for (const char* trace : {"--trace-sql", "--trace-reads", "--trace-wire"}) {
     if (o.Has(trace) && !(s = OutputName(trace, o.Get(trace), false)).ok()) return s;
   }
   r.module_path = o.Get("--module");

@@ -33,6 +33,7 @@ struct PrintRequest {
   UiChoice ui = UiChoice::kAuto;
   std::string trace_file;
   std::string reads_file;            // --trace-reads: every read with its values
+  std::string wire_file;             // --trace-wire: what the server received
   std::string module_path;           // empty: beside the program
   std::string per_order_dir;         // one document per order into this folder (UTF-8)
   int jobs = 0;                      // per-order worker processes; 0: one per core, at most 8

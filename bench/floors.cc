@@ -5,10 +5,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "bench/harness.h"
 #include "platform/sql/statement_shape.h"
@@ -46,6 +48,40 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 bool StartsAnOrder(const TracedRead& r) {
   return !r.keyed && r.sql.starts_with("SELECT * FROM OCPI ");
 }
+
+}  // namespace
+
+int LevelOf(const TracedRead& read) {
+  // clang-format off
+  struct Level { const char* table; int level; };
+  static constexpr Level kLevels[] = {
+      {"OCPI", 1}, {"OCPC", 1}, {"PRO", 1},  {"EPR", 1},  {"FUN", 1}, {"BDG", 1}, {"CIU", 1},
+      {"ART", 2},  {"UNC", 2},  {"RQUI", 2}, {"CTZI", 2}, {"CTZC", 2}, {"CTZ", 2}, {"ANX", 2},
+      {"IPF", 3},  {"RQU", 3},
+  };
+  // clang-format on
+  const std::size_t from = read.sql.find("FROM ");
+  if (from == std::string::npos) return 0;
+  std::string_view table = std::string_view(read.sql).substr(from + 5);
+  table = table.substr(0, table.find_first_of(" ;"));
+  for (const Level& l : kLevels) {
+    if (table == l.table) return l.level;
+  }
+  return 0;
+}
+
+std::vector<TracedRead> DistinctReads(const std::vector<TracedRead>& reads) {
+  std::set<std::string> seen;
+  std::vector<TracedRead> out;
+  for (const TracedRead& r : reads) {
+    std::string key = (r.keyed ? "K" : "S") + r.sql;
+    for (const std::string& v : r.values) key += '\t' + v;
+    if (seen.insert(std::move(key)).second) out.push_back(r);
+  }
+  return out;
+}
+
+namespace {
 
 // --- SQLite -------------------------------------------------------------
 
@@ -280,7 +316,20 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
   if (PQstatus(conn) != CONNECTION_OK)
     return Status::Internal("postgres floor: " + std::string(PQerrorMessage(conn)));
   PgFloor floor(conn);
-  const bool shaped = how == PostgresFloor::kPipelinedPrepared;
+  const bool shaped = how != PostgresFloor::kPipelined;
+  std::vector<TracedRead> by_level;
+  if (how == PostgresFloor::kByLevel) {
+    by_level = reads;
+    std::stable_sort(
+        by_level.begin(), by_level.end(),
+        [](const TracedRead& a, const TracedRead& b) { return LevelOf(a) < LevelOf(b); });
+  }
+  // A batch ends before the next order (or, by level, before the next level).
+  const std::vector<TracedRead>& stream = by_level.empty() ? reads : by_level;
+  auto starts_batch = [&](std::size_t k) {
+    return how == PostgresFloor::kByLevel ? LevelOf(stream[k]) != LevelOf(stream[k - 1])
+                                          : StartsAnOrder(stream[k]);
+  };
   // Keyed reads and shapes are prepared where they first appear, inside the
   // timed span as in the run, before the batch that needs them is sent.
   std::size_t touched = 0;
@@ -293,16 +342,17 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
       if (!floor.Send(one) || !floor.ReadResult(result.rows, touched, error))
         return Status::Internal("postgres floor: " + error + PQerrorMessage(conn));
       ++result.reads;
+      ++result.waits;
     }
   } else {
     std::vector<PgRead> batch;
     std::size_t i = 0;
-    while (i < reads.size()) {
+    while (i < stream.size()) {
       std::size_t end = i + 1;
-      while (end < reads.size() && !StartsAnOrder(reads[end])) ++end;
+      while (end < stream.size() && !starts_batch(end)) ++end;
       batch.resize(end - i);
       for (std::size_t k = i; k < end; ++k) {
-        if (Status s = floor.Make(reads[k], shaped, batch[k - i]); !s.ok()) return s;
+        if (Status s = floor.Make(stream[k], shaped, batch[k - i]); !s.ok()) return s;
       }
       if (!PQenterPipelineMode(conn)) return Status::Internal("postgres floor: no pipeline mode");
       for (const PgRead& r : batch) {
@@ -310,6 +360,7 @@ Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& r
           return Status::Internal("postgres floor: " + std::string(PQerrorMessage(conn)));
       }
       PQpipelineSync(conn);
+      ++result.waits;
       for (std::size_t k = 0; k < batch.size(); ++k) {
         if (!floor.ReadResult(result.rows, touched, error))
           return Status::Internal("postgres floor: " + error);

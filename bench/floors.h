@@ -23,6 +23,7 @@ struct FloorResult {
   double seconds = 0;
   long reads = 0;
   long rows = 0;
+  long waits = 0;  // answers waited for (a pipeline counts once)
 };
 
 enum class SqliteFloor {
@@ -37,7 +38,17 @@ enum class PostgresFloor {
   kOneAtATime,         // each read sent and its result read before the next
   kPipelined,          // pipeline mode, one sync per order
   kPipelinedPrepared,  // the same with each shape prepared once
+  // Each shape prepared once, the whole stream by level: every read of a
+  // level (LevelOf) in one pipeline, the levels one after another.
+  kByLevel,
 };
+// How many reads a read waits for at least: 0 for the orders, 1 for what an
+// order's row finds, 2 for what a line's row finds, 3 for what those find.
+// By the table read (a quotation's requisitions are read further down, so
+// this is a floor).
+int LevelOf(const TracedRead& read);
+// The reads of `reads` that are not a repeat of one before them, in order.
+std::vector<TracedRead> DistinctReads(const std::vector<TracedRead>& reads);
 platform::Status RunPostgresFloor(const std::string& url, const std::vector<TracedRead>& reads,
                                   PostgresFloor how, FloorResult& result);
 

@@ -1,7 +1,9 @@
 // A run over a network with a 1 ms round trip against the same run on
-// loopback: PostgreSQL behind a proxy on loopback that delays each direction
-// by 0.5 ms. Also the floor of the run's reads (pipelined, prepared) over
-// that link, and the round trip as measured.
+// loopback and on SQLite: PostgreSQL behind a proxy on loopback that delays
+// each direction by 0.5 ms. Also the reads the server answered against the
+// run's distinct reads, its waits, and the limits: the distinct reads
+// replayed on SQLite with the page files written, and on PostgreSQL by
+// level, each level one pipeline.
 #include <libpq-fe.h>
 
 #include <cstdio>
@@ -22,6 +24,8 @@ namespace {
 
 constexpr std::chrono::microseconds kOneWay{500};
 constexpr int kPings = 200;
+constexpr int kSqliteRounds = 3;
+constexpr int kPostgresRounds = 2;
 
 // The mean time of a trivial statement on a fresh connection, in ms.
 double RoundTripMs(const std::string& url) {
@@ -40,6 +44,88 @@ platform::Status TimedRun(const std::string& url, RunResult& out) {
                            : platform::Status::Internal("the run did not complete on " + url);
 }
 
+// The faster of `rounds` runs.
+platform::Status BestRun(const std::string& url, int rounds, RunResult& best) {
+  for (int round = 0; round < rounds; ++round) {
+    RunResult r;
+    if (platform::Status s = TimedRun(url, r); !s.ok()) return s;
+    if (round == 0 || r.seconds < best.seconds) best = r;
+  }
+  return platform::Status::Ok();
+}
+
+std::string Ratio(double a, double b) { return b > 0 ? Fixed2(a / b) : "-"; }
+std::string Count(long n) { return std::to_string(n); }
+
+// One scale: the same run on SQLite, on PostgreSQL on loopback and at a
+// 1 ms round trip, against the limits of the run's distinct reads.
+platform::Status OneScale(const BenchOptions& o, long n, std::vector<std::string>& row) {
+  std::string sqlite_url, url;
+  platform::Status s = SqliteDemo(o.data_dir, n, sqlite_url);
+  if (s.ok()) s = PostgresDemo(o.pg_url, n, url);
+  DelayProxy proxy;
+  if (s.ok()) s = proxy.Start(PortOf(url), kOneWay);
+  const std::string far = UrlWithPort(url, proxy.port());
+  const std::string out = o.scratch_dir + "/network";
+  RunSetup setup;
+  setup.mode = o.mode;
+  setup.destination = "MetaFile";
+  setup.file_base = out + "/OC";
+  if (s.ok()) s = EmptyFolder(out);
+  PrepareRuns(setup);
+
+  // The first run records every read the module makes (and warms the
+  // caches); the limits replay the distinct ones.
+  RunResult warm, sqlite_run, near_run, far_run;
+  std::vector<TracedRead> reads;
+  const std::string trace = o.scratch_dir + "/network.trace";
+  if (s.ok()) {
+    std::FILE* f = std::fopen(trace.c_str(), "wb");
+    platform::TraceReadsTo(f);
+    s = TimedRun(sqlite_url, warm);
+    platform::TraceReadsTo(nullptr);
+    std::fclose(f);
+  }
+  if (s.ok()) s = ReadTrace(trace, reads);
+  const std::vector<TracedRead> distinct = DistinctReads(reads);
+  if (s.ok()) s = BestRun(sqlite_url, kSqliteRounds, sqlite_run);
+  if (s.ok()) s = BestRun(url, kPostgresRounds, near_run);
+  if (s.ok()) s = BestRun(far, 1, far_run);
+  FloorResult sqlite_reads, files, near_limit, far_limit;
+  if (s.ok()) {
+    s = RunSqliteFloor(sqlite_url.substr(7), distinct, SqliteFloor::kPreparedPerShape,
+                       sqlite_reads);
+  }
+  // Each page written twice, in the run's own folder and as its copy.
+  if (s.ok()) s = WriteFilesFloor(out, o.scratch_dir + "/network-files", 2, files);
+  if (s.ok()) s = RunPostgresFloor(url, distinct, PostgresFloor::kByLevel, near_limit);
+  if (s.ok()) s = RunPostgresFloor(far, distinct, PostgresFloor::kByLevel, far_limit);
+  const double near_rtt = RoundTripMs(url), far_rtt = RoundTripMs(far);
+  DropPostgresDemo(o.pg_url, n);
+  if (!s.ok()) return s;
+  const double sqlite_limit = sqlite_reads.seconds + files.seconds;
+  const long printed = far_run.orders > 0 ? far_run.orders : 1;
+  row = {Count(n),
+         Fixed2(near_rtt) + " / " + Fixed2(far_rtt),
+         Count(far_run.orders),
+         Count(static_cast<long>(reads.size())),
+         Count(static_cast<long>(distinct.size())),
+         Count(far_run.server_reads),
+         Ratio(static_cast<double>(far_run.server_reads), static_cast<double>(distinct.size())),
+         Count(far_run.round_trips),
+         Fixed2(static_cast<double>(far_run.round_trips) / static_cast<double>(printed)),
+         Fixed2(near_run.seconds),
+         Fixed2(far_run.seconds),
+         Ratio(far_run.seconds, near_run.seconds),
+         Fixed2(sqlite_run.seconds),
+         Ratio(near_run.seconds, sqlite_run.seconds),
+         Fixed2(sqlite_limit),
+         Ratio(sqlite_run.seconds, sqlite_limit),
+         Fixed2(far_limit.seconds) + " (" + Count(far_limit.waits) + " waits)",
+         Ratio(far_run.seconds, far_limit.seconds)};
+  return platform::Status::Ok();
+}
+
 }  // namespace
 
 int NetworkBench(const BenchOptions& o) {
@@ -47,56 +133,26 @@ int NetworkBench(const BenchOptions& o) {
     std::fprintf(stderr, "network: no PostgreSQL server (--pg or EOC_TEST_PG_URL)\n");
     return 1;
   }
-  const long n = o.orders.empty() ? 1000 : o.orders.front();
-  std::string url;
-  platform::Status s = PostgresDemo(o.pg_url, n, url);
-  DelayProxy proxy;
-  if (s.ok()) s = proxy.Start(PortOf(url), kOneWay);
-  const std::string far = UrlWithPort(url, proxy.port());
-  RunSetup setup;
-  setup.mode = o.mode;
-  setup.destination = "MetaFile";
-  setup.file_base = o.scratch_dir + "/network/OC";
-  if (s.ok()) s = EmptyFolder(o.scratch_dir + "/network");
-  PrepareRuns(setup);
-
-  RunResult warm, near_run, far_run;
-  std::vector<TracedRead> reads;
-  FloorResult far_floor;
-  const std::string trace = o.scratch_dir + "/network.trace";
-  if (s.ok()) {
-    std::FILE* f = std::fopen(trace.c_str(), "wb");
-    platform::TraceReadsTo(f);
-    s = TimedRun(url, warm);
-    platform::TraceReadsTo(nullptr);
-    std::fclose(f);
+  const std::vector<long> scales = o.orders.empty() ? std::vector<long>{1000, 10000} : o.orders;
+  std::vector<std::vector<std::string>> rows = {
+      {"orders", "round trip loopback / proxy ms", "printed", "reads made", "distinct reads",
+       "reads the server answered", "answered / distinct (goal <= 1.1)", "waits",
+       "waits per printed order (goal <= 0.2)", "PostgreSQL loopback s", "PostgreSQL at 1 ms s",
+       "1 ms / loopback (goal <= 1.3)", "SQLite s", "PostgreSQL loopback / SQLite (goal <= 1.5)",
+       "SQLite limit s (distinct reads + page files)", "SQLite / limit (goal <= 1.5)",
+       "limit at 1 ms s (distinct reads by level)", "run at 1 ms / limit at 1 ms"}};
+  for (long n : scales) {
+    std::vector<std::string> row;
+    if (platform::Status s = OneScale(o, n, row); !s.ok()) {
+      std::fprintf(stderr, "network %ld: %s\n", n, s.message().c_str());
+      return 1;
+    }
+    rows.push_back(std::move(row));
   }
-  if (s.ok()) s = ReadTrace(trace, reads);
-  if (s.ok()) s = TimedRun(url, near_run);
-  if (s.ok()) s = TimedRun(far, far_run);
-  if (s.ok()) s = RunPostgresFloor(far, reads, PostgresFloor::kPipelinedPrepared, far_floor);
-  const double near_rtt = RoundTripMs(url), far_rtt = RoundTripMs(far);
-  DropPostgresDemo(o.pg_url, n);
-  if (!s.ok()) {
-    std::fprintf(stderr, "network: %s\n", s.message().c_str());
-    return 1;
-  }
-  const double ratio = far_run.seconds / near_run.seconds;
-  // What the run's own waits cost on the slower link, each a round trip the
-  // statements' order makes it wait for: however fast everything else, the
-  // run at 1 ms takes at least the loopback run plus that.
-  const double waits_s = static_cast<double>(far_run.round_trips) * (far_rtt - near_rtt) / 1000;
   PrintTable(
-      "PostgreSQL over a 1 ms round trip (delaying proxy on loopback) vs loopback, MetaFile",
-      {{"orders", "printed", "pages", "reads", "round trip loopback ms", "round trip proxy ms",
-        "run loopback s", "run at 1 ms s", "1 ms / loopback (goal <= 2)",
-        "floor at 1 ms: pipelined + prepared s", "run round trips", "their extra time at 1 ms s",
-        "least 1 ms / loopback with these round trips"},
-       {std::to_string(n), std::to_string(far_run.orders), std::to_string(far_run.pages),
-        std::to_string(reads.size()), Fixed2(near_rtt), Fixed2(far_rtt), Fixed2(near_run.seconds),
-        Fixed2(far_run.seconds), Fixed2(ratio), Fixed2(far_floor.seconds),
-        std::to_string(far_run.round_trips), Fixed2(waits_s),
-        Fixed2((near_run.seconds + waits_s) / near_run.seconds)}});
+      "The run on SQLite, on PostgreSQL on loopback and at a 1 ms round trip (a delaying "
+      "proxy on loopback), MetaFile, against the limits of its distinct reads",
+      rows);
   return 0;
 }
 

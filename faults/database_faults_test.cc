@@ -73,7 +73,9 @@ TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
     SCOPED_TRACE(c.name);
     PrivatePostgres pg;
     if (!pg.error().empty()) EOC_SKIP_WITHOUT_POSTGRES(pg.error());
-    DemoDatabase demo("postgres", 120, pg.url());
+    // Enough orders that the run still has reads to make when the server
+    // stops: it reads ahead a window of orders at a time.
+    DemoDatabase demo("postgres", 1000, pg.url());
     ASSERT_EQ(demo.error(), "");
     test::TempDir out;
     const std::string trace = out.File("trace.sql");
@@ -113,7 +115,8 @@ TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
 TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   PrivatePostgres pg;
   if (!pg.error().empty()) EOC_SKIP_WITHOUT_POSTGRES(pg.error());
-  DemoDatabase demo("postgres", 120, pg.url());
+  // Enough orders that the run still has reads to make after the restart.
+  DemoDatabase demo("postgres", 1000, pg.url());
   ASSERT_EQ(demo.error(), "");
   test::TempDir out;
   const std::string trace = out.File("trace.sql");

@@ -186,6 +186,8 @@ TEST_F(OutputFiles, OutputsThatCannotBeOursAreRefusedBeforeAnythingIsWritten) {
       {"--trace-sql the database", "Disco", {"--trace-sql", db}, "--trace-sql"},
       {"the index the database, through a link", "MetaFile", {"--file", Shared("alias")}, "--file"},
       {"--trace-sql the print file", "Disco", {"--trace-sql", base}, "--trace-sql"},
+      {"--trace-wire a FIFO", "Disco", {"--trace-wire", fifo}, "--trace-wire"},
+      {"--trace-wire the database", "Disco", {"--trace-wire", db}, "--trace-wire"},
       {"--file empty", "Disco", {"--file", ""}, "--file"},
       {"--file a folder", "Disco", {"--file", shared_ + "/"}, "--file"},
       {"--file with a newline", "Disco", {"--file", base + "\nX"}, "--file"},

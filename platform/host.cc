@@ -22,6 +22,8 @@ std::FILE* g_trace = nullptr;
 std::atomic<bool> g_tracing_statements{false};
 std::FILE* g_reads = nullptr;  // the trace of every read, guarded by g_mu
 std::atomic<bool> g_tracing_reads{false};
+std::FILE* g_wire = nullptr;  // what the servers received, guarded by g_mu
+std::atomic<bool> g_tracing_wire{false};
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
 
@@ -128,19 +130,42 @@ void TraceStatement(std::string_view utf8) {
   std::fflush(g_trace);
 }
 
-void TraceReadsTo(std::FILE* file) {
+namespace {
+
+// Where a trace goes: its file under g_mu, and whether it is on, readable
+// without the lock.
+void SetTrace(std::FILE*& trace, std::atomic<bool>& on, std::FILE* file) {
   std::lock_guard<std::mutex> lock(g_mu);
-  g_reads = file;
-  g_tracing_reads.store(file != nullptr, std::memory_order_release);
+  trace = file;
+  on.store(file != nullptr, std::memory_order_release);
 }
+
+// One whole line of a trace.
+void WriteTraceLine(std::FILE* const& trace, std::string_view line) {
+  std::lock_guard<std::mutex> lock(g_mu);
+  if (trace == nullptr) return;
+  std::fwrite(line.data(), 1, line.size(), trace);
+  std::fputc('\n', trace);
+}
+
+}  // namespace
+
+void TraceReadsTo(std::FILE* file) { SetTrace(g_reads, g_tracing_reads, file); }
 
 bool TracingReads() { return g_tracing_reads.load(std::memory_order_acquire); }
 
-void TraceRead(std::string_view line) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  if (g_reads == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), g_reads);
-  std::fputc('\n', g_reads);
+void TraceRead(std::string_view line) { WriteTraceLine(g_reads, line); }
+
+void TraceWireTo(std::FILE* file) { SetTrace(g_wire, g_tracing_wire, file); }
+
+bool TracingWire() { return g_tracing_wire.load(std::memory_order_acquire); }
+
+void TraceWire(std::string_view line) {
+  if (TracingWire()) WriteTraceLine(g_wire, line);
+}
+
+void TraceWireStatement(std::string_view utf8) {
+  if (TracingWire()) TraceWire("S\t" + EscapeForTrace(utf8));
 }
 
 std::string EscapeForTrace(std::string_view text) {

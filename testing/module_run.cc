@@ -98,11 +98,13 @@ RunResult RunOnce(bool keep_page_texts) {
   t_texts = keep_page_texts ? &r.page_texts : nullptr;
   const double cpu = CpuSeconds();
   const long trips = platform::ThisThreadRoundTrips();
+  const long server_reads = platform::ThisThreadServerReads();
   const double start = Now();
   EOC01();
   r.seconds = Now() - start;
   r.cpu_seconds = CpuSeconds() - cpu;
   r.round_trips = platform::ThisThreadRoundTrips() - trips;
+  r.server_reads = platform::ThisThreadServerReads() - server_reads;
   t_texts = nullptr;
   // The calling thread's own run: other threads' runs share the globals.
   r.response = host::ThisThreadResponse();

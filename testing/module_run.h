@@ -28,6 +28,7 @@ struct RunResult {
   long pages = 0;                       // pages the preview was given
   long orders = 0;                      // orders the thread's own run reported
   long round_trips = 0;                 // waits for the database's answers
+  long server_reads = 0;                // statements and keyed reads a server answered
   std::vector<std::string> page_texts;  // per page: its texts, one per line
 };
 

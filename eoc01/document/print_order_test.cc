@@ -296,11 +296,12 @@ TEST_P(PrintOrderTest, LookupValuesGoAsTheFieldsHoldThem) {
   EXPECT_EQ(Printed(), std::vector<std::string>{"K1"});
 }
 
-// On a server a line's reads go in two batches, one once its article is
-// read and one once its requisition lines are, the second carrying the
-// next line's lookups; SQLite answers each statement on its own. Either
-// way the statements and their order are those of a run that sends
-// nothing ahead.
+// On a server the reads that follow from an order's row are made ahead,
+// level by level in one batch each (the run's read plan), a line's own
+// reads ahead of it in two batches where they were not, and a read the run
+// already answered goes to no server; SQLite answers each statement on its
+// own. Either way the statements and their order are those of a run that
+// sends nothing ahead.
 TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
   // R3's requisition has three lines; quotation Q3 has two lines, one
   // reaching R3 and one reaching R2, whose requisition has none.
@@ -380,17 +381,18 @@ TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
     long trips_on_server;
     double total;  // each line 1 x 1, read from its own row, not from one looked at ahead
   } const cases[] = {
-      // The order and its lines, the first line's lookups, then two
-      // batches a line; the imputation lines go with the last line's.
-      {"M1", m1, 1 + 1 + 1 + 2 * 3, 3},
-      // Per line: its lookups (the second line's on their own: R2's
-      // requisition has no line to announce them with), its tax rate with
-      // the annex and the quotation, the quotation's lines, R3's lines,
-      // R3's requisitions with R2's lines; then the imputation lines.
-      {"M2", m2, 1 + 1 + 2 * (1 + 1 + 1 + 1 + 1) + 1, 2},
-      // The requisitions of the 64 lines read whole go together, the
-      // other six and the imputation lines each on their own.
-      {"M3", m3, 1 + 1 + 1 + 1 + 1 + 6 + 1, 1},
+      // The order's row, then what follows from it, level by level, each
+      // level one batch: its lines, imputation lines, parties and annex;
+      // the lines' units, articles and origins; the tax rates and R3's
+      // requisition. The run's own statements are then all answered.
+      {"M1", m1, 1 + 3, 3},
+      // The same levels, then the quotation's lines a level further and
+      // R2's lines a fourth (the rest was read for M1).
+      {"M2", m2, 1 + 4, 2},
+      // The two levels of the order; R7's 70 lines are more than a read
+      // made ahead keeps, so the run's own read of them goes, and then R7's
+      // requisition once for all of them.
+      {"M3", m3, 1 + 2 + 1 + 1, 1},
   };
   test::OpenRun open;
   for (const Case& c : cases) {

@@ -13,6 +13,7 @@
 #include "eoc01/selection/order_selection.h"
 #include "eoc01/state/host_globals.h"
 #include "eoc01/statements/end_asked.h"
+#include "eoc01/statements/read_plan.h"
 #include "eoc01/statements/rows.h"
 
 namespace eoc01 {
@@ -67,6 +68,7 @@ void OpenTables(RunState& run) {
   tables.PRO.access().UseFile(2);
   tables.WDUM.access().UseFile(2);
   run.tables_open = 1;
+  PlanRunReads(run.statements());
 }
 
 void OpenWindowAndReport(RunState& run) {
@@ -128,6 +130,7 @@ void EndRun(RunState& run) {
     tables.OCP.relate().Close(0);
     tables.ART.relate().Close(0);
     tables.IPF.relate().Close(0);
+    EndReadPlan();
   }
   host::SetRunResponse(static_cast<host::Byte>(run.run_response != 0 ? run.run_response : 2));
   throw ExitPoint{};

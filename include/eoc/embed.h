@@ -26,6 +26,7 @@ using platform::MakeQtUi;
 using platform::MakeUnattendedUi;
 using platform::TraceReadsTo;
 using platform::TraceStatementsTo;
+using platform::TraceWireTo;
 using platform::UiBackend;
 using platform::UnattendedAnswers;
 using platform::UseDatabase;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -163,6 +164,38 @@ struct EOC_API Tables {
 
 // The calling thread's run only.
 EOC_API Tables& ThreadTables();
+
+// A read the run makes for each row of a result of `from`: the statement
+// of `pieces`, each fixed text followed by a value written as FNSQLFMT
+// writes it (the row's text field `column`, or `value` where `column` is
+// null), then `tail`, its trailing blanks dropped, run on a table of `to`.
+// The driver may make such reads ahead of the run, for many rows at once,
+// and answer the run's own statements from them; what the run sends and
+// sees stays the same.
+struct PlannedRead {
+  struct Piece {
+    const char* text;    // null: no more pieces
+    const char* column;  // a text field of `from`; null: `value`
+    std::string_view value;
+  };
+  // Only for rows that come from a row of `table` (the row itself, or one
+  // of the results that follow from it) whose text field `column` holds
+  // `equals`, trailing blanks aside; `table` null: for every row.
+  struct When {
+    const TableDecl* table;
+    const char* column;
+    const char* equals;
+  };
+  const TableDecl* from;
+  const TableDecl* to;
+  Piece pieces[3];
+  const char* tail;
+  When when;
+};
+// The reads that follow from which rows in the calling thread's runs from
+// now on (empty: none); the values are copied. The calling thread's run
+// only.
+EOC_API void PlanReads(std::span<const PlannedRead> plan);
 
 // The calling thread's last table operation (a statement run or refused, a
 // keyed read, a read-next, a file manager prepared): ok when it succeeded;

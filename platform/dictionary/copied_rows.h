@@ -21,6 +21,8 @@ class CopiedRows final : public Statement {
   // Drops every row (the storage is kept for the next result).
   void Clear();
   std::size_t size() const { return rows_; }
+  // The memory its rows take, about.
+  std::size_t bytes() const { return bytes_.size() + cells_.size() * sizeof(Cell); }
   // Rows after the current one.
   std::size_t left() const { return current_ == kBeforeFirst ? rows_ : rows_ - current_ - 1; }
   // Where the reading stands, to come back to after looking further on.

@@ -54,14 +54,23 @@ class BoundValues final : public Statement {
   Status status_;
 };
 
+std::string KeyedReadLine(const host::TableDecl& table, const host::KeyDecl& key,
+                          const unsigned char* record) {
+  BoundValues values;
+  BindKey(table, key, record, values);
+  return values.Line(KeyedSelectText(table, key));
+}
+
 }  // namespace
 
 void TraceKeyedRead(const host::TableDecl& table, const host::KeyDecl& key,
                     const unsigned char* record) {
-  if (!TracingReads()) return;
-  BoundValues values;
-  BindKey(table, key, record, values);
-  TraceRead(values.Line(KeyedSelectText(table, key)));
+  if (TracingReads()) TraceRead(KeyedReadLine(table, key, record));
+}
+
+void TraceKeyedWire(const host::TableDecl& table, const host::KeyDecl& key,
+                    const unsigned char* record) {
+  if (TracingWire()) TraceWire(KeyedReadLine(table, key, record));
 }
 
 }  // namespace eoc::platform

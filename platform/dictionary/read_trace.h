@@ -9,5 +9,8 @@ namespace eoc::platform {
 // of the trace; nothing when that trace is off.
 void TraceKeyedRead(const host::TableDecl& table, const host::KeyDecl& key,
                     const unsigned char* record);
+// The same line in the trace of what the server received.
+void TraceKeyedWire(const host::TableDecl& table, const host::KeyDecl& key,
+                    const unsigned char* record);
 
 }  // namespace eoc::platform

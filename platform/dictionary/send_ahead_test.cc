@@ -10,20 +10,18 @@
 #include <vector>
 
 #include "eoc/tables.h"
+#include "platform/dictionary/city_statements.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::host {
 namespace {
 
-constexpr const char* kCity1 = "SELECT * FROM CIU  WHERE  CODIGO =  '05001'";
-constexpr const char* kCity2 = "SELECT * FROM CIU  WHERE  CODIGO =  '11001'";
-constexpr const char* kAnnex = "SELECT * FROM ANX  WHERE  ANEXO =  'A2'";
-constexpr const char* kRefused = "SELECT * FROM CIU  WHERE  NO_HAY =  'x'";
+using namespace test_statements;  // NOLINT(google-build-using-namespace): the fixture's texts
+
 // Prepares as a shape, but its value fails when the statement runs.
 constexpr const char* kBadValue =
     "SELECT * FROM CIU  WHERE  CODIGO = '1' OR CAST('abc' AS INTEGER) = 1";
-constexpr const char* kAllCities = "SELECT * FROM CIU ORDER BY CODIGO";
 
 class SendAheadTest : public test::OnEachDatabase {
  protected:

@@ -54,6 +54,8 @@ bool Session::OneConnection() { return g_one_connection.load(std::memory_order_a
 
 long ThisThreadRoundTrips() { return Session::Current().round_trips(); }
 
+long ThisThreadServerReads() { return Session::Current().server_reads(); }
+
 Session::~Session() { Close(); }
 
 void Session::SyncWithChoice() {
@@ -167,18 +169,38 @@ void Session::SendNoted() {
   noted_.clear();
   std::vector<std::string> texts;
   texts.reserve(batch.size());
-  for (const Noted& n : batch) texts.push_back(n.text);
-  Connection* db = nullptr;
-  if (!Borrow(db).ok()) return;
-  std::vector<std::unique_ptr<Statement>> results;
-  if (!db->SendAll(texts, results)) {
-    GiveBack(db);
-    return;
+  // A text sent once is answered once: the ones after it in the batch are
+  // read from the run's answers by their turn (or, where the first one's
+  // result was not kept, sent on their own then).
+  std::set<std::string> keys;
+  std::string key;
+  for (Noted& n : batch) {
+    if (Caching() && ResultCache::OnlyReads(n.text)) {
+      ResultCache::StatementKey(n.text, key);
+      n.answered = answers_.Find(key) != nullptr || !keys.insert(key).second;
+    }
+    if (!n.answered) texts.push_back(n.text);
   }
-  for (const std::string& t : texts) TraceStatement(t);
-  CountRoundTrip();
+  Connection* db = nullptr;
+  std::vector<std::unique_ptr<Statement>> results;
+  if (!texts.empty()) {
+    if (!Borrow(db).ok()) return;
+    if (!db->SendAll(texts, results)) {
+      GiveBack(db);
+      return;
+    }
+    if (TracingWire()) TraceWire("P\t" + std::to_string(texts.size()));
+    for (const std::string& t : texts) TraceWireStatement(t);
+    CountRoundTrip();
+    CountServerReads(static_cast<long>(texts.size()));
+  }
+  for (const Noted& n : batch) TraceStatement(n.text);
+  sent_results_.clear();
+  sent_results_.resize(batch.size());
+  for (std::size_t i = 0, sent = 0; i < batch.size(); ++i) {
+    if (!batch[i].answered) sent_results_[i] = std::move(results[sent++]);
+  }
   sent_ = std::move(batch);
-  sent_results_ = std::move(results);
   next_sent_ = 0;
   sent_on_ = db;
   drop_sent_ = false;
@@ -197,27 +219,35 @@ void Session::DropSent() {
 }
 
 std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::string_view utf8,
-                                              Connection*& on) {
+                                              Connection*& on, bool& traced) {
   auto is = [&](const Noted& n) { return n.table == table && n.text == utf8; };
-  if (!sent_on_ && !noted_.empty()) {
+  if (sent_.empty() && !noted_.empty()) {
     if (is(noted_.front())) {
       SendNoted();
     } else {
       noted_.clear();
     }
   }
-  if (!sent_on_) return nullptr;
-  std::size_t users = 0;
+  if (sent_.empty()) return nullptr;
+  std::size_t users = 1;
   for (const Pooled& p : pool_) {
-    if (p.connection.get() == sent_on_) users = static_cast<std::size_t>(p.users);
+    if (sent_on_ && p.connection.get() == sent_on_) users = static_cast<std::size_t>(p.users);
   }
   // On one connection every result is read whole before the next statement:
   // none of the pipeline's is open.
   if (OneConnection()) users = 1;
+  const bool next = next_sent_ < sent_.size() && is(sent_[next_sent_]);
+  // An answered one was never sent: it waits for nothing before it.
+  if (next && sent_[next_sent_].answered) {
+    ++next_sent_;
+    traced = true;
+    if (next_sent_ == sent_.size()) DropSent();
+    return nullptr;
+  }
   // The next result can be read only when the one before it is over. A
   // pipeline whose connection broke gives no more: what was sent on it goes
   // again in its turn, on a connection made anew, as one statement would.
-  if (next_sent_ < sent_.size() && is(sent_[next_sent_]) && users == 1 && !sent_on_->Broken()) {
+  if (next && users == 1 && !sent_on_->Broken()) {
     std::unique_ptr<Statement> st = std::move(sent_results_[next_sent_++]);
     on = sent_on_;
     for (Pooled& p : pool_) {
@@ -259,11 +289,12 @@ void Session::RelationOpened() {
   if (relations_open_++ == 0) {
     told_this_run_.clear();
     unusable_rows_this_run_ = 0;
+    answers_.Clear();
   }
 }
 
 void Session::RelationClosed() {
-  if (relations_open_ > 0) --relations_open_;
+  if (relations_open_ > 0 && --relations_open_ == 0) answers_.Clear();
 }
 
 void Session::ReportReplacedCharacters() {
@@ -297,6 +328,7 @@ void Session::ReportUnreadableValue(std::string_view column, std::string_view te
 }
 
 void Session::Close() {
+  answers_.Clear();
   noted_.clear();
   sent_.clear();
   for (auto& r : sent_results_) r.reset();
@@ -323,6 +355,8 @@ Tables& ThreadTables() {
 }
 
 const Status& LastError() { return platform::Session::Current().last_error(); }
+
+void PlanReads(std::span<const PlannedRead> plan) { platform::Session::Current().plan().Set(plan); }
 const char* BackEndError() { return platform::Session::Current().back_end_error().c_str(); }
 
 }  // namespace eoc::host

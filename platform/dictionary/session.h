@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "eoc/host_api/connection.h"
+#include "platform/dictionary/read_plan.h"
+#include "platform/dictionary/result_cache.h"
 
 namespace eoc::host {
 class TableState;
@@ -57,8 +59,24 @@ class Session {
   bool SendsAhead() const { return !(main_ && main_->dialect() == Dialect::kSqlite); }
   // The result of `utf8` on `table` when it was sent ahead, with the
   // connection it came on (to give back like a borrowed one); null when not.
+  // `traced` is set when the statement was noted and traced with the others
+  // but not sent, the run's answers holding its result.
   std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,
-                                       Connection*& on);
+                                       Connection*& on, bool& traced);
+
+  // The answers of this run's reads (ResultCache), while a run is open on a
+  // server: there every read saved is a wait saved. On SQLite the file
+  // answers at once.
+  bool Caching() const {
+    return relations_open_ > 0 && main_ && main_->dialect() == Dialect::kPostgres;
+  }
+  ResultCache& answers() { return answers_; }
+  // The reads the run said follow from which rows (host::PlanReads).
+  ReadPlan& plan() { return plan_; }
+  // One more statement or keyed read the server answered
+  // (ThisThreadServerReads).
+  void CountServerReads(long n = 1) { server_reads_ += n; }
+  long server_reads() const { return server_reads_; }
 
   // One more wait for the database's answer (ThisThreadRoundTrips).
   void CountRoundTrip() { ++round_trips_; }
@@ -121,10 +139,15 @@ class Session {
   struct Noted {
     host::TableState* table;
     std::string text;
+    bool answered = false;  // not sent: the run's answers hold its result
   };
   long round_trips_ = 0;
+  long server_reads_ = 0;
+  ResultCache answers_;
+  ReadPlan plan_;
   std::vector<Noted> noted_;  // to send ahead, not yet sent
-  // Sent ahead and waiting, in order, on sent_on_ (which they hold once).
+  // Sent ahead and waiting, in order, on sent_on_ (which they hold once);
+  // sent_on_ is null when every one of them was answered.
   std::vector<Noted> sent_;
   std::vector<std::unique_ptr<Statement>> sent_results_;
   std::size_t next_sent_ = 0;

@@ -9,6 +9,7 @@
 #include "eoc/tables.h"
 #include "platform/dictionary/fill_faults.h"
 #include "platform/dictionary/read_trace.h"
+#include "platform/dictionary/result_cache.h"
 #include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/session.h"
 #include "platform/dictionary/table_state.h"
@@ -77,40 +78,84 @@ void ReadFailed(const Table& t, const char* text, std::string_view reason) {
   s.ReportReadFailure(TableNamed(t), local);
 }
 
-int ReadByKey(Table& t, const KeyDecl& key) {
+// Fills the record from the row a keyed read found (`row`, on it).
+int FillByKey(Table& t, TableState::Keyed& keyed, const Statement& row) {
   Session& s = Session::Current();
-  Connection* db = nullptr;
-  if (Status st = s.Main(db); !st.ok()) {
-    ReadFailed(t, kNoConnection, st.message());
-    return kFailed;
-  }
-  TableState::Keyed* keyed = nullptr;
-  if (Status st = t.state()->KeyedRead(*db, t.decl(), key, keyed); !st.ok()) {
+  if (Status st = keyed.columns.mapped() ? Status::Ok() : keyed.columns.Map(t.decl(), row);
+      !st.ok()) {
     ReadFailed(t, kReadFailed, st.message());
     return kFailed;
   }
-  Statement& read = *keyed->read;
-  platform::BindKey(t.decl(), key, t.buffer(), read);
+  Fill(t, keyed.columns, row, 1);
+  s.ClearError();
+  return kRead;
+}
+
+// The keyed read of `key` on the main connection, ready to be bound.
+bool ReadyByKey(Table& t, const KeyDecl& key, Connection*& db, TableState::Keyed*& keyed) {
+  Session& s = Session::Current();
+  if (Status st = s.Main(db); !st.ok()) {
+    ReadFailed(t, kNoConnection, st.message());
+    return false;
+  }
+  if (Status st = t.state()->KeyedRead(*db, t.decl(), key, keyed); !st.ok()) {
+    ReadFailed(t, kReadFailed, st.message());
+    return false;
+  }
+  return true;
+}
+
+int ReadByKey(Table& t, const KeyDecl& key) {
+  Session& s = Session::Current();
+  Connection* db = nullptr;
+  TableState::Keyed* keyed = nullptr;
+  if (!ReadyByKey(t, key, db, keyed)) return kFailed;
   platform::TraceKeyedRead(t.decl(), key, t.buffer());
-  s.CountRoundTrip();
+  const bool caching = s.Caching();
+  thread_local std::string answer_key;
+  if (caching) {
+    platform::ResultCache::KeyedKey(t.decl(), key, t.buffer(), answer_key);
+    if (platform::CopiedRows* answer = s.answers().Find(answer_key)) {
+      int result = kNone;
+      if (!answer->Step()) {
+        s.SetError(NoRowWithTheKey());
+      } else {
+        result = FillByKey(t, *keyed, *answer);
+      }
+      answer->Reset();
+      return result;
+    }
+  }
+  thread_local platform::CopiedRows found;
+  found.Clear();
   int result = kRead;
-  if (read.Step()) {
-    if (Status st = keyed->columns.mapped() ? Status::Ok() : keyed->columns.Map(t.decl(), read);
-        !st.ok()) {
-      ReadFailed(t, kReadFailed, st.message());
+  for (bool again = true;; again = false) {
+    Statement& read = *keyed->read;
+    platform::BindKey(t.decl(), key, t.buffer(), read);
+    platform::TraceKeyedWire(t.decl(), key, t.buffer());
+    s.CountRoundTrip();
+    s.CountServerReads();
+    if (read.Step()) {
+      result = FillByKey(t, *keyed, read);
+      if (result == kRead && caching) found.Append(read);
+    } else if (!read.status().ok()) {
+      // A link lost on the way: the read is made again, once, on a
+      // connection made anew.
+      if (again && db->Broken()) {
+        read.Reset();
+        if (!ReadyByKey(t, key, db, keyed)) return kFailed;
+        continue;
+      }
+      ReadFailed(t, kReadFailed, read.status().message());
       result = kFailed;
     } else {
-      Fill(t, keyed->columns, read, 1);
-      s.ClearError();
+      s.SetError(NoRowWithTheKey());
+      result = kNone;
     }
-  } else if (!read.status().ok()) {
-    ReadFailed(t, kReadFailed, read.status().message());
-    result = kFailed;
-  } else {
-    s.SetError(NoRowWithTheKey());
-    result = kNone;
+    read.Reset();
+    break;
   }
-  read.Reset();
+  if (caching && result != kFailed) s.answers().Keep(answer_key, found);
   return result;
 }
 
@@ -127,6 +172,66 @@ bool ReadWhole(Statement& rows, TableState& state) {
   } while (rows.Step());
   state.ahead_end = rows.status();
   return true;
+}
+
+// Orders planned ahead at a time: their reads, level by level, go in a
+// few pipelines, and their answers stay among the run's until used.
+constexpr std::size_t kPlannedRows = 64;
+
+// Reads ahead what the run's plan says follows from the next window of
+// rows of `t` not yet planned for, once the run reaches it.
+void PlanAhead(Table& t) {
+  Session& s = Session::Current();
+  TableState& st = *t.state();
+  if (!s.plan().Follows(t.decl())) return;
+  const std::size_t handed = st.ahead.size() - st.ahead.left();
+  if (handed < st.planned) return;
+  s.plan().ReadAhead(s, t.decl(), st.ahead, kPlannedRows);
+  st.planned = handed + kPlannedRows;
+}
+
+// A streamed result whose rows the plan follows is read a window at a time
+// into the look-ahead, so that the reads of its next rows can be made
+// together. False when nothing more came.
+bool ReadNextWindow(Table& t) {
+  Session& s = Session::Current();
+  TableState& st = *t.state();
+  if (!st.rows || !s.Caching() || !s.plan().Follows(t.decl())) return false;
+  st.ahead.Clear();
+  st.planned = 0;
+  if (st.row_pending) {
+    st.ahead.Append(*st.rows);
+    st.row_pending = false;
+  }
+  while (st.ahead.size() < kReadAheadRows && st.rows->Step()) st.ahead.Append(*st.rows);
+  if (st.ahead.size() < kReadAheadRows) {
+    // The result ended: it is all in the look-ahead now.
+    st.ahead_end = st.rows->status();
+    st.rows.reset();
+    s.GiveBack(st.rows_connection);
+    st.rows_connection = nullptr;
+  }
+  PlanAhead(t);
+  return st.ahead.size() > 0;
+}
+
+// The statement's rows are those the run read for it before.
+void RunAnswered(Table& t, const platform::CopiedRows& answer) {
+  Session& s = Session::Current();
+  TableState& st = *t.state();
+  st.ahead = answer;
+  st.ahead_end = Status::Ok();
+  if (st.ahead.Step()) {
+    Status mapped = st.columns.Map(t.decl(), st.ahead);
+    st.ahead.Reset();
+    if (!mapped.ok()) {
+      st.EndRows();
+      s.SetError(Status::Database(kStatementRefused), Local(mapped.message()));
+      platform::CountStatementRefused();
+      return;
+    }
+  }
+  s.ClearError();
 }
 
 }  // namespace
@@ -156,18 +261,37 @@ void Table::RunStatement(std::string_view sql) {
   text.clear();
   platform::AppendUtf8From1252(text, sql);
   Connection* db = nullptr;
-  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db);
-  Status st;
-  if (!rows) {
+  bool traced = false;
+  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db, traced);
+  // Only what reads is kept; anything else may change what was read.
+  const bool reads = platform::ResultCache::OnlyReads(text);
+  if (!reads) s.answers().Clear();
+  thread_local std::string answer_key;
+  if (reads) platform::ResultCache::StatementKey(text, answer_key);
+  if (!rows && reads && s.Caching()) {
+    if (const platform::CopiedRows* answer = s.answers().Find(answer_key)) {
+      if (!traced) platform::TraceStatement(text);
+      RunAnswered(*this, *answer);
+      return;
+    }
+  }
+  // Sends the text on its own.
+  auto send = [&](Status& st) {
     if (Status b = s.Borrow(db); !b.ok()) {
       s.SetError(Status::Database(kNoConnection), Local(b.message()));
       platform::CountStatementRefused();
-      return;
+      return false;
     }
-    platform::TraceStatement(text);
+    if (!traced) platform::TraceStatement(text);
+    traced = true;
+    platform::TraceWireStatement(text);
     s.CountRoundTrip();
+    s.CountServerReads();
     st = db->Query(text, rows);
-  }
+    return true;
+  };
+  Status st;
+  if (!rows && !send(st)) return;
   // The first row is read at once: the database says now whether the
   // statement ran, and the row waits for the first Next(). Its columns say
   // which field each fills; a result that lacks a field's column is refused
@@ -176,6 +300,17 @@ void Table::RunStatement(std::string_view sql) {
   if (st.ok()) {
     first_row = rows->Step();
     if (!first_row) st = rows->status();
+  }
+  // A link lost on the way: the statement goes again, once, on a
+  // connection made anew.
+  if (!st.ok() && db->Broken()) {
+    rows.reset();
+    s.GiveBack(db);
+    if (!send(st)) return;
+    if (st.ok()) {
+      first_row = rows->Step();
+      if (!first_row) st = rows->status();
+    }
   }
   if (first_row) {
     if (Status mapped = state_->columns.Map(decl_, *rows); !mapped.ok()) {
@@ -191,14 +326,19 @@ void Table::RunStatement(std::string_view sql) {
       platform::CountStatementRefused();
       return;
     }
+    if (reads && s.Caching()) s.answers().Keep(answer_key, platform::CopiedRows());
   } else if (db->dialect() == platform::Dialect::kPostgres && ReadWhole(*rows, *state_)) {
     rows.reset();
     s.GiveBack(db);
+    if (reads && s.Caching() && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows)
+      s.answers().Keep(answer_key, state_->ahead);
   } else {
     state_->rows = std::move(rows);
     state_->rows_connection = db;
     state_->row_pending = true;
   }
+  state_->planned = 0;
+  if (s.Caching()) PlanAhead(*this);
   s.ClearError();
 }
 
@@ -268,7 +408,9 @@ int Table::Access::UseFile(int) {
   Status found = s.Main(db);
   if (found.ok()) {
     std::unique_ptr<Statement> probe;
-    found = db->Query("SELECT * FROM " + std::string(t_.decl().label) + " WHERE 1 = 0", probe);
+    const std::string text = "SELECT * FROM " + std::string(t_.decl().label) + " WHERE 1 = 0";
+    platform::TraceWireStatement(text);
+    found = db->Query(text, probe);
     if (found.ok() && !probe->Step()) found = probe->status();
   }
   if (!found.ok()) {
@@ -305,6 +447,8 @@ int Table::Access::Next() {
     s.SetError(NoMoreRows());
     return kNone;
   };
+  if (st.ahead.left() == 0) ReadNextWindow(t_);
+  if (s.Caching()) PlanAhead(t_);
   if (st.ahead.Step()) {
     Fill(t_, st.columns, st.ahead, ++st.row_number);
     NoteOrderCount(t_);

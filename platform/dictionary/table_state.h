@@ -50,6 +50,8 @@ class TableState {
   // Which column fills each field, for the current result.
   platform::ColumnMap columns;
   long row_number = 0;  // rows of the current result handed out so far
+  // Rows of `ahead` whose planned reads were made (ReadPlan).
+  std::size_t planned = 0;
   bool probed = false;  // the table was found in this connection's database
   int relations_open = 0;
   bool prepared = false;

@@ -209,6 +209,7 @@ Status CheckRunOutputs(const RunOutputs& r) {
   }
   if (!r.trace_file.empty()) outputs.push_back({"--trace-sql", r.trace_file});
   if (!r.reads_file.empty()) outputs.push_back({"--trace-reads", r.reads_file});
+  if (!r.wire_file.empty()) outputs.push_back({"--trace-wire", r.wire_file});
   return platform::Check(platform::InputsOf(r.db_url, r.module_file), outputs);
 }
 

@@ -10,6 +10,7 @@
 #include "eoc/host_api/windows1252.h"
 #include "eoc/services.h"
 #include "platform/dictionary/session.h"
+#include "platform/settings/sql_literal.h"
 
 namespace eoc::host {
 namespace {
@@ -92,3 +93,15 @@ std::size_t FNSQLFMT(std::string_view value, char* out, std::size_t capacity) {
 }
 
 }  // namespace eoc::host
+
+namespace eoc::platform {
+
+bool AppendSqlLiteral(std::string_view value, std::string& out) {
+  if (!host::CheckLiteral(value).ok()) return false;
+  const std::size_t at = out.size();
+  out.resize(at + 2 * value.size() + 2);
+  out.resize(at + host::WriteLiteral(value, out.data() + at, out.size() - at));
+  return true;
+}
+
+}  // namespace eoc::platform

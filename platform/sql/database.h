@@ -26,6 +26,11 @@ void TraceStatement(std::string_view utf8);
 bool TracingReads();
 void TraceRead(std::string_view line);
 std::string EscapeForTrace(std::string_view text);
+// The trace of what the servers received (TraceWireTo): whether it is on,
+// one whole line of it, and a statement text as one.
+bool TracingWire();
+void TraceWire(std::string_view line);
+void TraceWireStatement(std::string_view utf8);
 
 // Opens a connection; a SQLite file is created only when `create` is true.
 Status OpenConnection(std::string_view url, bool create, std::unique_ptr<class Connection>& out);

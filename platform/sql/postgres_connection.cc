@@ -262,6 +262,7 @@ class PgStatement final : public Statement {
     batch_.reset();
     started_ = false;
     TraceStatement(sql_);
+    TraceWireStatement(sql_);
     return Step();
   }
 

@@ -67,11 +67,21 @@ EOC_API void TraceStatementsTo(std::FILE* file);
 // The benchmarks replay the run's real statement stream from it.
 // Before any run starts.
 EOC_API void TraceReadsTo(std::FILE* file);
+// What the database servers actually received, in the order sent, one per
+// line (nullptr: no trace), in the form of TraceReadsTo: reads the run had
+// already answered are not there; "P<TAB>N" comes before N statements sent
+// together in one batch.
+// Before any run starts.
+EOC_API void TraceWireTo(std::FILE* file);
 
 // How often the calling thread has waited for the database to answer its
 // tables' statements and keyed reads: each statement run on its own, each
 // keyed read and each batch of statements sent ahead together counts once.
 // Any thread; each reads its own.
 EOC_API long ThisThreadRoundTrips();
+// How many of the calling thread's statements and keyed reads went to the
+// server (the others were answered by the run's earlier answers).
+// Any thread; each reads its own.
+EOC_API long ThisThreadServerReads();
 
 }  // namespace eoc::platform

@@ -69,6 +69,7 @@ struct RunOutputs {
   std::string destination;             // "Disco" (a print file), "MetaFile" (page images and index)
   std::string file_base;               // the device answer's file base (Windows-1252)
   std::string trace_file, reads_file;  // TraceStatementsTo, TraceReadsTo; empty: none
+  std::string wire_file;               // TraceWireTo; empty: none
 };
 EOC_API Status CheckRunOutputs(const RunOutputs& outputs);
 

@@ -1,0 +1,181 @@
+#include "platform/dictionary/read_plan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dictionary/fill_faults.h"
+#include "platform/dictionary/result_cache.h"
+#include "platform/dictionary/row_mapping.h"
+#include "platform/dictionary/session.h"
+#include "platform/runtime/windows1252_into.h"
+#include "platform/settings/sql_literal.h"
+#include "platform/sql/database.h"
+
+namespace eoc::platform {
+namespace {
+
+// Levels of reads that follow one another at most (a quotation's chain is
+// the deepest: lines, quotation, its lines, their requisition lines, those
+// lines' requisitions).
+constexpr int kMaxLevels = 8;
+// Rows of a planned result kept at most, as many as a statement reads whole.
+constexpr std::size_t kKeptRows = 64;
+// Reads in one pipeline at most.
+constexpr std::size_t kMaxBatch = 4096;
+
+int FieldNamed(const host::TableDecl& decl, const char* name) {
+  for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+    if (std::strcmp(decl.fields[i].name, name) == 0 &&
+        decl.fields[i].kind == host::ValueKind::kText)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void ReadPlan::Set(std::span<const host::PlannedRead> plan) {
+  entries_.clear();
+  for (const host::PlannedRead& p : plan) {
+    Entry e{p.from, p.to, {}, p.tail ? p.tail : ""};
+    bool usable = p.from && p.to;
+    for (const host::PlannedRead::Piece& piece : p.pieces) {
+      if (piece.text == nullptr) break;
+      Piece made{piece.text, -1, std::string(piece.value)};
+      if (piece.column) {
+        made.field = FieldNamed(*p.from, piece.column);
+        usable = usable && made.field >= 0;
+      }
+      e.pieces.push_back(std::move(made));
+    }
+    if (p.when.table) {
+      e.when_table = p.when.table;
+      e.when_field = p.when.column ? FieldNamed(*p.when.table, p.when.column) : -1;
+      e.when_equals = p.when.equals ? p.when.equals : "";
+      usable = usable && e.when_field >= 0;
+    }
+    // A plan that names a column its table lacks is left out, not guessed.
+    if (usable) entries_.push_back(std::move(e));
+  }
+}
+
+bool ReadPlan::Holds(const Entry& e, const Root& root) const {
+  if (!e.when_table) return true;
+  if (!root) return false;
+  const host::FieldDecl& f = e.when_table->fields[static_cast<std::size_t>(e.when_field)];
+  const char* text = reinterpret_cast<const char*>(root->data() + f.offset);
+  return host::SameText(std::string_view(text, strnlen(text, f.size)), e.when_equals);
+}
+
+bool ReadPlan::Follows(const host::TableDecl& from) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return e.from == &from; });
+}
+
+void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& rows,
+                     std::size_t count, const Root& root, Batch& batch) {
+  if (!Follows(decl)) return;
+  // The rows of a table the conditions look at are the root of what
+  // follows from them.
+  const bool is_root = std::any_of(entries_.begin(), entries_.end(),
+                                   [&](const Entry& e) { return e.when_table == &decl; });
+  const std::size_t at = rows.position();
+  std::vector<unsigned char> record(decl.record_size);
+  ColumnMap map;
+  std::string local, key;
+  for (std::size_t n = 0; n < count && rows.Step(); ++n) {
+    if (!map.Map(decl, rows).ok()) break;
+    FillFaults quiet;
+    FillRecord(decl, map, record.data(), rows, quiet);
+    const Root row_root =
+        is_root ? std::make_shared<const std::vector<unsigned char>>(record) : root;
+    for (const Entry& e : entries_) {
+      if (e.from != &decl || !Holds(e, row_root)) continue;
+      local.clear();
+      bool made = true;
+      for (const Piece& p : e.pieces) {
+        local += p.text;
+        std::string_view value = p.value;
+        if (p.field >= 0) {
+          const host::FieldDecl& f = decl.fields[static_cast<std::size_t>(p.field)];
+          const char* text = reinterpret_cast<const char*>(record.data() + f.offset);
+          value = std::string_view(text, strnlen(text, f.size));
+        }
+        made = made && AppendSqlLiteral(value, local);
+      }
+      local += e.tail;
+      while (!local.empty() && local.back() == ' ') local.pop_back();
+      if (!made) continue;
+      std::string utf8;
+      AppendUtf8From1252(utf8, local);
+      ResultCache::StatementKey(utf8, key);
+      if (session.answers().Find(key) != nullptr || !batch.seen.insert(key).second) continue;
+      batch.texts.push_back(std::move(utf8));
+      batch.to.push_back(e.to);
+      batch.keys.push_back(key);
+      batch.roots.push_back(row_root);
+    }
+  }
+  rows.MoveTo(at);
+}
+
+void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRows& rows,
+                         std::size_t count) {
+  std::vector<Source> level;
+  Batch batch;
+  Texts(session, from, rows, count, nullptr, batch);
+  for (int depth = 0; depth < kMaxLevels && !batch.texts.empty(); ++depth) {
+    std::vector<std::string>& texts = batch.texts;
+    if (texts.size() > kMaxBatch) {
+      texts.resize(kMaxBatch);
+      batch.to.resize(kMaxBatch);
+      batch.keys.resize(kMaxBatch);
+      batch.roots.resize(kMaxBatch);
+    }
+    Connection* db = nullptr;
+    std::vector<std::unique_ptr<Statement>> results;
+    if (!session.Borrow(db).ok()) return;
+    if (!db->SendAll(texts, results)) {
+      session.GiveBack(db);
+      return;
+    }
+    if (TracingWire()) TraceWire("P\t" + std::to_string(texts.size()));
+    for (const std::string& t : texts) TraceWireStatement(t);
+    session.CountRoundTrip();
+    session.CountServerReads(static_cast<long>(texts.size()));
+    // Every result read in order; those read whole and without a failure
+    // are kept, and lead to the next level.
+    level.clear();
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      Statement& r = *results[i];
+      Source source{batch.to[i], {}, batch.roots[i]};
+      bool whole = true;
+      while (whole && r.Step()) {
+        if (source.rows.size() == kKeptRows) {
+          whole = false;
+        } else {
+          source.rows.Append(r);
+        }
+      }
+      const bool failed = !r.status().ok();
+      whole = whole && !failed;
+      results[i].reset();
+      if (failed) {
+        // After a refusal the server skips the rest of the pipeline: those
+        // are dropped unread, never sent again from here (the run's own
+        // statements go in their turn).
+        for (auto& rest : results) rest.reset();
+        level.clear();
+        break;
+      }
+      if (!whole) continue;
+      session.answers().Keep(batch.keys[i], source.rows);
+      if (source.rows.size() > 0 && Follows(*source.decl)) level.push_back(std::move(source));
+    }
+    session.GiveBack(db);
+    batch.Clear();
+    for (Source& s : level) Texts(session, *s.decl, s.rows, s.rows.size(), s.root, batch);
+  }
+}
+
+}  // namespace eoc::platform

@@ -1,0 +1,80 @@
+// Reads made ahead of a run from the plan it gave (host::PlanReads): once
+// rows of a table are read, the reads that follow from them are sent
+// together in one pipeline and their results kept among the run's answers;
+// the rows of those results lead to the next level, and so on. The run's
+// own statements are then answered from what was read. A planned read that
+// fails, or whose result is longer than what is kept, is dropped: the run's
+// own statement goes to the server in its turn, as without the plan.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "eoc/tables.h"
+#include "platform/dictionary/copied_rows.h"
+
+namespace eoc::platform {
+
+class Session;
+
+class ReadPlan {
+ public:
+  void Set(std::span<const host::PlannedRead> plan);
+  // True when some read follows from rows of `from`.
+  bool Follows(const host::TableDecl& from) const;
+  // Reads ahead, level by level, what follows from `count` rows of `rows`
+  // (a result of `from`) after its current row; `rows` is left where it was.
+  void ReadAhead(Session& session, const host::TableDecl& from, CopiedRows& rows,
+                 std::size_t count);
+
+ private:
+  struct Piece {
+    std::string text;
+    int field = -1;  // of `from`; -1: `value`
+    std::string value;
+  };
+  // The record of the row a read comes from, as the plan's conditions see it.
+  using Root = std::shared_ptr<const std::vector<unsigned char>>;
+  struct Entry {
+    const host::TableDecl* from;
+    const host::TableDecl* to;
+    std::vector<Piece> pieces;
+    std::string tail;
+    const host::TableDecl* when_table = nullptr;
+    int when_field = -1;
+    std::string when_equals;
+  };
+  struct Source {
+    const host::TableDecl* decl;
+    CopiedRows rows;
+    Root root;
+  };
+  // What the reads made of the next `count` rows of a result find out.
+  struct Batch {
+    std::vector<std::string> texts;  // UTF-8
+    std::vector<const host::TableDecl*> to;
+    std::vector<std::string> keys;
+    std::vector<Root> roots;
+    std::set<std::string> seen;
+    void Clear() {
+      texts.clear();
+      to.clear();
+      keys.clear();
+      roots.clear();
+      seen.clear();
+    }
+  };
+  bool Holds(const Entry& e, const Root& root) const;
+  // The texts that follow from `count` rows of `rows` (of `decl`) after its
+  // current row, not answered yet and not in `batch` already; `root` is
+  // the row those rows come from (null: each row is its own).
+  void Texts(Session& session, const host::TableDecl& decl, CopiedRows& rows, std::size_t count,
+             const Root& root, Batch& batch);
+
+  std::vector<Entry> entries_;
+};
+
+}  // namespace eoc::platform

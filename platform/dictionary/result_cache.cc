@@ -1,0 +1,110 @@
+#include "platform/dictionary/result_cache.h"
+
+#include <cctype>
+
+#include "platform/sql/statement_shape.h"
+
+namespace eoc::platform {
+namespace {
+
+// Bounds of the recent answers; as many again may be held among the older.
+// Most repeated reads repeat one of the same order, or of a few lookup
+// tables read all through the run; the reads planned ahead for a window of
+// orders must fit beside them.
+constexpr std::size_t kRecentAnswers = 4096;
+constexpr std::size_t kRecentBytes = 2 * 1024 * 1024;
+
+std::size_t BytesOf(const std::string& key, const CopiedRows& rows) {
+  return key.size() + rows.bytes();
+}
+
+}  // namespace
+
+void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
+  thread_local StatementShape shape;
+  key.clear();
+  if (!SplitStatement(utf8, shape)) {
+    key += 'T';
+    key += utf8;
+    return;
+  }
+  key += 'S';
+  // Blanks between words do not change what a statement reads; inside a
+  // quoted name they might, and such a shape is kept as written.
+  const bool quoted_names = shape.text.find('"') != std::string::npos;
+  bool blank = true;  // leading blanks go too
+  for (char c : shape.text) {
+    const bool is_blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    if (is_blank && blank && !quoted_names) continue;
+    blank = is_blank;
+    key += is_blank && !quoted_names ? ' ' : c;
+  }
+  for (const Literal& l : shape.literals) {
+    key += '\0';
+    key += static_cast<char>('0' + static_cast<int>(l.kind));
+    key += l.value;
+  }
+}
+
+void ResultCache::KeyedKey(const host::TableDecl& table, const host::KeyDecl& key,
+                           const unsigned char* record, std::string& out) {
+  out.clear();
+  out += 'K';
+  out += table.label;
+  out += '\0';
+  out += key.name;
+  for (int i : key.fields) {
+    const host::FieldDecl& f = table.fields[static_cast<std::size_t>(i)];
+    out += '\0';
+    out.append(reinterpret_cast<const char*>(record + f.offset), f.size);
+  }
+}
+
+bool ResultCache::OnlyReads(std::string_view utf8) {
+  std::size_t i = 0;
+  while (i < utf8.size() && std::isspace(static_cast<unsigned char>(utf8[i]))) ++i;
+  constexpr std::string_view kSelect = "select";
+  if (utf8.size() - i < kSelect.size()) return false;
+  for (std::size_t k = 0; k < kSelect.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(utf8[i + k])) != kSelect[k]) return false;
+  }
+  // "SELECT ... INTO" makes a table.
+  std::string lower(utf8.substr(i));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(" into ") == std::string::npos &&
+         lower.find(" for update") == std::string::npos;
+}
+
+CopiedRows* ResultCache::Find(const std::string& key) {
+  if (auto it = recent_.find(key); it != recent_.end()) {
+    ++hits_;
+    return &it->second;
+  }
+  auto old = older_.find(key);
+  if (old == older_.end()) return nullptr;
+  ++hits_;
+  // Moved as a node: the answer keeps its place in memory.
+  auto node = older_.extract(old);
+  recent_bytes_ += BytesOf(node.key(), node.mapped());
+  return &recent_.insert(std::move(node)).position->second;
+}
+
+void ResultCache::Keep(const std::string& key, const CopiedRows& rows) {
+  if (recent_.size() >= kRecentAnswers || recent_bytes_ >= kRecentBytes) {
+    older_ = std::move(recent_);
+    recent_.clear();
+    recent_bytes_ = 0;
+  }
+  auto [it, added] = recent_.try_emplace(key, rows);
+  if (!added) return;
+  it->second.Reset();
+  recent_bytes_ += BytesOf(key, rows);
+}
+
+void ResultCache::Clear() {
+  recent_.clear();
+  older_.clear();
+  recent_bytes_ = 0;
+}
+
+}  // namespace eoc::platform
