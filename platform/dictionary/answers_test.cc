@@ -12,6 +12,7 @@
 #include "eoc/tables.h"
 #include "platform/dictionary/city_statements.h"
 #include "platform/dictionary/result_cache.h"
+#include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -286,9 +287,9 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     db().Exec("UPDATE CIU SET NOMBRE = 'Medell\xC3\xADn' WHERE CODIGO = '05001'");
-    const long failed_before = platform::Progress().reads_failed;
+    const long failed_before = platform::ThisThreadTally().Now().reads_failed;
     const Seen seen = Play(c.steps);
-    EXPECT_EQ(platform::Progress().reads_failed, failed_before) << "no read failed";
+    EXPECT_EQ(platform::ThisThreadTally().Now().reads_failed, failed_before) << "no read failed";
     EXPECT_EQ(seen.reads, c.reads) << "the rows of a run that asks the server every time";
     // The statement trace lists every statement the run ran, in its order,
     // whether the server or the run answered it.
