@@ -17,6 +17,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/sql/drivers.h"
+#include "platform/sql/key_order.h"
 #include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
@@ -200,6 +201,7 @@ class SqliteConnection final : public Connection {
 
   Status Query(std::string_view sql, std::unique_ptr<Statement>& out) override {
     if (SplitStatement(sql, shape_)) {
+      AppendKeyOrder(shape_.text);
       if (std::shared_ptr<PreparedShape> p = Shape(); p && p->stmt && !p->lent && Bind(*p)) {
         out = std::make_unique<SqliteStatement>(std::move(p));
         return Status::Ok();
