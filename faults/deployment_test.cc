@@ -45,7 +45,7 @@ class DeploymentTest : public ::testing::Test {
     if (server_.empty()) EOC_SKIP_WITHOUT_POSTGRES("EOC_TEST_PG_URL is not set");
     demo_ = std::make_unique<DemoDatabase>("postgres", kOrders, server_);
     ASSERT_EQ(demo_->error(), "");
-    direct_ = out_.File("direct/OC");
+    direct_ = out_.File("d/OC");
     const test::ChildResult r = RunEoc(PrintArgs(demo_->url(), direct_));
     ASSERT_EQ(r.exit_code, 0) << r.err;
   }
@@ -80,8 +80,9 @@ TEST_F(DeploymentTest, ManyRunsAtOnceThroughAPoolerAllPrintTheDirectPages) {
     if (pooler.empty()) EOC_SKIP_WITHOUT_POSTGRES(std::string(c.url_variable) + " is not set");
     std::vector<test::ChildResult> results(kRunsAtOnce);
     std::vector<std::string> bases;
+    // Short names: the file base may have 60 characters at most.
     for (int i = 0; i < kRunsAtOnce; ++i)
-      bases.push_back(out_.File(std::string(c.url_variable) + "-" + std::to_string(i) + "/OC"));
+      bases.push_back(out_.File(std::to_string(&c - kCases) + "-" + std::to_string(i) + "/OC"));
     std::vector<std::thread> runs;
     for (int i = 0; i < kRunsAtOnce; ++i) {
       runs.emplace_back([&, i] {
@@ -118,7 +119,7 @@ TEST_F(DeploymentTest, ARunOnTheReplicaPrintsThePrimarysPages) {
     if (!replayed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_TRUE(replayed) << "the replica did not replay the demo data within 10 s";
-  const std::string base = out_.File("replica/OC");
+  const std::string base = out_.File("r/OC");
   ExpectDirectPages(RunEoc(PrintArgs(Through(replica), base)), base);
 }
 
@@ -144,7 +145,7 @@ TEST_F(DeploymentTest, TlsIsVerifiedAndARefusalIsOneLineWithoutThePassword) {
         "postgresql://postgres:" + std::string(kPassword) + "@" + c.host + ":" + PortOf(server_) +
         "/" + DatabaseOf(demo_->url()) +
         "?hostaddr=127.0.0.1&sslmode=verify-full&sslrootcert=" + (c.right_ca ? ca : other_ca);
-    const std::string base = out_.File(std::string("tls-") + c.host + (c.right_ca ? "" : "-other"));
+    const std::string base = out_.File("tls" + std::to_string(&c - kCases));
     const test::ChildResult r = RunEoc(PrintArgs(url, base + "/OC"));
     EXPECT_FALSE(Contains(r.err + r.out, kPassword)) << r.err;
     if (c.refusal == nullptr) {

@@ -388,9 +388,10 @@ TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
       // the annex and the quotation, the quotation's lines, R3's lines,
       // R3's requisitions with R2's lines; then the imputation lines.
       {"M2", m2, 1 + 1 + 2 * (1 + 1 + 1 + 1 + 1) + 1, 2},
-      // The requisitions of the 64 lines read whole go together, the
-      // other six and the imputation lines each on their own.
-      {"M3", m3, 1 + 1 + 1 + 1 + 1 + 6 + 1, 1},
+      // The run's snapshot is read on one connection, each result whole:
+      // the requisitions of all 70 lines go together, then the imputation
+      // lines.
+      {"M3", m3, 1 + 1 + 1 + 1 + 1, 1},
   };
   test::OpenRun open;
   for (const Case& c : cases) {

@@ -82,8 +82,10 @@ void Complete(PGconn* conn) {
 // setting them changes no server connection for others; the server reports
 // both at connect, so checking them costs no round trip. Only a server
 // configured to write fewer float digits than its default gets
-// extra_float_digits set as well.
-bool SettleSession(PGconn* conn, std::string& message) {
+// extra_float_digits set as well. The same query names the server process
+// that answers: behind a pooler it is not the one the connection was told
+// of at its start.
+bool SettleSession(PGconn* conn, std::string& message, bool& pooled) {
   std::string set;
   const char* conforming = PQparameterStatus(conn, "standard_conforming_strings");
   if (conforming == nullptr || std::string_view(conforming) != "on")
@@ -91,9 +93,11 @@ bool SettleSession(PGconn* conn, std::string& message) {
   const char* dates = PQparameterStatus(conn, "DateStyle");
   if (dates == nullptr || !std::string_view(dates).starts_with("ISO"))
     set += "SET DateStyle = 'ISO, YMD';";
-  PGresult* r = PQexec(conn, "SELECT current_setting('extra_float_digits')::int < 1");
-  bool asked = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+  PGresult* r =
+      PQexec(conn, "SELECT current_setting('extra_float_digits')::int < 1, pg_backend_pid()");
+  bool asked = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQnfields(r) == 2;
   if (asked && std::string_view(PQgetvalue(r, 0, 0)) == "t") set += "SET extra_float_digits = 1;";
+  if (asked) pooled = std::to_string(PQbackendPID(conn)) != PQgetvalue(r, 0, 1);
   PQclear(r);
   if (asked && !set.empty()) {
     r = PQexec(conn, set.c_str());
@@ -108,7 +112,8 @@ bool SettleSession(PGconn* conn, std::string& message) {
 }
 
 // One attempt: the connection, or null with `message` and `sqlstate` set.
-PGconn* TryConnect(const std::string& url, std::string& message, std::string& sqlstate) {
+PGconn* TryConnect(const std::string& url, std::string& message, std::string& sqlstate,
+                   bool& pooled) {
   // The URL names server, user and database. The password, if any, comes
   // from PGPASSWORD or the password file, which libpq reads itself. Only
   // parameters a connection pooler passes on go in the startup packet
@@ -127,7 +132,7 @@ PGconn* TryConnect(const std::string& url, std::string& message, std::string& sq
   if (PQstatus(conn) != CONNECTION_BAD) Complete(conn);
   if (PQstatus(conn) == CONNECTION_OK) {
     PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
-    if (SettleSession(conn, message)) return conn;
+    if (SettleSession(conn, message, pooled)) return conn;
     PQfinish(conn);
     return nullptr;
   }
@@ -166,13 +171,13 @@ std::string ReadConnectFailure(std::string_view verbose, std::string& sqlstate) 
   return std::string(host::TrimRight(out, "\n "));
 }
 
-Status ConnectPostgres(const std::string& url, PGconn*& out) {
+Status ConnectPostgres(const std::string& url, PGconn*& out, bool& pooled) {
   const auto start = Clock::now();
   auto wait = std::chrono::duration_cast<Clock::duration>(kFirstWait);
   bool waited = false;
   for (;;) {
     std::string message, sqlstate;
-    if (PGconn* conn = TryConnect(url, message, sqlstate)) {
+    if (PGconn* conn = TryConnect(url, message, sqlstate, pooled)) {
       out = conn;
       return Status::Ok();
     }

@@ -92,10 +92,22 @@ struct PgShape {
   std::vector<Oid> types;
 };
 
-// What a connection learned of the server behind it, shared with its
-// statements (which end before it).
+// Not read-only: a run makes a setting it finds missing.
+constexpr const char* kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ";
+
+// What a connection learned of the server behind it and the state of its
+// read snapshot, shared with its statements (which end before it).
 struct PgServerSide {
   bool loses_prepared = false;  // a pooler moves the session between servers
+  bool in_snapshot = false;     // BeginReadSnapshot until EndReadSnapshot
+
+  // A refused statement ended the snapshot's transaction, in which nothing
+  // more runs: the next statement reads in a new one.
+  void Resume(PGconn* conn) const {
+    if (!in_snapshot || PQtransactionStatus(conn) != PQTRANS_INERROR) return;
+    PQclear(PQexec(conn, "ROLLBACK"));
+    PQclear(PQexec(conn, kBeginSnapshot));
+  }
 };
 
 std::string ErrorOf(PGconn* conn) {
@@ -355,6 +367,7 @@ class PgStatement final : public Statement {
 
   bool Send() {
     started_ = true;
+    server_->Resume(conn_);
     if (!SendQuery()) return false;
     PQsetSingleRowMode(conn_);
     return true;
@@ -417,7 +430,9 @@ class PgStatement final : public Statement {
 
 class PgConnection final : public Connection {
  public:
-  explicit PgConnection(PGconn* conn) : conn_(conn) {}
+  // Behind a pooler (`pooled`) nothing is prepared: the server connection
+  // that would keep it serves other clients between this one's transactions.
+  PgConnection(PGconn* conn, bool pooled) : conn_(conn) { server_.loses_prepared = pooled; }
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
   ~PgConnection() override { PQfinish(conn_); }
@@ -425,6 +440,7 @@ class PgConnection final : public Connection {
   Dialect dialect() const override { return Dialect::kPostgres; }
 
   Status Execute(std::string_view sql) override {
+    server_.Resume(conn_);
     PGresult* r = PQexec(conn_, std::string(sql).c_str());
     const ExecStatusType st = PQresultStatus(r);
     Status s = (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
@@ -435,6 +451,7 @@ class PgConnection final : public Connection {
   }
 
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& out) override {
+    server_.Resume(conn_);
     int params = 0;
     std::string text = NumberPlaceholders(sql, params);
     if (server_.loses_prepared) {
@@ -460,10 +477,24 @@ class PgConnection final : public Connection {
   Status Commit() override { return Execute("COMMIT"); }
   bool Broken() const override { return PQstatus(conn_) == CONNECTION_BAD; }
 
+  Status BeginReadSnapshot() override {
+    if (server_.in_snapshot) return Status::Ok();
+    Status s = Execute(kBeginSnapshot);
+    server_.in_snapshot = s.ok();
+    return s;
+  }
+  Status EndReadSnapshot() override {
+    if (!server_.in_snapshot) return Status::Ok();
+    server_.in_snapshot = false;
+    // A transaction a refusal ended has nothing left to keep.
+    return Execute(PQtransactionStatus(conn_) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
+  }
+  bool InReadSnapshot() const override { return server_.in_snapshot; }
+
   bool SendAll(const std::vector<std::string>& texts,
                std::vector<std::unique_ptr<Statement>>& out) override {
-    if (PQtransactionStatus(conn_) != PQTRANS_IDLE || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
-      return false;
+    server_.Resume(conn_);
+    if (!OutsideOthersTransaction() || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) return false;
     // New shapes are prepared first: a prepare waits for its answer, which
     // pipeline mode does not allow.
     std::vector<std::unique_ptr<PgStatement>> made;
@@ -482,16 +513,22 @@ class PgConnection final : public Connection {
 
  private:
   // The statement for `sql`: its shape's prepared statement with the
-  // literals bound, or the text as it is. Inside a transaction a refused
-  // statement would end it, and the text sent after it could no longer
-  // run: there the text goes as it is.
+  // literals bound, or the text as it is. Inside a transaction of the
+  // caller's a refused statement would end it, and the text sent after it
+  // could no longer run: there the text goes as it is. The read snapshot's
+  // transaction is begun again after a refusal.
   std::unique_ptr<PgStatement> StatementFor(std::string_view sql) {
-    if (PQtransactionStatus(conn_) == PQTRANS_IDLE && SplitStatement(sql, shape_)) {
+    server_.Resume(conn_);
+    if (OutsideOthersTransaction() && SplitStatement(sql, shape_)) {
       AppendKeyOrder(shape_.text);
       if (const PgShape* shape = Shape())
         return std::make_unique<PgStatement>(conn_, &server_, *shape, shape_, sql);
     }
     return std::make_unique<PgStatement>(conn_, &server_, std::string(), std::string(sql), 0);
+  }
+
+  bool OutsideOthersTransaction() const {
+    return server_.in_snapshot || PQtransactionStatus(conn_) == PQTRANS_IDLE;
   }
 
   // shape_ as the server is sent it, prepared on first use (where prepared
@@ -544,8 +581,9 @@ class PgConnection final : public Connection {
 
 Status OpenPostgres(const std::string& url, std::unique_ptr<Connection>& out) {
   PGconn* conn = nullptr;
-  if (Status s = ConnectPostgres(url, conn); !s.ok()) return s;
-  out = std::make_unique<PgConnection>(conn);
+  bool pooled = false;
+  if (Status s = ConnectPostgres(url, conn, pooled); !s.ok()) return s;
+  out = std::make_unique<PgConnection>(conn, pooled);
   return Status::Ok();
 }
 

@@ -211,6 +211,20 @@ class SqliteConnection final : public Connection {
   }
   Status Begin() override { return Execute("BEGIN"); }
   Status Commit() override { return Execute("COMMIT"); }
+  // A deferred transaction takes its snapshot at its first read, which is
+  // made at once. In WAL mode other connections write meanwhile; in the
+  // other journal modes they wait for its end. A write on this connection
+  // inside it (a setting made on first use) is kept at its end.
+  Status BeginReadSnapshot() override {
+    if (Status s = Execute("BEGIN DEFERRED"); !s.ok()) return s;
+    Status s = Execute("SELECT COUNT(*) FROM sqlite_schema");
+    if (!s.ok()) Execute("ROLLBACK").IgnoreFailure();
+    return s;
+  }
+  Status EndReadSnapshot() override {
+    if (sqlite3_get_autocommit(db_)) return Status::Ok();
+    return Execute("COMMIT");
+  }
 
  private:
   using Shapes = std::unordered_map<std::string, std::shared_ptr<PreparedShape>>;
