@@ -36,6 +36,24 @@ std::string PortOf(const std::string& url) {
   return url.substr(colon + 1, url.rfind('/') - colon - 1);
 }
 
+// "" when the texts are equal, else their first differing line.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t line = 1, start = 0;
+  for (std::size_t i = 0; i < a.size() || i < b.size(); ++i) {
+    if (i >= a.size() || i >= b.size() || a[i] != b[i]) {
+      auto rest = [&](const std::string& t) {
+        return start < t.size() ? t.substr(start, t.find('\n', start) - start) : "(end)";
+      };
+      return "line " + std::to_string(line) + ": " + rest(a) + " | " + rest(b);
+    }
+    if (a[i] == '\n') {
+      ++line;
+      start = i + 1;
+    }
+  }
+  return "";
+}
+
 // A demo database on the test server and the pages a direct run prints of
 // it, to which every other way of reaching it is compared.
 class DeploymentTest : public ::testing::Test {
@@ -157,6 +175,33 @@ TEST_F(DeploymentTest, TlsIsVerifiedAndARefusalIsOneLineWithoutThePassword) {
     EXPECT_TRUE(Contains(r.err, "no se pudo conectar con PostgreSQL")) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line expected:\n" << r.err;
   }
+}
+
+// Rows that tie on what a statement sorts by print in the order of the
+// table's key on both databases: the run's orders sort by company only, and
+// PostgreSQL moves an updated row to the end of its table, SQLite keeps it
+// in its place.
+TEST_F(DeploymentTest, SqliteAndPostgresPrintTheSamePagesAndSendTheSameStatements) {
+  DemoDatabase lite("sqlite", kOrders);
+  ASSERT_EQ(lite.error(), "");
+  const std::string moved =
+      "UPDATE OCP SET OBSERVACIONES = OBSERVACIONES WHERE CNSOCP = (SELECT MIN(CNSOCP) FROM OCP "
+      "WHERE COMPANIA = '01' AND BODEGA = '01' AND TRAMITE = '1')";
+  ASSERT_EQ(lite.Exec(moved), "");
+  ASSERT_EQ(demo_->Exec(moved), "");
+  struct Run {
+    std::string url, base, trace;
+  } runs[] = {{lite.url(), out_.File("l/OC"), out_.File("l.sql")},
+              {demo_->url(), out_.File("p/OC"), out_.File("p.sql")}};
+  for (const Run& run : runs) {
+    std::vector<std::string> args = PrintArgs(run.url, run.base);
+    args.insert(args.end(), {"--trace-sql", run.trace});
+    const test::ChildResult r = RunEoc(args);
+    ASSERT_EQ(r.exit_code, 0) << run.url << "\n" << r.err;
+  }
+  EXPECT_EQ(ComparePages(runs[0].base, runs[1].base), "");
+  EXPECT_EQ(FirstDifference(test::ReadFile(runs[0].trace), test::ReadFile(runs[1].trace)), "")
+      << "the statements traced are the same on both";
 }
 
 }  // namespace
