@@ -98,10 +98,12 @@ TEST_F(DeploymentTest, ManyRunsAtOnceThroughAPoolerAllPrintTheDirectPages) {
     if (pooler.empty()) EOC_SKIP_WITHOUT_POSTGRES(std::string(c.url_variable) + " is not set");
     std::vector<test::ChildResult> results(kRunsAtOnce);
     std::vector<std::string> bases;
+    bases.reserve(kRunsAtOnce);
     // Short names: the file base may have 60 characters at most.
     for (int i = 0; i < kRunsAtOnce; ++i)
       bases.push_back(out_.File(std::to_string(&c - kCases) + "-" + std::to_string(i) + "/OC"));
     std::vector<std::thread> runs;
+    runs.reserve(kRunsAtOnce);
     for (int i = 0; i < kRunsAtOnce; ++i) {
       runs.emplace_back([&, i] {
         results[static_cast<std::size_t>(i)] =
