@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,18 +156,7 @@ TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   // (apart from the time of day, a few bytes a page).
   const std::string again = out.File("again");
   ASSERT_EQ(RunEoc(PrintArgs(demo.url(), again, "continue")).exit_code, 0);
-  for (int page = 1;; ++page) {
-    char number[16];  // room for any int: "%03d" is only the shortest form
-    std::snprintf(number, sizeof number, "%03d", page);
-    const std::string restarted_page = test::ReadFile(base + number + ".wmf");
-    const std::string plain_page = test::ReadFile(again + number + ".wmf");
-    ASSERT_EQ(restarted_page.size(), plain_page.size()) << "page " << page;
-    if (plain_page.empty()) break;
-    long differing = 0;
-    for (std::size_t i = 0; i < plain_page.size(); ++i)
-      differing += restarted_page[i] != plain_page[i];
-    EXPECT_LE(differing, 8) << "page " << page;
-  }
+  EXPECT_EQ(ComparePages(again, base), "");
 }
 
 // Makes a SQLite demo and runs one normal print on it, so that the settings

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -193,6 +194,26 @@ std::map<std::string, long> Census(platform::Connection& db) {
     out[t] = n;
   }
   return out;
+}
+
+std::string ComparePages(const std::string& expected_base, const std::string& base) {
+  // The time of day is a few characters of text on each page.
+  constexpr long kTimeOfDayBytes = 8;
+  for (int page = 1;; ++page) {
+    char number[16];  // room for any int: "%03d" is only the shortest form
+    std::snprintf(number, sizeof number, "%03d", page);
+    const std::string expected = test::ReadFile(expected_base + number + ".wmf");
+    const std::string got = test::ReadFile(base + number + ".wmf");
+    const std::string where = "page " + std::to_string(page) + " of " + base + ": ";
+    if (expected.size() != got.size()) {
+      return where + std::to_string(got.size()) + " bytes, expected " +
+             std::to_string(expected.size());
+    }
+    if (expected.empty()) return page > 1 ? "" : where + "no pages";
+    long differing = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) differing += expected[i] != got[i];
+    if (differing > kTimeOfDayBytes) return where + std::to_string(differing) + " bytes differ";
+  }
 }
 
 OutputCheck CheckOutput(const std::string& base) {

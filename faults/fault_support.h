@@ -84,6 +84,12 @@ struct OutputCheck {
 };
 OutputCheck CheckOutput(const std::string& base);
 
+// Whether the page images of two MetaFile runs (bases as ZAF.TMPFILE) are
+// the same pages: as many, of the same sizes, differing in at most the few
+// bytes of the time of day each page stamps. "" when they are, else what
+// differs first.
+std::string ComparePages(const std::string& expected_base, const std::string& base);
+
 // A PostgreSQL server of the test's own (scripts/lib/pg_server.sh), which
 // the test may stop. Needs the server binaries; as root it runs as the user
 // "nobody".

@@ -137,6 +137,9 @@ OpenRun::~OpenRun() {
 }
 
 void OpenRun::PrintOrder(const std::string& cnsocp) {
+  // The run reads in one snapshot of the database; the test wrote the order
+  // after it began, so the thread's connections start anew and see it.
+  eoc::platform::CloseThreadDatabase();
   host::Table& ocp = run_->tables.OCP;
   ocp.RunStatement("SELECT * FROM OCP WHERE CNSOCP = '" + cnsocp + "'");
   ASSERT_TRUE(host::LastError().ok()) << host::LastError().message();

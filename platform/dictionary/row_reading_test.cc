@@ -115,9 +115,11 @@ TEST_P(RowReadingTest, AMissingTableIsAFailedReadNotAMissingRow) {
   EXPECT_EQ(t.CTZC.access().UseFile(0), 0);
   EXPECT_EQ(platform::ThisThreadTally().Now().reads_failed, before.reads_failed);
 
+  // The tables were found on these connections, whose snapshot of the run
+  // also holds them (a table read in it is dropped once it ends).
+  platform::CloseThreadDatabase();
   db().Exec("DROP TABLE BDG");
   db().Exec("DROP TABLE CTZC");
-  platform::CloseThreadDatabase();  // the tables were found on these connections
   for (int i = 0; i < 2; ++i) {
     t.BDG.GetByKey(KeyOf(kBdgDecl, "BDG:BDGLLAVE"));
     EXPECT_NE(LastError().message(), "Registro no encontrado");

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "eoc/host_api/host.h"
+#include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
 #include "eoc/tables.h"
 #include "platform/dictionary/table_state.h"
@@ -52,6 +53,10 @@ void Session::UseOneConnection(bool one) { g_one_connection.store(one, std::memo
 
 bool Session::OneConnection() { return g_one_connection.load(std::memory_order_acquire); }
 
+bool Session::OnMainAlone() const {
+  return OneConnection() || (snapshot_on_ && snapshot_on_->dialect() == Dialect::kPostgres);
+}
+
 long ThisThreadRoundTrips() { return Session::Current().round_trips(); }
 
 long ThisThreadServerReads() { return Session::Current().server_reads(); }
@@ -94,7 +99,7 @@ void Session::DropBrokenConnections() {
   if (!broken) return;
   for (host::TableState* t : tables_) t->ForgetKeyed();
   if (main_ && sent_on_ == main_.get()) DropSent();
-  main_.reset();
+  ForgetMain();
   std::erase_if(pool_, [](const Pooled& p) { return p.users == 0; });
   idle_.clear();
   reconnecting_ = true;
@@ -108,10 +113,11 @@ Status Session::Main(Connection*& out) {
   DropBrokenConnections();
   // On one connection, statements sent ahead and not yet run give way to
   // any other use of it; they go again one by one in their turn.
-  if (OneConnection() && sent_on_) DropSent();
+  if (OnMainAlone() && sent_on_) DropSent();
   if (!main_) {
     if (Status s = Connect(main_); !s.ok()) return s;
   }
+  if (relations_open_ > 0 && snapshot_on_ != main_.get()) BeginRunSnapshot();
   out = main_.get();
   return Status::Ok();
 }
@@ -119,7 +125,7 @@ Status Session::Main(Connection*& out) {
 Status Session::Borrow(Connection*& out) {
   Connection* main = nullptr;
   if (Status s = Main(main); !s.ok()) return s;
-  if (main->dialect() == Dialect::kSqlite || OneConnection()) {
+  if (main->dialect() == Dialect::kSqlite || OnMainAlone()) {
     out = main;
     return Status::Ok();
   }
@@ -235,7 +241,7 @@ std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::stri
   }
   // On one connection every result is read whole before the next statement:
   // none of the pipeline's is open.
-  if (OneConnection()) users = 1;
+  if (OnMainAlone()) users = 1;
   const bool next = next_sent_ < sent_.size() && is(sent_[next_sent_]);
   // An answered one was never sent: it waits for nothing before it.
   if (next && sent_[next_sent_].answered) {
@@ -294,7 +300,41 @@ void Session::RelationOpened() {
 }
 
 void Session::RelationClosed() {
-  if (relations_open_ > 0 && --relations_open_ == 0) answers_.Clear();
+  if (relations_open_ > 0 && --relations_open_ == 0) {
+    EndRunSnapshot();
+    answers_.Clear();
+  }
+}
+
+void Session::BeginRunSnapshot() {
+  // Statements sent ahead before it would read outside it.
+  if (sent_on_) DropSent();
+  snapshot_on_ = main_.get();
+  if (Status s = main_->BeginReadSnapshot(); !s.ok()) {
+    snapshot_on_ = nullptr;
+    bool lossy = false;
+    ReportReadFailure("la base de datos tal como estaba al empezar",
+                      Utf8To1252(s.message(), lossy));
+  }
+}
+
+void Session::EndRunSnapshot() {
+  if (!snapshot_on_) return;
+  Connection* on = snapshot_on_;
+  snapshot_on_ = nullptr;
+  if (sent_on_) DropSent();
+  // What a run wrote inside it (a setting made on first use, on SQLite)
+  // is kept here.
+  if (Status s = on->EndReadSnapshot(); !s.ok()) {
+    bool lossy = false;
+    host::Notice("No se pudo terminar la lectura de la base de datos: " +
+                 Utf8To1252(s.message(), lossy));
+  }
+}
+
+void Session::ForgetMain() {
+  snapshot_on_ = nullptr;
+  main_.reset();
 }
 
 void Session::ReportReplacedCharacters() {
@@ -338,7 +378,8 @@ void Session::Close() {
   for (host::TableState* t : tables_) t->Forget();
   idle_.clear();
   pool_.clear();
-  main_.reset();
+  if (main_ && snapshot_on_ == main_.get()) main_->EndReadSnapshot().IgnoreFailure();
+  ForgetMain();
 }
 
 }  // namespace eoc::platform

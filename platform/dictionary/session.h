@@ -33,6 +33,11 @@ class Session {
   // (UseOneConnectionPerThread).
   static void UseOneConnection(bool one);
   static bool OneConnection();
+  // Whether this thread reads on its main connection alone, each result
+  // whole: OneConnection, or a run's read snapshot on PostgreSQL (one
+  // transaction, on one connection, so that behind a transaction pooler a
+  // run holds one server connection).
+  bool OnMainAlone() const;
 
   // The connection for keyed reads and settings; connects on first use and
   // again after UseDatabase named another database.
@@ -96,7 +101,10 @@ class Session {
   void ArmRefusal(std::string reason) { refusal_ = std::move(reason); }
   std::optional<std::string> TakeRefusal();
 
-  // A run starts when the thread's first relation manager opens.
+  // A run starts when the thread's first relation manager opens, and ends
+  // when the last one closes. The run reads in one snapshot of the
+  // database, begun on the main connection at its first use in the run and
+  // ended with the run.
   void RelationOpened();
   void RelationClosed();
   // Says once per run that database texts lost characters.
@@ -125,6 +133,13 @@ class Session {
  private:
   Status Connect(std::unique_ptr<Connection>& out);
   void SyncWithChoice();
+
+  // Begins the run's snapshot on main_ where the run has none yet.
+  void BeginRunSnapshot();
+  void EndRunSnapshot();
+  void ForgetMain();
+  // The connection the run's snapshot is open on (null: none).
+  Connection* snapshot_on_ = nullptr;
 
   unsigned long generation_ = 0;
   std::string url_;

@@ -165,7 +165,7 @@ int ReadByKey(Table& t, const KeyDecl& key) {
 // within them (then `ahead_end` says how); false when `rows` is on the row
 // after them.
 bool ReadWhole(Statement& rows, TableState& state) {
-  const bool all = Session::OneConnection();
+  const bool all = Session::Current().OnMainAlone();
   do {
     if (!all && state.ahead.size() == kReadAheadRows) return false;
     state.ahead.Append(rows);

@@ -52,14 +52,25 @@ std::string LEERVSV(std::string_view key, std::uint8_t option, std::string_view 
   if (option != kCreateMissing) return missing;
   read.reset();
 
+  // Inside the run's snapshot on PostgreSQL a refused insert would end
+  // the snapshot: it is undone alone. The setting is kept when the run
+  // ends.
+  const bool in_snapshot = db->InReadSnapshot();
+  platform::Status made =
+      in_snapshot ? db->Execute("SAVEPOINT eoc_setting") : platform::Status::Ok();
   std::unique_ptr<platform::Statement> create;
-  platform::Status made = db->Prepare(kCreate, create);
+  if (made.ok()) made = db->Prepare(kCreate, create);
   if (made.ok()) {
     create->BindText(1, Utf8From1252(key));
     create->BindText(2, Utf8From1252(default_value));
     create->BindText(3, Utf8From1252(description));
     create->BindText(4, Utf8From1252(type_word));
     if (!create->Step()) made = create->status();
+    create.reset();
+  }
+  if (in_snapshot) {
+    db->Execute(made.ok() ? "RELEASE SAVEPOINT eoc_setting" : "ROLLBACK TO SAVEPOINT eoc_setting")
+        .IgnoreFailure();
   }
   // The run has its value; the setting is only not kept for the next one.
   if (!made.ok()) {

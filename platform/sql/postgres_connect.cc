@@ -74,16 +74,53 @@ void Complete(PGconn* conn) {
   }
 }
 
+// The settings rows are read with: texts with standard backslashes, dates
+// in ISO form, floating-point numbers written to read back exactly. What
+// the server already has is left alone; what differs is set for the
+// session. A pooler keeps DateStyle and standard_conforming_strings per
+// client (it sets them again on whichever server connection serves it), so
+// setting them changes no server connection for others; the server reports
+// both at connect, so checking them costs no round trip. Only a server
+// configured to write fewer float digits than its default gets
+// extra_float_digits set as well. The same query names the server process
+// that answers: behind a pooler it is not the one the connection was told
+// of at its start.
+bool SettleSession(PGconn* conn, std::string& message, bool& pooled) {
+  std::string set;
+  const char* conforming = PQparameterStatus(conn, "standard_conforming_strings");
+  if (conforming == nullptr || std::string_view(conforming) != "on")
+    set += "SET standard_conforming_strings = on;";
+  const char* dates = PQparameterStatus(conn, "DateStyle");
+  if (dates == nullptr || !std::string_view(dates).starts_with("ISO"))
+    set += "SET DateStyle = 'ISO, YMD';";
+  PGresult* r =
+      PQexec(conn, "SELECT current_setting('extra_float_digits')::int < 1, pg_backend_pid()");
+  bool asked = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQnfields(r) == 2;
+  if (asked && std::string_view(PQgetvalue(r, 0, 0)) == "t") set += "SET extra_float_digits = 1;";
+  if (asked) pooled = std::to_string(PQbackendPID(conn)) != PQgetvalue(r, 0, 1);
+  PQclear(r);
+  if (asked && !set.empty()) {
+    r = PQexec(conn, set.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) asked = false;
+    PQclear(r);
+  }
+  if (!asked) {
+    message = std::string(host::TrimRight(PQerrorMessage(conn), "\n "));
+    if (message.empty()) message = "el servidor no aceptó los ajustes de la sesión";
+  }
+  return asked;
+}
+
 // One attempt: the connection, or null with `message` and `sqlstate` set.
-PGconn* TryConnect(const std::string& url, std::string& message, std::string& sqlstate) {
-  // The URL names server, user and database; the session settings every
-  // connection relies on are fixed here. The password, if any, comes from
-  // PGPASSWORD or the password file, which libpq reads itself.
-  const char* const keys[] = {"dbname", "client_encoding", "options", "application_name", nullptr};
-  const char* const values[] = {url.c_str(), "UTF8",
-                                "-c standard_conforming_strings=on -c DateStyle=ISO,YMD "
-                                "-c extra_float_digits=1",
-                                "eoc", nullptr};
+PGconn* TryConnect(const std::string& url, std::string& message, std::string& sqlstate,
+                   bool& pooled) {
+  // The URL names server, user and database. The password, if any, comes
+  // from PGPASSWORD or the password file, which libpq reads itself. Only
+  // parameters a connection pooler passes on go in the startup packet
+  // (pgbouncer refuses "options"); the other settings follow in
+  // SettleSession.
+  const char* const keys[] = {"dbname", "client_encoding", "application_name", nullptr};
+  const char* const values[] = {url.c_str(), "UTF8", "eoc", nullptr};
   PGconn* conn = PQconnectStartParams(keys, values, /*expand_dbname=*/1);
   if (conn == nullptr) {
     message = "sin memoria";
@@ -95,7 +132,9 @@ PGconn* TryConnect(const std::string& url, std::string& message, std::string& sq
   if (PQstatus(conn) != CONNECTION_BAD) Complete(conn);
   if (PQstatus(conn) == CONNECTION_OK) {
     PQsetErrorVerbosity(conn, PQERRORS_DEFAULT);
-    return conn;
+    if (SettleSession(conn, message, pooled)) return conn;
+    PQfinish(conn);
+    return nullptr;
   }
   message = ReadConnectFailure(PQerrorMessage(conn), sqlstate);
   if (message.empty()) message = "se agotó el tiempo de conexión (connect_timeout)";
@@ -132,13 +171,13 @@ std::string ReadConnectFailure(std::string_view verbose, std::string& sqlstate) 
   return std::string(host::TrimRight(out, "\n "));
 }
 
-Status ConnectPostgres(const std::string& url, PGconn*& out) {
+Status ConnectPostgres(const std::string& url, PGconn*& out, bool& pooled) {
   const auto start = Clock::now();
   auto wait = std::chrono::duration_cast<Clock::duration>(kFirstWait);
   bool waited = false;
   for (;;) {
     std::string message, sqlstate;
-    if (PGconn* conn = TryConnect(url, message, sqlstate)) {
+    if (PGconn* conn = TryConnect(url, message, sqlstate, pooled)) {
       out = conn;
       return Status::Ok();
     }

@@ -21,7 +21,9 @@ constexpr std::chrono::milliseconds kConnectPatience{5000};
 
 // A connection to the server of `url` with the session settings every
 // connection relies on, or the failure (its message masked of secrets).
-Status ConnectPostgres(const std::string& url, PGconn*& out);
+// `pooled` tells whether a connection pooler stands between (the server
+// process that answers is not the one the connection was given).
+Status ConnectPostgres(const std::string& url, PGconn*& out, bool& pooled);
 
 // libpq's message of a failed connection, written with every field
 // (PQERRORS_VERBOSE), as the message its default form shows, with the

@@ -3,7 +3,9 @@
 #include "platform/sql/postgres_connect.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "eoc/host_api/connection.h"
 #include "platform/testing/status_testing.h"
@@ -121,6 +123,40 @@ TEST_F(ConnectLimitTest, RefusalsThatDoNotEndByThemselvesAreToldAtOnce) {
     EXPECT_NE(s.message().find(c.told), std::string::npos) << s.message();
     EXPECT_EQ(s.message().find("se intent"), std::string::npos) << "not retried: " << s.message();
     EXPECT_LT(MillisecondsSince(start), 1000) << "a refusal for good is not waited on";
+  }
+}
+
+// The settings rows are read with are made after connecting (no startup
+// options, which poolers refuse), and only where the server's differ.
+TEST(SessionSettingsTest, ADatabaseWithOtherDefaultsIsReadWithTheDriversSettings) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> defaults;  // the database's own, for every session
+    const char* settings;               // as a connection of the driver finds them
+  } const kCases[] = {
+      {"all other",
+       {"DateStyle = 'SQL, DMY'", "extra_float_digits = 0", "standard_conforming_strings = off"},
+       "ISO, YMD|1|on|0.1|2024-03-05"},
+      {"already fit: left alone",
+       {"DateStyle = 'ISO, DMY'", "extra_float_digits = 3"},
+       "ISO, DMY|3|on|0.1|2024-03-05"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::TestDatabase db("postgres");
+    if (!db.ok()) EOC_SKIP_WITHOUT_POSTGRES(db.error());
+    const std::string name = db.url().substr(db.url().rfind('/') + 1);
+    for (const std::string& d : c.defaults) db.Exec("ALTER DATABASE " + name + " SET " + d);
+    std::unique_ptr<Connection> conn;
+    EOC_ASSERT_OK(Connection::Open(db.url(), conn));
+    std::unique_ptr<Statement> st;
+    EOC_ASSERT_OK(conn->Query(
+        "SELECT current_setting('DateStyle') || '|' || current_setting('extra_float_digits') || "
+        "'|' || current_setting('standard_conforming_strings') || '|' || "
+        "CAST(0.1 AS DOUBLE PRECISION)::text || '|' || DATE '2024-03-05'::text",
+        st));
+    ASSERT_TRUE(st->Step()) << st->status().message();
+    EXPECT_EQ(st->ColumnText(0), c.settings);
   }
 }
 

@@ -6,12 +6,22 @@
 // the server types them in a text, so parsing and planning happen once per
 // shape and connection. Statements sent ahead (SendAll) go in pipeline mode
 // with one sync and are read in order, each in single-row mode.
+//
+// Behind a connection pooler one server connection serves many clients:
+// prepared statements are named uniquely for the process and connection, so
+// no two clients' names meet. A pooler that hands every transaction
+// whichever server connection is free loses a client's prepared statements
+// between its statements ("does not exist"): the connection then sends its
+// shapes unnamed, each parsed where it runs.
 #include <libpq-fe.h>
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <random>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +30,7 @@
 #include "eoc/types.h"
 #include "platform/sql/database.h"
 #include "platform/sql/drivers.h"
+#include "platform/sql/key_order.h"
 #include "platform/sql/postgres_connect.h"
 #include "platform/sql/statement_shape.h"
 
@@ -55,6 +66,49 @@ void LookForAnswer(PGconn* conn) {
     }
   }
 }
+
+// "prepared statement ... does not exist".
+constexpr std::string_view kUnknownStatement = "26000";
+
+// A name no other process or connection uses for a prepared statement: the
+// process's random mark and a number of its own.
+std::string UniqueStatementName() {
+  static const std::string mark = [] {
+    std::random_device random;
+    const std::uint64_t bits = (std::uint64_t{random()} << 32) ^ random();
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(bits));
+    return std::string("eoc_") + hex + "_";
+  }();
+  static std::atomic<unsigned long> next{0};
+  return mark + std::to_string(++next);
+}
+
+// A shape as the server is sent it: "$n" in place of the literals, their
+// types, and the name it is prepared under (empty: not prepared).
+struct PgShape {
+  std::string name;
+  std::string sql;
+  std::vector<Oid> types;
+};
+
+// Not read-only: a run makes a setting it finds missing.
+constexpr const char* kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ";
+
+// What a connection learned of the server behind it and the state of its
+// read snapshot, shared with its statements (which end before it).
+struct PgServerSide {
+  bool loses_prepared = false;  // a pooler moves the session between servers
+  bool in_snapshot = false;     // BeginReadSnapshot until EndReadSnapshot
+
+  // A refused statement ended the snapshot's transaction, in which nothing
+  // more runs: the next statement reads in a new one.
+  void Resume(PGconn* conn) const {
+    if (!in_snapshot || PQtransactionStatus(conn) != PQTRANS_INERROR) return;
+    PQclear(PQexec(conn, "ROLLBACK"));
+    PQclear(PQexec(conn, kBeginSnapshot));
+  }
+};
 
 std::string ErrorOf(PGconn* conn) {
   const std::string m(host::TrimRight(PQerrorMessage(conn), "\n "));
@@ -120,16 +174,26 @@ struct PgBatch {
 
 class PgStatement final : public Statement {
  public:
-  // A prepared statement (name set) or a plain query text.
-  PgStatement(PGconn* conn, std::string name, std::string sql, int params)
-      : conn_(conn), name_(std::move(name)), sql_(std::move(sql)), values_(params) {}
-  // The prepared statement of a shape (kept by the connection) run with the
-  // literals of `text`; should the server refuse it before any row, `text`
-  // itself is sent, so the refusal reads exactly as the text's would.
-  PgStatement(PGconn* conn, const std::string& shape_name, const StatementShape& shape,
+  // A prepared statement (name set) or a query text with `params` "$n"
+  // placeholders.
+  PgStatement(PGconn* conn, PgServerSide* server, std::string name, std::string sql, int params)
+      : conn_(conn),
+        server_(server),
+        name_(std::move(name)),
+        sql_(std::move(sql)),
+        values_(params) {}
+  // A shape (kept by the connection) run with the literals of `text`, by
+  // its name when prepared; should the server refuse it before any row,
+  // `text` itself is sent, so the refusal reads exactly as the text's would.
+  PgStatement(PGconn* conn, PgServerSide* server, const PgShape& shape, const StatementShape& split,
               std::string_view text)
-      : conn_(conn), name_(shape_name), sql_(text), keeps_name_(false) {
-    for (const Literal& l : shape.literals) values_.emplace_back(l.value);
+      : conn_(conn),
+        server_(server),
+        name_(shape.name),
+        sql_(text),
+        shape_(&shape),
+        keeps_name_(false) {
+    for (const Literal& l : split.literals) values_.emplace_back(l.value);
   }
   ~PgStatement() override {
     Reset();
@@ -186,7 +250,13 @@ class PgStatement final : public Statement {
         EndBatch();
         return SendAgain();
       default:
-        if (!keeps_name_ && !name_.empty() && !any_row_) {
+        if (!name_.empty() && !any_row_ && IsUnknownStatement(r)) {
+          PQclear(r);
+          Drain(false);
+          EndBatch();
+          return SendUnnamed();
+        }
+        if (shape_ && !any_row_) {
           PQclear(r);
           Drain(false);
           EndBatch();
@@ -266,10 +336,27 @@ class PgStatement final : public Statement {
     return Step();
   }
 
+  static bool IsUnknownStatement(const PGresult* r) {
+    const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    return code != nullptr && code == kUnknownStatement;
+  }
+
+  // The server serving this turn has not got the prepared statement (a
+  // pooler moved the session): it goes unnamed, as the connection's
+  // statements do from now on.
+  bool SendUnnamed() {
+    server_->loses_prepared = true;
+    name_.clear();
+    keeps_name_ = false;
+    started_ = false;
+    return Step();
+  }
+
   // The shape's statement was refused: the text goes as it is and its
   // result is read instead.
   bool SendTextInstead() {
     name_.clear();
+    shape_ = nullptr;
     values_.clear();
     started_ = false;
     return Step();
@@ -281,6 +368,7 @@ class PgStatement final : public Statement {
 
   bool Send() {
     started_ = true;
+    server_->Resume(conn_);
     if (!SendQuery()) return false;
     PQsetSingleRowMode(conn_);
     return true;
@@ -290,9 +378,11 @@ class PgStatement final : public Statement {
     std::vector<const char*> params;
     for (const auto& v : values_) params.push_back(v ? v->c_str() : nullptr);
     const int n = static_cast<int>(params.size());
+    const char* unnamed = shape_ ? shape_->sql.c_str() : sql_.c_str();
+    const Oid* types = shape_ ? shape_->types.data() : nullptr;
     const int ok =
         name_.empty()
-            ? PQsendQueryParams(conn_, sql_.c_str(), n, nullptr, params.data(), nullptr, nullptr, 0)
+            ? PQsendQueryParams(conn_, unnamed, n, types, params.data(), nullptr, nullptr, 0)
             : PQsendQueryPrepared(conn_, name_.c_str(), n, params.data(), nullptr, nullptr, 0);
     if (!ok) {
       status_ = Status::Database(ErrorOf(conn_));
@@ -324,8 +414,10 @@ class PgStatement final : public Statement {
   }
 
   PGconn* conn_;
+  PgServerSide* server_;
   std::string name_;
   std::string sql_;
+  const PgShape* shape_ = nullptr;  // set while the statement is sent as its shape
   std::vector<std::optional<std::string>> values_;
   PGresult* row_ = nullptr;
   bool started_ = false;
@@ -339,12 +431,17 @@ class PgStatement final : public Statement {
 
 class PgConnection final : public Connection {
  public:
-  explicit PgConnection(PGconn* conn) : conn_(conn) {}
+  // Behind a pooler (`pooled`) nothing is prepared: the server connection
+  // that would keep it serves other clients between this one's transactions.
+  PgConnection(PGconn* conn, bool pooled) : conn_(conn) { server_.loses_prepared = pooled; }
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
   ~PgConnection() override { PQfinish(conn_); }
 
   Dialect dialect() const override { return Dialect::kPostgres; }
 
   Status Execute(std::string_view sql) override {
+    server_.Resume(conn_);
     PGresult* r = PQexec(conn_, std::string(sql).c_str());
     const ExecStatusType st = PQresultStatus(r);
     Status s = (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
@@ -355,16 +452,20 @@ class PgConnection final : public Connection {
   }
 
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& out) override {
-    static std::atomic<unsigned long> next_name{0};
+    server_.Resume(conn_);
     int params = 0;
-    const std::string text = NumberPlaceholders(sql, params);
-    std::string name = "eoc_" + std::to_string(++next_name);
+    std::string text = NumberPlaceholders(sql, params);
+    if (server_.loses_prepared) {
+      out = std::make_unique<PgStatement>(conn_, &server_, "", std::move(text), params);
+      return Status::Ok();
+    }
+    std::string name = UniqueStatementName();
     PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), params, nullptr);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     Status s = ok ? Status::Ok() : Status::Database(r ? ErrorOf(r) : ErrorOf(conn_));
     PQclear(r);
     if (!ok) return s;
-    out = std::make_unique<PgStatement>(conn_, std::move(name), text, params);
+    out = std::make_unique<PgStatement>(conn_, &server_, std::move(name), std::move(text), params);
     return Status::Ok();
   }
 
@@ -377,10 +478,24 @@ class PgConnection final : public Connection {
   Status Commit() override { return Execute("COMMIT"); }
   bool Broken() const override { return PQstatus(conn_) == CONNECTION_BAD; }
 
+  Status BeginReadSnapshot() override {
+    if (server_.in_snapshot) return Status::Ok();
+    Status s = Execute(kBeginSnapshot);
+    server_.in_snapshot = s.ok();
+    return s;
+  }
+  Status EndReadSnapshot() override {
+    if (!server_.in_snapshot) return Status::Ok();
+    server_.in_snapshot = false;
+    // A transaction a refusal ended has nothing left to keep.
+    return Execute(PQtransactionStatus(conn_) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
+  }
+  bool InReadSnapshot() const override { return server_.in_snapshot; }
+
   bool SendAll(const std::vector<std::string>& texts,
                std::vector<std::unique_ptr<Statement>>& out) override {
-    if (PQtransactionStatus(conn_) != PQTRANS_IDLE || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF)
-      return false;
+    server_.Resume(conn_);
+    if (!OutsideOthersTransaction() || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) return false;
     // New shapes are prepared first: a prepare waits for its answer, which
     // pipeline mode does not allow.
     std::vector<std::unique_ptr<PgStatement>> made;
@@ -399,20 +514,28 @@ class PgConnection final : public Connection {
 
  private:
   // The statement for `sql`: its shape's prepared statement with the
-  // literals bound, or the text as it is. Inside a transaction a refused
-  // statement would end it, and the text sent after it could no longer
-  // run: there the text goes as it is.
+  // literals bound, or the text as it is. Inside a transaction of the
+  // caller's a refused statement would end it, and the text sent after it
+  // could no longer run: there the text goes as it is. The read snapshot's
+  // transaction is begun again after a refusal.
   std::unique_ptr<PgStatement> StatementFor(std::string_view sql) {
-    if (PQtransactionStatus(conn_) == PQTRANS_IDLE && SplitStatement(sql, shape_)) {
-      if (const std::string* name = Shape())
-        return std::make_unique<PgStatement>(conn_, *name, shape_, sql);
+    server_.Resume(conn_);
+    if (OutsideOthersTransaction() && SplitStatement(sql, shape_)) {
+      AppendKeyOrder(shape_.text);
+      if (const PgShape* shape = Shape())
+        return std::make_unique<PgStatement>(conn_, &server_, *shape, shape_, sql);
     }
-    return std::make_unique<PgStatement>(conn_, std::string(), std::string(sql), 0);
+    return std::make_unique<PgStatement>(conn_, &server_, std::string(), std::string(sql), 0);
   }
 
-  // The name of shape_'s prepared statement, prepared on first use; null
-  // when it does not prepare (its texts go as they are) or the cache is full.
-  const std::string* Shape() {
+  bool OutsideOthersTransaction() const {
+    return server_.in_snapshot || PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  }
+
+  // shape_ as the server is sent it, prepared on first use (where prepared
+  // statements last); null when the server refused it (its texts go as
+  // they are) or the cache is full.
+  const PgShape* Shape() {
     // The parameters' types are part of the statement: `T = 5` and `T = '5'`
     // are not one shape.
     key_ = shape_.text;
@@ -421,38 +544,47 @@ class PgConnection final : public Connection {
       key_ += std::to_string(PostgresTypeOf(l));
     }
     auto it = shapes_.find(key_);
-    if (it != shapes_.end()) return it->second.empty() ? nullptr : &it->second;
+    if (it != shapes_.end()) {
+      if (!it->second) return nullptr;
+      // Prepared on a server connection a pooler no longer gives this one.
+      if (server_.loses_prepared) it->second->name.clear();
+      return it->second.get();
+    }
     if (shapes_.size() >= kMaxPreparedShapes) return nullptr;
-    std::vector<Oid> types;
-    types.reserve(shape_.literals.size());
-    for (const Literal& l : shape_.literals) types.push_back(PostgresTypeOf(l));
+    auto shape = std::make_unique<PgShape>();
     int params = 0;
-    const std::string text = NumberPlaceholders(shape_.text, params);
-    std::string name = "eoc_shape_" + std::to_string(shapes_.size() + 1);
-    PGresult* r = PQprepare(conn_, name.c_str(), text.c_str(), params, types.data());
-    const bool answered = r != nullptr;
-    const ExecStatusType st = PQresultStatus(r);
-    PQclear(r);
-    // A shape the server refuses is remembered as such; a broken connection
-    // is left for the text to report.
-    if (st != PGRES_COMMAND_OK && (!answered || PQstatus(conn_) != CONNECTION_OK)) return nullptr;
-    if (st != PGRES_COMMAND_OK) name.clear();
-    auto& kept = shapes_.emplace(key_, std::move(name)).first->second;
-    return kept.empty() ? nullptr : &kept;
+    shape->sql = NumberPlaceholders(shape_.text, params);
+    for (const Literal& l : shape_.literals) shape->types.push_back(PostgresTypeOf(l));
+    if (!server_.loses_prepared) {
+      std::string name = UniqueStatementName();
+      PGresult* r = PQprepare(conn_, name.c_str(), shape->sql.c_str(), params, shape->types.data());
+      const bool answered = r != nullptr;
+      const ExecStatusType st = PQresultStatus(r);
+      PQclear(r);
+      // A shape the server refuses is remembered as such; a broken
+      // connection is left for the text to report.
+      if (st != PGRES_COMMAND_OK && (!answered || PQstatus(conn_) != CONNECTION_OK)) return nullptr;
+      if (st != PGRES_COMMAND_OK) shape.reset();
+      if (shape) shape->name = std::move(name);
+    }
+    return shapes_.emplace(key_, std::move(shape)).first->second.get();
   }
 
   PGconn* conn_;
   StatementShape shape_;  // of the last text, reused to spare allocations
   std::string key_;       // shape_ and its parameters' types
-  std::unordered_map<std::string, std::string> shapes_;  // key -> name; "" refused
+  // By text and parameter types; null: refused.
+  std::unordered_map<std::string, std::unique_ptr<PgShape>> shapes_;
+  PgServerSide server_;
 };
 
 }  // namespace
 
 Status OpenPostgres(const std::string& url, std::unique_ptr<Connection>& out) {
   PGconn* conn = nullptr;
-  if (Status s = ConnectPostgres(url, conn); !s.ok()) return s;
-  out = std::make_unique<PgConnection>(conn);
+  bool pooled = false;
+  if (Status s = ConnectPostgres(url, conn, pooled); !s.ok()) return s;
+  out = std::make_unique<PgConnection>(conn, pooled);
   return Status::Ok();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/sql/drivers.h"
+#include "platform/sql/key_order.h"
 #include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
@@ -200,6 +201,7 @@ class SqliteConnection final : public Connection {
 
   Status Query(std::string_view sql, std::unique_ptr<Statement>& out) override {
     if (SplitStatement(sql, shape_)) {
+      AppendKeyOrder(shape_.text);
       if (std::shared_ptr<PreparedShape> p = Shape(); p && p->stmt && !p->lent && Bind(*p)) {
         out = std::make_unique<SqliteStatement>(std::move(p));
         return Status::Ok();
@@ -209,6 +211,20 @@ class SqliteConnection final : public Connection {
   }
   Status Begin() override { return Execute("BEGIN"); }
   Status Commit() override { return Execute("COMMIT"); }
+  // A deferred transaction takes its snapshot at its first read, which is
+  // made at once. In WAL mode other connections write meanwhile; in the
+  // other journal modes they wait for its end. A write on this connection
+  // inside it (a setting made on first use) is kept at its end.
+  Status BeginReadSnapshot() override {
+    if (Status s = Execute("BEGIN DEFERRED"); !s.ok()) return s;
+    Status s = Execute("SELECT COUNT(*) FROM sqlite_schema");
+    if (!s.ok()) Execute("ROLLBACK").IgnoreFailure();
+    return s;
+  }
+  Status EndReadSnapshot() override {
+    if (sqlite3_get_autocommit(db_)) return Status::Ok();
+    return Execute("COMMIT");
+  }
 
  private:
   using Shapes = std::unordered_map<std::string, std::shared_ptr<PreparedShape>>;

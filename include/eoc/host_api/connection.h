@@ -84,6 +84,17 @@ class EOC_API Connection {
   virtual Status Query(std::string_view sql, std::unique_ptr<Statement>& out) = 0;
   virtual Status Begin() = 0;
   virtual Status Commit() = 0;
+  // From here until EndReadSnapshot every read on this connection sees the
+  // database as it was at the start, whatever other connections change
+  // meanwhile: one transaction (PostgreSQL: REPEATABLE READ), whose writes
+  // (a setting made on first use) are kept at its end. On PostgreSQL a
+  // statement refused inside it ends it; the next statement begins another,
+  // as of its own moment.
+  virtual Status BeginReadSnapshot() { return Status::Ok(); }
+  virtual Status EndReadSnapshot() { return Status::Ok(); }
+  // Whether a refused statement here would end the snapshot (PostgreSQL's
+  // is open): a write that may be refused goes inside a savepoint.
+  virtual bool InReadSnapshot() const { return false; }
   // True once the link to the server is known to be lost (a server that
   // restarted or went away): nothing sent on it can succeed any more.
   virtual bool Broken() const { return false; }
