@@ -11,6 +11,7 @@
 
 #include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/host_path.h"
+#include "eoc/host_api/shown_value.h"
 #include "eoc/output.h"
 #include "platform/printer/print_support.h"
 #include "platform/runtime/windows1252_qt.h"
@@ -72,7 +73,18 @@ void FillZaf(const DeviceAnswer& answer, host::ZafGlobals& zaf) {
   if (!answer.printer.empty()) host::SetPrinterProperty(host::kPrinterDevice, answer.printer);
 }
 
+Status CheckFileBaseFits(const DeviceAnswer& answer) {
+  constexpr std::size_t kRoom = decltype(host::ZafGlobals::TMPFILE)::kCapacity;
+  const std::string_view base = host::TrimRight(answer.file_base);
+  if (base.size() <= kRoom) return Status::Ok();
+  return Status::InvalidInput("la ruta base de los archivos de salida " +
+                              ShownValue(std::string(base)) + " tiene " +
+                              std::to_string(base.size()) + " caracteres; caben " +
+                              std::to_string(kRoom) + " (ZAF.TMPFILE)");
+}
+
 Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing) {
+  if (Status s = CheckFileBaseFits(answer); !s.ok()) return s;
   // Destination words as the run compares them: "Disco" exactly,
   // "MetaFile" in any case.
   const std::string_view dest = host::TrimRight(answer.destination);

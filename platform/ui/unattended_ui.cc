@@ -49,6 +49,11 @@ class UnattendedUi : public UiBackend {
   void Notice(std::string_view text) override { WriteLine(text); }
   bool ChooseDevice(host::ZafGlobals& zaf) override {
     if (answers_.device.cancel) return false;
+    // A name the print setup cannot hold is refused, never cut.
+    if (Status s = CheckFileBaseFits(answers_.device); !s.ok()) {
+      WriteLine(s.message());
+      return false;
+    }
     FillZaf(answers_.device, zaf);
     return true;
   }

@@ -109,6 +109,7 @@ TEST_F(UnattendedTest, DeviceChoiceFillsThePrintSetupGlobals) {
     const char* name;
     DeviceAnswer device;
     const char* proceso;  // after O_GETDEV
+    const char* told;     // the end of what it says on standard error
   };
   DeviceAnswer disco;
   disco.destination = "Disco";
@@ -122,9 +123,15 @@ TEST_F(UnattendedTest, DeviceChoiceFillsThePrintSetupGlobals) {
   disco.landscape = true;
   DeviceAnswer cancel;
   cancel.cancel = true;
+  // One character more than ZAF.TMPFILE holds: cut, the outputs would be
+  // written under another name.
+  DeviceAnswer too_long = disco;
+  too_long.file_base = "/tmp/" + std::string(56, 'x');
   const Case cases[] = {
-      {"chosen", disco, "EOC00                    "},
-      {"cancelled", cancel, "                         "},
+      {"chosen", disco, "EOC00                    ", ""},
+      {"cancelled", cancel, "                         ", ""},
+      {"file_base_too_long", too_long, "                         ",
+       "tiene 61 caracteres; caben 60 (ZAF.TMPFILE)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,12 +139,15 @@ TEST_F(UnattendedTest, DeviceChoiceFillsThePrintSetupGlobals) {
     answers.device = c.device;
     Install(answers);
     ClearZafForDialog();
+    testing::internal::CaptureStderr();
     host::O_GETDEV();
+    EXPECT_TRUE(testing::internal::GetCapturedStderr().ends_with(c.told))
+        << "expected the refusal told as ..." << c.told;
     EXPECT_EQ(Zaf().PROCESO.view(), c.proceso);
     // The calling thread keeps the answer its own dialog gave.
     EXPECT_EQ(host::ThisThreadDeviceAnswer().PROCESO.view(), c.proceso);
     EXPECT_EQ(host::ThisThreadDeviceAnswer().DESTINO.view(), Zaf().DESTINO.view());
-    if (c.device.cancel) continue;
+    if (c.device.cancel || *c.told) continue;
     EXPECT_EQ(Zaf().DESTINO.view(), "Disco    ");
     EXPECT_EQ(Zaf().GENPRINT.view(), "PDF");
     EXPECT_EQ(Zaf().TMPFILE.view(), std::string("/tmp/OC1") + std::string(52, ' '));

@@ -24,11 +24,17 @@ inline constexpr const char* kGenericPdf = "PDF";
 // Any thread.
 EOC_API Status CheckOutputFolder(const std::string& file_base);
 
+// A file base longer than the print setup's field (ZAF.TMPFILE) would be
+// cut there and the outputs written under another name: refused, naming it.
+// Any thread.
+EOC_API Status CheckFileBaseFits(const DeviceAnswer& answer);
+
 // What would make the run fail only at its end, told now, one reason (in
 // Windows-1252, like the host's texts): a printer CUPS does not know (or no
 // printer at all when `printing` and none is named), a generic printer other
 // than "PDF" for "Disco", an output folder that cannot be made or written
-// for "Disco" and "MetaFile" (a missing one is made, CheckOutputFolder).
+// for "Disco" and "MetaFile" (a missing one is made, CheckOutputFolder), a
+// file base that does not fit (CheckFileBaseFits).
 // Any thread.
 EOC_API Status CheckDeviceAnswer(const DeviceAnswer& answer, bool printing);
 
