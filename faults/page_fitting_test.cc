@@ -132,7 +132,7 @@ TEST_P(FullTextDemo, NoWordOverprintsAnotherOrLeavesThePage) {
   std::vector<std::string> args = {"print",       "--db",   demo.url(), "--company",  "01",
                                    "--warehouse", "01",     "--ui",     "unattended", "--dest",
                                    "Disco",       "--file", pdf,        "--preview",  "print"};
-  if (c.landscape) args.push_back("--landscape");
+  if (c.landscape) args.emplace_back("--landscape");
   const test::ChildResult run = RunEoc(args);
   ASSERT_TRUE(run.exited && run.exit_code == 0) << run.Describe() << "\n" << run.err;
   bool ok = false;

@@ -366,6 +366,7 @@ std::vector<std::string> PageContents(const PageDrawing& page) {
   std::stable_sort(marks.begin(), marks.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> out;
+  out.reserve(marks.size());
   for (auto& m : marks) out.push_back(m.second);
   return out;
 }
