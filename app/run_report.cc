@@ -114,7 +114,7 @@ TextList WrittenFiles(const host::ZafGlobals& zaf, const RunResult& run) {
   const std::string base = platform::SystemPath(zaf.TMPFILE.view());
   if (base.empty()) return files;
   bool index = false, print_file = false;
-  for (const std::string& f : run.files_written) {
+  for (std::string_view f : run.files_written) {
     if (IsCopy(base, f)) files.push_back(f);
     index = index || f == base + ".wsy";
     print_file = print_file || f == base;
@@ -159,7 +159,7 @@ platform::Status FindMissingOrders(const PrintRequest& r, const RunResult& run,
   const bool lines_known = ReadOrdersWithLines(r.db_url, with_lines);
   // Keys compare as the run's group breaks compare them: without trailing blanks.
   std::set<std::string, std::less<>> started;
-  for (const std::string& key : run.orders_printed) started.insert(Utf8(key));
+  for (std::string_view key : run.orders_printed) started.insert(Utf8(key));
   for (const SelectedOrder& o : selected) {
     const std::string_view key = host::TrimRight(o.key);
     if (lines_known && !with_lines.count(key)) continue;

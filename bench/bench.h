@@ -27,6 +27,9 @@ int PerOrderBench(const BenchOptions& o);
 int NetworkBench(const BenchOptions& o);
 // The child of MemoryBench: one run, then "pages <n> orders <n> rss_kb <n>".
 int MemoryChild(const std::string& db_url, const BenchOptions& o);
+// The other child of MemoryBench: runs the real program (`eoc print`, MetaFile)
+// as its only child, then "rss_kb <n>", that child's peak.
+int MemoryProgram(const std::string& db_url, const BenchOptions& o);
 
 // Prints a table: a title, the header row and the rows, columns aligned.
 void PrintTable(const std::string& title, const std::vector<std::vector<std::string>>& rows);

@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   if (what == "per-order") return eoc::bench::PerOrderBench(o);
   if (what == "network") return eoc::bench::NetworkBench(o);
   if (what == "memory-child") return eoc::bench::MemoryChild(child_db, o);
+  if (what == "memory-program") return eoc::bench::MemoryProgram(child_db, o);
   Usage();
   return 1;
 }

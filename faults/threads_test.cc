@@ -168,7 +168,7 @@ TEST_P(ConcurrentRuns, EachThreadReadsItsOwnRunsResponseAndOrders) {
 
   struct Seen {
     int response = 0;
-    std::vector<std::string> reported;
+    eoc::TextList reported;
     std::string proceso;
   };
   Seen seen[2];

@@ -72,13 +72,13 @@ void BeginThreadRun() {
 
 Byte ThisThreadResponse() { return ThisThreadRecord().response; }
 
-std::vector<std::string> ThisThreadReportedOrders() {
+TextList ThisThreadReportedOrders() {
   const ThreadRunRecord& record = ThisThreadRecord();
-  std::vector<std::string> orders;
-  orders.reserve(record.reported_ends.size());
+  TextList orders;
+  orders.reserve(record.reported_ends.size(), record.reported.size());
   std::uint32_t begin = 0;
   for (std::uint32_t end : record.reported_ends) {
-    orders.push_back(record.reported.substr(begin, end - begin));
+    orders.push_back(std::string_view(record.reported).substr(begin, end - begin));
     begin = end;
   }
   return orders;

@@ -1,6 +1,10 @@
 // Each run's own counts, and the run's result made from them.
 #include "platform/run_tally.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "eoc/globals.h"
 #include "eoc/host_api/windows1252.h"
 
@@ -10,13 +14,40 @@ namespace {
 // The tally of the run the thread works for; nullptr: the thread's own.
 thread_local RunTally* t_current = nullptr;
 
-// Adds `key` to `list` once, in order.
-void AddOnce(std::vector<std::string>& list, std::set<std::string, std::less<>>& seen,
-             std::string_view key) {
-  if (seen.emplace(key).second) list.emplace_back(key);
+}  // namespace
+
+bool OnceList::Add(std::string_view text) {
+  // The table stays at most half full, so a probe ends soon at an empty slot.
+  if (2 * (texts_.size() + 1) > slots_.size()) {
+    std::vector<std::uint32_t> grown(std::max<std::size_t>(16, 2 * slots_.size()), 0);
+    const std::size_t mask = grown.size() - 1;
+    for (std::uint32_t i = 0; i < texts_.size(); ++i) {
+      std::size_t at = std::hash<std::string_view>{}(texts_[i]) & mask;
+      while (grown[at]) at = (at + 1) & mask;
+      grown[at] = i + 1;
+    }
+    slots_ = std::move(grown);
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = std::hash<std::string_view>{}(text)&mask;
+  for (; slots_[at]; at = (at + 1) & mask)
+    if (texts_[slots_[at] - 1] == text) return false;
+  texts_.push_back(text);
+  slots_[at] = static_cast<std::uint32_t>(texts_.size());
+  return true;
 }
 
-}  // namespace
+TextList OnceList::Take() {
+  slots_ = {};
+  return std::exchange(texts_, TextList());
+}
+
+std::vector<std::string> OnceList::Strings() const {
+  std::vector<std::string> out;
+  out.reserve(texts_.size());
+  for (std::string_view t : texts_) out.emplace_back(t);
+  return out;
+}
 
 RunTally& ThisThreadTally() {
   if (t_current) return *t_current;
@@ -45,12 +76,12 @@ LiveCounts RunTally::Now() const {
 void RunTally::OrderStarted(std::string_view order_key) {
   ++orders_started_;
   std::lock_guard<std::mutex> lock(mu_);
-  AddOnce(started_, started_set_, order_key);
+  started_.Add(order_key);
 }
 
 void RunTally::PagesLost(std::string_view order_key) {
   std::lock_guard<std::mutex> lock(mu_);
-  AddOnce(pages_lost_, pages_lost_set_, order_key);
+  pages_lost_.Add(order_key);
 }
 
 void RunTally::OutputLost(std::string_view text) {
@@ -59,7 +90,7 @@ void RunTally::OutputLost(std::string_view text) {
   outputs_lost_.emplace_back(text);
 }
 
-RunResult RunTally::Result() const {
+RunResult RunTally::Result() {
   RunResult r;
   r.response = host::ThisThreadResponse();
   r.orders_reported = host::ThisThreadReportedOrders();
@@ -72,9 +103,10 @@ RunResult RunTally::Result() const {
   s = {c.statements_refused, c.reads_failed, c.rows_unusable, c.outputs_failed, {}, {}};
   r.files_written = written_.InOrder();
   r.files_replaced = written_.Replaced();
+  written_.Clear();
   std::lock_guard<std::mutex> lock(mu_);
-  r.orders_printed = started_;
-  s.orders_with_pages_lost = pages_lost_;
+  r.orders_printed = started_.Take();
+  s.orders_with_pages_lost = pages_lost_.Strings();
   s.outputs_lost = outputs_lost_;
   return r;
 }

@@ -7,8 +7,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,25 @@ struct LiveCounts : RunProgress {
   long statements_refused = 0;
   long reads_failed = 0;
   long rows_unusable = 0;
+};
+
+// Texts kept once each, in the order they first came, packed: the bytes of
+// all one after the other and the end of each, found again through a table
+// of their positions. About 8 bytes an entry beside its text, where a string
+// in a vector and another in a set took some 100 (a run starts an order
+// every few rows, 21,000 of them at 100,000 orders).
+class EOC_API OnceList {
+ public:
+  // Adds `text` unless it is already there; true when it was added.
+  bool Add(std::string_view text);
+  const TextList& texts() const { return texts_; }
+  // Gives the texts away and leaves the list empty.
+  TextList Take();
+  std::vector<std::string> Strings() const;
+
+ private:
+  TextList texts_;
+  std::vector<std::uint32_t> slots_;  // 1 + the entry's index; 0: empty
 };
 
 class EOC_API RunTally {
@@ -67,18 +87,18 @@ class EOC_API RunTally {
   const WrittenFiles& written() const { return written_; }
 
   // The run's result from what it counted (the response and the reported
-  // orders come from the calling thread's run record).
-  RunResult Result() const;
+  // orders come from the calling thread's run record). Its lists pass to the
+  // result and the record of written files is let go, so that they are not
+  // held twice at the end of a long run; the counts stay.
+  RunResult Result();
 
  private:
   std::atomic<long> pages_written_{0}, outputs_failed_{0}, statements_refused_{0}, reads_failed_{0},
       rows_unusable_{0}, orders_total_{-1}, orders_read_{0}, orders_started_{0}, pages_to_print_{0},
       pages_printed_{0}, pages_printed_total_{0}, copies_{0};
-  mutable std::mutex mu_;             // guards the lists below
-  std::vector<std::string> started_;  // in the order they started
-  std::set<std::string, std::less<>> started_set_;
-  std::vector<std::string> pages_lost_;  // in the order they were lost
-  std::set<std::string, std::less<>> pages_lost_set_;
+  mutable std::mutex mu_;  // guards the lists below
+  OnceList started_;       // in the order they started
+  OnceList pages_lost_;    // in the order they were lost
   std::vector<std::string> outputs_lost_;
   WrittenFiles written_;
 };

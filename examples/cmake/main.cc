@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
 
   std::printf("response: %d\n", result.response);
   std::printf("orders reported printed: %zu\n", result.orders_reported.size());
-  for (const std::string& key : result.orders_reported) std::printf("  %s\n", key.c_str());
+  for (std::string_view key : result.orders_reported)
+    std::printf("  %.*s\n", static_cast<int>(key.size()), key.data());
   std::printf("pages: %ld\n", result.pages);
   std::printf("files written: %zu\n", result.files_written.size());
   // Completed, but not all of it (a refused statement, a page not written).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "eoc/export.h"
+#include "eoc/host_api/run_result.h"
 
 #include <cstdint>
 #include <mutex>
@@ -123,7 +124,7 @@ EOC_API void BeginThreadRun();
 // threads' runs never change them.
 EOC_API Byte ThisThreadResponse();
 // Any thread.
-EOC_API std::vector<std::string> ThisThreadReportedOrders();
+EOC_API TextList ThisThreadReportedOrders();
 // Any thread: how many orders that run reported, without copying them.
 EOC_API std::size_t ThisThreadReportedOrderCount();
 

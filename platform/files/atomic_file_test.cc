@@ -116,8 +116,8 @@ TEST_F(AtomicFileTest, TheOutputsWrittenAreListedInTheOrderMade) {
   test::WriteFile(dir_ / "other", "other run");
   fs::rename(dir_ / "other", b);
   std::vector<std::string> ours;
-  for (const std::string& p : ThisThreadTally().written().InOrder())
-    if (p.starts_with(dir_.string())) ours.push_back(p);
+  for (std::string_view p : ThisThreadTally().written().InOrder())
+    if (p.starts_with(dir_.string())) ours.emplace_back(p);
   EXPECT_EQ(ours, (std::vector<std::string>{c, d, a}));
 }
 

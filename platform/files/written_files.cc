@@ -45,17 +45,20 @@ std::uint16_t WrittenFiles::FolderIndex(std::string_view folder) {
   return last_folder_ = index;
 }
 
+void WrittenFiles::SortByHash() const {
+  if (sorted_) return;
+  // Among entries of one name the last recorded stays last: the leaves'
+  // offsets grow with each record.
+  std::sort(written_.begin(), written_.end(), [](const Written& a, const Written& b) {
+    return a.hash != b.hash ? a.hash < b.hash : a.leaf < b.leaf;
+  });
+  sorted_ = true;
+}
+
 // The entry of `path` (the one recorded last, when it was written again), or
 // nullptr.
 const WrittenFiles::Written* WrittenFiles::Find(std::string_view path) const {
-  if (!sorted_) {
-    // Among entries of one name the last recorded stays last: the leaves'
-    // offsets grow with each record.
-    std::sort(written_.begin(), written_.end(), [](const Written& a, const Written& b) {
-      return a.hash != b.hash ? a.hash < b.hash : a.leaf < b.leaf;
-    });
-    sorted_ = true;
-  }
+  SortByHash();
   const std::size_t hash = std::hash<std::string_view>{}(path);
   auto it = std::upper_bound(written_.begin(), written_.end(), hash,
                              [](std::size_t h, const Written& w) { return h < w.hash; });
@@ -84,56 +87,73 @@ void WrittenFiles::Record(const std::string& path, unsigned long dev, unsigned l
   leaves_ += leaf;
 }
 
+std::vector<const WrittenFiles::Written*> WrittenFiles::Lasts() const {
+  SortByHash();
+  std::vector<const Written*> lasts;
+  for (std::size_t i = 0; i < written_.size(); ++i) {
+    // Entries of one name lie together among those of its hash, the last
+    // recorded last.
+    bool again = false;
+    for (std::size_t j = i + 1;
+         !again && j < written_.size() && written_[j].hash == written_[i].hash; ++j)
+      again = Names(written_[j], NameOf(written_[i]));
+    if (!again) lasts.push_back(&written_[i]);
+  }
+  return lasts;
+}
+
+bool WrittenFiles::StillHolds(const Written& w, const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == w.dev &&
+         st.st_ino == w.ino;
+}
+
+void WrittenFiles::Clear() {
+  std::lock_guard<std::mutex> lock(mu_);
+  folders_ = {std::string()};
+  folder_index_ = {};
+  last_folder_ = 0;
+  leaves_ = {};
+  written_ = {};
+  sorted_ = true;
+}
+
 std::vector<std::string> WrittenFiles::Replaced() const {
   std::vector<std::string> paths;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (const Written& w : written_) paths.push_back(NameOf(w));
+  std::lock_guard<std::mutex> lock(mu_);
+  for (const Written* w : Lasts()) {
+    std::string path = NameOf(*w);
+    // A file removed since is not another run's output.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !StillHolds(*w, path)) paths.push_back(std::move(path));
   }
   std::sort(paths.begin(), paths.end());
-  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-  // A file removed since is not another run's output.
-  std::erase_if(paths, [this](const std::string& p) {
-    struct stat st;
-    return ::lstat(p.c_str(), &st) != 0 || Holds(p);
-  });
   return paths;
 }
 
-std::vector<std::string> WrittenFiles::InOrder() const {
-  std::vector<std::string> paths;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    std::vector<const Written*> made;
-    made.reserve(written_.size());
-    for (const Written& w : written_) made.push_back(&w);
-    // The leaves' offsets grow with each record: their order is the record's.
-    std::sort(made.begin(), made.end(),
-              [](const Written* a, const Written* b) { return a->leaf < b->leaf; });
-    for (const Written* w : made) paths.push_back(NameOf(*w));
-  }
-  // A name written again is the file of its last record.
-  std::vector<std::string> kept;
-  std::unordered_map<std::string_view, std::size_t> last;
-  for (std::size_t i = 0; i < paths.size(); ++i) last[paths[i]] = i;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (last[paths[i]] == i && Holds(paths[i])) kept.push_back(paths[i]);
+TextList WrittenFiles::InOrder() const {
+  TextList kept;
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<const Written*> lasts = Lasts();
+  // The leaves' offsets grow with each record: their order is the record's.
+  std::sort(lasts.begin(), lasts.end(),
+            [](const Written* a, const Written* b) { return a->leaf < b->leaf; });
+  for (const Written* w : lasts) {
+    const std::string path = NameOf(*w);
+    if (StillHolds(*w, path)) kept.push_back(path);
   }
   return kept;
 }
 
 bool WrittenFiles::Holds(const std::string& path) const {
-  unsigned long dev = 0, ino = 0;
+  Written found;
   {
     std::lock_guard<std::mutex> lock(mu_);
     const Written* w = Find(path);
     if (!w) return false;
-    dev = w->dev;
-    ino = w->ino;
+    found = *w;
   }
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev &&
-         st.st_ino == ino;
+  return StillHolds(found, path);
 }
 
 }  // namespace eoc::platform

@@ -11,17 +11,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "eoc/host_api/run_result.h"
+
 namespace eoc::platform {
 
 class WrittenFiles {
  public:
   void Record(const std::string& path, unsigned long dev, unsigned long ino);
+  // Forgets every file recorded and the memory of the record.
+  void Clear();
   // True when `path` was recorded and still holds what was written, not
   // replaced since by another run.
   bool Holds(const std::string& path) const;
   // The files recorded that still hold what was written, in the order they
   // were renamed into place (a name written again at its last).
-  std::vector<std::string> InOrder() const;
+  TextList InOrder() const;
   // The files recorded that now hold another writer's file (a concurrent
   // run's), in the order of their names.
   std::vector<std::string> Replaced() const;
@@ -37,7 +41,12 @@ class WrittenFiles {
   std::string NameOf(const Written& w) const;
   bool Names(const Written& w, std::string_view path) const;
   std::uint16_t FolderIndex(std::string_view folder);  // holds mu_
+  void SortByHash() const;                             // holds mu_
   const Written* Find(std::string_view path) const;    // holds mu_
+  // The last entry of each name recorded, in no order; holds mu_.
+  std::vector<const Written*> Lasts() const;
+  // True when `path`, the name of `w`, is still the file `w` recorded.
+  static bool StillHolds(const Written& w, const std::string& path);
 
   mutable std::mutex mu_;
   std::vector<std::string> folders_{std::string()};  // each with its last '/'

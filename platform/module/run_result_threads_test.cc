@@ -173,7 +173,7 @@ TEST_F(EmbeddedRuns, TwoThreadsRunningAtOnceEachGetTheirOwn) {
     EXPECT_EQ(run.result.pages, alone.pages) << "expected the pages of one run, not of both";
     EXPECT_EQ(run.result.orders_printed, alone.orders_printed);
     EXPECT_EQ(run.result.files_written.size(), alone.files_written.size());
-    for (const std::string& f : run.result.files_written) {
+    for (std::string_view f : run.result.files_written) {
       EXPECT_EQ(f.rfind(dir_.File(run.name), 0), 0u) << "expected only its own files: " << f;
     }
   }

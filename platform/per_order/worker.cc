@@ -215,7 +215,7 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   r.pages = outcome.pages;
   const int response = outcome.response;
   std::set<std::string> reported;
-  for (const std::string& key : outcome.orders_reported) reported.insert(Utf8(key));
+  for (std::string_view key : outcome.orders_reported) reported.insert(Utf8(key));
   for (int o : d.orders) {
     if (reported.count((*s.orders)[static_cast<std::size_t>(o)].key)) r.reported.push_back(o);
   }
