@@ -135,7 +135,7 @@ void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRo
     Connection* db = nullptr;
     std::vector<std::unique_ptr<Statement>> results;
     if (!session.Borrow(db).ok()) return;
-    if (!db->SendAll(texts, results)) {
+    if (!db->SendAll(texts, results, Connection::Skipped::kNotAgain)) {
       session.GiveBack(db);
       return;
     }

@@ -191,7 +191,7 @@ void Session::SendNoted() {
   std::vector<std::unique_ptr<Statement>> results;
   if (!texts.empty()) {
     if (!Borrow(db).ok()) return;
-    if (!db->SendAll(texts, results)) {
+    if (!db->SendAll(texts, results, Connection::Skipped::kAgain)) {
       GiveBack(db);
       return;
     }
