@@ -303,6 +303,17 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
        {},
        {},
        {city2, "05001,Otra;"}},
+      // The run's own read is answered; the reads its rows lead to are the
+      // first to meet the lost link.
+      {"a lost link inside a batch of reads made ahead",
+       {{Do::kRun, kAllCities},
+        {Do::kPlan},
+        {Do::kTerminate},
+        {Do::kRun, kAllCities},
+        {Do::kRun, kAnnex},
+        {Do::kRun, kAnnex1}},
+       {city1 + city2, city1 + city2, annex, "A1,Contado;"},
+       {}},
       {"reads that follow from rows are made ahead, a refused one dropped",
        {{Do::kPlan},
         {Do::kRun, kAllCities},

@@ -164,7 +164,8 @@ void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRo
       whole = whole && !failed;
       results[i].reset();
       if (failed) {
-        refused_.insert(batch.keys[i]);
+        // A lost link refused nothing: the read is planned again later.
+        if (!db->Broken()) refused_.insert(batch.keys[i]);
         // After a refusal the server skips the rest of the pipeline: those
         // are dropped unread, never sent again from here (the run's own
         // statements go in their turn).
