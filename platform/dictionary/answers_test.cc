@@ -354,13 +354,10 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
     } else {
       EXPECT_EQ(seen.statements, ran) << "every statement the run ran, in its order";
     }
-    // A lost link is told once; where the run had read, with the loss of
-    // its snapshot.
-    bool loses_link = false, read_before = false;
-    for (const Step& s : c.steps) {
-      loses_link = loses_link || (Pg() && s.what == Do::kTerminate);
-      read_before = read_before || (!loses_link && s.what != Do::kPlan && s.what != Do::kNote);
-    }
+    // A lost link inside a run is told once, with the loss of its snapshot.
+    const bool loses_link = Pg() && std::any_of(c.steps.begin(), c.steps.end(), [](const Step& s) {
+                              return s.what == Do::kTerminate;
+                            });
     auto told = [&](const std::string& text) {
       std::size_t n = 0;
       for (std::size_t at = notices.find(text); at != std::string::npos;
@@ -371,9 +368,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
     EXPECT_EQ(told("se vuelve a conectar"), loses_link ? 1U : 0U)
         << "one notice of the lost link:\n"
         << notices;
-    EXPECT_EQ(told("lee los datos tal como est\xC3\xA9n entonces"),
-              loses_link && read_before ? 1U : 0U)
-        << "the lost snapshot told where the run had read:\n"
+    EXPECT_EQ(told("lee los datos tal como est\xC3\xA9n entonces"), loses_link ? 1U : 0U)
+        << "the lost snapshot told:\n"
         << notices;
     if (!Pg()) {
       // SQLite: every read goes to the file.

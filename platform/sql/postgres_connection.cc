@@ -112,7 +112,13 @@ constexpr const char* kBackToSavepoint =
 struct PgServerSide {
   bool loses_prepared = false;  // a pooler moves the session between servers
   bool in_snapshot = false;     // BeginReadSnapshot until EndReadSnapshot
-  bool saved = false;           // a savepoint may be open (kSavepoint)
+  // The snapshot's BEGIN is not sent yet: it goes with what is sent next,
+  // in the same round trip.
+  bool begin_pending = false;
+  bool saved = false;  // a savepoint may be open (kSavepoint)
+
+  // Sends the pending BEGIN in pipeline mode; true when it was pending.
+  bool SendBegin(PGconn* conn);
 
   // A refusal ended the snapshot's transaction, in which nothing more runs.
   // Under a savepoint the transaction goes back to it, in the same
@@ -138,6 +144,11 @@ struct PgServerSide {
 // Sends a statement without parameters in pipeline mode.
 bool SendCommand(PGconn* conn, const char* sql) {
   return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+}
+
+bool PgServerSide::SendBegin(PGconn* conn) {
+  if (!std::exchange(begin_pending, false)) return false;
+  return SendCommand(conn, kBeginSnapshot);
 }
 
 // Reads the results of a pipeline up to its sync; the result of its
@@ -199,15 +210,19 @@ std::string NumberPlaceholders(std::string_view sql, int& count) {
 // results are read in order.
 struct PgBatch {
   PGconn* conn;
-  std::size_t left;   // statements whose result is not finished yet
-  bool again;         // a statement the server skipped is sent again on its own
-  bool saving;        // a savepoint's result comes before the statements'
-  bool over = false;  // the sync is read and pipeline mode left
+  std::size_t left;    // statements whose result is not finished yet
+  bool again;          // a statement the server skipped is sent again on its own
+  int leading;         // commands (BEGIN, SAVEPOINT) whose results come first
+  bool alone = false;  // one statement with the snapshot's BEGIN: it fails, not sent again
+  bool over = false;   // the sync is read and pipeline mode left
+
+  bool SendsAgain() const { return again && !alone; }
 
   // Before the first statement's result is read.
   void Start() {
-    if (!std::exchange(saving, false)) return;
-    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    for (; leading > 0; --leading) {
+      while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    }
   }
   void Finished() {
     if (--left == 0) End();
@@ -281,11 +296,12 @@ class PgStatement final : public Statement {
 
   bool Step() override {
     ClearRow();
+    if (!started_ && !batch_ && server_->begin_pending && !SendBegun()) return false;
     if (batch_ && !read_) {
       read_ = true;
       // The pipeline ended before this statement's turn (one before it was
       // refused): it was not run, and goes again now.
-      if (batch_->over) return SendAgain(batch_->again);
+      if (batch_->over) return SendAgain(batch_->SendsAgain());
       batch_->Start();
       PQsetSingleRowMode(conn_);
     }
@@ -309,7 +325,7 @@ class PgStatement final : public Statement {
         break;
       case PGRES_PIPELINE_ABORTED: {
         PQclear(r);
-        const bool again = batch_ && batch_->again;
+        const bool again = batch_ && batch_->SendsAgain();
         EndBatch();
         return SendAgain(again);
       }
@@ -444,6 +460,23 @@ class PgStatement final : public Statement {
     if (i >= 1 && i <= static_cast<int>(values_.size())) values_[i - 1] = std::move(v);
   }
 
+  // The snapshot's BEGIN goes with the statement, in its round trip: the
+  // two as a pipeline of one statement.
+  bool SendBegun() {
+    if (!PQenterPipelineMode(conn_)) {
+      server_->begin_pending = false;
+      PQclear(PQexec(conn_, kBeginSnapshot));
+      return true;
+    }
+    auto batch = std::make_shared<PgBatch>(PgBatch{conn_, 1, true, 1, true});
+    if (server_->SendBegin(conn_) && SendInBatch(batch) && PQpipelineSync(conn_)) return true;
+    batch->End();
+    batch_.reset();
+    status_ = Status::Database(ErrorOf(conn_));
+    started_ = done_ = true;
+    return false;
+  }
+
   bool Send() {
     started_ = true;
     server_->Resume(conn_);
@@ -520,7 +553,10 @@ class PgConnection final : public Connection {
 
   Status Execute(std::string_view sql) override {
     server_.Resume(conn_);
-    PGresult* r = PQexec(conn_, std::string(sql).c_str());
+    std::string text(sql);
+    if (std::exchange(server_.begin_pending, false))
+      text = std::string(kBeginSnapshot) + "; " + text;
+    PGresult* r = PQexec(conn_, text.c_str());
     const ExecStatusType st = PQresultStatus(r);
     Status s = (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
                    ? Status::Ok()
@@ -531,6 +567,7 @@ class PgConnection final : public Connection {
 
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& out) override {
     server_.Resume(conn_);
+    if (std::exchange(server_.begin_pending, false)) PQclear(PQexec(conn_, kBeginSnapshot));
     int params = 0;
     std::string text = NumberPlaceholders(sql, params);
     if (server_.loses_prepared) {
@@ -556,15 +593,16 @@ class PgConnection final : public Connection {
   Status Commit() override { return Execute("COMMIT"); }
   bool Broken() const override { return PQstatus(conn_) == CONNECTION_BAD; }
 
+  // The BEGIN waits for the first statement, to go in its round trip.
   Status BeginReadSnapshot() override {
     if (server_.in_snapshot) return Status::Ok();
-    Status s = Execute(kBeginSnapshot);
-    server_.in_snapshot = s.ok();
-    return s;
+    server_.in_snapshot = server_.begin_pending = true;
+    return Status::Ok();
   }
   Status EndReadSnapshot() override {
     if (!server_.in_snapshot) return Status::Ok();
     server_.in_snapshot = false;
+    if (std::exchange(server_.begin_pending, false)) return Status::Ok();
     // A transaction a refusal ended has nothing left to keep.
     return Execute(PQtransactionStatus(conn_) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
   }
@@ -581,9 +619,11 @@ class PgConnection final : public Connection {
     for (const std::string& text : texts) made.push_back(StatementFor(text));
     if (!PQenterPipelineMode(conn_)) return false;
     const bool saving = server_.in_snapshot;
-    auto batch =
-        std::make_shared<PgBatch>(PgBatch{conn_, made.size(), skipped == Skipped::kAgain, saving});
-    bool sent = !saving || SendCommand(conn_, kSavepoint);
+    const bool begun = server_.begin_pending;
+    bool sent = !begun || server_.SendBegin(conn_);
+    auto batch = std::make_shared<PgBatch>(
+        PgBatch{conn_, made.size(), skipped == Skipped::kAgain, int{begun} + int{saving}});
+    sent = sent && (!saving || SendCommand(conn_, kSavepoint));
     server_.saved = server_.saved || saving;
     for (auto& st : made) sent = sent && st->SendInBatch(batch);
     if (saving) sent = sent && SendCommand(conn_, kRelease);
@@ -617,10 +657,11 @@ class PgConnection final : public Connection {
     if (!server_.in_snapshot || !PQenterPipelineMode(conn_))
       return PQprepare(conn_, name.c_str(), sql, params, shape.types.data());
     server_.saved = true;
-    const bool sent = SendCommand(conn_, kSavepoint) &&
+    const bool begun = server_.begin_pending;
+    const bool sent = (!begun || server_.SendBegin(conn_)) && SendCommand(conn_, kSavepoint) &&
                       PQsendPrepare(conn_, name.c_str(), sql, params, shape.types.data()) &&
                       SendCommand(conn_, kRelease) && PQpipelineSync(conn_);
-    PGresult* prepared = sent ? ReadPipeline(conn_, 1) : nullptr;
+    PGresult* prepared = sent ? ReadPipeline(conn_, begun ? 2 : 1) : nullptr;
     PQexitPipelineMode(conn_);
     server_.Resume(conn_);
     return prepared;
