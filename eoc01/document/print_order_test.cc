@@ -386,13 +386,15 @@ TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
       // the lines' units, articles and origins; the tax rates and R3's
       // requisition. The run's own statements are then all answered.
       {"M1", m1, 1 + 3, 3},
-      // The same levels, then the quotation's lines a level further and
-      // R2's lines a fourth (the rest was read for M1).
-      {"M2", m2, 1 + 4, 2},
-      // The two levels of the order; R7's 70 lines are more than a read
+      // Each order is printed in a snapshot of its own, with answers of
+      // its own: nothing read for M1 answers M2. The order's lines; their
+      // units, articles and quotation; the tax rates and the quotation's
+      // lines; their requisition lines, R3's and R2's; R3's requisition.
+      {"M2", m2, 1 + 5, 2},
+      // The three levels of the order; R7's 70 lines are more than a read
       // made ahead keeps, so the run's own read of them goes, and then R7's
       // requisition once for all of them.
-      {"M3", m3, 1 + 2 + 1 + 1, 1},
+      {"M3", m3, 1 + 3 + 1 + 1, 1},
   };
   test::OpenRun open;
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // tables hand out, and the statement trace, are those of a run that asks
 // the server every time; the trace of what the server received says what
 // was spared.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,7 @@ enum class Do {
   kKeyed,      // a keyed read of CIU with `sql` as its code
   kNewRun,     // ends the run and starts another
   kTerminate,  // ends every server backend of the database but the caller's
+  kChange,     // another connection renames the first city, on a server
   kPlan,       // plans the reads of kTestPlan for the rest of the run
 };
 struct Step {
@@ -141,6 +143,9 @@ class AnswersTest : public test::OnEachDatabase {
         case Do::kTerminate:
           if (Pg()) Terminate();
           break;
+        case Do::kChange:
+          if (Pg()) db().Exec(kRename);
+          break;
         case Do::kPlan:
           PlanReads(kTestPlan);
           break;
@@ -174,6 +179,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
     // sent ahead are traced when sent, and a statement sent again is traced
     // again, as in a run without answers.
     std::vector<const char*> pg_statements = {};
+    // What each read hands out there, where it is not `reads`.
+    std::vector<std::string> pg_reads = {};
   };
   const std::string city1 = "05001,Medell\355n;", city2 = "11001,Bogot\341;";
   const std::string annex = "A2,Cr\351dito;";
@@ -271,6 +278,42 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kAnnex1}},
        {city2, city1 + city2, annex, "A1,Contado;"},
        {}},
+      // The server refuses a read made ahead inside the run's transaction:
+      // the run's later reads still see the data as it was when it began,
+      // whether the refusal came when the read's shape was first prepared
+      // (on a connection made anew) or in the pipeline.
+      {"a refused read made ahead keeps the snapshot, its shape new",
+       {{Do::kTerminate},
+        {Do::kPlan},
+        {Do::kRun, kAllCities},
+        {Do::kChange},
+        {Do::kRun, kCity1},
+        {Do::kRun, kAnnex}},
+       {city1 + city2, city1, annex},
+       {}},
+      {"a refused read made ahead keeps the snapshot",
+       {{Do::kPlan}, {Do::kRun, kAllCities}, {Do::kChange}, {Do::kRun, kCity1}, {Do::kRun, kAnnex}},
+       {city1 + city2, city1, annex},
+       {S(kAllCities), "P\t4", S(kAnnex), S(kRefused2), S(kAnnex1), S(kRefused1), S(kCity1)}},
+      // The server lost the run's snapshot with the link: what the run reads
+      // after it is read anew.
+      {"after a lost link the run reads the data as it is then",
+       {{Do::kRun, kCity2}, {Do::kTerminate}, {Do::kChange}, {Do::kRun, kCity1}},
+       {city2, city1},
+       {},
+       {},
+       {city2, "05001,Otra;"}},
+      // The run's own read is answered; the reads its rows lead to are the
+      // first to meet the lost link.
+      {"a lost link inside a batch of reads made ahead",
+       {{Do::kRun, kAllCities},
+        {Do::kPlan},
+        {Do::kTerminate},
+        {Do::kRun, kAllCities},
+        {Do::kRun, kAnnex},
+        {Do::kRun, kAnnex1}},
+       {city1 + city2, city1 + city2, annex, "A1,Contado;"},
+       {}},
       {"reads that follow from rows are made ahead, a refused one dropped",
        {{Do::kPlan},
         {Do::kRun, kAllCities},
@@ -288,9 +331,12 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
     SCOPED_TRACE(c.name);
     db().Exec("UPDATE CIU SET NOMBRE = 'Medell\xC3\xADn' WHERE CODIGO = '05001'");
     const long failed_before = platform::ThisThreadTally().Now().reads_failed;
+    testing::internal::CaptureStderr();
     const Seen seen = Play(c.steps);
+    const std::string notices = testing::internal::GetCapturedStderr();
     EXPECT_EQ(platform::ThisThreadTally().Now().reads_failed, failed_before) << "no read failed";
-    EXPECT_EQ(seen.reads, c.reads) << "the rows of a run that asks the server every time";
+    EXPECT_EQ(seen.reads, Pg() && !c.pg_reads.empty() ? c.pg_reads : c.reads)
+        << "the rows of a run that asks the server every time";
     // The statement trace lists every statement the run ran, in its order,
     // whether the server or the run answered it.
     std::string ran;
@@ -308,6 +354,23 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
     } else {
       EXPECT_EQ(seen.statements, ran) << "every statement the run ran, in its order";
     }
+    // A lost link inside a run is told once, with the loss of its snapshot.
+    const bool loses_link = Pg() && std::any_of(c.steps.begin(), c.steps.end(), [](const Step& s) {
+                              return s.what == Do::kTerminate;
+                            });
+    auto told = [&](const std::string& text) {
+      std::size_t n = 0;
+      for (std::size_t at = notices.find(text); at != std::string::npos;
+           at = notices.find(text, at + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(told("se vuelve a conectar"), loses_link ? 1U : 0U)
+        << "one notice of the lost link:\n"
+        << notices;
+    EXPECT_EQ(told("lee los datos tal como est\xC3\xA9n entonces"), loses_link ? 1U : 0U)
+        << "the lost snapshot told:\n"
+        << notices;
     if (!Pg()) {
       // SQLite: every read goes to the file.
       long reads = 0;

@@ -36,6 +36,7 @@ int FieldNamed(const host::TableDecl& decl, const char* name) {
 
 void ReadPlan::Set(std::span<const host::PlannedRead> plan) {
   entries_.clear();
+  refused_.clear();
   for (const host::PlannedRead& p : plan) {
     Entry e{p.from, p.to, {}, p.tail ? p.tail : ""};
     bool usable = p.from && p.to;
@@ -109,7 +110,9 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
       std::string utf8;
       AppendUtf8From1252(utf8, local);
       ResultCache::StatementKey(utf8, key);
-      if (session.answers().Find(key) != nullptr || !batch.seen.insert(key).second) continue;
+      if (session.answers().Find(key) != nullptr || refused_.count(key) != 0 ||
+          !batch.seen.insert(key).second)
+        continue;
       batch.texts.push_back(std::move(utf8));
       batch.to.push_back(e.to);
       batch.keys.push_back(key);
@@ -135,7 +138,7 @@ void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRo
     Connection* db = nullptr;
     std::vector<std::unique_ptr<Statement>> results;
     if (!session.Borrow(db).ok()) return;
-    if (!db->SendAll(texts, results)) {
+    if (!db->SendAll(texts, results, Connection::Skipped::kNotAgain)) {
       session.GiveBack(db);
       return;
     }
@@ -161,6 +164,8 @@ void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRo
       whole = whole && !failed;
       results[i].reset();
       if (failed) {
+        // A lost link refused nothing: the read is planned again later.
+        if (!db->Broken()) refused_.insert(batch.keys[i]);
         // After a refusal the server skips the rest of the pipeline: those
         // are dropped unread, never sent again from here (the run's own
         // statements go in their turn).

@@ -29,6 +29,8 @@ class ReadPlan {
   // (a result of `from`) after its current row; `rows` is left where it was.
   void ReadAhead(Session& session, const host::TableDecl& from, CopiedRows& rows,
                  std::size_t count);
+  // A new run: the reads the server refused may be tried again.
+  void ForgetRefused() { refused_.clear(); }
 
  private:
   struct Piece {
@@ -75,6 +77,9 @@ class ReadPlan {
              const Root& root, Batch& batch);
 
   std::vector<Entry> entries_;
+  // Keys of planned reads the server refused in this run: not made ahead
+  // again (the run's own statement still goes in its turn).
+  std::set<std::string> refused_;
 };
 
 }  // namespace eoc::platform

@@ -26,6 +26,14 @@ constexpr long kUnusableRowsTold = 100;
 constexpr auto kReconnectWait = std::chrono::milliseconds(5000);
 constexpr auto kReconnectStep = std::chrono::milliseconds(100);
 
+constexpr const char* kLost =
+    "Se perdi\xF3 la conexi\xF3n con la base de datos; se vuelve a conectar para la "
+    "instrucci\xF3n siguiente.";
+constexpr const char* kLostInSnapshot =
+    "Se perdi\xF3 la conexi\xF3n con la base de datos; se vuelve a conectar para la "
+    "instrucci\xF3n siguiente, y el resto de la ejecuci\xF3n lee los datos tal como est\xE9n "
+    "entonces.";
+
 constexpr const char* kReplacedNotice =
     "Algunos textos de la base de datos tienen caracteres que no se pueden mostrar; "
     "se reemplazaron por \"?\".";
@@ -99,13 +107,14 @@ void Session::DropBrokenConnections() {
   if (!broken) return;
   for (host::TableState* t : tables_) t->ForgetKeyed();
   if (main_ && sent_on_ == main_.get()) DropSent();
+  // The server ended the run's snapshot with the link: the rest of the run
+  // reads in one begun anew, and says so.
+  const bool in_snapshot = snapshot_on_ != nullptr;
   ForgetMain();
   std::erase_if(pool_, [](const Pooled& p) { return p.users == 0; });
   idle_.clear();
   reconnecting_ = true;
-  host::Notice(
-      "Se perdi\xF3 la conexi\xF3n con la base de datos; se vuelve a conectar para la "
-      "instrucci\xF3n siguiente.");
+  host::Notice(in_snapshot ? kLostInSnapshot : kLost);
 }
 
 Status Session::Main(Connection*& out) {
@@ -117,7 +126,21 @@ Status Session::Main(Connection*& out) {
   if (!main_) {
     if (Status s = Connect(main_); !s.ok()) return s;
   }
-  if (relations_open_ > 0 && snapshot_on_ != main_.get()) BeginRunSnapshot();
+  if (relations_open_ > 0 && snapshot_on_ != main_.get()) {
+    Status begun = BeginRunSnapshot();
+    // A link lost between two runs is found as the snapshot begins: the
+    // run connects anew, once.
+    if (!begun.ok() && main_->Broken()) {
+      DropBrokenConnections();
+      if (Status s = Connect(main_); !s.ok()) return s;
+      begun = BeginRunSnapshot();
+    }
+    if (!begun.ok()) {
+      bool lossy = false;
+      ReportReadFailure("la base de datos tal como estaba al empezar",
+                        Utf8To1252(begun.message(), lossy));
+    }
+  }
   out = main_.get();
   return Status::Ok();
 }
@@ -191,7 +214,7 @@ void Session::SendNoted() {
   std::vector<std::unique_ptr<Statement>> results;
   if (!texts.empty()) {
     if (!Borrow(db).ok()) return;
-    if (!db->SendAll(texts, results)) {
+    if (!db->SendAll(texts, results, Connection::Skipped::kAgain)) {
       GiveBack(db);
       return;
     }
@@ -296,6 +319,7 @@ void Session::RelationOpened() {
     told_this_run_.clear();
     unusable_rows_this_run_ = 0;
     answers_.Clear();
+    plan_.ForgetRefused();
   }
 }
 
@@ -306,16 +330,13 @@ void Session::RelationClosed() {
   }
 }
 
-void Session::BeginRunSnapshot() {
+Status Session::BeginRunSnapshot() {
   // Statements sent ahead before it would read outside it.
   if (sent_on_) DropSent();
   snapshot_on_ = main_.get();
-  if (Status s = main_->BeginReadSnapshot(); !s.ok()) {
-    snapshot_on_ = nullptr;
-    bool lossy = false;
-    ReportReadFailure("la base de datos tal como estaba al empezar",
-                      Utf8To1252(s.message(), lossy));
-  }
+  Status s = main_->BeginReadSnapshot();
+  if (!s.ok()) snapshot_on_ = nullptr;
+  return s;
 }
 
 void Session::EndRunSnapshot() {

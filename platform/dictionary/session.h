@@ -134,8 +134,8 @@ class Session {
   Status Connect(std::unique_ptr<Connection>& out);
   void SyncWithChoice();
 
-  // Begins the run's snapshot on main_ where the run has none yet.
-  void BeginRunSnapshot();
+  // Begins the run's snapshot on main_.
+  Status BeginRunSnapshot();
   void EndRunSnapshot();
   void ForgetMain();
   // The connection the run's snapshot is open on (null: none).

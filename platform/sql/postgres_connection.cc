@@ -24,6 +24,7 @@
 #include <random>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "eoc/host_api/connection.h"
@@ -67,6 +68,10 @@ void LookForAnswer(PGconn* conn) {
   }
 }
 
+// A statement of a pipeline the server skipped after an earlier one failed.
+constexpr const char* kSkipped =
+    "no se ejecut\xC3\xB3: fall\xC3\xB3 una instrucci\xC3\xB3n anterior del mismo env\xC3\xADo";
+
 // "prepared statement ... does not exist".
 constexpr std::string_view kUnknownStatement = "26000";
 
@@ -95,20 +100,80 @@ struct PgShape {
 // Not read-only: a run makes a setting it finds missing.
 constexpr const char* kBeginSnapshot = "BEGIN ISOLATION LEVEL REPEATABLE READ";
 
+// Inside the snapshot, what is sent ahead and the shapes prepared go under a
+// savepoint: a refusal among them then spoils nothing the run reads later.
+constexpr const char* kSavepoint = "SAVEPOINT eoc_ahead";
+constexpr const char* kRelease = "RELEASE SAVEPOINT eoc_ahead";
+constexpr const char* kBackToSavepoint =
+    "ROLLBACK TO SAVEPOINT eoc_ahead; RELEASE SAVEPOINT eoc_ahead";
+
 // What a connection learned of the server behind it and the state of its
 // read snapshot, shared with its statements (which end before it).
 struct PgServerSide {
   bool loses_prepared = false;  // a pooler moves the session between servers
   bool in_snapshot = false;     // BeginReadSnapshot until EndReadSnapshot
+  // The snapshot's BEGIN is not sent yet: it goes with what is sent next,
+  // in the same round trip.
+  bool begin_pending = false;
+  bool saved = false;  // a savepoint may be open (kSavepoint)
 
-  // A refused statement ended the snapshot's transaction, in which nothing
-  // more runs: the next statement reads in a new one.
-  void Resume(PGconn* conn) const {
-    if (!in_snapshot || PQtransactionStatus(conn) != PQTRANS_INERROR) return;
+  // Sends the pending BEGIN in pipeline mode; true when it was pending.
+  bool SendBegin(PGconn* conn);
+
+  // A refusal ended the snapshot's transaction, in which nothing more runs.
+  // Under a savepoint the transaction goes back to it, in the same
+  // snapshot; a refused statement of the run's own ends the transaction,
+  // and the next statement reads in a new one.
+  void Resume(PGconn* conn) {
+    if (!in_snapshot || PQpipelineStatus(conn) != PQ_PIPELINE_OFF) return;
+    const PGTransactionStatusType status = PQtransactionStatus(conn);
+    if (status != PQTRANS_INERROR) {
+      // The savepoint's release at the end of its pipeline ran.
+      if (status == PQTRANS_INTRANS) saved = false;
+      return;
+    }
+    if (std::exchange(saved, false)) {
+      PQclear(PQexec(conn, kBackToSavepoint));
+      if (PQtransactionStatus(conn) == PQTRANS_INTRANS) return;
+    }
     PQclear(PQexec(conn, "ROLLBACK"));
     PQclear(PQexec(conn, kBeginSnapshot));
   }
 };
+
+// Sends a statement without parameters in pipeline mode.
+bool SendCommand(PGconn* conn, const char* sql) {
+  return PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+}
+
+bool PgServerSide::SendBegin(PGconn* conn) {
+  if (!std::exchange(begin_pending, false)) return false;
+  return SendCommand(conn, kBeginSnapshot);
+}
+
+// Reads the results of a pipeline up to its sync; the result of its
+// `wanted`-th statement (from 0) is handed back, the others cleared.
+PGresult* ReadPipeline(PGconn* conn, int wanted) {
+  PGresult* kept = nullptr;
+  int nulls = 0;  // two in a row: nothing more is coming
+  for (int at = 0; PQstatus(conn) == CONNECTION_OK && nulls < 2;) {
+    PGresult* r = PQgetResult(conn);
+    if (r == nullptr) {
+      ++nulls;
+      ++at;
+      continue;
+    }
+    nulls = 0;
+    const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    if (at == wanted && !kept) {
+      kept = r;
+    } else {
+      PQclear(r);
+    }
+    if (sync) break;
+  }
+  return kept;
+}
 
 std::string ErrorOf(PGconn* conn) {
   const std::string m(host::TrimRight(PQerrorMessage(conn), "\n "));
@@ -145,9 +210,20 @@ std::string NumberPlaceholders(std::string_view sql, int& count) {
 // results are read in order.
 struct PgBatch {
   PGconn* conn;
-  std::size_t left;   // statements whose result is not finished yet
-  bool over = false;  // the sync is read and pipeline mode left
+  std::size_t left;    // statements whose result is not finished yet
+  bool again;          // a statement the server skipped is sent again on its own
+  int leading;         // commands (BEGIN, SAVEPOINT) whose results come first
+  bool alone = false;  // one statement with the snapshot's BEGIN: it fails, not sent again
+  bool over = false;   // the sync is read and pipeline mode left
 
+  bool SendsAgain() const { return again && !alone; }
+
+  // Before the first statement's result is read.
+  void Start() {
+    for (; leading > 0; --leading) {
+      while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    }
+  }
   void Finished() {
     if (--left == 0) End();
   }
@@ -220,11 +296,13 @@ class PgStatement final : public Statement {
 
   bool Step() override {
     ClearRow();
+    if (!started_ && !batch_ && server_->begin_pending && !SendBegun()) return false;
     if (batch_ && !read_) {
       read_ = true;
       // The pipeline ended before this statement's turn (one before it was
       // refused): it was not run, and goes again now.
-      if (batch_->over) return SendAgain();
+      if (batch_->over) return SendAgain(batch_->SendsAgain());
+      batch_->Start();
       PQsetSingleRowMode(conn_);
     }
     if (!started_ && !Send()) return false;
@@ -245,18 +323,25 @@ class PgStatement final : public Statement {
       case PGRES_COMMAND_OK:
       case PGRES_EMPTY_QUERY:
         break;
-      case PGRES_PIPELINE_ABORTED:
+      case PGRES_PIPELINE_ABORTED: {
         PQclear(r);
+        const bool again = batch_ && batch_->SendsAgain();
         EndBatch();
-        return SendAgain();
-      default:
-        if (!name_.empty() && !any_row_ && IsUnknownStatement(r)) {
+        return SendAgain(again);
+      }
+      default: {
+        // A read made ahead fails where it stands: sent again on its own,
+        // outside its pipeline's savepoint, a refusal would end the snapshot.
+        const bool own = !batch_ || batch_->again;
+        const bool unknown = !name_.empty() && !any_row_ && IsUnknownStatement(r);
+        if (unknown) server_->loses_prepared = true;
+        if (own && unknown) {
           PQclear(r);
           Drain(false);
           EndBatch();
           return SendUnnamed();
         }
-        if (shape_ && !any_row_) {
+        if (own && shape_ && !any_row_) {
           PQclear(r);
           Drain(false);
           EndBatch();
@@ -268,6 +353,7 @@ class PgStatement final : public Statement {
         done_ = true;
         EndBatch();
         return false;
+      }
     }
     PQclear(r);
     Drain(false);
@@ -305,7 +391,10 @@ class PgStatement final : public Statement {
         Drain(true);
       } else if (!batch_->over) {
         // Read away in order; a cancel could reach a statement after it.
-        if (!read_) PQsetSingleRowMode(conn_);
+        if (!read_) {
+          batch_->Start();
+          PQsetSingleRowMode(conn_);
+        }
         Drain(false);
       }
     }
@@ -327,9 +416,15 @@ class PgStatement final : public Statement {
     batch_->End();
     batch_.reset();
   }
-  // Sends the statement again on its own, as the trace then says.
-  bool SendAgain() {
+  // Sends the statement again on its own, as the trace then says; a read
+  // made ahead is not sent again, and reads as skipped.
+  bool SendAgain(bool again) {
     batch_.reset();
+    if (!again) {
+      status_ = Status::Database(kSkipped);
+      done_ = true;
+      return false;
+    }
     started_ = false;
     TraceStatement(sql_);
     TraceWireStatement(sql_);
@@ -345,7 +440,6 @@ class PgStatement final : public Statement {
   // pooler moved the session): it goes unnamed, as the connection's
   // statements do from now on.
   bool SendUnnamed() {
-    server_->loses_prepared = true;
     name_.clear();
     keeps_name_ = false;
     started_ = false;
@@ -364,6 +458,23 @@ class PgStatement final : public Statement {
 
   void Set(int i, std::string v) {
     if (i >= 1 && i <= static_cast<int>(values_.size())) values_[i - 1] = std::move(v);
+  }
+
+  // The snapshot's BEGIN goes with the statement, in its round trip: the
+  // two as a pipeline of one statement.
+  bool SendBegun() {
+    if (!PQenterPipelineMode(conn_)) {
+      server_->begin_pending = false;
+      PQclear(PQexec(conn_, kBeginSnapshot));
+      return true;
+    }
+    auto batch = std::make_shared<PgBatch>(PgBatch{conn_, 1, true, 1, true});
+    if (server_->SendBegin(conn_) && SendInBatch(batch) && PQpipelineSync(conn_)) return true;
+    batch->End();
+    batch_.reset();
+    status_ = Status::Database(ErrorOf(conn_));
+    started_ = done_ = true;
+    return false;
   }
 
   bool Send() {
@@ -442,7 +553,10 @@ class PgConnection final : public Connection {
 
   Status Execute(std::string_view sql) override {
     server_.Resume(conn_);
-    PGresult* r = PQexec(conn_, std::string(sql).c_str());
+    std::string text(sql);
+    if (std::exchange(server_.begin_pending, false))
+      text = std::string(kBeginSnapshot) + "; " + text;
+    PGresult* r = PQexec(conn_, text.c_str());
     const ExecStatusType st = PQresultStatus(r);
     Status s = (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
                    ? Status::Ok()
@@ -453,6 +567,7 @@ class PgConnection final : public Connection {
 
   Status Prepare(std::string_view sql, std::unique_ptr<Statement>& out) override {
     server_.Resume(conn_);
+    if (std::exchange(server_.begin_pending, false)) PQclear(PQexec(conn_, kBeginSnapshot));
     int params = 0;
     std::string text = NumberPlaceholders(sql, params);
     if (server_.loses_prepared) {
@@ -478,22 +593,23 @@ class PgConnection final : public Connection {
   Status Commit() override { return Execute("COMMIT"); }
   bool Broken() const override { return PQstatus(conn_) == CONNECTION_BAD; }
 
+  // The BEGIN waits for the first statement, to go in its round trip.
   Status BeginReadSnapshot() override {
     if (server_.in_snapshot) return Status::Ok();
-    Status s = Execute(kBeginSnapshot);
-    server_.in_snapshot = s.ok();
-    return s;
+    server_.in_snapshot = server_.begin_pending = true;
+    return Status::Ok();
   }
   Status EndReadSnapshot() override {
     if (!server_.in_snapshot) return Status::Ok();
     server_.in_snapshot = false;
+    if (std::exchange(server_.begin_pending, false)) return Status::Ok();
     // A transaction a refusal ended has nothing left to keep.
     return Execute(PQtransactionStatus(conn_) == PQTRANS_INERROR ? "ROLLBACK" : "COMMIT");
   }
   bool InReadSnapshot() const override { return server_.in_snapshot; }
 
-  bool SendAll(const std::vector<std::string>& texts,
-               std::vector<std::unique_ptr<Statement>>& out) override {
+  bool SendAll(const std::vector<std::string>& texts, std::vector<std::unique_ptr<Statement>>& out,
+               Skipped skipped) override {
     server_.Resume(conn_);
     if (!OutsideOthersTransaction() || PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) return false;
     // New shapes are prepared first: a prepare waits for its answer, which
@@ -502,9 +618,15 @@ class PgConnection final : public Connection {
     made.reserve(texts.size());
     for (const std::string& text : texts) made.push_back(StatementFor(text));
     if (!PQenterPipelineMode(conn_)) return false;
-    auto batch = std::make_shared<PgBatch>(PgBatch{conn_, made.size()});
-    bool sent = true;
+    const bool saving = server_.in_snapshot;
+    const bool begun = server_.begin_pending;
+    bool sent = !begun || server_.SendBegin(conn_);
+    auto batch = std::make_shared<PgBatch>(
+        PgBatch{conn_, made.size(), skipped == Skipped::kAgain, int{begun} + int{saving}});
+    sent = sent && (!saving || SendCommand(conn_, kSavepoint));
+    server_.saved = server_.saved || saving;
     for (auto& st : made) sent = sent && st->SendInBatch(batch);
+    if (saving) sent = sent && SendCommand(conn_, kRelease);
     // A send that failed ends the pipeline at once; every statement then
     // goes again in its turn and reports the connection's failure.
     if (!sent || !PQpipelineSync(conn_)) batch->End();
@@ -526,6 +648,23 @@ class PgConnection final : public Connection {
         return std::make_unique<PgStatement>(conn_, &server_, *shape, shape_, sql);
     }
     return std::make_unique<PgStatement>(conn_, &server_, std::string(), std::string(sql), 0);
+  }
+
+  // Prepares `shape` as `name`; inside the snapshot under a savepoint, in
+  // the same one round trip, since a refusal would end its transaction.
+  PGresult* PrepareShape(const std::string& name, const PgShape& shape, int params) {
+    const char* sql = shape.sql.c_str();
+    if (!server_.in_snapshot || !PQenterPipelineMode(conn_))
+      return PQprepare(conn_, name.c_str(), sql, params, shape.types.data());
+    server_.saved = true;
+    const bool begun = server_.begin_pending;
+    const bool sent = (!begun || server_.SendBegin(conn_)) && SendCommand(conn_, kSavepoint) &&
+                      PQsendPrepare(conn_, name.c_str(), sql, params, shape.types.data()) &&
+                      SendCommand(conn_, kRelease) && PQpipelineSync(conn_);
+    PGresult* prepared = sent ? ReadPipeline(conn_, begun ? 2 : 1) : nullptr;
+    PQexitPipelineMode(conn_);
+    server_.Resume(conn_);
+    return prepared;
   }
 
   bool OutsideOthersTransaction() const {
@@ -557,7 +696,7 @@ class PgConnection final : public Connection {
     for (const Literal& l : shape_.literals) shape->types.push_back(PostgresTypeOf(l));
     if (!server_.loses_prepared) {
       std::string name = UniqueStatementName();
-      PGresult* r = PQprepare(conn_, name.c_str(), shape->sql.c_str(), params, shape->types.data());
+      PGresult* r = PrepareShape(name, *shape, params);
       const bool answered = r != nullptr;
       const ExecStatusType st = PQresultStatus(r);
       PQclear(r);

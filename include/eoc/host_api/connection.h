@@ -103,9 +103,14 @@ class EOC_API Connection {
   // anything else on this connection: out[i] then reads the rows of
   // texts[i] as Query's statement would. The statements must be read in
   // order, each finished (read to its end, Reset or destroyed) before the
-  // next is stepped. False, with nothing sent, where the driver sends one
-  // statement at a time.
-  virtual bool SendAll(const std::vector<std::string>&, std::vector<std::unique_ptr<Statement>>&) {
+  // next is stepped. A statement the server skipped (one before it was
+  // refused) is sent again on its own when read, and traced as a statement
+  // of the run, where `again` is kAgain; with kNotAgain it reads as failed
+  // (reads made ahead that the run never asked for). False, with nothing
+  // sent, where the driver sends one statement at a time.
+  enum class Skipped { kAgain, kNotAgain };
+  virtual bool SendAll(const std::vector<std::string>&, std::vector<std::unique_ptr<Statement>>&,
+                       Skipped) {
     return false;
   }
 };
