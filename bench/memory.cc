@@ -112,7 +112,7 @@ int MemoryBench(const BenchOptions& o) {
       }
       if (!first_kb) first_kb = kb;
       const std::string goal = program ? " (goal <= 1.05)" : " (goal <= 1.10)";
-      const auto known = [&](std::string text) { return program ? std::string("-") : text; };
+      const auto known = [&](const std::string& text) { return program ? std::string("-") : text; };
       rows.push_back({destination, std::to_string(n), known(std::to_string(orders)),
                       known(std::to_string(pages)), known(Fixed2(seconds)), Fixed2(kb / 1024.0),
                       Fixed2(static_cast<double>(kb) / first_kb) + goal});

@@ -72,7 +72,7 @@ TEST(OnceListTest, TakeGivesTheTextsAwayAndStartsAgainEmpty) {
 }
 
 TEST(TextListTest, ComparesByItsTextsInOrder) {
-  const auto list = [](std::vector<std::string> texts) {
+  const auto list = [](const std::vector<std::string>& texts) {
     TextList l;
     for (const std::string& t : texts) l.push_back(t);
     return l;
