@@ -73,8 +73,8 @@ TEST(DatabaseFaults, PostgresStoppedInTheMiddleOfARun) {
     PrivatePostgres pg;
     if (!pg.error().empty()) EOC_SKIP_WITHOUT_POSTGRES(pg.error());
     // Enough orders that the run still has reads to make when the server
-    // stops: it reads ahead a window of orders at a time.
-    DemoDatabase demo("postgres", 1000, pg.url());
+    // stops: it reads ahead a window of 512 orders at a time.
+    DemoDatabase demo("postgres", 5000, pg.url());
     ASSERT_EQ(demo.error(), "");
     test::TempDir out;
     const std::string trace = out.File("trace.sql");
@@ -115,7 +115,7 @@ TEST(DatabaseFaults, PostgresRestartedInTheMiddleOfARun) {
   PrivatePostgres pg;
   if (!pg.error().empty()) EOC_SKIP_WITHOUT_POSTGRES(pg.error());
   // Enough orders that the run still has reads to make after the restart.
-  DemoDatabase demo("postgres", 1000, pg.url());
+  DemoDatabase demo("postgres", 5000, pg.url());
   ASSERT_EQ(demo.error(), "");
   test::TempDir out;
   const std::string trace = out.File("trace.sql");

@@ -175,8 +175,10 @@ bool ReadWhole(Statement& rows, TableState& state) {
 }
 
 // Orders planned ahead at a time: their reads, level by level, go in a
-// few pipelines, and their answers stay among the run's until used.
-constexpr std::size_t kPlannedRows = 64;
+// few pipelines, and their answers stay among the run's until used. At 512
+// a 10,000-order run waits 44 times (64 at a time: 189), and the answers of
+// a window (some 5,000 reads) stay within the run's answers' bound.
+constexpr std::size_t kPlannedRows = 512;
 
 // Reads ahead what the run's plan says follows from the next window of
 // rows of `t` not yet planned for, once the run reaches it.
