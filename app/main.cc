@@ -18,6 +18,7 @@ namespace {
 int PrintEndingBySignal(std::span<const std::string> args) {
   HandleTerminationSignals();
   const int status = PrintCommand(args);
+  StopHandlingTerminationSignals();
   if (const int signal_number = platform::EndSignal(); signal_number != 0)
     EndBySignal(signal_number);
   return status;

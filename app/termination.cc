@@ -40,6 +40,13 @@ void HandleTerminationSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+void StopHandlingTerminationSignals() {
+  for (int s : kEndSignals) {
+    struct sigaction now {};
+    if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == OnEndSignal) ::signal(s, SIG_DFL);
+  }
+}
+
 void EndBySignal(int signal_number) {
   ::signal(signal_number, SIG_DFL);
   sigset_t set;

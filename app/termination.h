@@ -10,6 +10,11 @@ namespace eoc::app {
 
 void HandleTerminationSignals();
 
+// Once the run's outcome is known: a signal from here on ends the process
+// by its default action, as one that came during the run ends it by the
+// same signal; none is taken and then forgotten while the process exits.
+void StopHandlingTerminationSignals();
+
 // Ends the process by `signal_number` with the system's default action.
 [[noreturn]] void EndBySignal(int signal_number);
 
