@@ -259,7 +259,7 @@ PrivatePostgres::PrivatePostgres() {
   test::ChildOptions o;
   o.argv = {"/bin/bash", "-c",
             ". '" + script +
-                "' && pg_start >/dev/null && trap - EXIT && "
+                "' && pg_start_server >/dev/null && trap - EXIT && "
                 "echo url=$EOC_TEST_PG_URL dir=$EOC_TEST_PG_DIR"};
   const test::ChildResult r = test::RunChild(o);
   url_ = Field(r.out, "url");

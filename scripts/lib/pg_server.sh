@@ -35,7 +35,9 @@ pg_as_user() {
   fi
 }
 
-pg_start() {
+# The server alone, with its certificate (what a test's own private server
+# needs: PrivatePostgres in faults/).
+pg_start_server() {
   PG_DIR=$(mktemp -d /tmp/eoc-pg.XXXXXX)
   chmod 755 "$PG_DIR"
   if [ "$(id -u)" = 0 ]; then chown "$pg_user" "$PG_DIR"; fi
@@ -52,6 +54,12 @@ pg_start() {
   export EOC_TEST_PG_OTHER_CA="$PG_DIR/tls/other-ca.crt"
   trap pg_stop EXIT
   echo "PostgreSQL test server on port $PG_PORT"
+}
+
+# The server above, its streaming replica and the two pgbouncers in front of
+# it: what the suite's deployment tests use.
+pg_start() {
+  pg_start_server || return 1
   pg_start_replica || return 1
   PG_BOUNCER_PORT=$(pg_start_bouncer transaction "default_pool_size = 2") || return 1
   PG_BOUNCER_SESSION_PORT=$(pg_start_bouncer session "default_pool_size = 100") || return 1
