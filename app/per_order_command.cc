@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "app/commands.h"
-#include "app/json_text.h"
 #include "app/progress_line.h"
 #include "app/termination.h"
 #include "eoc/host_api/end_request.h"
+#include "eoc/host_api/json_text.h"
 #include "eoc/host_api/per_order.h"
 #include "eoc/host_api/windows1252.h"
 
@@ -20,7 +20,7 @@ namespace {
 // never sent. (Option values go through Shown, which also cuts them.)
 std::string ShownAsInManifest(const std::string& text) {
   std::string out;
-  AppendEscaped(out, text, 0);
+  platform::AppendEscaped(out, text, 0);
   return out;
 }
 
@@ -42,8 +42,9 @@ void WriteTallyJson(const Tally& t, const std::string& dir, const std::string& m
                     ", \"orders_not_reported\": " + std::to_string(t.not_reported) +
                     ", \"orders_failed\": " + std::to_string(t.failed) +
                     ", \"documents\": " + std::to_string(t.documents) +
-                    ", \"folder\": " + JsonText(dir) + ", \"jobs\": " + std::to_string(t.jobs);
-  if (!manifest.empty()) out += ", \"manifest\": " + JsonText(manifest);
+                    ", \"folder\": " + platform::JsonText(dir) +
+                    ", \"jobs\": " + std::to_string(t.jobs);
+  if (!manifest.empty()) out += ", \"manifest\": " + platform::JsonText(manifest);
   std::printf("%s}\n", out.c_str());
 }
 

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/json_text.h"
 #include "app/per_order_command.h"
 #include "eoc/globals.h"
 #include "eoc/host_api/connection.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/host_path.h"
+#include "eoc/host_api/json_text.h"
 #include "eoc/host_api/print.h"
 #include "eoc/host_api/windows1252.h"
 
@@ -299,7 +299,7 @@ void WriteJsonList(std::FILE* out, const TextList& list) {
   std::fputc('[', out);
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i) std::fputc(',', out);
-    std::fputs(JsonText(list[i]).c_str(), out);
+    std::fputs(platform::JsonText(list[i]).c_str(), out);
   }
   std::fputc(']', out);
 }
@@ -312,14 +312,14 @@ void WriteSummaryJson(std::FILE* out, const std::vector<SummaryLine>& lines) {
   for (const SummaryLine& l : lines) {
     std::fputs(first ? "" : ",", out);
     first = false;
-    std::fputs(JsonText(l.key).c_str(), out);
+    std::fputs(platform::JsonText(l.key).c_str(), out);
     std::fputc(':', out);
     switch (l.kind) {
       case Kind::kNumber:
         std::fprintf(out, "%ld", l.number);
         break;
       case Kind::kText:
-        std::fputs(JsonText(l.text).c_str(), out);
+        std::fputs(platform::JsonText(l.text).c_str(), out);
         break;
       case Kind::kFlag:
         std::fputs(l.flag ? "true" : "false", out);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/print_request.h"
-#include "app/text_list.h"
 #include "eoc/host_api/run_result.h"
 #include "eoc/status.h"
 
