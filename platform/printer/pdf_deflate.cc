@@ -1,6 +1,9 @@
 #include "platform/printer/pdf_deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
+
+#include <array>
 
 namespace eoc::platform {
 namespace {
@@ -49,9 +52,44 @@ class Compressor {
   int level_ = 0;
 };
 
+// A thread's libdeflate compressors, one a level, kept like zlib's.
+class Compressors {
+ public:
+  Compressors() = default;
+  Compressors(const Compressors&) = delete;
+  Compressors& operator=(const Compressors&) = delete;
+  ~Compressors() {
+    for (libdeflate_compressor* c : by_level_)
+      if (c) libdeflate_free_compressor(c);
+  }
+
+  bool Compress(std::string_view data, int level, std::string& out) {
+    if (level < 1 || level > 9) level = 6;
+    libdeflate_compressor*& c = by_level_[static_cast<std::size_t>(level)];
+    if (!c) c = libdeflate_alloc_compressor(level);
+    if (!c) return false;
+    out.resize(libdeflate_zlib_compress_bound(c, data.size()));
+    const std::size_t n =
+        libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size());
+    if (n == 0) return false;
+    out.resize(n);
+    return true;
+  }
+
+ private:
+  std::array<libdeflate_compressor*, 10> by_level_{};
+};
+
 }  // namespace
 
 bool Deflate(std::string_view data, int level, std::string& out) {
+  thread_local Compressors compressors;
+  if (compressors.Compress(data, level, out)) return true;
+  out.clear();
+  return false;
+}
+
+bool DeflateWithZlib(std::string_view data, int level, std::string& out) {
   thread_local Compressor compressor;
   if (compressor.Compress(data, level, out)) return true;
   out.clear();

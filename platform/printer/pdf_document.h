@@ -1,21 +1,29 @@
-// A PDF print file written straight from the report's page drawings: text
-// in the embedded fonts of pdf_font.h, thin lines and pictures, each page on
-// its own paper. Pages are written as they come; the fonts, the page tree,
-// the document information and the cross references at the end. Objects 1,
-// 2 and 3 are always the document information, the catalogue and the page
-// tree, so that files made of parts of the pages can be joined (pdf_join.h).
+// A PDF print file made from the report's page drawings: each page's
+// content is made (pdf_content.h) and compressed on threads of the
+// document's own while the caller goes on, and written in the order the
+// pages came by the document's owner (pdf_objects.h); the fonts, each cut
+// down once to the codes the whole document draws, the pictures, each once,
+// the page tree and the document information at the end. One file, written
+// as it goes: nothing is joined or read back.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "eoc/host_api/print.h"
 #include "eoc/status.h"
 #include "platform/metafile/page.h"
+#include "platform/printer/pdf_content.h"
 #include "platform/printer/pdf_font.h"
+#include "platform/printer/pdf_objects.h"
+#include "platform/printer/print_file_threads.h"
 
 namespace eoc::platform {
 
@@ -27,6 +35,7 @@ struct PdfDocumentInfo {
   std::time_t created = 0;
 };
 
+// Owned by one thread, which alone calls its methods.
 class PdfDocument {
  public:
   // Writes into `fd` (left open); `unwritable` begins the message of a
@@ -34,42 +43,83 @@ class PdfDocument {
   PdfDocument(int fd, PdfDocumentInfo info, std::string unwritable);
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
+  // Waits for the pages being made; an unended file is left as it is.
+  ~PdfDocument();
 
-  Status AddPage(const PageDrawing& page);
-  // Completes the file; nothing may be added after.
-  Status End();
+  // Hands over the next page and the orders whose output it holds: takes
+  // `page`, leaving in its place the drawing of an earlier page, whose
+  // elements' memory the caller may reuse. Waits while many pages are still
+  // being made, so that they cost no memory. A failure to write is told
+  // here (for an earlier page) or by End.
+  Status TakePage(PageDrawing& page, std::vector<std::string> orders = {});
+  Status AddPage(const PageDrawing& page, std::vector<std::string> orders = {}) {
+    PageDrawing copy = page;
+    return TakePage(copy, std::move(orders));
+  }
+  // Completes the file with `copies` copies of the pages added (a further
+  // copy is more pages sharing the first copy's contents); nothing may be
+  // added after.
+  Status End(int copies = 1);
+
+  // After End: the orders on the pages, each once, in the order they came.
+  const std::vector<std::string>& orders() const { return orders_; }
 
  private:
   struct FontUse {
-    int resource = 0;  // /F<resource>
-    long object = 0;   // first of its objects
-    PdfCodes codes;    // drawn so far
+    long object = 0;  // first of its objects
+    PdfCodes codes;   // drawn so far
   };
-  long NewObject() { return next_object_++; }
-  void BeginObject(long number);
-  void AppendStream(long number, const std::string& dictionary, const std::string& data);
-  FontUse& Use(const PdfFont& font);
-  long ImageObject(const DrawImage& image);
-  void WriteFont(const PdfFont& font, const FontUse& use);
-  Status Flush(bool always);
-
-  const int fd_;
-  const PdfDocumentInfo info_;
-  const std::string unwritable_;
-  std::string out_;   // not yet written
-  long written_ = 0;  // bytes of the file already written
-  bool failed_ = false;
-  long next_object_ = 4;
-  std::vector<long> offsets_;  // by object number; 0 not written
-  std::vector<long> page_objects_;
-  std::map<const PdfFont*, FontUse> fonts_;
   struct Image {
     int pixel_w, pixel_h;
     std::vector<std::uint8_t> bgr;
     long object;
   };
+  void Work();
+  template <typename Ready>
+  void AwaitMade(std::unique_lock<std::mutex>& lock, Ready ready);
+  void WriteInTurn(std::unique_lock<std::mutex>& lock);
+  Status WritePage(PdfPage& page);
+  FontUse& Use(const PdfFont& font);
+  long ImageObject(DrawImage& image);
+  void WriteFont(const PdfFont& font, const FontUse& use);
+  void WriteInformation(std::string_view date);
+  std::string FileId(std::string_view date) const;
+
+  const PdfDocumentInfo info_;
+  PdfObjects objects_;
+  const long info_object_, catalog_, page_tree_;
+  std::vector<long> page_objects_;
+  std::vector<std::string> page_bodies_;  // each page's dictionary, for further copies
+  std::map<const PdfFont*, FontUse> fonts_;
   std::multimap<std::size_t, Image> images_;  // by a hash of the pixels
-  std::string content_, packed_;              // a page's content, reused
+  std::vector<std::string> orders_;
+  long added_ = 0;  // pages handed over
+
+  // Pages being made, by the order they came. The one whose turn it is to
+  // be written is written by whoever has it, one thread at a time (the
+  // writing): the objects, fonts, pictures and orders above are touched
+  // only by the thread that holds the writing, or by the owner before the
+  // first worker starts and after the last page is written. A wake-up costs
+  // more than making a page: each side is woken only while it waits, the
+  // workers for a few pages at a time.
+  struct Job {
+    long number = 0;
+    PageDrawing page;
+    std::vector<std::string> orders;
+  };
+  std::mutex mu_;
+  std::condition_variable work_;      // for the workers: pages to make, or stop
+  std::condition_variable made_one_;  // for the owner: a page made or written
+  std::deque<Job> todo_;              // guarded by mu_
+  std::map<long, PdfPage> made_;      // guarded by mu_
+  std::vector<PageDrawing> spare_;    // guarded by mu_: drawings made, for reuse
+  long written_ = 0;                  // guarded by mu_: pages written
+  bool writing_ = false;              // guarded by mu_
+  Status write_failure_;              // guarded by mu_
+  int idle_workers_ = 0;              // guarded by mu_
+  bool owner_waiting_ = false;        // guarded by mu_
+  bool stopping_ = false;             // guarded by mu_
+  std::vector<std::unique_ptr<PrintFileThread>> workers_;  // last: they use the rest
 };
 
 }  // namespace eoc::platform

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -213,16 +214,87 @@ TEST_F(PdfDocumentTest, ArchivalFormCarriesItsMetadata) {
   EXPECT_NE(test::ReadFile(dir_.File("a.pdf")).find("/S /GTS_PDFA1"), std::string::npos);
 }
 
+// Pages made on the document's threads are written in their order, each
+// font file once for the whole document, further copies sharing the first
+// copy's contents; the same pages make the same bytes every time, however
+// the threads ran. One page is made without threads, many with.
+TEST_F(PdfDocumentTest, PagesInOrderFontsOnceCopiesShared) {
+  struct Case {
+    const char* name;
+    int pages;
+    int copies;
+  } const kCases[] = {{"one page", 1, 1},
+                      {"a page short of a batch", 3, 1},
+                      {"more pages than wait", 70, 1},
+                      {"three copies", 20, 3}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PageDrawing> pages;
+    for (int i = 1; i <= c.pages; ++i) {
+      PageDrawing p;
+      p.texts = {{1000, 1000, {"Arial", 10}, "ORDEN " + std::to_string(i)},
+                 {1000, 1400, {"Arial", 10, 700}, "NIT"}};
+      pages.push_back(p);
+    }
+    std::string first;
+    for (int round = 0; round < 3; ++round) {
+      const int fd =
+          ::open(dir_.File("m.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      {
+        PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {}, 1798000000}, "cannot write m.pdf");
+        for (const PageDrawing& p : pages) EOC_ASSERT_OK(pdf.AddPage(p, {"OC" + p.texts[0].text}));
+        EOC_ASSERT_OK(pdf.End(c.copies));
+        EXPECT_EQ(pdf.orders().size(), static_cast<std::size_t>(c.pages));
+      }
+      ::close(fd);
+      const std::string bytes = test::ReadFile(dir_.File("m.pdf"));
+      if (round == 0) first = bytes;
+      EXPECT_EQ(bytes, first) << "round " << round;
+    }
+    EXPECT_EQ(
+        test::CommandOutput("qpdf --check '" + dir_.File("m.pdf") + "' >/dev/null 2>&1; echo $?"),
+        "0\n");
+    const std::string text = test::CommandOutput("pdftotext '" + dir_.File("m.pdf") + "' -");
+    std::size_t at = 0;
+    for (int copy = 0; copy < c.copies; ++copy) {
+      for (int i = 1; i <= c.pages; ++i) {
+        at = text.find("ORDEN " + std::to_string(i) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "page " << i << " of copy " << copy + 1;
+      }
+    }
+    auto count = [&](const std::string& what) {
+      std::size_t n = 0;
+      for (std::size_t p = first.find(what); p != std::string::npos; p = first.find(what, p + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count("/FontFile2 "), 2u) << "one font file a face";
+    EXPECT_EQ(count("/Type /Page\n"), static_cast<std::size_t>(c.pages * c.copies));
+    EXPECT_EQ(count("/Contents "), static_cast<std::size_t>(c.pages * c.copies));
+    std::set<std::string> contents;  // the content streams the pages name
+    for (std::size_t p = first.find("/Contents "); p != std::string::npos;
+         p = first.find("/Contents ", p + 1))
+      contents.insert(first.substr(p, first.find(" 0 R", p) - p));
+    EXPECT_EQ(contents.size(), static_cast<std::size_t>(c.pages)) << "copies share contents";
+  }
+}
+
 // A file that cannot be written is told, naming it, and not taken as made.
 TEST_F(PdfDocumentTest, AFailedWriteIsTold) {
-  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {}, 0}, "no se puede escribir OC.pdf");
-  Status s = pdf.AddPage(CharacterPage());
-  if (s.ok()) s = pdf.End();
-  ::close(fd);
-  ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.message().rfind("no se puede escribir OC.pdf (", 0), 0u) << s.message();
+  // One page is written by the caller, more by the document's threads.
+  for (const int pages : {1, 40}) {
+    SCOPED_TRACE(pages);
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {}, 0}, "no se puede escribir OC.pdf");
+    Status s;
+    for (int i = 0; i < pages && s.ok(); ++i) s = pdf.AddPage(CharacterPage());
+    if (s.ok()) s = pdf.End();
+    ::close(fd);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.message().rfind("no se puede escribir OC.pdf (", 0), 0u) << s.message();
+  }
 }
 
 // A damaged font file gives no font, or one that holds together; never a

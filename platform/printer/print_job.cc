@@ -89,13 +89,17 @@ PrintFile::Part::~Part() {
   if (fd >= 0) ::close(fd);
 }
 
-Status PrintFile::Open(int fd, const PrinterSettings& settings) {
+PdfDocumentInfo PrintFileInfo(const PrinterSettings& settings) {
   PdfDocumentInfo info;
   info.title = JobTitle().toStdString();
   info.creator = "eoc";
   info.archival = settings.archival;
   info.created = std::time(nullptr);
-  pdf_ = std::make_unique<PdfDocument>(fd, std::move(info), unwritable_);
+  return info;
+}
+
+Status PrintFile::Open(int fd, const PrinterSettings& settings) {
+  pdf_ = std::make_unique<PdfDocument>(fd, PrintFileInfo(settings), unwritable_);
   return Status::Ok();
 }
 

@@ -70,6 +70,9 @@ inline int CopiesOf(const PrinterSettings& settings) {
 
 Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copies);
 
+// The document information of every print file made with `settings`.
+PdfDocumentInfo PrintFileInfo(const PrinterSettings& settings);
+
 // Begins `file` at the print file of `settings`; `unwritable` is then the
 // start of every message about it.
 Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::string& unwritable);
@@ -89,7 +92,6 @@ class PrintFile {
   Status Begin(const PrinterSettings& settings);
   // Instead, a part of it: a PDF of some of its pages in a temporary file
   // without a name (under TMPDIR, else /tmp), gone when this object goes
-  // (see JoinPdfParts).
   Status BeginPart(const PrinterSettings& settings);
   // Plays the pages (each page image into the PDF); valid after Begin
   // succeeded. Its end completes the PDF.

@@ -10,8 +10,11 @@
 #include <mutex>
 
 #include "eoc/host_api/backend.h"
+#include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/print.h"
+#include "platform/metafile/page.h"
+#include "platform/output/destinations.h"
 #include "platform/printer/print_job_p.h"
 #include "platform/printer/print_support.h"
 #include "platform/runtime/windows1252_qt.h"
@@ -32,13 +35,19 @@ Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int c
   return s;
 }
 
+// The page images read back into drawings for the sink of the print file:
+// printing page images is what this is asked to do.
 Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings& settings) {
-  PrintFile file;
-  Status s = file.Begin(settings);
-  // A PDF holds one copy of each page; more copies are more pages.
-  if (s.ok()) s = PlayJob(file.player(), pages, CopiesOf(settings));
-  if (s.ok()) s = file.Commit();
-  return s;
+  std::unique_ptr<OutputSink> sink;
+  if (Status s = SinkFor(settings, sink); !s.ok()) return s;
+  for (const std::string& file : pages) {
+    if (EndRequested()) return Status::Cancelled("se pidio terminar la ejecucion");
+    PageDrawing page;
+    if (Status s = ReadMetafile(file, page); !s.ok()) return s;
+    sink->Add(page, {});
+    Ui().Pump();
+  }
+  return sink->Deliver();
 }
 
 // Qt hands the finished job to CUPS without telling whether the queue took
@@ -119,11 +128,10 @@ Status PrintPages(const std::vector<std::string>& page_files, const PrinterSetti
   }
   // The progress shows the job only while it is being sent.
   const PrintJobCounted job_ends;
+  if (settings.to_file) return PrintToFile(page_files, settings);
   PrintedJob job;
-  Status s = settings.to_file ? PrintToFile(page_files, settings)
-                              : PrintToDevice(page_files, settings, job);
+  Status s = PrintToDevice(page_files, settings, job);
   if (!s.ok()) return s;
-  if (settings.to_file) job.file = settings.file_name;
   job.pages = static_cast<int>(page_files.size()) * (CopiesOf(settings));
   NotePrintedJob(job);
   return s;

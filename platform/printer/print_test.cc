@@ -24,9 +24,9 @@
 #include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
 #include "platform/metafile/page.h"
+#include "platform/output/destinations.h"
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/print_file_threads.h"
-#include "platform/printer/streamed_print_file.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -43,8 +43,9 @@ std::string PdfInfo(const std::string& pdf) {
 }
 
 // A print file is made from the finished pages (PrintPages) or while they
-// are laid out, page by page (StreamedPrintFile), on threads of its own or
-// on threads kept from one print file to the next; all make the same file.
+// are laid out, page by page (the sink the settings choose, handed each
+// drawing), on threads of its own or on threads kept from one print file to
+// the next; all make the same file.
 enum class Way { kWhole, kStreamed, kStreamedKept };
 const Way kWays[] = {Way::kWhole, Way::kStreamed, Way::kStreamedKept};
 const char* Name(Way way) {
@@ -61,9 +62,14 @@ Status PrintFileOf(Way way, const std::vector<std::string>& pages,
   if (way == Way::kStreamedKept && !kept_threads)
     kept_threads = std::make_unique<KeptPrintFileThreads>();
   if (way == Way::kStreamed) kept_threads.reset();
-  StreamedPrintFile file(settings);
-  for (const std::string& page : pages) file.Add(page);
-  return file.Finish(pages);
+  std::unique_ptr<OutputSink> sink;
+  if (Status s = SinkWhileLaidOut(settings, true, sink); !s.ok()) return s;
+  for (const std::string& file : pages) {
+    PageDrawing page;
+    if (Status s = ReadMetafile(file, page); !s.ok()) return s;
+    sink->Add(page, {});
+  }
+  return sink->Deliver();
 }
 
 // The names in `dir`, sorted.
@@ -167,8 +173,7 @@ TEST_F(PrintTest, PrintFileIsAPdfOfThePagesTimesTheCopies) {
 }
 
 // The same pages make the same text either way, in every copy and in the
-// archival form (the streamed plain file is joined from parts made at the
-// same time, the archival one made whole).
+// archival form.
 TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
   std::vector<std::string> pages;
   for (int i = 1; i <= 70; ++i)  // more than wait ahead of the file
@@ -207,8 +212,13 @@ TEST_F(PrintTest, DroppedStreamedPrintFileLeavesNoFile) {
     settings.to_file = true;
     settings.file_name = (dir_ / "OC.pdf").string();
     {
-      StreamedPrintFile file(settings);
-      for (int i = 0; i < pages; ++i) file.Add(Page("p" + std::to_string(i) + ".wmf", "Pagina"));
+      std::unique_ptr<OutputSink> sink;
+      EOC_ASSERT_OK(SinkWhileLaidOut(settings, true, sink));
+      for (int i = 0; i < pages; ++i) {
+        PageDrawing page;
+        EOC_ASSERT_OK(ReadMetafile(Page("p" + std::to_string(i) + ".wmf", "Pagina"), page));
+        sink->Add(page, {});
+      }
     }
     for (int i = 0; i < pages; ++i) fs::remove(dir_ / ("p" + std::to_string(i) + ".wmf"));
     EXPECT_EQ(Names(dir_), before);

@@ -547,7 +547,7 @@ void BandEngine::FinishPage() {
   page_.images.resize(image_count_);
   page_open_ = false;
   ++pages_finished_;
-  if (sink_) sink_->PageFinished(page_, page_number_);
+  if (sink_) sink_->TakeFinishedPage(page_, page_number_);
 }
 
 void BandEngine::DrawBand(int number, int x, int y, const std::vector<const void*>& values) {

@@ -68,6 +68,12 @@ class PageSink {
  public:
   virtual ~PageSink() = default;
   virtual void PageFinished(const PageDrawing& page, int page_number) = 0;
+  // What the engine calls: a sink that keeps the page may take it, leaving
+  // a drawing of its own in its place (the engine reuses its elements'
+  // memory and sets every element it draws).
+  virtual void TakeFinishedPage(PageDrawing& page, int page_number) {
+    PageFinished(page, page_number);
+  }
 };
 
 class BandEngine {

@@ -17,6 +17,7 @@
 #include "eoc/host_api/host_path.h"
 #include "platform/files/system_error.h"
 #include "platform/files/work_folders.h"
+#include "platform/files/write_all.h"
 
 namespace eoc::platform {
 namespace {
@@ -142,9 +143,27 @@ Status PageFiles::WriteEncoded(const Status& encoded, const std::vector<std::uin
     AddWorkFolder(dir_);
   }
   path = NameOf(page_number);
-  Status s = WriteEncodedMetafile(encoded, bytes, path);
+  Status s = WriteNew(encoded, bytes, path);
   if (s.ok()) written_.push_back(page_number);
   return s;
+}
+
+// A page image is made at its own name: the folder is the run's own, which
+// no one else can enter, and a page joins the page list only once written,
+// so nothing reads it half made. Made and, with the report, removed: two
+// operations on the file system a page.
+Status PageFiles::WriteNew(const Status& encoded, const std::vector<std::uint8_t>& bytes,
+                           const std::string& path) {
+  if (!encoded.ok())
+    return Status::InvalidInput("imagen de página " + path + ": " + encoded.message());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return SystemError("imagen de página " + path, errno);
+  int error =
+      WriteAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return Status::Ok();
+  ::unlink(path.c_str());
+  return SystemError("imagen de página " + path, error);
 }
 
 std::string PageFiles::NameOf(int page_number) const {

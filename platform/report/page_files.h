@@ -36,6 +36,8 @@ class PageFiles {
 
  private:
   std::string NameOf(int page_number) const;
+  static Status WriteNew(const Status& encoded, const std::vector<std::uint8_t>& bytes,
+                         const std::string& path);
 
   std::string dir_;
   std::vector<int> written_;  // page numbers whose file was written

@@ -14,7 +14,7 @@
 #include "eoc/host_api/print.h"
 #include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
-#include "platform/printer/streamed_print_file.h"
+#include "platform/output/destinations.h"
 #include "platform/report/band_engine.h"
 #include "platform/report/font_metrics.h"
 #include "platform/report/page_files.h"
@@ -80,19 +80,21 @@ class EngineReport final : public Report, private platform::PageSink {
     TakeWrittenPages(true);
     // A report missing pages is not printed as if it were whole.
     if (!engine_.print_previewed() || files_.empty() || write_failed_) {
-      streamed_.reset();
+      sink_.reset();
       return;
     }
-    // The print file made alongside the layout is the job, unless the
-    // printer settings changed since it started.
-    if (streamed_ && !SameTarget(streamed_->settings(), platform::ThreadPrinter()))
-      streamed_.reset();
-    // The names of the pages are made again only for a further copy.
-    const platform::Status s =
-        streamed_ ? streamed_->Finish(streamed_->settings().copies > 1 ? files_.files()
-                                                                       : std::vector<std::string>{})
-                  : platform::PrintPages(files_.files(), platform::ThreadPrinter());
-    streamed_.reset();
+    // The job made alongside the layout is the one printed, unless the
+    // printer settings changed since it started: then the pages are
+    // printed from their images.
+    const bool same = sink_decided_ && SameTarget(sink_settings_, platform::ThreadPrinter());
+    platform::Status s;
+    if (same && !sink_begun_.ok())
+      s = sink_begun_;  // its print file could not be begun
+    else if (same && sink_)
+      s = sink_->Deliver();
+    else
+      s = platform::PrintPages(files_.files(), platform::ThreadPrinter());
+    sink_.reset();
     if (!s.ok()) {
       Notice("No se pudo imprimir: " + HostText(s.message()));
       platform::CountOutputFailed();
@@ -126,26 +128,33 @@ class EngineReport final : public Report, private platform::PageSink {
            a.archival.author == b.archival.author;
   }
 
-  // When the pages go into a print file and the preview will answer print,
-  // the file is made while the layout goes on, from the first page.
-  void StreamPage(const std::string& path) {
-    if (!stream_decided_) {
-      stream_decided_ = true;
-      if (platform::ThreadPrinter().to_file && platform::Ui().PrintsAfterPreview())
-        streamed_ = std::make_unique<platform::StreamedPrintFile>(platform::ThreadPrinter());
+  // The destination the printer settings choose gets each page as it is
+  // finished, when its job is to be made alongside the layout.
+  void SendToSink(platform::PageDrawing& page, const std::vector<std::string>& keys) {
+    if (!sink_decided_) {
+      sink_decided_ = true;
+      sink_settings_ = platform::ThreadPrinter();
+      sink_begun_ =
+          platform::SinkWhileLaidOut(sink_settings_, platform::Ui().PrintsAfterPreview(), sink_);
     }
-    if (streamed_) streamed_->Add(path);
+    if (sink_) sink_->Add(page, keys);
   }
 
-  // The page is encoded here and written by the page writer; the pages
-  // written so far join the list in their order.
   void PageFinished(const platform::PageDrawing& page, int page_number) override {
+    platform::PageDrawing copy = page;
+    TakeFinishedPage(copy, page_number);
+  }
+  // The page image is encoded here and written by the page writer (the
+  // pages written so far join the list in their order); the drawing itself
+  // goes to the sink.
+  void TakeFinishedPage(platform::PageDrawing& page, int page_number) override {
     if (pages_) {
       platform::PageWriter::Page p;
       p.number = page_number;
       p.encoded = platform::EncodeMetafile(page, p.bytes);
       const auto keys = engine_.page_keys();
       p.keys.assign(keys.begin(), keys.end());
+      if (!write_failed_) SendToSink(page, p.keys);
       writer_.Add(std::move(p));
       TakeWrittenPages(false);
     }
@@ -159,10 +168,9 @@ class EngineReport final : public Report, private platform::PageSink {
         entry.PRINTPREVIEWIMAGE = w.path;
         pages_->Add(entry);
         platform::CountPageWritten();
-        if (!write_failed_) StreamPage(w.path);
         continue;
       }
-      streamed_.reset();  // the pages will not be printed
+      sink_.reset();  // the pages will not be printed
       pages_lost_.push_back(w.number);
       for (const std::string& key : w.keys) platform::CountPagesLost(key);
       if (!write_failed_) {
@@ -176,9 +184,11 @@ class EngineReport final : public Report, private platform::PageSink {
   platform::BandEngine engine_;
   platform::PageFiles files_;
   platform::PageWriter writer_{files_};  // stops before the page files go
-  // Destroyed before the page files it reads.
-  std::unique_ptr<platform::StreamedPrintFile> streamed_;
-  bool stream_decided_ = false;
+  // Where the pages go besides their images, chosen at the first page.
+  std::unique_ptr<platform::OutputSink> sink_;
+  bool sink_decided_ = false;
+  platform::PrinterSettings sink_settings_;
+  platform::Status sink_begun_;
   PageList* pages_ = nullptr;
   bool closed_ = false;
   bool write_failed_ = false;

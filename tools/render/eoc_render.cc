@@ -10,7 +10,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSizeF>
 #include <QtGlobal>
 #include <cmath>
@@ -43,19 +42,6 @@ Status In1252(const Status& s) {
   if (s.ok()) return s;
   bool lossy = false;
   return Status::IoError(eoc::platform::Utf8To1252(s.message(), lossy));
-}
-
-// Writes `path` through `write` into a fresh temporary file beside it,
-// renamed over it when complete: a failure leaves the file as it was.
-Status WriteFile(const std::string& path, const std::function<bool(QIODevice&)>& write) {
-  eoc::platform::AtomicFile file;
-  if (Status s = file.Begin(path); !s.ok()) return In1252(s);
-  QFile out;
-  if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) || !write(out))
-    return CannotWrite(path);
-  out.close();
-  if (out.error() != QFileDevice::NoError) return CannotWrite(path);
-  return In1252(file.Commit());
 }
 
 // A PNG is encoded in memory and written by us: libpng writing to a file
@@ -106,32 +92,16 @@ Status RenderPng(const std::string& in, const std::string& dir, int dpi) {
   return Status::Ok();
 }
 
-Status RenderPdf(const std::vector<std::string>& inputs, const std::string& out, int dpi) {
-  Status drawn;
-  Status written = WriteFile(out, [&](QIODevice& f) {
-    QPdfWriter pdf(&f);
-    pdf.setResolution(dpi);
-    pdf.setCreator("eoc-render");
-    QPainter painter;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      QSizeF inches;
-      if (drawn = eoc::platform::PageSizeInches(inputs[i], inches); !drawn.ok()) return false;
-      pdf.setPageLayout(
-          QPageLayout(QPageSize(inches, QPageSize::Inch), QPageLayout::Portrait, QMarginsF()));
-      if (i == 0 ? !painter.begin(&pdf) : !pdf.newPage()) return false;
-      const QRectF target(0, 0, inches.width() * dpi, inches.height() * dpi);
-      if (drawn = eoc::platform::RenderPage(painter, inputs[i], target); !drawn.ok()) return false;
-    }
-    return painter.end();
-  });
-  if (!drawn.ok()) return drawn;
-  if (!written.ok()) return written;
+// The PDF is made by the print files' own writer: the same file a print
+// to "Disco" makes of these pages.
+Status RenderPdf(const std::vector<std::string>& inputs, const std::string& out) {
+  if (Status s = eoc::platform::WritePagesPdf(inputs, out, "eoc-render"); !s.ok()) return s;
   std::printf("%s\n", out.c_str());
   return Status::Ok();
 }
 
 constexpr const char* kUsage =
-    "uso: eoc-render PÁGINA.wmf... --png CARPETA | --pdf ARCHIVO.pdf [--dpi N]\n"
+    "uso: eoc-render PÁGINA.wmf... --png CARPETA [--dpi N] | --pdf ARCHIVO.pdf\n"
     "     eoc-render --help   (ayuda)\n";
 
 void Help() {
@@ -140,11 +110,11 @@ void Help() {
       "con el mismo dibujo que la vista previa y la impresora.\n\n%s\n"
       "Opciones:\n"
       "  --png CARPETA       un PNG por página, con el nombre de la imagen (%d ppp)\n"
-      "  --pdf ARCHIVO.pdf   todas las páginas en un PDF (%d ppp)\n"
-      "  --dpi N             resolución, de 10 a 2400 puntos por pulgada\n"
+      "  --pdf ARCHIVO.pdf   todas las páginas en un PDF, como el archivo de impresión\n"
+      "  --dpi N             resolución de los PNG, de 10 a 2400 puntos por pulgada\n"
       "  --version           la versión\n\n"
       "Estado de salida: 0 terminado, 1 error (una línea en la salida de errores).\n",
-      EOC_VERSION, kUsage, eoc::tools::kDefaultPngDpi, eoc::tools::kDefaultPdfDpi);
+      EOC_VERSION, kUsage, eoc::tools::kDefaultPngDpi);
 }
 
 // Qt, and libpng under Qt's image writer, tell their troubles on stderr in
@@ -182,8 +152,7 @@ int main(int argc, char** argv) {
 
   Status s;
   if (!options.pdf.empty()) {
-    s = RenderPdf(options.inputs, options.pdf,
-                  options.dpi ? options.dpi : eoc::tools::kDefaultPdfDpi);
+    s = RenderPdf(options.inputs, options.pdf);
   } else {
     std::error_code ec;
     std::filesystem::create_directories(options.png_dir, ec);

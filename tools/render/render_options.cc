@@ -44,6 +44,11 @@ platform::Status ParseRenderOptions(const std::vector<std::string>& args, Render
   if (options.png_dir.empty() == options.pdf.empty()) {
     return Status::InvalidInput("dé una sola de --png CARPETA y --pdf ARCHIVO.pdf");
   }
+  // The PDF keeps texts, lines and pictures as they are drawn: it has no
+  // resolution of its own.
+  if (!options.pdf.empty() && options.dpi) {
+    return Status::InvalidInput("--dpi vale solo con --png: el PDF no tiene resolución");
+  }
   return Status::Ok();
 }
 

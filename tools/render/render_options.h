@@ -1,5 +1,5 @@
 // Command line of eoc-render:
-//   eoc-render PÁGINA.wmf... --png CARPETA | --pdf ARCHIVO.pdf [--dpi N]
+//   eoc-render PÁGINA.wmf... --png CARPETA [--dpi N] | --pdf ARCHIVO.pdf
 //   eoc-render --help | --version
 #pragma once
 
@@ -14,7 +14,7 @@ struct RenderOptions {
   std::vector<std::string> inputs;
   std::string png_dir;   // one PNG per page, named after the page image
   std::string pdf;       // all pages into one PDF
-  int dpi = 0;           // 0: the default of the output
+  int dpi = 0;           // of the PNGs; 0: the default
   bool help = false;     // --help: the help on standard output, nothing else
   bool version = false;  // --version
 };
@@ -23,7 +23,6 @@ struct RenderOptions {
 platform::Status ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options);
 
 inline constexpr int kDefaultPngDpi = 100;
-inline constexpr int kDefaultPdfDpi = 1200;
 // The most pixels a PNG may have (4 GiB of image in memory): a letter page
 // at the highest resolution fits; a larger page at it is refused before the
 // image is made rather than left to fail for memory.

@@ -6,6 +6,7 @@
 #include "eoc/export.h"
 
 #include <string>
+#include <vector>
 
 #include "eoc/status.h"
 
@@ -22,5 +23,13 @@ EOC_API Status PageSizeInches(const std::string& wmf_path, QSizeF& size);
 // Draws the page scaled to fill `target` (device coordinates of `painter`).
 // The painter's thread.
 EOC_API Status RenderPage(QPainter& painter, const std::string& wmf_path, const QRectF& target);
+
+// Writes the page images into one PDF at `path` (a file system name, UTF-8)
+// with the print files' PDF writer, as a print file is made: under a fresh
+// name beside it, renamed into place when complete. `creator` names the
+// program in the document information. Messages are Windows-1252, as the
+// renderer's. Any thread.
+EOC_API Status WritePagesPdf(const std::vector<std::string>& page_files, const std::string& path,
+                             const std::string& creator);
 
 }  // namespace eoc::platform
