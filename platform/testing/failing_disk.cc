@@ -1,5 +1,6 @@
 #include "platform/testing/failing_disk.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -26,12 +27,11 @@ FailingDisk::FailingDisk(long room_kib)
   }
   std::filesystem::create_directory(backing_path_);
   std::filesystem::create_directory(mounted_path_);
-  // mkfs writes little with lazy initialisation and no journal; the tmpfs is
-  // sized to that and `room_kib` more.
-  constexpr long kMkfsKib = 1024;
-  const std::string size = "size=" + std::to_string(kMkfsKib + room_kib) + "k,mode=0700";
-  if (::mount("tmpfs", backing_path_.c_str(), "tmpfs", 0, size.c_str()) != 0) {
-    error_ = "mount -t tmpfs -o " + size + ": " + std::strerror(errno);
+  // Roomy while mkfs writes (little, with lazy initialisation and no
+  // journal) and the file system is mounted; then shrunk to what that used
+  // and `room_kib` more.
+  if (::mount("tmpfs", backing_path_.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0) {
+    error_ = std::string("mount -t tmpfs: ") + std::strerror(errno);
     return;
   }
   backing_ = true;
@@ -41,10 +41,21 @@ FailingDisk::FailingDisk(long room_kib)
       !Run("mount -t ext4 -o loop,errors=continue " + image + " " + mounted_path_))
     return;
   mounted_ = true;
-  // What mkfs left of the tmpfs is the room: the rest of `room_kib`.
+  // What mounting wrote reaches the backing file before it is measured.
+  const int fs_fd = ::open(mounted_path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fs_fd >= 0) {
+    ::syncfs(fs_fd);
+    ::close(fs_fd);
+  }
   struct statvfs st;
-  if (::statvfs(backing_path_.c_str(), &st) == 0 && st.f_bavail == 0)
-    error_ = "the backing tmpfs is full before any write";
+  if (::statvfs(backing_path_.c_str(), &st) != 0) {
+    error_ = std::string("statvfs: ") + std::strerror(errno);
+    return;
+  }
+  const long used_kib = static_cast<long>((st.f_blocks - st.f_bfree) * st.f_frsize / 1024);
+  const std::string size = "size=" + std::to_string(used_kib + room_kib) + "k";
+  if (::mount("tmpfs", backing_path_.c_str(), "tmpfs", MS_REMOUNT, size.c_str()) != 0)
+    error_ = "mount -o remount," + size + ": " + std::strerror(errno);
 }
 
 FailingDisk::~FailingDisk() {
