@@ -199,7 +199,10 @@ bool AtomicFile::LinkWhereFree(const std::string& final_path, const std::string&
   Discard();
   // The work file was never synced: as an output its data must reach the
   // disk before the name appears. One that cannot is copied instead, and
-  // that copy's commit tells why.
+  // that copy's commit tells why. A name already taken is left to the
+  // caller's other way (BeginAsLink), which syncs: not twice.
+  struct stat taken;
+  if (::lstat(final_path.c_str(), &taken) == 0) return false;
   if (s_->kind_ == kOutput && !SyncSource(source, final_path)) return false;
   // link(2) fails rather than replace or follow anything at the name, and
   // the name appears with the whole file: nothing is there to check or to
