@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "eoc/host_api/host.h"
@@ -17,6 +16,7 @@
 #include "platform/files/system_error.h"
 #include "platform/files/write_all.h"
 #include "platform/run_tally.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 namespace {
@@ -27,15 +27,15 @@ struct Guarded {
   ino_t ino;
 };
 
-std::mutex g_guard_mu;
-std::vector<Guarded> g_guarded;
+Mutex g_guard_mu;
+std::vector<Guarded> g_guarded EOC_GUARDED_BY(g_guard_mu);
 
 // Whether the file `st` describes is a guarded one. A guarded file counts
 // only while its own name still holds it: a journal that SQLite removed
 // frees its inode number, which a file made later (another run's page copy)
 // may get.
 bool IsGuarded(const struct stat& st) {
-  std::lock_guard<std::mutex> lock(g_guard_mu);
+  MutexLock lock(&g_guard_mu);
   for (const Guarded& g : g_guarded) {
     if (st.st_dev != g.dev || st.st_ino != g.ino) continue;
     struct stat now;
@@ -92,7 +92,7 @@ std::string FolderOf(const std::string& path) {
 void GuardFromOutput(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return;
-  std::lock_guard<std::mutex> lock(g_guard_mu);
+  MutexLock lock(&g_guard_mu);
   g_guarded.push_back({path, st.st_dev, st.st_ino});
 }
 
