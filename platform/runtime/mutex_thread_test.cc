@@ -22,6 +22,7 @@ TEST(MutexTest, IncrementsUnderTheLockAreNeverLost) {
   constexpr int kEach = 20000;
   Counter c;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&c] {
       for (int i = 0; i < kEach; ++i) {
@@ -119,8 +120,10 @@ TEST(CondVarTest, WaitWithAPredicateReturnsOnlyOnceItHolds) {
 
 TEST(CondVarTest, SignalWakesOneWaiterOfMany) {
   Flag f;  // count: tickets given and not yet taken
+  constexpr int kWaiters = 4;
   std::vector<std::thread> waiters;
-  for (int i = 0; i < 4; ++i) {
+  waiters.reserve(kWaiters);
+  for (int i = 0; i < kWaiters; ++i) {
     waiters.emplace_back([&] {
       MutexLock lock(&f.mu);
       f.changed.Wait(&f.mu, [&]() EOC_REQUIRES(f.mu) { return f.count > 0; });
@@ -128,14 +131,14 @@ TEST(CondVarTest, SignalWakesOneWaiterOfMany) {
       ++f.taken;
     });
   }
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kWaiters; ++i) {
     MutexLock lock(&f.mu);
     ++f.count;
     f.changed.Signal();
   }
   for (std::thread& t : waiters) t.join();
   MutexLock lock(&f.mu);
-  EXPECT_EQ(f.taken, 4) << "each ticket wakes one waiter";
+  EXPECT_EQ(f.taken, kWaiters) << "each ticket wakes one waiter";
   EXPECT_EQ(f.count, 0) << "every ticket taken";
 }
 
