@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -123,10 +124,16 @@ class TraceFile {
     if (!stream_) return platform::Status::Ok();
     send_to_(nullptr);
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    // The trace took its name when opened; what it holds reaches the disk
+    // before the command counts it written (EINVAL: nothing to sync there).
+    const bool synced = written && (::fdatasync(::fileno(stream_)) == 0 || errno == EINVAL);
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (!written || !closed)
       return platform::Status::IoError("no se pudo escribir el archivo de trazas " + Shown(path_));
+    if (!synced)
+      return platform::Status::IoError("el archivo de trazas " + Shown(path_) +
+                                       " no se pudo llevar al disco");
     return platform::Status::Ok();
   }
   // True when the name now holds another writer's file (a concurrent run's);

@@ -117,6 +117,10 @@ endif()
 if(EOC_BUILD_TESTS)
   add_test(NAME headers_test COMMAND ${CMAKE_COMMAND} -DTOP=${PROJECT_SOURCE_DIR}
                                      -P ${PROJECT_SOURCE_DIR}/cmake/CheckHeaders.cmake)
+  add_test(NAME headers_own_macros_test
+    COMMAND ${CMAKE_COMMAND} -DTOP=${PROJECT_SOURCE_DIR} -DOUT=${PROJECT_BINARY_DIR}/headers_own_macros
+            -DCXX=${CMAKE_CXX_COMPILER} -DCXX_ID=${CMAKE_CXX_COMPILER_ID}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckHeaderMacros.cmake)
   # The rule scripts/packages holds libeochost to against the last release.
   find_program(EOC_ABIDIFF abidiff)
   if(EOC_ABIDIFF)

@@ -1,7 +1,8 @@
 // The host program when its files fail: an output folder it cannot write
 // (ZAF.TMPFILE), a file-size limit that cuts every larger write, a logo that
 // is not an image, a temporary folder where the page images cannot go, a
-// full file system under the page copies or the page images. The
+// full file system under the page copies or the page images, a disk that
+// cannot keep what was written to it. The
 // run completes or ends by itself, says what failed, and leaves no index
 // that names a page that is not whole.
 #include <sys/mount.h>
@@ -20,6 +21,7 @@
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
 #include "platform/metafile/page.h"
+#include "platform/testing/failing_disk.h"
 
 namespace eoc::faults {
 namespace {
@@ -393,6 +395,44 @@ TEST_F(FileFaults, FullFileSystemLeavesGapsNeverAnotherPage) {
                                                             << r.out;
     EXPECT_TRUE(Contains(r.out, "Salida perdida: ")) << r.out;
     EXPECT_TRUE(Contains(r.out, gap)) << r.out;
+  }
+}
+
+struct UnsyncedOutputCase {
+  const char* name;
+  const char* dest;
+  const char* preview;
+  const char* base;  // in the disk's folder
+  const char* old;   // a file of an earlier run there, which must stay
+};
+
+// A disk that takes the writes but cannot keep them (its writeback fails):
+// the output is not committed, the run says which file did not reach the
+// disk and exits 1, and the earlier run's file is still there, unchanged.
+TEST_F(FileFaults, AnOutputThatCannotReachTheDiskFailsTheRunAndKeepsTheOldFile) {
+  const UnsyncedOutputCase cases[] = {
+      {"the print file", "Disco", "print", "oc.pdf", "oc.pdf"},
+      {"the page copies", "MetaFile", "skip", "OC", "OC001.wmf"},
+  };
+  for (const UnsyncedOutputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FailingDisk disk(8);
+    if (!disk.error().empty()) GTEST_SKIP() << "no failing disk here: " << disk.error();
+    const std::string base = disk.path() + "/" + c.base;
+    const std::string old = disk.path() + "/" + c.old;
+    test::WriteFile(old, "older");
+    std::vector<std::string> args = PrintArgs(demo_.url(), base);
+    args[8] = c.dest;
+    args[12] = c.preview;
+    const test::ChildResult r = RunEoc(args);
+    EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+    EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << "an output that did not reach the disk is no success\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, "no se pudo llevar al disco")) << r.err;
+    EXPECT_TRUE(Contains(r.err, disk.path() + "/")) << "names the file\n" << r.err;
+    EXPECT_EQ(test::ReadFile(old), "older") << "the earlier run's file stays\n" << r.err << r.out;
+    for (const auto& e : std::filesystem::directory_iterator(disk.path()))
+      EXPECT_FALSE(Contains(e.path().string(), ".tmp")) << "left behind: " << e.path();
   }
 }
 

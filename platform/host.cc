@@ -3,26 +3,31 @@
 #include "eoc/host_api/host.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "eoc/host_api/connection.h"
 #include "platform/dictionary/session.h"
+#include "platform/runtime/mutex.h"
 #include "platform/sql/database.h"
 #include "platform/sql/url_parts.h"
 
 namespace eoc::platform {
 namespace {
 
-std::mutex g_mu;  // guards the choice and the trace file
-DatabaseChoice g_choice;
+Mutex g_mu;
+DatabaseChoice g_choice EOC_GUARDED_BY(g_mu);
 std::atomic<unsigned long> g_generation{0};  // g_choice.generation, readable without g_mu
-std::FILE* g_trace = nullptr;
-// Whether the statement trace is on, readable without g_mu: runs on several threads
+
+// The trace files.
+struct Traces {
+  std::FILE* statements = nullptr;
+  std::FILE* reads = nullptr;  // every read
+  std::FILE* wire = nullptr;   // what the servers received
+};
+Traces g_traces EOC_GUARDED_BY(g_mu);
+// Whether each trace is on, readable without g_mu: runs on several threads
 // send statements without meeting on the lock when nothing is traced.
 std::atomic<bool> g_tracing_statements{false};
-std::FILE* g_reads = nullptr;  // the trace of every read, guarded by g_mu
 std::atomic<bool> g_tracing_reads{false};
-std::FILE* g_wire = nullptr;  // what the servers received, guarded by g_mu
 std::atomic<bool> g_tracing_wire{false};
 
 constexpr std::string_view kSqlitePrefix = "sqlite:";
@@ -86,7 +91,7 @@ Status UseDatabase(std::string_view url) {
     }
     return Status::InvalidInput(m);
   }
-  std::lock_guard<std::mutex> lock(g_mu);
+  MutexLock lock(&g_mu);
   g_choice.url = std::string(url);
   g_choice.dialect = dialect;
   ++g_choice.generation;
@@ -95,7 +100,7 @@ Status UseDatabase(std::string_view url) {
 }
 
 DatabaseChoice CurrentDatabase() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  MutexLock lock(&g_mu);
   return g_choice;
 }
 
@@ -115,34 +120,36 @@ Status ConnectThreadDatabase() {
 }
 
 void TraceStatementsTo(std::FILE* file) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  g_trace = file;
+  MutexLock lock(&g_mu);
+  g_traces.statements = file;
   g_tracing_statements.store(file != nullptr, std::memory_order_release);
 }
 
 void TraceStatement(std::string_view utf8) {
   if (TracingReads()) TraceRead("S\t" + EscapeForTrace(utf8));
   if (!g_tracing_statements.load(std::memory_order_acquire)) return;
-  std::lock_guard<std::mutex> lock(g_mu);
-  if (g_trace == nullptr) return;
-  std::fwrite(utf8.data(), 1, utf8.size(), g_trace);
-  std::fputc('\n', g_trace);
-  std::fflush(g_trace);
+  MutexLock lock(&g_mu);
+  std::FILE* const trace = g_traces.statements;
+  if (trace == nullptr) return;
+  std::fwrite(utf8.data(), 1, utf8.size(), trace);
+  std::fputc('\n', trace);
+  std::fflush(trace);
 }
 
 namespace {
 
 // Where a trace goes: its file under g_mu, and whether it is on, readable
 // without the lock.
-void SetTrace(std::FILE*& trace, std::atomic<bool>& on, std::FILE* file) {
-  std::lock_guard<std::mutex> lock(g_mu);
-  trace = file;
+void SetTrace(std::FILE* Traces::*trace, std::atomic<bool>& on, std::FILE* file) {
+  MutexLock lock(&g_mu);
+  g_traces.*trace = file;
   on.store(file != nullptr, std::memory_order_release);
 }
 
 // One whole line of a trace.
-void WriteTraceLine(std::FILE* const& trace, std::string_view line) {
-  std::lock_guard<std::mutex> lock(g_mu);
+void WriteTraceLine(std::FILE* Traces::*which, std::string_view line) {
+  MutexLock lock(&g_mu);
+  std::FILE* const trace = g_traces.*which;
   if (trace == nullptr) return;
   std::fwrite(line.data(), 1, line.size(), trace);
   std::fputc('\n', trace);
@@ -150,18 +157,18 @@ void WriteTraceLine(std::FILE* const& trace, std::string_view line) {
 
 }  // namespace
 
-void TraceReadsTo(std::FILE* file) { SetTrace(g_reads, g_tracing_reads, file); }
+void TraceReadsTo(std::FILE* file) { SetTrace(&Traces::reads, g_tracing_reads, file); }
 
 bool TracingReads() { return g_tracing_reads.load(std::memory_order_acquire); }
 
-void TraceRead(std::string_view line) { WriteTraceLine(g_reads, line); }
+void TraceRead(std::string_view line) { WriteTraceLine(&Traces::reads, line); }
 
-void TraceWireTo(std::FILE* file) { SetTrace(g_wire, g_tracing_wire, file); }
+void TraceWireTo(std::FILE* file) { SetTrace(&Traces::wire, g_tracing_wire, file); }
 
 bool TracingWire() { return g_tracing_wire.load(std::memory_order_acquire); }
 
 void TraceWire(std::string_view line) {
-  if (TracingWire()) WriteTraceLine(g_wire, line);
+  if (TracingWire()) WriteTraceLine(&Traces::wire, line);
 }
 
 void TraceWireStatement(std::string_view utf8) {

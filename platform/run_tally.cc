@@ -75,18 +75,18 @@ LiveCounts RunTally::Now() const {
 
 void RunTally::OrderStarted(std::string_view order_key) {
   ++orders_started_;
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   started_.Add(order_key);
 }
 
 void RunTally::PagesLost(std::string_view order_key) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   pages_lost_.Add(order_key);
 }
 
 void RunTally::OutputLost(std::string_view text) {
   ++outputs_failed_;
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   outputs_lost_.emplace_back(text);
 }
 
@@ -104,7 +104,7 @@ RunResult RunTally::Result() {
   r.files_written = written_.InOrder();
   r.files_replaced = written_.Replaced();
   written_.Clear();
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   r.orders_printed = started_.Take();
   s.orders_with_pages_lost = pages_lost_.Strings();
   s.outputs_lost = outputs_lost_;

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "eoc/export.h"
 #include "eoc/host_api/run_result.h"
 #include "platform/files/written_files.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::host {
 struct ZafGlobals;
@@ -96,10 +96,10 @@ class EOC_API RunTally {
   std::atomic<long> pages_written_{0}, outputs_failed_{0}, statements_refused_{0}, reads_failed_{0},
       rows_unusable_{0}, orders_total_{-1}, orders_read_{0}, orders_started_{0}, pages_to_print_{0},
       pages_printed_{0}, pages_printed_total_{0}, copies_{0};
-  mutable std::mutex mu_;  // guards the lists below
-  OnceList started_;       // in the order they started
-  OnceList pages_lost_;    // in the order they were lost
-  std::vector<std::string> outputs_lost_;
+  mutable Mutex mu_;
+  OnceList started_ EOC_GUARDED_BY(mu_);     // in the order they started
+  OnceList pages_lost_ EOC_GUARDED_BY(mu_);  // in the order they were lost
+  std::vector<std::string> outputs_lost_ EOC_GUARDED_BY(mu_);
   WrittenFiles written_;
 };
 

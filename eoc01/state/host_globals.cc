@@ -6,7 +6,7 @@
 namespace eoc01 {
 namespace {
 
-void CopyGlo(RunGlobals& globals) REQUIRES(host::globals_mutex) {
+void CopyGlo(RunGlobals& globals) EOC_REQUIRES(host::globals_mutex) {
   const host::GloGlobals& GLO = host::GLO;
   globals.CIAUSR = GLO.CIAUSR;
   globals.BODEGA = GLO.BODEGA;

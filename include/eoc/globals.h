@@ -77,10 +77,10 @@ struct ZafGlobals {
 
 // The globals lock. Held only for short copies and stores, never while a
 // dialog waits or a page prints.
-class EOC_API CAPABILITY("mutex") GlobalsMutex {
+class EOC_API EOC_CAPABILITY("mutex") GlobalsMutex {
  public:
-  void lock() ACQUIRE() { m_.lock(); }
-  void unlock() RELEASE() { m_.unlock(); }
+  void lock() EOC_ACQUIRE() { m_.lock(); }
+  void unlock() EOC_RELEASE() { m_.unlock(); }
 
  private:
   std::mutex m_;
@@ -90,30 +90,30 @@ extern EOC_API GlobalsMutex globals_mutex;
 
 // Holds the globals lock for its scope. Any thread; never while calling
 // into the module or a dialog.
-class SCOPED_CAPABILITY GlobalsLock {
+class EOC_SCOPED_CAPABILITY GlobalsLock {
  public:
-  GlobalsLock() ACQUIRE(globals_mutex) { globals_mutex.lock(); }
-  ~GlobalsLock() RELEASE() { globals_mutex.unlock(); }
+  GlobalsLock() EOC_ACQUIRE(globals_mutex) { globals_mutex.lock(); }
+  ~GlobalsLock() EOC_RELEASE() { globals_mutex.unlock(); }
   GlobalsLock(const GlobalsLock&) = delete;
   GlobalsLock& operator=(const GlobalsLock&) = delete;
 };
 
 // Under the globals lock.
-extern EOC_API GloGlobals GLO GUARDED_BY(globals_mutex);
-extern EOC_API ZafGlobals ZAF GUARDED_BY(globals_mutex);
-extern EOC_API Byte GLOBALREQUEST GUARDED_BY(globals_mutex);
-extern EOC_API Byte GLOBALRESPONSE GUARDED_BY(globals_mutex);
+extern EOC_API GloGlobals GLO EOC_GUARDED_BY(globals_mutex);
+extern EOC_API ZafGlobals ZAF EOC_GUARDED_BY(globals_mutex);
+extern EOC_API Byte GLOBALREQUEST EOC_GUARDED_BY(globals_mutex);
+extern EOC_API Byte GLOBALRESPONSE EOC_GUARDED_BY(globals_mutex);
 
 // Any thread: sets GLOBALRESPONSE under the lock and records `response` as
 // the calling thread's run's last response.
-EOC_API void SetRunResponse(Byte response) EXCLUDES(globals_mutex);
+EOC_API void SetRunResponse(Byte response) EOC_EXCLUDES(globals_mutex);
 
 // Any thread: empties GLO.QTX and the calling thread's list of reported
 // orders, as a run does before it selects.
-EOC_API void ClearReportedOrders() EXCLUDES(globals_mutex);
+EOC_API void ClearReportedOrders() EOC_EXCLUDES(globals_mutex);
 
 // Any thread: adds `order` to GLO.QTX and to the calling thread's list.
-EOC_API void ReportOrder(const QtxEntry& order) EXCLUDES(globals_mutex);
+EOC_API void ReportOrder(const QtxEntry& order) EOC_EXCLUDES(globals_mutex);
 
 // The run's thread only: forgets what the calling thread's last run left
 // (response 0, no orders), as a run starts.

@@ -8,14 +8,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "eoc/host_api/host.h"
+#include "platform/files/durable.h"
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/files/write_all.h"
 #include "platform/run_tally.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 namespace {
@@ -26,15 +27,15 @@ struct Guarded {
   ino_t ino;
 };
 
-std::mutex g_guard_mu;
-std::vector<Guarded> g_guarded;
+Mutex g_guard_mu;
+std::vector<Guarded> g_guarded EOC_GUARDED_BY(g_guard_mu);
 
 // Whether the file `st` describes is a guarded one. A guarded file counts
 // only while its own name still holds it: a journal that SQLite removed
 // frees its inode number, which a file made later (another run's page copy)
 // may get.
 bool IsGuarded(const struct stat& st) {
-  std::lock_guard<std::mutex> lock(g_guard_mu);
+  MutexLock lock(&g_guard_mu);
   for (const Guarded& g : g_guarded) {
     if (st.st_dev != g.dev || st.st_ino != g.ino) continue;
     struct stat now;
@@ -65,6 +66,20 @@ std::string RandomSuffix() {
   return s;
 }
 
+// An output's data reaches the disk; a work file is scratch.
+Status SyncOutput(AtomicFile::Kind kind, int fd, const std::string& final_path) {
+  return kind == AtomicFile::kOutput ? SyncData(fd, final_path) : Status::Ok();
+}
+
+// Syncs the data of the work file `source`, which `final_path` is to name.
+bool SyncSource(const std::string& source, const std::string& final_path) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = SyncData(fd, final_path).ok();
+  ::close(fd);
+  return synced;
+}
+
 }  // namespace
 
 std::string FolderOf(const std::string& path) {
@@ -77,7 +92,7 @@ std::string FolderOf(const std::string& path) {
 void GuardFromOutput(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return;
-  std::lock_guard<std::mutex> lock(g_guard_mu);
+  MutexLock lock(&g_guard_mu);
   g_guarded.push_back({path, st.st_dev, st.st_ino});
 }
 
@@ -164,6 +179,12 @@ Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string&
       linked = true;
       s_->dev_ = src.st_dev;
       s_->ino_ = src.st_ino;
+      // The work file was never synced; as an output's data it must be
+      // before its name takes it.
+      if (Status s = SyncOutput(s_->kind_, source_fd, final_path); !s.ok()) {
+        Discard();
+        return s;
+      }
       return KeepWhoMayRead(source_fd);
     }
     if (errno != EEXIST) break;
@@ -176,6 +197,13 @@ Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string&
 
 bool AtomicFile::LinkWhereFree(const std::string& final_path, const std::string& source) {
   Discard();
+  // The work file was never synced: as an output its data must reach the
+  // disk before the name appears. One that cannot is copied instead, and
+  // that copy's commit tells why. A name already taken is left to the
+  // caller's other way (BeginAsLink), which syncs: not twice.
+  struct stat taken;
+  if (::lstat(final_path.c_str(), &taken) == 0) return false;
+  if (s_->kind_ == kOutput && !SyncSource(source, final_path)) return false;
   // link(2) fails rather than replace or follow anything at the name, and
   // the name appears with the whole file: nothing is there to check or to
   // carry permissions over from, and no rename is needed.
@@ -234,12 +262,17 @@ Status AtomicFile::FailBegin() {
 Status AtomicFile::Commit() {
   if (s_->placed_) {
     s_->placed_ = false;
-    if (s_->kind_ == kOutput) RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
-    return Status::Ok();
+    if (s_->kind_ != kOutput) return Status::Ok();
+    RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
+    return SyncFolder(FolderOf(s_->final_));
   }
   if (!s_->open_) return SystemError(s_->final_, EBADF);
   // The name may have changed meanwhile.
   Status s = s_->kind_ == kOutput ? CheckOutputName(s_->final_) : Status::Ok();
+  // The data reaches the disk before the name takes it, so that a crash
+  // leaves the old file or the whole new one (a descriptor given away is
+  // its writer's to sync).
+  if (s.ok() && s_->fd_ >= 0) s = SyncOutput(s_->kind_, s_->fd_, s_->final_);
   if (s_->fd_ >= 0 && ::close(s_->fd_) != 0 && s.ok()) s = SystemError(s_->final_, errno);
   s_->fd_ = -1;
   if (s.ok() && ::rename(s_->temp_.c_str(), s_->final_.c_str()) != 0)
@@ -250,8 +283,11 @@ Status AtomicFile::Commit() {
   }
   s_->open_ = false;
   s_->temp_.clear();
-  if (s_->kind_ == kOutput) RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
-  return Status::Ok();
+  if (s_->kind_ != kOutput) return Status::Ok();
+  RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
+  // The file is whole in place; the rename itself reaches the disk with its
+  // folder.
+  return SyncFolder(FolderOf(s_->final_));
 }
 
 void AtomicFile::Discard() {

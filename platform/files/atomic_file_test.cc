@@ -1,15 +1,19 @@
 #include "eoc/host_api/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "eoc/host_api/host.h"
 #include "platform/run_tally.h"
+#include "platform/testing/failing_disk.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -189,6 +193,88 @@ TEST_F(AtomicFileTest, NamesThatAreNotRegularFilesAreRefused) {
   EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "null"));
   EXPECT_EQ(test::ReadFile(dir_ / "db.sqlite"), "database");
+}
+
+// An output whose data cannot reach the disk is not committed: the commit
+// fails naming the file, and the old file stays. On this disk write(2)
+// succeeds and only the sync fails, so a commit that did not sync would pass.
+struct UnsyncedCase {
+  const char* name;
+  // Makes `target` on the disk (an old file is there unless `free_name`)
+  // from `work`, a page image of the run on the same disk; the status of
+  // the attempt.
+  std::function<Status(const std::string& target, const std::string& work)> make;
+  bool free_name;
+};
+
+TEST(AtomicFileDiskTest, AnOutputWhoseDataCannotReachTheDiskIsNotCommitted) {
+  const std::string big(4 << 20, 'x');  // far more than the disk can keep
+  const UnsyncedCase cases[] = {
+      {"written and committed",
+       [&](const std::string& target, const std::string&) {
+         AtomicFile f;
+         Status s = f.Begin(target);
+         if (s.ok()) s = f.Write(big);
+         if (s.ok()) s = f.Commit();
+         return s;
+       },
+       false},
+      {"a second name of a page image, over an old file",
+       [](const std::string& target, const std::string& work) {
+         const int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+         AtomicFile f;
+         bool linked = false;
+         Status s = f.BeginAsLink(target, work, fd, linked);
+         if (s.ok() && !linked) s = Status::Internal("the link was not made on one file system");
+         if (s.ok()) s = f.Commit();
+         ::close(fd);
+         return s;
+       },
+       false},
+      {"a second name of a page image, where the name is free",
+       [](const std::string& target, const std::string& work) {
+         AtomicFile f;
+         if (!f.LinkWhereFree(target, work)) return Status::IoError("not linked");
+         return f.Commit();
+       },
+       true},
+  };
+  for (const UnsyncedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FailingDisk disk(512);
+    if (!disk.error().empty()) GTEST_SKIP() << "no failing disk here: " << disk.error();
+    const fs::path folder = disk.path() + "/out";
+    fs::create_directory(folder);
+    const std::string target = (folder / "oc.pdf").string();
+    if (!c.free_name) {
+      AtomicFile old;
+      EOC_ASSERT_OK(old.Begin(target));
+      EOC_ASSERT_OK(old.Write("old"));
+      EOC_ASSERT_OK(old.Commit()) << "a small output fits the disk";
+    }
+    // A page image is scratch: its commit does not sync, so on this disk it
+    // succeeds.
+    const std::string work = disk.path() + "/page.wmf";
+    {
+      AtomicFile page(AtomicFile::kWorkFile);
+      EOC_ASSERT_OK(page.Begin(work));
+      EOC_ASSERT_OK(page.Write(big));
+      EOC_ASSERT_OK(page.Commit()) << "a page image is not synced";
+    }
+
+    const Status s = c.make(target, work);
+    ASSERT_FALSE(s.ok()) << "committed an output whose data never reached the disk";
+    if (!c.free_name) {
+      EXPECT_NE(s.message().find(target), std::string::npos) << "names the file: " << s.message();
+      EXPECT_NE(s.message().find("no se pudo llevar al disco"), std::string::npos)
+          << "says the data did not reach the disk: " << s.message();
+      EXPECT_EQ(test::ReadFile(target), "old") << "the old file stays";
+    } else {
+      EXPECT_FALSE(fs::exists(target)) << "no name points at data that is not on the disk";
+    }
+    const long files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    EXPECT_EQ(files, c.free_name ? 0 : 1) << "no temporary file is left in the folder";
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/host_path.h"
 #include "eoc/output.h"
+#include "platform/files/durable.h"
 
 namespace eoc::host {
 namespace {
@@ -57,7 +58,10 @@ Status MakeOutputFolder(const std::string& folder, const std::string& shown) {
   const std::string path = WithoutTrailingSlashes(folder);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return Status::Ok();
-  if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return Status::Ok();
+  // A folder made here holds outputs that reach the disk: its own name in
+  // the folder above must reach it too.
+  if (::mkdir(path.c_str(), 0777) == 0) return SyncFolder(FolderOf(path));
+  if (errno == EEXIST) return Status::Ok();
   if (errno == ENOENT) {
     return Status::InvalidInput("la carpeta de salida " + shown +
                                 " no existe y no se puede crear: no existe la carpeta " +

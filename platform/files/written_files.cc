@@ -71,7 +71,7 @@ const WrittenFiles::Written* WrittenFiles::Find(std::string_view path) const {
 }
 
 void WrittenFiles::Record(const std::string& path, unsigned long dev, unsigned long ino) {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   const std::size_t hash = std::hash<std::string_view>{}(path);
   const std::size_t slash = path.rfind('/');
   const std::size_t cut = slash == std::string::npos ? 0 : slash + 1;
@@ -109,7 +109,7 @@ bool WrittenFiles::StillHolds(const Written& w, const std::string& path) {
 }
 
 void WrittenFiles::Clear() {
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   folders_ = {std::string()};
   folder_index_ = {};
   last_folder_ = 0;
@@ -120,7 +120,7 @@ void WrittenFiles::Clear() {
 
 std::vector<std::string> WrittenFiles::Replaced() const {
   std::vector<std::string> paths;
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   for (const Written* w : Lasts()) {
     std::string path = NameOf(*w);
     // A file removed since is not another run's output.
@@ -133,7 +133,7 @@ std::vector<std::string> WrittenFiles::Replaced() const {
 
 TextList WrittenFiles::InOrder() const {
   TextList kept;
-  std::lock_guard<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   std::vector<const Written*> lasts = Lasts();
   // The leaves' offsets grow with each record: their order is the record's.
   std::sort(lasts.begin(), lasts.end(),
@@ -148,7 +148,7 @@ TextList WrittenFiles::InOrder() const {
 bool WrittenFiles::Holds(const std::string& path) const {
   Written found;
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     const Written* w = Find(path);
     if (!w) return false;
     found = *w;

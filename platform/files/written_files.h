@@ -5,13 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "eoc/host_api/run_result.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 
@@ -38,23 +38,25 @@ class WrittenFiles {
     std::uint16_t folder;  // in folders_
     unsigned long dev, ino;
   };
-  std::string NameOf(const Written& w) const;
-  bool Names(const Written& w, std::string_view path) const;
-  std::uint16_t FolderIndex(std::string_view folder);  // holds mu_
-  void SortByHash() const;                             // holds mu_
-  const Written* Find(std::string_view path) const;    // holds mu_
-  // The last entry of each name recorded, in no order; holds mu_.
-  std::vector<const Written*> Lasts() const;
+  std::string NameOf(const Written& w) const EOC_REQUIRES(mu_);
+  bool Names(const Written& w, std::string_view path) const EOC_REQUIRES(mu_);
+  std::uint16_t FolderIndex(std::string_view folder) EOC_REQUIRES(mu_);
+  void SortByHash() const EOC_REQUIRES(mu_);
+  const Written* Find(std::string_view path) const EOC_REQUIRES(mu_);
+  // The last entry of each name recorded, in no order.
+  std::vector<const Written*> Lasts() const EOC_REQUIRES(mu_);
   // True when `path`, the name of `w`, is still the file `w` recorded.
   static bool StillHolds(const Written& w, const std::string& path);
 
-  mutable std::mutex mu_;
-  std::vector<std::string> folders_{std::string()};  // each with its last '/'
-  std::unordered_map<std::string, std::uint16_t> folder_index_;
-  std::uint16_t last_folder_ = 0;
-  std::string leaves_;  // every recorded name in its folder, one after the other
-  mutable std::vector<Written> written_;
-  mutable bool sorted_ = true;
+  mutable Mutex mu_;
+  // Each with its last '/'.
+  std::vector<std::string> folders_ EOC_GUARDED_BY(mu_){std::string()};
+  std::unordered_map<std::string, std::uint16_t> folder_index_ EOC_GUARDED_BY(mu_);
+  std::uint16_t last_folder_ EOC_GUARDED_BY(mu_) = 0;
+  // Every recorded name in its folder, one after the other.
+  std::string leaves_ EOC_GUARDED_BY(mu_);
+  mutable std::vector<Written> written_ EOC_GUARDED_BY(mu_);
+  mutable bool sorted_ EOC_GUARDED_BY(mu_) = true;
 };
 
 }  // namespace eoc::platform

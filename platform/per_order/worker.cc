@@ -23,6 +23,7 @@
 #include "eoc/host_api/page_folders.h"
 #include "eoc/host_api/print.h"
 #include "eoc/host_api/windows1252.h"
+#include "platform/files/durable.h"
 #include "platform/per_order/manifest.h"
 #include "platform/per_order/output_names.h"
 
@@ -122,7 +123,7 @@ platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratc
     if (platform::Status c = platform::CheckOutputName(final_path); !c.ok()) return c;
     const bool moved =
         std::rename((scratch + "/" + kPrintFileBase).c_str(), final_path.c_str()) == 0;
-    return moved ? platform::Status::Ok() : unmoved;
+    return moved ? platform::SyncFolder(s.dir) : unmoved;
   }
   // Checked before the run; checked again here, as files put in the
   // folder since are not the run's to remove.
@@ -135,7 +136,9 @@ platform::Status MoveIntoPlace(const PerOrderSetup& s, const std::string& scratc
     if (std::rename(final_path.c_str(), (aside + "/old").c_str()) != 0) return unmoved;
     fs::remove_all(aside, ec);
   }
-  return std::rename(scratch.c_str(), final_path.c_str()) == 0 ? platform::Status::Ok() : unmoved;
+  // Each file in the folder reached the disk as it was committed there.
+  return std::rename(scratch.c_str(), final_path.c_str()) == 0 ? platform::SyncFolder(s.dir)
+                                                               : unmoved;
 }
 
 // A document's scratch folder. For print files it is the worker's own,

@@ -1,12 +1,13 @@
 #include "platform/printer/print_file_threads.h"
 
-#include <condition_variable>
+#include <functional>
 #include <memory>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "eoc/host_api/print.h"
 #include "platform/run_tally.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 
@@ -18,48 +19,50 @@ class KeptThread {
   KeptThread& operator=(const KeptThread&) = delete;
   ~KeptThread() {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(&mu_);
       ending_ = true;
     }
-    changed_.notify_all();
+    changed_.SignalAll();
     thread_.join();
   }
 
   void Run(std::function<void()> task) {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(&mu_);
       task_ = std::move(task);
       busy_ = true;
     }
-    changed_.notify_all();
+    changed_.SignalAll();
   }
   void Wait() {
-    std::unique_lock<std::mutex> lock(mu_);
-    changed_.wait(lock, [this] { return !busy_; });
+    MutexLock lock(&mu_);
+    changed_.Wait(&mu_, [this]() EOC_REQUIRES(mu_) { return !busy_; });
   }
 
  private:
   void Loop() {
-    std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      changed_.wait(lock, [this] { return busy_ || ending_; });
-      if (!busy_) return;
-      std::function<void()> task = std::move(task_);
-      lock.unlock();
+      std::function<void()> task;
+      {
+        MutexLock lock(&mu_);
+        changed_.Wait(&mu_, [this]() EOC_REQUIRES(mu_) { return busy_ || ending_; });
+        if (!busy_) return;
+        task = std::move(task_);
+      }
       task();
       task = nullptr;  // what the task holds goes before the next one starts
-      lock.lock();
+      MutexLock lock(&mu_);
       busy_ = false;
-      changed_.notify_all();
+      changed_.SignalAll();
     }
   }
 
-  std::mutex mu_;
-  std::condition_variable changed_;
-  std::function<void()> task_;  // guarded by mu_
-  bool busy_ = false;           // guarded by mu_: a task given and not done
-  bool ending_ = false;         // guarded by mu_
-  std::thread thread_;          // last: it starts once the rest is made
+  Mutex mu_;
+  CondVar changed_;
+  std::function<void()> task_ EOC_GUARDED_BY(mu_);
+  bool busy_ EOC_GUARDED_BY(mu_) = false;  // a task given and not done
+  bool ending_ EOC_GUARDED_BY(mu_) = false;
+  std::thread thread_;  // last: it starts once the rest is made
 };
 
 namespace {
@@ -69,13 +72,13 @@ struct KeptThreads {
   std::vector<KeptThread*> idle;
 };
 
-std::mutex kept_mu;
-KeptThreads* kept = nullptr;  // guarded by kept_mu; set while the threads are kept
+Mutex kept_mu;
+KeptThreads* kept EOC_GUARDED_BY(kept_mu) = nullptr;  // set while the threads are kept
 
 // A free kept thread (a new one when all are busy), or null when the
 // process keeps none.
 KeptThread* TakeKeptThread() {
-  std::lock_guard<std::mutex> lock(kept_mu);
+  MutexLock lock(&kept_mu);
   if (!kept) return nullptr;
   if (kept->idle.empty()) {
     kept->all.push_back(std::make_unique<KeptThread>());
@@ -87,7 +90,7 @@ KeptThread* TakeKeptThread() {
 }
 
 void GiveBack(KeptThread* t) {
-  std::lock_guard<std::mutex> lock(kept_mu);
+  MutexLock lock(&kept_mu);
   if (kept) kept->idle.push_back(t);
 }
 
@@ -118,14 +121,14 @@ void PrintFileThread::Join() {
 }
 
 KeptPrintFileThreads::KeptPrintFileThreads() {
-  std::lock_guard<std::mutex> lock(kept_mu);
+  MutexLock lock(&kept_mu);
   if (!kept) kept = new KeptThreads;
 }
 
 KeptPrintFileThreads::~KeptPrintFileThreads() {
   KeptThreads* ended = nullptr;
   {
-    std::lock_guard<std::mutex> lock(kept_mu);
+    MutexLock lock(&kept_mu);
     ended = kept;
     kept = nullptr;
   }

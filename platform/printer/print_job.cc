@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 
 #include "eoc/host_api/backend.h"
 #include "eoc/host_api/end_request.h"
@@ -21,6 +20,7 @@
 #include "platform/printer/paper_fit.h"
 #include "platform/printer/print_job_p.h"
 #include "platform/run_tally.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 namespace {
@@ -44,9 +44,9 @@ bool TookLayout(QPagedPaintDevice& device, const QPageLayout& wanted) {
          now.orientation() == wanted.orientation();
 }
 
-std::mutex g_job_mu;
-PrintedJob g_last_job;   // guarded by g_job_mu
-bool g_has_job = false;  // guarded by g_job_mu
+Mutex g_job_mu;
+PrintedJob g_last_job EOC_GUARDED_BY(g_job_mu);
+bool g_has_job EOC_GUARDED_BY(g_job_mu) = false;
 
 }  // namespace
 
@@ -173,13 +173,13 @@ Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copi
 }
 
 void NotePrintedJob(const PrintedJob& job) {
-  std::lock_guard<std::mutex> lock(g_job_mu);
+  MutexLock lock(&g_job_mu);
   g_last_job = job;
   g_has_job = true;
 }
 
 bool LastPrintedJob(PrintedJob& out) {
-  std::lock_guard<std::mutex> lock(g_job_mu);
+  MutexLock lock(&g_job_mu);
   out = g_last_job;
   return g_has_job;
 }

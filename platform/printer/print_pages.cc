@@ -121,7 +121,7 @@ Status PrintPages(const std::vector<std::string>& page_files, const PrinterSetti
   if (page_files.empty()) return Status::Ok();
   // A print file is the PDF writer's alone; printers go through Qt and
   // CUPS, one job at a time.
-  std::unique_lock<std::mutex> lock(PrintSupportMutex(), std::defer_lock);
+  std::unique_lock<Mutex> lock(PrintSupportMutex(), std::defer_lock);
   if (!settings.to_file) {
     lock.lock();
     EnsureGuiApplication();

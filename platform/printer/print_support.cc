@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
+#include <mutex>
 
 namespace eoc::platform {
 
@@ -19,8 +20,8 @@ void EnsureGuiApplication() {
   });
 }
 
-std::mutex& PrintSupportMutex() {
-  static std::mutex mu;
+Mutex& PrintSupportMutex() {
+  static Mutex mu;
   return mu;
 }
 

@@ -1,7 +1,7 @@
 // What every use of Qt print support shares.
 #pragma once
 
-#include <mutex>
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 
@@ -12,6 +12,6 @@ void EnsureGuiApplication();
 
 // Qt print support and the CUPS client are used by one thread at a time:
 // printer look-ups and print jobs of runs on several threads take turns.
-std::mutex& PrintSupportMutex();
+Mutex& PrintSupportMutex();
 
 }  // namespace eoc::platform

@@ -17,7 +17,7 @@ struct RememberedName {
   bool on = false;
   std::optional<std::string> name;  // once asked
 };
-RememberedName g_default;  // guarded by PrintSupportMutex
+RememberedName g_default EOC_GUARDED_BY(PrintSupportMutex());
 
 }  // namespace
 
@@ -27,12 +27,12 @@ PrinterSettings& ThreadPrinter() {
 }
 
 RememberedDefaultPrinter::RememberedDefaultPrinter() {
-  std::lock_guard<std::mutex> lock(PrintSupportMutex());
+  MutexLock lock(&PrintSupportMutex());
   g_default = {true, std::nullopt};
 }
 
 RememberedDefaultPrinter::~RememberedDefaultPrinter() {
-  std::lock_guard<std::mutex> lock(PrintSupportMutex());
+  MutexLock lock(&PrintSupportMutex());
   g_default = {};
 }
 
@@ -43,7 +43,7 @@ namespace eoc::host {
 namespace {
 
 std::string DefaultPrinterName() {
-  std::lock_guard<std::mutex> lock(platform::PrintSupportMutex());
+  platform::MutexLock lock(&platform::PrintSupportMutex());
   platform::RememberedName& r = platform::g_default;
   if (r.name) return *r.name;
   std::string name = QPrinterInfo::defaultPrinterName().toStdString();

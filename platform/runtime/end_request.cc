@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
+#include <string>
 
 #include "eoc/services.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 namespace {
@@ -17,9 +18,9 @@ std::atomic<bool> by_user{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
-std::mutex prompt_mu;
-bool at_prompt = false;   // guarded by prompt_mu
-std::string prompt_text;  // guarded by prompt_mu
+Mutex prompt_mu;
+bool at_prompt EOC_GUARDED_BY(prompt_mu) = false;
+std::string prompt_text EOC_GUARDED_BY(prompt_mu);
 
 // The self-pipe: made before any handler is installed (EndRequestWakeFd is
 // called by the host program first), written from the handler.
@@ -53,7 +54,7 @@ void RequestEndBySignal(int signal_number) {
 
 void RequestEndAtStopPrompt(std::string prompt) {
   {
-    std::lock_guard<std::mutex> lock(prompt_mu);
+    MutexLock lock(&prompt_mu);
     if (!at_prompt) {
       at_prompt = true;
       prompt_text = std::move(prompt);
@@ -73,12 +74,12 @@ bool EndRequested() { return requested.load(std::memory_order_relaxed); }
 int EndSignal() { return signal_asked.load(); }
 
 bool EndedAtStopPrompt() {
-  std::lock_guard<std::mutex> lock(prompt_mu);
+  MutexLock lock(&prompt_mu);
   return at_prompt;
 }
 
 std::string StopPromptEnding() {
-  std::lock_guard<std::mutex> lock(prompt_mu);
+  MutexLock lock(&prompt_mu);
   return prompt_text;
 }
 
@@ -92,7 +93,7 @@ int EndRequestWakeFd() {
 
 void ClearEndRequest() {
   {
-    std::lock_guard<std::mutex> lock(prompt_mu);
+    MutexLock lock(&prompt_mu);
     at_prompt = false;
     prompt_text.clear();
   }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "eoc/host_api/atomic_file.h"
@@ -22,7 +21,7 @@ namespace {
 std::string Latin(const QString& s) { return s.toLatin1().toStdString(); }
 
 Status CheckPrinter(const std::string& printer, bool printing) {
-  std::lock_guard<std::mutex> lock(PrintSupportMutex());
+  MutexLock lock(&PrintSupportMutex());
   EnsureGuiApplication();
   if (printer.empty()) {
     if (!printing || !QPrinterInfo::defaultPrinterName().isEmpty()) return Status::Ok();

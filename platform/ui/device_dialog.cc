@@ -50,7 +50,7 @@ DeviceDialog::DeviceDialog(const host::ZafGlobals& current, QWidget* parent) : Q
   printer_ = Named(new QComboBox(this), "impresora");
   paper_ = Named(new QLabel(this), "papel");
   {
-    std::lock_guard<std::mutex> lock(PrintSupportMutex());
+    MutexLock lock(&PrintSupportMutex());
     printer_->addItems(QPrinterInfo::availablePrinterNames());
     // The device in use (the one the host program named) before the
     // system's default.
@@ -152,7 +152,7 @@ void DeviceDialog::ShowPaper() {
   }
   QPageSize paper;
   {
-    std::lock_guard<std::mutex> lock(PrintSupportMutex());
+    MutexLock lock(&PrintSupportMutex());
     paper = QPrinterInfo::printerInfo(name).defaultPageSize();
   }
   paper_->setText(paper.isValid() ? paper.name() : QStringLiteral("desconocido"));

@@ -1,11 +1,12 @@
 // The unattended back end: answers every window from the host program's
 // options and writes what a user would have read to standard error.
 #include <cstdio>
-#include <mutex>
+#include <string>
 
 #include "eoc/host_api/backend.h"
 #include "eoc/host_api/device_answer.h"
 #include "eoc/host_api/windows1252.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 namespace {
@@ -14,8 +15,8 @@ namespace {
 // module's texts are Windows-1252; the terminal reads UTF-8.
 void WriteLine(std::string_view a, std::string_view b = {}) {
   const std::string line = Utf8From1252(std::string(a) + std::string(b));
-  static std::mutex mu;
-  std::lock_guard<std::mutex> lock(mu);
+  static Mutex mu;
+  MutexLock lock(&mu);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   std::fflush(stderr);
 }
@@ -39,11 +40,11 @@ class UnattendedUi : public UiBackend {
     return answers_.go_on_at_stop;
   }
   void SetClipboard(std::string_view text) override {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     clipboard_ = text;
   }
   std::string Clipboard() override {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     return clipboard_;
   }
   void Notice(std::string_view text) override { WriteLine(text); }
@@ -65,8 +66,8 @@ class UnattendedUi : public UiBackend {
 
  private:
   const UnattendedAnswers answers_;
-  std::mutex mu_;
-  std::string clipboard_;  // guarded by mu_
+  Mutex mu_;
+  std::string clipboard_ EOC_GUARDED_BY(mu_);
 };
 
 }  // namespace

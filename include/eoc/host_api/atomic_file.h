@@ -63,7 +63,11 @@ class EOC_API AtomicFile {
   Status Write(std::string_view bytes);
   // Closes the temporary file and renames it over the final name. The file
   // has the permissions (and, for root, the owner) of the regular file it
-  // replaces, taken when it was begun.
+  // replaces, taken when it was begun. An output's data reaches the disk
+  // (fdatasync) before the rename, and its folder (fsync) after: a data sync
+  // that fails fails the commit, naming the file, and leaves the old file in
+  // place. A work file is scratch and is not synced. A writer given the
+  // descriptor (ReleaseFd) syncs what it writes itself.
   Status Commit();
   // Removes the temporary file.
   void Discard();
