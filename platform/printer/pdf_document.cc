@@ -41,57 +41,57 @@ PdfDocument::PdfDocument(int fd, PdfDocumentInfo info, std::string unwritable)
 
 PdfDocument::~PdfDocument() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     stopping_ = true;
     todo_.clear();
   }
-  work_.notify_all();
+  work_.SignalAll();
   workers_.clear();  // each joins its thread
 }
 
 void PdfDocument::Work() {
-  std::unique_lock<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   for (;;) {
     ++idle_workers_;
-    work_.wait(lock, [this] { return stopping_ || !todo_.empty(); });
+    work_.Wait(&mu_, [this]() EOC_REQUIRES(mu_) { return stopping_ || !todo_.empty(); });
     --idle_workers_;
     if (todo_.empty()) return;
     Job job = std::move(todo_.front());
     todo_.pop_front();
-    lock.unlock();
+    mu_.Unlock();
     PdfPage made = MakePdfPage(job.page, std::move(job.orders));
-    lock.lock();
+    mu_.Lock();
     if (spare_.size() < kAhead) spare_.push_back(std::move(job.page));
     made_.emplace(job.number, std::move(made));
-    WriteInTurn(lock);
-    if (owner_waiting_) made_one_.notify_one();
+    WriteInTurn();
+    if (owner_waiting_) made_one_.Signal();
   }
 }
 
 // Writes the pages made whose turn it is, unless another thread is
 // writing (it then writes them). After a failure the pages are dropped.
-void PdfDocument::WriteInTurn(std::unique_lock<std::mutex>& lock) {
+void PdfDocument::WriteInTurn() {
   if (writing_) return;
   writing_ = true;
   for (auto next = made_.find(written_); next != made_.end(); next = made_.find(written_)) {
     PdfPage page = std::move(next->second);
     made_.erase(next);
     const bool failed = !write_failure_.ok();
-    lock.unlock();
+    mu_.Unlock();
     Status s = failed ? Status::Ok() : WritePage(page);
     page = PdfPage{};  // its memory goes before the lock is taken again
-    lock.lock();
+    mu_.Lock();
     ++written_;
     if (!s.ok()) write_failure_ = s;
   }
   writing_ = false;
 }
 
-// Waits, holding `lock`, until `ready`.
+// Waits until `ready`.
 template <typename Ready>
-void PdfDocument::AwaitMade(std::unique_lock<std::mutex>& lock, Ready ready) {
+void PdfDocument::AwaitMade(Ready ready) {
   owner_waiting_ = true;
-  made_one_.wait(lock, ready);
+  made_one_.Wait(&mu_, ready);
   owner_waiting_ = false;
 }
 
@@ -102,7 +102,7 @@ Status PdfDocument::TakePage(PageDrawing& page, std::vector<std::string> orders)
   if (number == 0) {
     PdfPage made = MakePdfPage(page, std::move(orders));
     Status s = WritePage(made);
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     written_ = 1;
     write_failure_ = s;
     return s;
@@ -116,8 +116,8 @@ Status PdfDocument::TakePage(PageDrawing& page, std::vector<std::string> orders)
   bool wake = false;
   Status failure;
   {
-    std::unique_lock<std::mutex> lock(mu_);
-    AwaitMade(lock, [this] { return todo_.size() + made_.size() < kAhead; });
+    MutexLock lock(&mu_);
+    AwaitMade([this]() EOC_REQUIRES(mu_) { return todo_.size() + made_.size() < kAhead; });
     Job& job = todo_.emplace_back();
     job.number = number;
     job.orders = std::move(orders);
@@ -129,7 +129,7 @@ Status PdfDocument::TakePage(PageDrawing& page, std::vector<std::string> orders)
     wake = idle_workers_ > 0 && todo_.size() >= kBatch;
     failure = write_failure_;
   }
-  if (wake) work_.notify_one();
+  if (wake) work_.Signal();
   return failure;
 }
 
@@ -316,14 +316,10 @@ std::string PdfDocument::FileId(std::string_view date) const {
 }
 
 Status PdfDocument::End(int copies) {
+  work_.SignalAll();  // the pages short of a batch
   {
-    std::unique_lock<std::mutex> lock(mu_);
-    if (!workers_.empty()) {
-      lock.unlock();
-      work_.notify_all();  // the pages short of a batch
-      lock.lock();
-    }
-    AwaitMade(lock, [this] { return written_ == added_ && !writing_; });
+    MutexLock lock(&mu_);
+    AwaitMade([this]() EOC_REQUIRES(mu_) { return written_ == added_ && !writing_; });
     if (!write_failure_.ok()) return write_failure_;
   }
   // Further copies: the same pages again, in their order.

@@ -7,13 +7,11 @@
 // as it goes: nothing is joined or read back.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "platform/printer/pdf_font.h"
 #include "platform/printer/pdf_objects.h"
 #include "platform/printer/print_file_threads.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 
@@ -74,10 +73,10 @@ class PdfDocument {
     std::vector<std::uint8_t> bgr;
     long object;
   };
-  void Work();
+  void Work() EOC_EXCLUDES(mu_);
   template <typename Ready>
-  void AwaitMade(std::unique_lock<std::mutex>& lock, Ready ready);
-  void WriteInTurn(std::unique_lock<std::mutex>& lock);
+  void AwaitMade(Ready ready) EOC_REQUIRES(mu_);
+  void WriteInTurn() EOC_REQUIRES(mu_);
   Status WritePage(PdfPage& page);
   FontUse& Use(const PdfFont& font);
   long ImageObject(DrawImage& image);
@@ -107,18 +106,18 @@ class PdfDocument {
     PageDrawing page;
     std::vector<std::string> orders;
   };
-  std::mutex mu_;
-  std::condition_variable work_;      // for the workers: pages to make, or stop
-  std::condition_variable made_one_;  // for the owner: a page made or written
-  std::deque<Job> todo_;              // guarded by mu_
-  std::map<long, PdfPage> made_;      // guarded by mu_
-  std::vector<PageDrawing> spare_;    // guarded by mu_: drawings made, for reuse
-  long written_ = 0;                  // guarded by mu_: pages written
-  bool writing_ = false;              // guarded by mu_
-  Status write_failure_;              // guarded by mu_
-  int idle_workers_ = 0;              // guarded by mu_
-  bool owner_waiting_ = false;        // guarded by mu_
-  bool stopping_ = false;             // guarded by mu_
+  Mutex mu_;
+  CondVar work_;      // for the workers: pages to make, or stop
+  CondVar made_one_;  // for the owner: a page made or written
+  std::deque<Job> todo_ EOC_GUARDED_BY(mu_);
+  std::map<long, PdfPage> made_ EOC_GUARDED_BY(mu_);
+  std::vector<PageDrawing> spare_ EOC_GUARDED_BY(mu_);  // drawings made, for reuse
+  long written_ EOC_GUARDED_BY(mu_) = 0;                // pages written
+  bool writing_ EOC_GUARDED_BY(mu_) = false;
+  Status write_failure_ EOC_GUARDED_BY(mu_);
+  int idle_workers_ EOC_GUARDED_BY(mu_) = 0;
+  bool owner_waiting_ EOC_GUARDED_BY(mu_) = false;
+  bool stopping_ EOC_GUARDED_BY(mu_) = false;
   std::vector<std::unique_ptr<PrintFileThread>> workers_;  // last: they use the rest
 };
 

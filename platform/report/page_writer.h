@@ -4,16 +4,15 @@
 // written in the order handed over, and their outcomes taken in that order.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "eoc/status.h"
 #include "platform/report/page_files.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 
@@ -48,17 +47,16 @@ class PageWriter {
  private:
   static constexpr std::size_t kAhead = 8;
   static constexpr std::size_t kBatch = 4;  // pages that wake the writer
-  void Run();
+  void Run() EOC_EXCLUDES(mu_);
 
   PageFiles& files_;
   std::thread thread_;  // started with the first page
-  std::mutex mu_;
-  std::condition_variable changed_;
-  // Guarded by mu_:
-  std::deque<Page> pending_;
-  std::vector<Written> done_;
-  bool busy_ = false;  // a page taken from pending_ is being written
-  bool stop_ = false;
+  Mutex mu_;
+  CondVar changed_;
+  std::deque<Page> pending_ EOC_GUARDED_BY(mu_);
+  std::vector<Written> done_ EOC_GUARDED_BY(mu_);
+  bool busy_ EOC_GUARDED_BY(mu_) = false;  // a page taken from pending_ is being written
+  bool stop_ EOC_GUARDED_BY(mu_) = false;
 };
 
 }  // namespace eoc::platform
