@@ -60,7 +60,7 @@ for side in "${sides[@]}"; do
   best[$side]=$(tr ' ' '\n' <<<"${times[$side]}" | grep . | min)
   print "${dir[$side]}" "$scratch/$side-traced.pdf" strace -f -qq -o "$scratch/$side.strace" \
     -e trace=open,openat,creat,rename,renameat,renameat2,unlink,unlinkat,link,linkat
-  n=$(grep -c 'eoc-pages-[^"]*/page[0-9]*\.wmf' "$scratch/$side.strace" || true)
+  n=$(grep -cE 'page[0-9]{4,}\.wmf' "$scratch/$side.strace" || true)
   ops[$side]=$(echo "scale=2; $n / $pages" | bc)
   ratio[$side]=$(python3 "$(dirname "$0")/pdf_fonts_once.py" "$scratch/$side.pdf")
 done
@@ -81,8 +81,10 @@ else
   row "page-image operations a page" "${ops[new]}"
   row "PDF bytes / each font once" "${ratio[new]}"
 fi
-producers=$(grep -rlE 'QPdfWriter|QPrinter' "$(dirname "$0")/../platform" "$(dirname "$0")/../app" \
-  "$(dirname "$0")/../tools" --include='*.cc' | wc -l)
+# Qt's PDF engine is behind QPdfWriter and a QPrinter (QPrinterInfo only
+# lists queues).
+producers=$(grep -rlE 'QPdfWriter|QPrinter([^I]|$)' "$(dirname "$0")/../platform" \
+  "$(dirname "$0")/../app" "$(dirname "$0")/../tools" --include='*.cc' | wc -l)
 row "files making PDFs through Qt (QPdfWriter, QPrinter)" "$producers"
 # The producer alone, on this build's page images.
 "$build/bin/eoc" print --db "sqlite:$db" --company 01 --warehouse 01 --dest MetaFile \
