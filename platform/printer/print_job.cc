@@ -1,9 +1,5 @@
 #include <fcntl.h>
 #include <unistd.h>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPagedPaintDevice>
-#include <QSizeF>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,37 +12,18 @@
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/host_path.h"
-#include "eoc/host_api/render.h"
 #include "platform/metafile/page.h"
-#include "platform/printer/paper_fit.h"
 #include "platform/printer/print_job_p.h"
 #include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {
 
-// Paper of the page: the standard size it is (US Letter for the report),
-// turned to landscape when wider than high, so a printer feeds the usual
-// sheet the other way round and CUPS is asked for that paper by name.
-QPageLayout LayoutFor(const QSizeF& inches) {
-  const bool landscape = inches.width() > inches.height();
-  const QSizeF portrait = landscape ? inches.transposed() : inches;
-  return QPageLayout(QPageSize(portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch),
-                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                     QMarginsF(0, 0, 0, 0));
-}
-
-// Whether the device now feeds the paper asked for.
-bool TookLayout(QPagedPaintDevice& device, const QPageLayout& wanted) {
-  if (!device.setPageLayout(wanted)) return false;
-  const QPageLayout now = device.pageLayout();
-  return now.pageSize().isEquivalentTo(wanted.pageSize()) &&
-         now.orientation() == wanted.orientation();
-}
-
 std::mutex g_job_mu;
-PrintedJob g_last_job;   // guarded by g_job_mu
-bool g_has_job = false;  // guarded by g_job_mu
+PrintedJob g_last_job;                                  // guarded by g_job_mu
+bool g_has_job = false;                                 // guarded by g_job_mu
+PrintedJobState g_last_state = PrintedJobState::kFile;  // guarded by g_job_mu
+std::string g_last_words;                               // guarded by g_job_mu
 
 }  // namespace
 
@@ -126,31 +103,6 @@ Status PrintFile::FinishPart(int& fd) {
   return Status::Ok();
 }
 
-Status PagePlayer::Play(const std::string& page_file) {
-  QSizeF inches;
-  Status s = PageSizeInches(page_file, inches);
-  if (!s.ok()) return s;
-  const bool took = TookLayout(device_, LayoutFor(inches));
-  if (first_) {
-    if (!painter_.begin(&device_)) return Status::IoError(cannot_start_);
-    first_ = false;
-  } else if (!device_.newPage()) {
-    return Status::IoError("no se pudo empezar una pagina nueva");
-  }
-  // On a sheet other than the page's paper, the page keeps its proportions:
-  // one scale for both axes, centred.
-  const int dpi = device_.logicalDpiX();
-  const QSizeF sheet = device_.pageLayout().fullRectPixels(dpi).size();
-  const QRectF target = took ? QRectF(QPointF(0, 0), sheet) : FitPageOnSheet(inches * dpi, sheet);
-  if (!took && fitted_sheet_.isEmpty()) fitted_sheet_ = device_.pageLayout().pageSize().name();
-  return RenderPage(painter_, page_file, target);
-}
-
-Status PagePlayer::End() {
-  if (!painter_.end()) return Status::IoError("no se pudo terminar la impresion");
-  return Status::Ok();
-}
-
 Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copies) {
   CountPrintJob(static_cast<long>(pages.size()) * copies);
   for (int copy = 0; copy < copies; ++copy) {
@@ -168,15 +120,24 @@ Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copi
   return player.End();
 }
 
-void NotePrintedJob(const PrintedJob& job) {
+void NotePrintedJob(const PrintedJob& job, PrintedJobState state, std::string cups_words) {
   std::lock_guard<std::mutex> lock(g_job_mu);
   g_last_job = job;
   g_has_job = true;
+  g_last_state = state;
+  g_last_words = std::move(cups_words);
 }
 
 bool LastPrintedJob(PrintedJob& out) {
   std::lock_guard<std::mutex> lock(g_job_mu);
   out = g_last_job;
+  return g_has_job;
+}
+
+bool LastPrintedJobState(PrintedJobState& state, std::string& cups_words) {
+  std::lock_guard<std::mutex> lock(g_job_mu);
+  state = g_last_state;
+  cups_words = g_last_words;
   return g_has_job;
 }
 

@@ -1,8 +1,7 @@
-// What printing onto a device and making a print file share: the job's
-// title, the print file's set-up, and playing page images one by one.
+// What a printer job and a print file share: the job's title, the print
+// file's set-up, and playing page images one by one.
 #pragma once
 
-#include <QPainter>
 #include <QString>
 #include <memory>
 #include <string>
@@ -14,8 +13,6 @@
 #include "eoc/status.h"
 #include "platform/printer/pdf_document.h"
 #include "platform/run_tally.h"
-
-class QPagedPaintDevice;
 
 namespace eoc::platform {
 
@@ -29,35 +26,6 @@ class PageSink {
   virtual Status Play(const std::string& page_file) = 0;
   // The job is complete.
   virtual Status End() = 0;
-};
-
-// Plays page images one after the other onto `device`, each on its own
-// paper (or, where the device will not take that paper, fitted onto the
-// sheet it feeds). The painter begins with the first page. One thread at a
-// time, under PrintSupportMutex.
-class PagePlayer final : public PageSink {
- public:
-  // `cannot_start` is the message when the device refuses to begin (an
-  // unwritable print file, a queue that takes no job).
-  PagePlayer(QPagedPaintDevice& device, std::string cannot_start)
-      : device_(device), cannot_start_(std::move(cannot_start)) {}
-  PagePlayer(const PagePlayer&) = delete;
-  PagePlayer& operator=(const PagePlayer&) = delete;
-
-  Status Play(const std::string& page_file) override;
-  // Ends the painter: the document is complete.
-  Status End() override;
-  bool started() const { return painter_.isActive(); }
-  // The sheet pages were fitted onto; empty when every page went on its own
-  // paper.
-  const QString& fitted_sheet() const { return fitted_sheet_; }
-
- private:
-  QPagedPaintDevice& device_;
-  const std::string cannot_start_;
-  QPainter painter_;
-  bool first_ = true;
-  QString fitted_sheet_;
 };
 
 // Plays `pages` `copies` times over and ends the painter, the progress
@@ -136,7 +104,8 @@ struct PrintJobCounted {
 };
 
 // Records the job PrintPages (or a streamed print file) delivered, for
-// LastPrintedJob.
-void NotePrintedJob(const PrintedJob& job);
+// LastPrintedJob and LastPrintedJobState.
+void NotePrintedJob(const PrintedJob& job, PrintedJobState state = PrintedJobState::kFile,
+                    std::string cups_words = {});
 
 }  // namespace eoc::platform

@@ -1,36 +1,17 @@
-// Printing of page images: onto a CUPS queue through Qt print support, one
-// job at a time in the calling thread (QPainter on a QPrinter works outside
-// the GUI thread), or into a PDF print file of our own writer.
-#include <cups/cups.h>
+// Printing of page images: into a PDF print file of our own writer, or as
+// that PDF sent to a CUPS queue (cups_job.h) and followed to its end.
+#include <QSizeF>
+#include <string>
 
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <algorithm>
-#include <cstdio>
-#include <mutex>
-
-#include "eoc/host_api/backend.h"
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/print.h"
+#include "eoc/host_api/render.h"
+#include "eoc/host_api/windows1252.h"
+#include "platform/printer/cups_job.h"
 #include "platform/printer/print_job_p.h"
-#include "platform/printer/print_support.h"
-#include "platform/runtime/windows1252_qt.h"
 
 namespace eoc::platform {
 namespace {
-
-// A job that fails part-way is aborted, so nothing half-printed goes out.
-Status PlayPages(QPrinter& printer, const std::vector<std::string>& pages, int copies,
-                 const std::string& cannot_start, QString& fitted_sheet) {
-  PagePlayer player(printer, cannot_start);
-  Status s = PlayJob(player, pages, copies);
-  if (!s.ok() && player.started()) {
-    printer.abort();
-    player.End().IgnoreFailure();  // aborted: the failure that stopped it is told
-  }
-  fitted_sheet = player.fitted_sheet();
-  return s;
-}
 
 Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings& settings) {
   PrintFile file;
@@ -41,68 +22,26 @@ Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings&
   return s;
 }
 
-// Qt hands the finished job to CUPS without telling whether the queue took
-// it, so a queue that refuses jobs is asked before the job is made, and
-// CUPS's answer to the submission is read after it (the submission is the
-// last CUPS request of this thread when the painter ends).
-Status QueueAcceptsJobs(const QString& name) {
-  const QByteArray queue = name.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(), nullptr);
-  if (!dest) return Status::Ok();  // Qt found it; let the submission tell
-  const char* accepting =
-      cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  const bool refuses = accepting && std::string(accepting) == "false";
-  cupsFreeDests(1, dest);
-  return refuses ? Status::Refused("no acepta trabajos") : Status::Ok();
-}
-
-Status SubmissionAnswer() {
-  if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return Status::Ok();
-  const char* why = cupsLastErrorString();
-  return Status::Refused(std::string("no acepto el trabajo") +
-                         (why && *why ? std::string(" (") + why + ")" : ""));
-}
-
-// The id of the newest job of this user on `queue`: Qt submits the job
-// without handing its id back.
-int NewestJobId(const QByteArray& queue) {
-  cups_job_t* jobs = nullptr;
-  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 1, CUPS_WHICHJOBS_ALL);
-  int newest = 0;
-  for (int i = 0; i < n; ++i) newest = std::max(newest, jobs[i].id);
-  cupsFreeJobs(n, jobs);
-  return newest;
-}
-
+// The job's PDF is made from the page images by the print-file writer into
+// an unnamed temporary file, once (CUPS makes the copies), and that file is
+// sent to the queue.
 Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings,
-                     PrintedJob& job) {
-  const QString name = settings.device.empty() ? QPrinterInfo::defaultPrinterName()
-                                               : FromWindows1252(settings.device);
-  if (name.isEmpty()) return Status::NotFound("no hay impresora predeterminada");
-  const QPrinterInfo info = QPrinterInfo::printerInfo(name);  // one look-up at CUPS
-  if (info.isNull())
-    return Status::NotFound("la impresora " + name.toLatin1().toStdString() + " no existe");
-  QPrinter printer(info, QPrinter::HighResolution);
-  printer.setFullPage(true);
-  printer.setDocName(JobTitle());
-  printer.setCopyCount(CopiesOf(settings));
-  // Where the queue cannot repeat a job, the pages are sent that many times.
-  const int repeats = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
-  Status s = QueueAcceptsJobs(name);
-  QString fitted_sheet;
-  if (s.ok()) s = PlayPages(printer, pages, repeats, "no acepta el trabajo", fitted_sheet);
-  if (s.ok()) s = SubmissionAnswer();
-  if (!s.ok()) return s.Prefixed("impresora " + name.toLatin1().toStdString() + ": ");
-  job.queue = name.toStdString();
-  if (!fitted_sheet.isEmpty()) {
-    // Said once per job, not once per page.
-    job.fitted = true;
-    Ui().Notice(
-        "La impresora " + name.toLatin1().toStdString() +
-        " no tom\xF3 el papel de las p\xE1ginas: se imprimieron reducidas sin deformarse en " +
-        fitted_sheet.toLatin1().toStdString());
-  }
-  job.job_id = NewestJobId(name.section(QLatin1Char('/'), 0, 0).toLocal8Bit());
+                     CupsJobOutcome& outcome) {
+  CupsJobRequest request;
+  request.queue = Utf8From1252(settings.device);
+  request.title = JobTitle().toStdString();
+  request.copies = CopiesOf(settings);
+  request.wait_seconds = PrintJobWait();
+  QSizeF inches;
+  if (Status s = PageSizeInches(pages.front(), inches); !s.ok()) return s;
+  request.width_in = inches.width();
+  request.height_in = inches.height();
+  PrintFile pdf;
+  int fd = -1;
+  Status s = pdf.BeginPart(settings);
+  if (s.ok()) s = PlayJob(pdf.player(), pages, 1);
+  if (s.ok()) s = pdf.FinishPart(fd);
+  if (s.ok()) s = SendPdfJob(fd, request, outcome);
   return s;
 }
 
@@ -110,22 +49,20 @@ Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSetting
 
 Status PrintPages(const std::vector<std::string>& page_files, const PrinterSettings& settings) {
   if (page_files.empty()) return Status::Ok();
-  // A print file is the PDF writer's alone; printers go through Qt and
-  // CUPS, one job at a time.
-  std::unique_lock<std::mutex> lock(PrintSupportMutex(), std::defer_lock);
-  if (!settings.to_file) {
-    lock.lock();
-    EnsureGuiApplication();
-  }
-  // The progress shows the job only while it is being sent.
+  // The progress shows the job only while it is being made.
   const PrintJobCounted job_ends;
-  PrintedJob job;
+  CupsJobOutcome outcome;
   Status s = settings.to_file ? PrintToFile(page_files, settings)
-                              : PrintToDevice(page_files, settings, job);
+                              : PrintToDevice(page_files, settings, outcome);
   if (!s.ok()) return s;
+  PrintedJob job;
   if (settings.to_file) job.file = settings.file_name;
+  job.queue = outcome.queue;
+  job.job_id = outcome.job_id;
+  job.fitted = outcome.fitted;
   job.pages = static_cast<int>(page_files.size()) * (CopiesOf(settings));
-  NotePrintedJob(job);
+  NotePrintedJob(job, settings.to_file ? PrintedJobState::kFile : outcome.state,
+                 outcome.cups_words);
   return s;
 }
 
