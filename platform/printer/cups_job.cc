@@ -96,7 +96,7 @@ std::string DefaultSheet(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
   cups_size_t size{};
   if (!cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
     return "el papel de la impresora";
-  const pwg_media_t* m = pwgMediaForPWG(size.media);
+  const pwg_media_t* m = pwgMediaForSize(size.width, size.length);
   return m && m->ppd ? m->ppd : size.media;
 }
 

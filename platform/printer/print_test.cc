@@ -582,6 +582,34 @@ TEST_F(CupsTest, CopiesPaperAndOrientationAreJobOptions) {
   }
 }
 
+// A queue without the pages' paper is asked to fit them onto its own, and
+// the user is told once, naming that paper.
+TEST_F(CupsTest, QueueWithoutThePagesPaperFitsThem) {
+  const char* a4_only = std::getenv("EOC_TEST_CUPS_A4_ONLY_PPD");
+  if (!a4_only || !fs::exists(a4_only)) GTEST_SKIP() << "no A4-only PPD";
+  test::CupsQueue queue("A4ONLY", std::string("-v cups-pdf:/ -P ") + a4_only);
+  ASSERT_EQ(queue.error(), "");
+  std::string notices;
+  InstallUi(std::make_unique<NoticeLog>(notices));
+  const Listing before = OutputFiles();
+  PrinterSettings settings;
+  settings.device = queue.name();
+  const Status s = PrintPages({Page("p1.wmf", "uno"), Page("p2.wmf", "dos")}, settings);
+  InstallUi(nullptr);
+  EOC_ASSERT_OK(s);
+  PrintedJob printed;
+  ASSERT_TRUE(LastPrintedJob(printed));
+  EXPECT_TRUE(printed.fitted);
+  EXPECT_EQ(notices, "La impresora " + queue.name() +
+                         " no tom\u00f3 el papel de las p\u00e1ginas: se imprimieron reducidas sin "
+                         "deformarse en A4\n");
+  std::map<std::string, std::string> job = test::CupsJobAttributes(printed.job_id);
+  EXPECT_TRUE(job["print-scaling"] == "fit" || job["fit-to-page"] == "true")
+      << "print-scaling " << job["print-scaling"] << ", fit-to-page " << job["fit-to-page"];
+  const std::string info = WaitForJobOutput(before);
+  EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << "on the queue's A4: " << info;
+}
+
 // A run asked to end while its document is being sent cancels the job:
 // CUPS never prints the part it got.
 TEST_F(CupsTest, EndRequestWhileSendingCancelsTheJob) {

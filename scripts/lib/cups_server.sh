@@ -7,7 +7,8 @@
 # second PDF queue whose default paper is A4) and EOC_TEST_CUPS_OUT (where
 # cups-pdf writes the jobs of the user running the tests) and
 # EOC_TEST_CUPS_QUEUE_FAILING (a queue whose filter fails every job, its PPD
-# EOC_TEST_CUPS_FAILING_PPD).
+# EOC_TEST_CUPS_FAILING_PPD) and EOC_TEST_CUPS_A4_ONLY_PPD (the PDF driver
+# with A4 as its only paper).
 #
 # cups-pdf reads its settings from /etc/cups/cups-pdf.conf whatever the
 # scheduler's ServerRoot, and by default writes every user's jobs to
@@ -121,6 +122,7 @@ CONF
     lpadmin -p "$EOC_TEST_CUPS_QUEUE" -o PageSize=Letter 2>>"$CUPS_DIR/log/lpadmin.err" || {
     cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; cups_stop; return 1; }
   cups_add_failing_queue || { cups_stop; return 1; }
+  cups_a4_only_ppd
   if [ -n "$own_pdf" ]; then
     export EOC_TEST_CUPS_OUT="$CUPS_DIR/pdf"
   else
@@ -177,6 +179,21 @@ PPD
   lpadmin -p "$EOC_TEST_CUPS_QUEUE_FAILING" -E -v file:///dev/null -P "$CUPS_DIR/failing.ppd" \
     2>>"$CUPS_DIR/log/lpadmin.err" || {
     cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; return 1; }
+}
+
+# The cups-pdf driver with A4 as its only paper (no other size, no custom
+# size), for queues that lack the report's US Letter. Exports
+# EOC_TEST_CUPS_A4_ONLY_PPD.
+cups_a4_only_ppd() {
+  export EOC_TEST_CUPS_A4_ONLY_PPD="$CUPS_DIR/a4-only.ppd"
+  awk '
+    /^\*CustomPageSize True:/ { skip = 1; next }
+    skip { if (/^\*End/) skip = 0; next }
+    /^\*(MaxMediaWidth|MaxMediaHeight|ParamCustomPageSize|VariablePaperSize)/ { next }
+    /^\*NonUIOrderDependency:.*CustomPageSize/ { next }
+    /^\*(PageSize|PageRegion|ImageableArea|PaperDimension) / { if ($2 !~ /^A4[\/:]/) next }
+    { print }
+  ' /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >"$EOC_TEST_CUPS_A4_ONLY_PPD"
 }
 
 # A digest of the machine's own CUPS queues, to show that a test run left
