@@ -230,10 +230,14 @@ Status FindQueue(http_t* http, const CupsJobRequest& request, Dest& dest) {
   return Status::Ok();
 }
 
-// Sleeps up to `ms`, waking early when the run is asked to end.
+// Sleeps up to `ms`, waking early when the run is asked to end. The
+// progress window stays live meanwhile, and its button can end the wait
+// (the run's thread: the back end of the run's windows).
 void Nap(int ms) {
-  for (; ms > 0 && !EndRequested(); ms -= 20)
+  for (; ms > 0 && !EndRequested(); ms -= 20) {
+    Ui().Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 20)));
+  }
 }
 
 // Follows the job until CUPS ends it or `wait_seconds` pass.
