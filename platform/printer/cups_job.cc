@@ -16,7 +16,7 @@
 #include "eoc/host_api/backend.h"
 #include "eoc/host_api/end_request.h"
 #include "eoc/host_api/windows1252.h"
-#include "eoc/output.h"
+#include "platform/printer/print_job_p.h"
 
 namespace eoc::platform {
 namespace {
@@ -296,6 +296,17 @@ Status Follow(http_t* http, cups_dest_t* dest, const CupsJobRequest& request, Cu
 void SetPrintJobWait(int seconds) { g_job_wait.store(std::max(0, seconds)); }
 
 int PrintJobWait() { return g_job_wait.load(); }
+
+CupsJobRequest JobRequestFor(const PrinterSettings& settings, double width_in, double height_in) {
+  CupsJobRequest request;
+  request.queue = Utf8From1252(settings.device);
+  request.title = JobTitle().toStdString();
+  request.copies = CopiesOf(settings);
+  request.width_in = width_in;
+  request.height_in = height_in;
+  request.wait_seconds = PrintJobWait();
+  return request;
+}
 
 Status SendPdfJob(int pdf_fd, const CupsJobRequest& request, CupsJobOutcome& out) {
   out = {};

@@ -26,6 +26,10 @@ struct CupsJobOutcome {
   std::string cups_words;  // for a job still queued, CUPS's state and reasons
 };
 
+// The job of `settings` (queue, copies, the job wait SetPrintJobWait set)
+// for pages of `width_in` x `height_in` inches, titled as every job is.
+CupsJobRequest JobRequestFor(const PrinterSettings& settings, double width_in, double height_in);
+
 // Sends the PDF read from `pdf_fd` (from its start, or as it comes where
 // the descriptor cannot seek) as one job of `request`: the pages' own
 // paper by its PWG name, landscape when wider than high, the copies, all as

@@ -6,7 +6,6 @@
 #include "eoc/host_api/host.h"
 #include "eoc/host_api/print.h"
 #include "eoc/host_api/render.h"
-#include "eoc/host_api/windows1252.h"
 #include "platform/printer/cups_job.h"
 #include "platform/printer/print_job_p.h"
 
@@ -27,21 +26,14 @@ Status PrintToFile(const std::vector<std::string>& pages, const PrinterSettings&
 // sent to the queue.
 Status PrintToDevice(const std::vector<std::string>& pages, const PrinterSettings& settings,
                      CupsJobOutcome& outcome) {
-  CupsJobRequest request;
-  request.queue = Utf8From1252(settings.device);
-  request.title = JobTitle().toStdString();
-  request.copies = CopiesOf(settings);
-  request.wait_seconds = PrintJobWait();
   QSizeF inches;
   if (Status s = PageSizeInches(pages.front(), inches); !s.ok()) return s;
-  request.width_in = inches.width();
-  request.height_in = inches.height();
   PrintFile pdf;
   int fd = -1;
   Status s = pdf.BeginPart(settings);
   if (s.ok()) s = PlayJob(pdf.player(), pages, 1);
   if (s.ok()) s = pdf.FinishPart(fd);
-  if (s.ok()) s = SendPdfJob(fd, request, outcome);
+  if (s.ok()) s = SendPdfJob(fd, JobRequestFor(settings, inches.width(), inches.height()), outcome);
   return s;
 }
 
