@@ -216,9 +216,13 @@ Status SendDocument(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, int job
 }
 
 // The queue of `request`, known to CUPS and taking jobs.
+// A name may carry an instance of the queue (its saved options): "Oficina/borrador".
 Status FindQueue(http_t* http, const CupsJobRequest& request, Dest& dest) {
-  dest.reset(
-      cupsGetNamedDest(http, request.queue.empty() ? nullptr : request.queue.c_str(), nullptr));
+  const std::size_t slash = request.queue.find('/');
+  const std::string name = request.queue.substr(0, slash);
+  const std::string instance = slash == std::string::npos ? "" : request.queue.substr(slash + 1);
+  dest.reset(cupsGetNamedDest(http, name.empty() ? nullptr : name.c_str(),
+                              instance.empty() ? nullptr : instance.c_str()));
   if (!dest) {
     return request.queue.empty() ? Status::NotFound("no hay impresora predeterminada")
                                  : Status::NotFound("la impresora " + request.queue + " no existe");
