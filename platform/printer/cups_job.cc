@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -86,8 +87,8 @@ class JobOptions {
 std::string MediaName(double width_in, double height_in) {
   const double shorter = std::min(width_in, height_in), longer = std::max(width_in, height_in);
   // PWG units are hundredths of a millimetre.
-  const pwg_media_t* m = pwgMediaForSize(static_cast<int>(shorter * 2540 + 0.5),
-                                         static_cast<int>(longer * 2540 + 0.5));
+  const pwg_media_t* m = pwgMediaForSize(static_cast<int>(std::lround(shorter * 2540)),
+                                         static_cast<int>(std::lround(longer * 2540)));
   return m && m->pwg ? m->pwg : CUPS_MEDIA_LETTER;
 }
 

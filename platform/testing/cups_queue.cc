@@ -45,6 +45,7 @@ std::vector<int> CupsJobsOf(const std::string& queue) {
   cups_job_t* jobs = nullptr;
   const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
   std::vector<int> ids;
+  ids.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (int i = 0; i < n; ++i) ids.push_back(jobs[i].id);
   cupsFreeJobs(n, jobs);
   std::sort(ids.begin(), ids.end());
