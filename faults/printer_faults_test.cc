@@ -11,6 +11,7 @@
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
 #include "platform/testing/cups_queue.h"
+#include "platform/testing/testing.h"
 
 namespace eoc::faults {
 namespace {
@@ -119,6 +120,19 @@ TEST(PrinterFaults, JobsThatFailInCupsEndTheRunWithCupsReason) {
     const std::string id = jobs.empty() ? "?" : std::to_string(jobs[0]);
     for (const std::string& says : c.out_says)
       EXPECT_TRUE(Contains(r.out, Filled(says, id))) << Filled(says, id) << "\n" << r.out;
+    if (Contains(r.out, "Estado del trabajo: terminado")) {
+      // cups-pdf names its file after the job: all the run's pages are there.
+      const char* out = std::getenv("EOC_TEST_CUPS_OUT");
+      const std::string info = test::CommandOutput(
+          "pdfinfo \"$(ls " + std::string(out ? out : ".") + "/*job_" + id + ".pdf)\" 2>&1");
+      const std::string label = "\nP\u00e1ginas: ";
+      const auto at = r.out.find(label);
+      ASSERT_NE(at, std::string::npos) << r.out;
+      const auto from = at + label.size();
+      const std::string count = r.out.substr(from, r.out.find('\n', from) - from);
+      EXPECT_TRUE(Contains(info, "Pages:           " + count + "\n"))
+          << count << " pages: " << info;
+    }
     // A failed print says nothing of a job in the summary.
     if (c.exit_code != 0) {
       EXPECT_FALSE(Contains(r.out, "Trabajo de CUPS")) << r.out;
