@@ -610,6 +610,28 @@ TEST_F(CupsTest, QueueWithoutThePagesPaperFitsThem) {
   EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << "on the queue's A4: " << info;
 }
 
+// A job whose PDF cannot be made is never sent: the queue gets no job and
+// the failure names where the PDF was to be made.
+TEST_F(CupsTest, JobWhosePdfCannotBeMadeIsNotSent) {
+  test::CupsQueue queue("NOPDF");
+  ASSERT_EQ(queue.error(), "");
+  const std::string page = Page("p1.wmf", "uno");
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was ? was : "";
+  const std::string missing = (dir_ / "no-existe").string();
+  setenv("TMPDIR", missing.c_str(), 1);
+  PrinterSettings settings;
+  settings.device = queue.name();
+  const Status s = PrintPages({page}, settings);
+  if (was)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.message().find(missing), std::string::npos) << s.message();
+  EXPECT_TRUE(test::CupsJobsOf(queue.name()).empty()) << "no job reached the queue";
+}
+
 // A run asked to end while its document is being sent cancels the job:
 // CUPS never prints the part it got.
 TEST_F(CupsTest, EndRequestWhileSendingCancelsTheJob) {
