@@ -28,14 +28,13 @@ class PageSink {
   virtual Status End() = 0;
 };
 
-// Plays `pages` `copies` times over and ends the painter, the progress
-// counting the job. After a failure before the end the painter is still
-// active, so that the caller may abort the job.
 // The copies a job makes: at least one.
 inline int CopiesOf(const PrinterSettings& settings) {
   return settings.copies < 1 ? 1 : settings.copies;
 }
 
+// Plays `pages` `copies` times over and ends the sink's document, the
+// progress counting the job. A process asked to end stops it part-way.
 Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copies);
 
 // Begins `file` at the print file of `settings`; `unwritable` is then the
