@@ -4,6 +4,8 @@
 // CUPS's reason and exits 1; a job still queued is told and exits 0; the
 // summary's job id is the one CUPS gave. Needs the private scheduler of the
 // test scripts (EOC_TEST_CUPS_QUEUE, CUPS_SERVER).
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -138,6 +140,45 @@ TEST(PrinterFaults, JobsThatFailInCupsEndTheRunWithCupsReason) {
       EXPECT_FALSE(Contains(r.out, "Trabajo de CUPS")) << r.out;
     }
   }
+}
+
+// A run ended while it follows its job ends at once, by the signal: the
+// job, whole in CUPS's hands, is left to print.
+TEST(PrinterFaults, SignalWhileTheJobIsFollowedEndsTheWaitNotTheJob) {
+  if (!std::getenv("EOC_TEST_CUPS_QUEUE")) GTEST_SKIP() << "no test CUPS scheduler";
+  DemoDatabase demo("sqlite", 6);
+  ASSERT_EQ(demo.error(), "");
+  test::CupsQueue queue("FOLLOWED",
+                        std::string(test::kPdfQueue) + " -o job-hold-until-default=indefinite");
+  ASSERT_EQ(queue.error(), "");
+  test::ChildOptions o;
+  int pid = 0;
+  o.started = [&](int p) { pid = p; };
+  // Held for ever, the job would keep the run waiting its whole wait: the
+  // test gives up on it after a minute.
+  const auto began = std::chrono::steady_clock::now();
+  o.while_running = [&] {
+    if (std::chrono::steady_clock::now() - began > std::chrono::seconds(60)) {
+      kill(pid, SIGKILL);
+      return false;
+    }
+    if (test::CupsJobsOf(queue.name()).empty()) return true;
+    // Sent whole: the job holds its document.
+    if (test::CupsJobAttributes(test::CupsJobsOf(queue.name())[0])["number-of-documents"] != "1")
+      return true;
+    kill(pid, SIGTERM);
+    return false;
+  };
+  const test::ChildResult r = RunEoc(
+      {"print", "--db", demo.url(), "--company", "01", "--warehouse", "01", "--dest", "printer",
+       "--printer", queue.name(), "--preview", "print", "--ui", "unattended", "--job-wait", "3600"},
+      o);
+  EXPECT_EQ(r.signal, SIGTERM) << r.Describe() << "\n" << r.err;
+  EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+  const std::vector<int> jobs = test::CupsJobsOf(queue.name());
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(test::CupsJobAttributes(jobs[0])["job-state"], "pending-held")
+      << "the job stays queued, not cancelled";
 }
 
 }  // namespace
