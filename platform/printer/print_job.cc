@@ -46,8 +46,11 @@ Status PrintFile::Begin(const PrinterSettings& settings) {
 }
 
 Status PrintFile::BeginPart(const PrinterSettings& settings) {
-  unwritable_ = "no se puede escribir el archivo de impresion " + SystemPath(settings.file_name) +
-                ": no se pudo crear un archivo temporal";
+  // A printer's job has no print file: its PDF is this file alone.
+  unwritable_ = settings.to_file
+                    ? "no se puede escribir el archivo de impresion " +
+                          SystemPath(settings.file_name) + ": no se pudo crear un archivo temporal"
+                    : "no se pudo hacer el PDF del trabajo de impresora";
   const std::string folder = TempFolder();
   // Unnamed from the start where the file system allows it; otherwise a
   // fresh name removed at once. Either way no one else can open it.

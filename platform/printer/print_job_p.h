@@ -56,7 +56,8 @@ class PrintFile {
   Status Begin(const PrinterSettings& settings);
   // Instead, a part of it: a PDF of some of its pages in a temporary file
   // without a name (under TMPDIR, else /tmp), gone when this object goes
-  // (see JoinPdfParts).
+  // (see JoinPdfParts); for a printer (not to_file), the whole PDF of its
+  // job.
   Status BeginPart(const PrinterSettings& settings);
   // Plays the pages (each page image into the PDF); valid after Begin
   // succeeded. Its end completes the PDF.

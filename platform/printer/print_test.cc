@@ -628,7 +628,9 @@ TEST_F(CupsTest, JobWhosePdfCannotBeMadeIsNotSent) {
   else
     unsetenv("TMPDIR");
   ASSERT_FALSE(s.ok());
-  EXPECT_NE(s.message().find(missing), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("no se pudo hacer el PDF del trabajo de impresora en " + missing),
+            std::string::npos)
+      << s.message();
   EXPECT_TRUE(test::CupsJobsOf(queue.name()).empty()) << "no job reached the queue";
 }
 
