@@ -193,6 +193,8 @@ TEST_F(EocTest, CancelAndRefusalsEndWithTheirStatusAndWriteNothing) {
       {"unknown command", {"imprimir"}, 1},
       {"missing value", Print({"--copies"}), 1},
       {"copies out of range", Print({"--copies", "0"}), 1},
+      {"job wait not a number", Print({"--job-wait", "mucho"}), 1, "--job-wait"},
+      {"job wait below zero", Print({"--job-wait", "-1"}), 1, "de 0 a 86400"},
       {"unknown destination", Print({"--dest", "Fax"}), 1},
       {"range without bounds", Print({"--range", "OCP.NRO_OC"}), 1},
       {"file base too long", Print({"--file", long_base}), 1},

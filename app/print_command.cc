@@ -284,6 +284,7 @@ int PrintCommand(std::span<const std::string> args) {
     return RunProgressInParts(p, elapsed);
   }));
   FillGlobals(r);
+  platform::SetPrintJobWait(r.job_wait);
   if (r.pdf_a) UseWholeRunArchival(r);
   // The device dialog starts from the options.
   if (ui == UiChoice::kQt) {

@@ -26,6 +26,8 @@ constexpr OptionSpec kSpecs[] = {
     {"--generic-printer", "NOMBRE", false,
      "impresora genérica de Disco: sólo PDF, el PDF que escribe el programa (por omisión)"},
     {"--copies", "N", false, "número de copias (1 a 999)"},
+    {"--job-wait", "SEGUNDOS", false,
+     "espera hasta que CUPS termine el trabajo de la impresora (por omisión 60; 0 = no esperar)"},
     {"--file", "BASE", false, "ruta base de los archivos de salida (hasta 60 caracteres)"},
     {"--font", "TIPO,TAMAÑO,ESTILO", false,
      "una fuente para todo el reporte; ESTILO: número o regular|bold|italic|underline unidos con +"},
@@ -334,6 +336,11 @@ Status ReadPrintRequest(const ParsedOptions& o, PrintRequest& r) {
   }
   r.answers.go_on_at_stop = on_error == 1;
 
+  if (o.Has("--job-wait")) {
+    long wait = 0;
+    if (!(s = Integer("--job-wait", o.Get("--job-wait"), 0, 86400, wait)).ok()) return s;
+    r.job_wait = static_cast<int>(wait);
+  }
   r.pdf_a = o.Has("--pdf-a");
   r.per_order_dir = o.Get("--per-order");
   if (o.Has("--jobs")) {

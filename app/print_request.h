@@ -38,6 +38,7 @@ struct PrintRequest {
   std::string per_order_dir;         // one document per order into this folder (UTF-8)
   int jobs = 0;                      // per-order worker processes; 0: one per core, at most 8
   bool pdf_a = false;                // print files in PDF/A-1b
+  int job_wait = 60;                 // seconds a printer job is followed; 0: not at all
   bool json = false;                 // the summary as one JSON object
   std::vector<std::string> notices;  // UTF-8, said once before the run
 };

@@ -74,6 +74,13 @@ const char* ResponseWords(int response) {
   }
 }
 
+// Where CUPS left the last job, in words.
+std::string JobStateWords(platform::PrintedJobState state, const std::string& cups_words) {
+  if (state == platform::PrintedJobState::kCompleted) return "terminado";
+  if (cups_words.empty()) return "sigue en la cola (no se esperó a que terminara)";
+  return "sigue en la cola (" + cups_words + ")";
+}
+
 // What reached a printer or a print file, in words; `printed` tells whether
 // anything did (then `job` is what it was).
 std::string PrintWords(const RunFacts& facts, bool printed, const platform::PrintedJob& job) {
@@ -250,6 +257,11 @@ std::vector<SummaryLine> RunSummary(const RunFacts& facts) {
   if (printed && !job.queue.empty()) {
     lines.push_back(Text("print_queue", "Impresora", job.queue));
     lines.push_back(Number("print_job", "Trabajo de CUPS", job.job_id));
+    platform::PrintedJobState state = platform::PrintedJobState::kFile;
+    std::string cups_words;
+    if (platform::LastPrintedJobState(state, cups_words))
+      lines.push_back(
+          Text("print_job_state", "Estado del trabajo", JobStateWords(state, cups_words)));
   }
   lines.push_back(List("files", "Archivos escritos", std::move(files)));
   TextList lost_outputs;

@@ -20,6 +20,7 @@
 
 #include "faults/fault_support.h"
 #include "gtest/gtest.h"
+#include "platform/testing/cups_queue.h"
 #include "platform/testing/testing.h"
 
 namespace eoc::faults {
@@ -105,6 +106,8 @@ struct SignalCase {
 };
 
 TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
+  const char* queue = std::getenv("EOC_TEST_CUPS_QUEUE");
+  std::size_t printer_jobs = 0;  // the queue's jobs before the printer's case
   auto page_folder_holds = [](const fs::path& tmp, long pages) { return FilesBelow(tmp) >= pages; };
   const SignalCase kCases[] = {
       {"while the orders are counted and selected", SIGTERM, "MetaFile",
@@ -127,14 +130,12 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
        [](const fs::path&, const fs::path& out, const std::string&) {
          return Entries(out).size() >= 20;
        }},
-      {"while a printer job is made", SIGINT, "printer",
-       [](const fs::path& tmp, const fs::path&, const std::string&) {
-         for (const std::string& n : Entries(tmp))
-           if (!StartsWith(n, "eoc-pages-")) return true;
-         return false;
+      {"while a printer job is sent or followed", SIGINT, "printer",
+       [&](const fs::path&, const fs::path&, const std::string&) {
+         // CUPS made the run's job: its document is on its way, or done.
+         return test::CupsJobsOf(queue ? queue : "").size() > printer_jobs;
        }},
   };
-  const char* queue = std::getenv("EOC_TEST_CUPS_QUEUE");
   for (const SignalCase& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string dest = c.dest;
@@ -160,6 +161,7 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
       sent = true;
       return false;
     };
+    if (dest == "printer") printer_jobs = test::CupsJobsOf(queue).size();
     const test::ChildResult r = RunEoc(Args(dest == "per-order" ? "Disco" : dest, extra), o);
     ASSERT_TRUE(sent) << "the run ended before the phase was seen: " << r.Describe() << r.err;
     EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
@@ -167,6 +169,14 @@ TEST_P(Ending, SignalAtEachPhaseLeavesNothingButOneWholeResult) {
     ExpectTempEmpty();
     if (dest == "MetaFile") {
       for (const std::string& p : CheckOutput(base).problems) ADD_FAILURE() << p;
+    } else if (dest == "printer") {
+      // The job was cancelled while its document was sent, or holds the
+      // whole document: never a part of it.
+      const std::vector<int> jobs = test::CupsJobsOf(queue);
+      ASSERT_GT(jobs.size(), printer_jobs);
+      std::map<std::string, std::string> job = test::CupsJobAttributes(jobs.back());
+      EXPECT_TRUE(job["job-state"] == "canceled" || job["number-of-documents"] == "1")
+          << job["job-state"] << ", " << job["number-of-documents"] << " documents";
     } else if (dest == "per-order") {
       // Whole documents and the manifest; no worker's scratch folder.
       for (const std::string& n : Entries(out_.path())) {

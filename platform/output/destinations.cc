@@ -1,6 +1,7 @@
 #include "platform/output/destinations.h"
 
 #include "platform/output/print_file_sink.h"
+#include "platform/output/printer_sink.h"
 
 namespace eoc::platform {
 namespace {
@@ -16,11 +17,13 @@ struct Destination {
 };
 
 bool ToFile(const PrinterSettings& s) { return s.to_file; }
+bool ToPrinter(const PrinterSettings& s) { return !s.to_file; }
 
 // clang-format off
 constexpr Destination kDestinations[] = {
-  // chosen   made ahead  sink
-  {ToFile,    true,       BeginPrintFileSink},
+  // chosen    made ahead  sink
+  {ToFile,     true,       BeginPrintFileSink},
+  {ToPrinter,  false,      BeginPrinterSink},
 };
 // clang-format on
 

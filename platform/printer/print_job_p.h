@@ -1,8 +1,7 @@
-// What printing onto a device and making a print file share: the job's
-// title, the print file's set-up, and playing page images one by one.
+// What a printer job and a print file share: the job's title, the print
+// file's set-up, the count of the job, and the record of the last job.
 #pragma once
 
-#include <QPainter>
 #include <QString>
 #include <memory>
 #include <string>
@@ -15,60 +14,15 @@
 #include "platform/printer/pdf_document.h"
 #include "platform/run_tally.h"
 
-class QPagedPaintDevice;
-
 namespace eoc::platform {
 
 // The name of every print job and print file: what the pages are.
 const QString& JobTitle();
 
-// Where page images go one after the other, to make one job.
-class PageSink {
- public:
-  virtual ~PageSink() = default;
-  virtual Status Play(const std::string& page_file) = 0;
-  // The job is complete.
-  virtual Status End() = 0;
-};
-
-// Plays page images one after the other onto `device`, each on its own
-// paper (or, where the device will not take that paper, fitted onto the
-// sheet it feeds). The painter begins with the first page. One thread at a
-// time, under PrintSupportMutex.
-class PagePlayer final : public PageSink {
- public:
-  // `cannot_start` is the message when the device refuses to begin (an
-  // unwritable print file, a queue that takes no job).
-  PagePlayer(QPagedPaintDevice& device, std::string cannot_start)
-      : device_(device), cannot_start_(std::move(cannot_start)) {}
-  PagePlayer(const PagePlayer&) = delete;
-  PagePlayer& operator=(const PagePlayer&) = delete;
-
-  Status Play(const std::string& page_file) override;
-  // Ends the painter: the document is complete.
-  Status End() override;
-  bool started() const { return painter_.isActive(); }
-  // The sheet pages were fitted onto; empty when every page went on its own
-  // paper.
-  const QString& fitted_sheet() const { return fitted_sheet_; }
-
- private:
-  QPagedPaintDevice& device_;
-  const std::string cannot_start_;
-  QPainter painter_;
-  bool first_ = true;
-  QString fitted_sheet_;
-};
-
-// Plays `pages` `copies` times over and ends the painter, the progress
-// counting the job. After a failure before the end the painter is still
-// active, so that the caller may abort the job.
 // The copies a job makes: at least one.
 inline int CopiesOf(const PrinterSettings& settings) {
   return settings.copies < 1 ? 1 : settings.copies;
 }
-
-Status PlayJob(PageSink& player, const std::vector<std::string>& pages, int copies);
 
 // The document information of every print file made with `settings`.
 PdfDocumentInfo PrintFileInfo(const PrinterSettings& settings);
@@ -76,58 +30,6 @@ PdfDocumentInfo PrintFileInfo(const PrinterSettings& settings);
 // Begins `file` at the print file of `settings`; `unwritable` is then the
 // start of every message about it.
 Status BeginPrintFile(const PrinterSettings& settings, AtomicFile& file, std::string& unwritable);
-
-// A print file being made: a PDF (pdf_document.h) written under a fresh
-// temporary name beside its name and renamed over it by Commit when
-// complete. Dropped uncommitted, it leaves no file. One owner, one thread at
-// a time; print files of several threads are made at the same time.
-class PrintFile {
- public:
-  PrintFile() = default;
-  PrintFile(const PrintFile&) = delete;
-  PrintFile& operator=(const PrintFile&) = delete;
-
-  // The file of `settings`, with the document information (title,
-  // creator) and, when asked, the archival form.
-  Status Begin(const PrinterSettings& settings);
-  // Instead, a part of it: a PDF of some of its pages in a temporary file
-  // without a name (under TMPDIR, else /tmp), gone when this object goes
-  Status BeginPart(const PrinterSettings& settings);
-  // Plays the pages (each page image into the PDF); valid after Begin
-  // succeeded. Its end completes the PDF.
-  PageSink& player() { return player_; }
-  // After the player ended the document: renames the file into place.
-  Status Commit();
-  // After the player ended the part (or a file begun, to be joined with
-  // parts): its descriptor, open while this object lives.
-  Status FinishPart(int& fd);
-
- private:
-  Status Open(int fd, const PrinterSettings& settings);
-
-  class Player final : public PageSink {
-   public:
-    explicit Player(PrintFile& file) : file_(file) {}
-    Status Play(const std::string& page_file) override;
-    Status End() override;
-
-   private:
-    PrintFile& file_;
-  };
-
-  struct Part {
-    ~Part();
-    int fd = -1;
-  };
-  // Destroyed in reverse: the document goes before the temporary file is
-  // removed.
-  AtomicFile file_;
-  Part part_;
-  std::unique_ptr<PdfDocument> pdf_;
-  bool ended_ = false;
-  Player player_{*this};
-  std::string unwritable_;
-};
 
 // Ends the progress counters' print job however the printing leaves.
 struct PrintJobCounted {
@@ -137,8 +39,9 @@ struct PrintJobCounted {
   ~PrintJobCounted() { CountPrintJob(0); }
 };
 
-// Records the job PrintPages (or a streamed print file) delivered, for
-// LastPrintedJob.
-void NotePrintedJob(const PrintedJob& job);
+// Records the job a sink delivered (platform/output/), for
+// LastPrintedJob and LastPrintedJobState.
+void NotePrintedJob(const PrintedJob& job, PrintedJobState state = PrintedJobState::kFile,
+                    std::string cups_words = {});
 
 }  // namespace eoc::platform

@@ -1,4 +1,5 @@
-// What every use of Qt print support shares.
+// What every use of Qt print support (the device dialog's printer look-ups)
+// shares.
 #pragma once
 
 #include "platform/runtime/mutex.h"
@@ -6,12 +7,12 @@
 namespace eoc::platform {
 
 // Painting text needs a Qt GUI application in the process. The host program
-// makes one; otherwise printing makes its own on the offscreen platform,
+// makes one; otherwise a printer look-up makes its own on the offscreen platform,
 // once, and keeps it for the life of the process.
 void EnsureGuiApplication();
 
-// Qt print support and the CUPS client are used by one thread at a time:
-// printer look-ups and print jobs of runs on several threads take turns.
+// Qt print support is used by one thread at a time: printer look-ups of
+// runs on several threads take turns.
 Mutex& PrintSupportMutex();
 
 }  // namespace eoc::platform

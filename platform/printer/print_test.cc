@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
+#include <unistd.h>
 #include <QPointF>
 #include <algorithm>
 #include <array>
@@ -21,12 +22,15 @@
 #include <string>
 #include <thread>
 
+#include "eoc/host_api/backend.h"
+#include "eoc/host_api/end_request.h"
 #include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
 #include "platform/metafile/page.h"
 #include "platform/output/destinations.h"
-#include "platform/printer/paper_fit.h"
+#include "platform/printer/cups_job.h"
 #include "platform/printer/print_file_threads.h"
+#include "platform/testing/cups_queue.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
 
@@ -473,35 +477,209 @@ TEST_F(CupsTest, EveryQueueGetsTheReportsPaperAndItsTextPositions) {
   }
 }
 
-// Where a sheet is not the page's paper, the page is scaled by one factor
-// and centred: Letter on A4 is narrower-bound, landscape Letter on portrait
-// A4 is width-bound.
-TEST(FitPageOnSheet, OneScaleForBothAxesCentred) {
+// The notices of the runs of a test, as the user reads them.
+class NoticeLog final : public ForwardingUi {
+ public:
+  explicit NoticeLog(std::string& log) : ForwardingUi(MakeUnattendedUi({})), log_(log) {}
+  void Notice(std::string_view text) override { log_ += Utf8From1252(text) + "\n"; }
+
+ private:
+  std::string& log_;
+};
+
+// A job is followed until CUPS ends it: completed on a PDF queue; left
+// queued when not followed or when the wait ends first; a failure with
+// CUPS's reason when the queue is stopped or its filter fails, the job then
+// cancelled so that it never prints later.
+TEST_F(CupsTest, JobIsFollowedUntilCupsEndsIt) {
+  const char* failing_ppd = std::getenv("EOC_TEST_CUPS_FAILING_PPD");
+  if (!failing_ppd) GTEST_SKIP() << "no failing PPD (EOC_TEST_CUPS_FAILING_PPD)";
+  const std::string pdf = test::kPdfQueue;
   struct Case {
     const char* name;
-    QSizeF page, sheet;
-    QRectF target;
+    std::string lpadmin;  // the test's own queue
+    const char* then;     // run on the queue before the job; nullptr: nothing
+    int wait;             // seconds
+    bool fails;
+    PrintedJobState state;  // when it does not fail
+    const char* says;       // in the failure or in a notice
+    const char* job_state;  // CUPS's state of the job afterwards; nullptr: any
   };
-  const double a4w = 595, a4h = 842, s = 595.0 / 612;
   const Case kCases[] = {
-      {"the same paper", {612, 792}, {612, 792}, {0, 0, 612, 792}},
-      {"Letter on A4", {612, 792}, {a4w, a4h}, {0, (a4h - 792 * s) / 2, a4w, 792 * s}},
-      {"landscape Letter on A4",
-       {792, 612},
-       {a4w, a4h},
-       {0, (a4h - 612 * a4w / 792) / 2, a4w, 612 * a4w / 792}},
-      {"on a larger sheet", {612, 792}, {1224, 1584}, {0, 0, 1224, 1584}},
+      {"completes on a PDF queue", pdf, nullptr, 60, false, PrintedJobState::kCompleted, "",
+       "completed"},
+      {"not followed", pdf, nullptr, 0, false, PrintedJobState::kQueued,
+       "qued\u00f3 en la cola: no se esper\u00f3", nullptr},
+      {"held past a short wait", pdf + " -o job-hold-until-default=indefinite", nullptr, 1, false,
+       PrintedJobState::kQueued, "sigue en la cola tras 1 segundos de espera: pending-held",
+       "pending-held"},
+      {"a disabled queue", pdf, "cupsdisable -r 'Sin papel en la bandeja'", 60, true,
+       PrintedJobState::kQueued, "Sin papel en la bandeja", "canceled"},
+      {"a filter that fails", "-v file:///dev/null -P " + std::string(failing_ppd), nullptr, 60,
+       true, PrintedJobState::kQueued, "Filter failed", "canceled"},
+  };
+  std::string notices;
+  InstallUi(std::make_unique<NoticeLog>(notices));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    notices.clear();
+    test::CupsQueue queue("FOLLOW", c.lpadmin);
+    ASSERT_EQ(queue.error(), "");
+    if (c.then) test::CommandOutput(std::string(c.then) + " " + queue.name());
+    SetPrintJobWait(c.wait);
+    PrinterSettings settings;
+    settings.device = queue.name();
+    const Status s = PrintPages({Page("p1.wmf", "primera")}, settings);
+    SetPrintJobWait(60);
+    const std::vector<int> jobs = test::CupsJobsOf(queue.name());
+    ASSERT_EQ(jobs.size(), 1u) << "one job made";
+    const std::map<std::string, std::string> job = test::CupsJobAttributes(jobs[0]);
+    if (c.job_state) {
+      const auto state = job.find("job-state");
+      ASSERT_NE(state, job.end());
+      EXPECT_EQ(state->second, c.job_state);
+    }
+    if (c.fails) {
+      ASSERT_FALSE(s.ok()) << "a job that does not print is a failed print";
+      EXPECT_NE(s.message().find(c.says), std::string::npos) << s.message();
+      EXPECT_NE(s.message().find("impresora " + queue.name()), std::string::npos) << s.message();
+      EXPECT_NE(s.message().find("trabajo " + std::to_string(jobs[0])), std::string::npos)
+          << s.message();
+      continue;
+    }
+    EOC_ASSERT_OK(s);
+    PrintedJob printed;
+    ASSERT_TRUE(LastPrintedJob(printed));
+    EXPECT_EQ(printed.job_id, jobs[0]) << "the id CUPS gave the job";
+    EXPECT_EQ(printed.queue, queue.name());
+    PrintedJobState state = PrintedJobState::kFile;
+    std::string words;
+    ASSERT_TRUE(LastPrintedJobState(state, words));
+    EXPECT_EQ(state, c.state);
+    EXPECT_NE(notices.find(c.says), std::string::npos) << notices;
+    EXPECT_EQ(job.at("job-name"), "ORDEN DE COMPRA");
+  }
+  InstallUi(nullptr);
+}
+
+// Copies, paper and orientation reach CUPS as the job's own options.
+TEST_F(CupsTest, CopiesPaperAndOrientationAreJobOptions) {
+  struct Case {
+    const char* name;
+    int copies, width, height;
+    const char* orientation;
+  };
+  const Case kCases[] = {
+      {"one copy, portrait", 1, 8500, 11000, "portrait"},
+      {"three copies, landscape", 3, 11000, 8500, "landscape"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const QRectF r = FitPageOnSheet(c.page, c.sheet);
-    EXPECT_NEAR(r.x(), c.target.x(), 1e-6);
-    EXPECT_NEAR(r.y(), c.target.y(), 1e-6);
-    EXPECT_NEAR(r.width(), c.target.width(), 1e-6);
-    EXPECT_NEAR(r.height(), c.target.height(), 1e-6);
-    EXPECT_NEAR(r.width() / r.height(), c.page.width() / c.page.height(), 1e-9)
-        << "proportions kept";
+    const Listing before = OutputFiles();
+    PrinterSettings settings;
+    settings.device = queue_;
+    settings.copies = c.copies;
+    EOC_ASSERT_OK(PrintPages({Page("p.wmf", "copia", c.width, c.height)}, settings));
+    PrintedJob printed;
+    ASSERT_TRUE(LastPrintedJob(printed));
+    EXPECT_EQ(printed.pages, c.copies);
+    std::map<std::string, std::string> job = test::CupsJobAttributes(printed.job_id);
+    EXPECT_EQ(job["copies"], std::to_string(c.copies));
+    EXPECT_EQ(job["media"], "na_letter_8.5x11in") << "the pages' paper by its PWG name";
+    EXPECT_EQ(job["orientation-requested"], c.orientation);
+    // cups-pdf leaves copies to a printer: its file has the pages once.
+    EXPECT_NE(WaitForJobOutput(before).find("Pages:           1"), std::string::npos);
   }
+}
+
+// A queue without the pages' paper is asked to fit them onto its own, and
+// the user is told once, naming that paper.
+TEST_F(CupsTest, QueueWithoutThePagesPaperFitsThem) {
+  const char* a4_only = std::getenv("EOC_TEST_CUPS_A4_ONLY_PPD");
+  if (!a4_only || !fs::exists(a4_only)) GTEST_SKIP() << "no A4-only PPD";
+  test::CupsQueue queue("A4ONLY", std::string("-v cups-pdf:/ -P ") + a4_only);
+  ASSERT_EQ(queue.error(), "");
+  std::string notices;
+  InstallUi(std::make_unique<NoticeLog>(notices));
+  const Listing before = OutputFiles();
+  PrinterSettings settings;
+  settings.device = queue.name();
+  const Status s = PrintPages({Page("p1.wmf", "uno"), Page("p2.wmf", "dos")}, settings);
+  InstallUi(nullptr);
+  EOC_ASSERT_OK(s);
+  PrintedJob printed;
+  ASSERT_TRUE(LastPrintedJob(printed));
+  EXPECT_TRUE(printed.fitted);
+  EXPECT_EQ(notices, "La impresora " + queue.name() +
+                         " no tom\u00f3 el papel de las p\u00e1ginas: se imprimieron reducidas sin "
+                         "deformarse en A4\n");
+  std::map<std::string, std::string> job = test::CupsJobAttributes(printed.job_id);
+  EXPECT_TRUE(job["print-scaling"] == "fit" || job["fit-to-page"] == "true")
+      << "print-scaling " << job["print-scaling"] << ", fit-to-page " << job["fit-to-page"];
+  const std::string info = WaitForJobOutput(before);
+  EXPECT_NE(info.find("595 x 842 pts"), std::string::npos) << "on the queue's A4: " << info;
+}
+
+// A job whose PDF cannot be made is never sent: the queue gets no job and
+// the failure names where the PDF was to be made.
+TEST_F(CupsTest, JobWhosePdfCannotBeMadeIsNotSent) {
+  test::CupsQueue queue("NOPDF");
+  ASSERT_EQ(queue.error(), "");
+  const std::string page = Page("p1.wmf", "uno");
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was ? was : "";
+  const std::string missing = (dir_ / "no-existe").string();
+  setenv("TMPDIR", missing.c_str(), 1);
+  PrinterSettings settings;
+  settings.device = queue.name();
+  const Status s = PrintPages({page}, settings);
+  if (was)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  ASSERT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("no se pudo hacer el PDF del trabajo de impresora en " + missing),
+            std::string::npos)
+      << s.message();
+  EXPECT_TRUE(test::CupsJobsOf(queue.name()).empty()) << "no job reached the queue";
+}
+
+// A run asked to end while its document is being sent cancels the job:
+// CUPS never prints the part it got.
+TEST_F(CupsTest, EndRequestWhileSendingCancelsTheJob) {
+  test::CupsQueue queue("END");
+  ASSERT_EQ(queue.error(), "");
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const std::string start = "%PDF-1.4\n" + std::string(30000, ' ');  // within a pipe's buffer
+  ASSERT_EQ(::write(pipe_fds[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  CupsJobRequest request;
+  request.queue = queue.name();
+  request.title = "ORDEN DE COMPRA";
+  CupsJobOutcome outcome;
+  Status s;
+  std::thread sender([&] { s = SendPdfJob(pipe_fds[0], request, outcome); });
+  std::vector<int> jobs;
+  for (int i = 0; i < 300 && jobs.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    jobs = test::CupsJobsOf(queue.name());
+  }
+  RequestEndByUser();
+  // More of the document arrives, so the sender sees the request.
+  ASSERT_EQ(::write(pipe_fds[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+  sender.join();
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  ClearEndRequest();
+  ASSERT_EQ(jobs.size(), 1u) << "the job was made while its document came";
+  EXPECT_EQ(s.code(), StatusCode::kCancelled) << s.message();
+  EXPECT_EQ(outcome.job_id, jobs[0]);
+  std::string state;
+  for (int i = 0; i < 100 && state != "canceled"; ++i) {
+    state = test::CupsJobAttributes(jobs[0])["job-state"];
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(state, "canceled");
 }
 
 TEST_F(CupsTest, UnknownQueueIsRefusedAndTheDefaultIsReported) {

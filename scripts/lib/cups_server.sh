@@ -5,7 +5,10 @@
 # Exports CUPS_SERVER (the scheduler's socket), EOC_TEST_CUPS_QUEUE (the
 # queue's name, its default paper US Letter), EOC_TEST_CUPS_QUEUE_A4 (a
 # second PDF queue whose default paper is A4) and EOC_TEST_CUPS_OUT (where
-# cups-pdf writes the jobs of the user running the tests).
+# cups-pdf writes the jobs of the user running the tests) and
+# EOC_TEST_CUPS_QUEUE_FAILING (a queue whose filter fails every job, its PPD
+# EOC_TEST_CUPS_FAILING_PPD) and EOC_TEST_CUPS_A4_ONLY_PPD (the PDF driver
+# with A4 as its only paper).
 #
 # cups-pdf reads its settings from /etc/cups/cups-pdf.conf whatever the
 # scheduler's ServerRoot, and by default writes every user's jobs to
@@ -118,12 +121,79 @@ CONF
     -o PageSize=A4 2>>"$CUPS_DIR/log/lpadmin.err" &&
     lpadmin -p "$EOC_TEST_CUPS_QUEUE" -o PageSize=Letter 2>>"$CUPS_DIR/log/lpadmin.err" || {
     cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; cups_stop; return 1; }
+  cups_add_failing_queue || { cups_stop; return 1; }
+  cups_a4_only_ppd
   if [ -n "$own_pdf" ]; then
     export EOC_TEST_CUPS_OUT="$CUPS_DIR/pdf"
   else
     export EOC_TEST_CUPS_OUT="${HOME:-/root}/PDF"
   fi
   echo "CUPS test scheduler on $CUPS_SERVER, queue $EOC_TEST_CUPS_QUEUE"
+}
+
+# A queue whose driver's filter fails every job (scripts/lib/failing_filter):
+# CUPS then says "Filter failed" and, under its default error policy,
+# stops the queue. The filter is copied into a folder of the scheduler's
+# own that only its owner may write, as the scheduler requires of the
+# programs it runs. Exports EOC_TEST_CUPS_QUEUE_FAILING and the queue's PPD,
+# EOC_TEST_CUPS_FAILING_PPD, for tests that make such queues of their own.
+cups_add_failing_queue() {
+  local lib
+  lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  mkdir -p "$CUPS_DIR/filter"
+  cp "$lib/failing_filter" "$CUPS_DIR/filter/failing_filter"
+  chmod 755 "$CUPS_DIR/filter" "$CUPS_DIR/filter/failing_filter"
+  cat >"$CUPS_DIR/failing.ppd" <<PPD
+*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "EOCFAIL.PPD"
+*Manufacturer: "EOC"
+*Product: "(EOC failing filter)"
+*ModelName: "EOC failing filter"
+*ShortNickName: "EOC failing filter"
+*NickName: "EOC failing filter"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*cupsFilter: "application/pdf 0 $CUPS_DIR/filter/failing_filter"
+*OpenUI *PageSize/Page Size: PickOne
+*DefaultPageSize: Letter
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*DefaultPageRegion: Letter
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: Letter
+*ImageableArea Letter/US Letter: "0 0 612 792"
+*DefaultPaperDimension: Letter
+*PaperDimension Letter/US Letter: "612 792"
+PPD
+  export EOC_TEST_CUPS_QUEUE_FAILING=EOC_FAILING EOC_TEST_CUPS_FAILING_PPD="$CUPS_DIR/failing.ppd"
+  lpadmin -p "$EOC_TEST_CUPS_QUEUE_FAILING" -E -v file:///dev/null -P "$CUPS_DIR/failing.ppd" \
+    2>>"$CUPS_DIR/log/lpadmin.err" || {
+    cat "$CUPS_DIR/log/lpadmin.err" "$CUPS_DIR/log/error_log" >&2; return 1; }
+}
+
+# The cups-pdf driver with A4 as its only paper (no other size, no custom
+# size), for queues that lack the report's US Letter. Exports
+# EOC_TEST_CUPS_A4_ONLY_PPD.
+cups_a4_only_ppd() {
+  export EOC_TEST_CUPS_A4_ONLY_PPD="$CUPS_DIR/a4-only.ppd"
+  awk '
+    /^\*CustomPageSize True:/ { skip = 1; next }
+    skip { if (/^\*End/) skip = 0; next }
+    /^\*(MaxMediaWidth|MaxMediaHeight|ParamCustomPageSize|VariablePaperSize)/ { next }
+    /^\*NonUIOrderDependency:.*CustomPageSize/ { next }
+    /^\*(PageSize|PageRegion|ImageableArea|PaperDimension) / { if ($2 !~ /^A4[\/:]/) next }
+    { print }
+  ' /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >"$EOC_TEST_CUPS_A4_ONLY_PPD"
 }
 
 # A digest of the machine's own CUPS queues, to show that a test run left

@@ -1,5 +1,6 @@
 // Printing of page images under the calling thread's printer settings
-// (device, copies, print to file), through Qt print support and CUPS.
+// (device, copies, print to file): into a PDF print file, or as a PDF job
+// sent to a CUPS queue and followed until CUPS tells how it ended.
 #pragma once
 
 #include "eoc/export.h"
@@ -32,12 +33,13 @@ struct PrinterSettings {
 // Any thread: each has its own printer settings.
 EOC_API PrinterSettings& ThreadPrinter();
 
-// Plays the page images through the page renderer onto the printer (or
-// writes them into the print file as PDF, where each further copy repeats
-// the pages). A device CUPS does not know, or a print file that cannot be
-// written, fails with a clear message and leaves no half-written print
-// file behind. Jobs of several threads are printed one after the other;
-// print files are made at the same time.
+// Writes the page images as PDF into the print file (where each further
+// copy repeats the pages) or sends that PDF to the printer's CUPS queue (the
+// copies a job option) and follows the job. A device CUPS does not know, a
+// job that fails in CUPS, or a print file that cannot be written, fails
+// with a clear message and leaves no half-written print file or job behind.
+// Jobs of several threads are sent one after the other; print files are
+// made at the same time.
 // Any thread.
 EOC_API Status PrintPages(const std::vector<std::string>& page_files,
                           const PrinterSettings& settings);
@@ -81,5 +83,23 @@ struct PrintedJob {
 };
 // Any thread: the calling thread's last job.
 EOC_API bool LastPrintedJob(PrintedJob& out);
+
+// How long a job sent to a CUPS queue is followed until CUPS tells how it
+// ended (completed, or stopped, aborted, cancelled: a failed print): 60
+// seconds unless set; 0 does not follow it. Negative counts as 0.
+// Any thread, before the run.
+EOC_API void SetPrintJobWait(int seconds);
+
+// Where the job LastPrintedJob tells of was left.
+enum class PrintedJobState {
+  kFile,       // a print file: no CUPS job
+  kCompleted,  // CUPS reported it completed
+  kQueued,     // still in its queue when the wait ended, or not followed
+};
+// Any thread: the state of the job LastPrintedJob tells of, and for a job
+// still queued CUPS's own words for it (its job-state and state reasons,
+// e.g. "pending-held (job-hold-until-specified)"; empty when not followed).
+// False when no job was delivered.
+EOC_API bool LastPrintedJobState(PrintedJobState& state, std::string& cups_words);
 
 }  // namespace eoc::platform
