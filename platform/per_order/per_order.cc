@@ -31,6 +31,7 @@
 #include "platform/per_order/output_names.h"
 #include "platform/per_order/plan.h"
 #include "platform/per_order/worker.h"
+#include "platform/printer/archival_pdf.h"
 
 namespace eoc {
 namespace {
@@ -287,15 +288,10 @@ std::string SelectionSubject(const OrderSelection& selection) {
   std::vector<platform::ListedOrder> orders;
   // A listing that fails leaves the subject empty; the run tells why.
   if (!platform::ListOrders(selection, orders).ok()) return {};
-  // A long run names its first and last orders and how many there are.
-  constexpr std::size_t kNamed = 50;
-  if (orders.size() > kNamed) {
-    return orders.front().number + " ... " + orders.back().number + " (" +
-           std::to_string(orders.size()) + " órdenes)";
-  }
-  std::string subject;
-  for (const platform::ListedOrder& o : orders) subject += (subject.empty() ? "" : ", ") + o.number;
-  return subject;
+  std::vector<std::string> numbers;
+  numbers.reserve(orders.size());
+  for (const platform::ListedOrder& o : orders) numbers.push_back(o.number);
+  return platform::OrdersSubject(numbers);
 }
 
 PerOrderResult PrintPerOrder(const PerOrderOptions& given) {

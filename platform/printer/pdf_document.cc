@@ -251,6 +251,7 @@ Status PdfDocument::AddPage(const PageDrawing& page) {
     const int em = -wmf::FontHeight(t.font.size_pt);
     if (&font != current || em != current_em) {
       FontUse& use = Use(font);
+      if (use.face.empty()) use.face = t.font.typeface;
       current_use = &use;
       c += "/F";
       AppendInt(c, use.resource);
@@ -375,6 +376,14 @@ void PdfDocument::WriteFont(const PdfFont& font, const FontUse& use) {
 }
 
 Status PdfDocument::End() {
+  if (info_.archival.enabled) {
+    std::vector<ArchivalFont> fonts;
+    for (const auto& [font, use] : fonts_) fonts.push_back({use.face, font->name, font->embedded});
+    if (Status s = CheckArchivalFonts(fonts); !s.ok()) {
+      failed_ = true;
+      return s;
+    }
+  }
   for (const auto& [font, use] : fonts_) {
     WriteFont(*font, use);
     if (Status s = Flush(false); !s.ok()) return s;
@@ -389,8 +398,10 @@ Status PdfDocument::End() {
 
   const ArchivalPdf& a = info_.archival;
   BeginObject(kInfo);
-  out_ += "<<\n/Title " + TextString(info_.title) + "\n/Creator " + TextString(info_.creator) +
-          "\n/Producer " + TextString(info_.creator) + "\n";
+  // The same texts as the XMP packet holds.
+  const std::string creator = TextString(MetadataText(info_.creator));
+  out_ += "<<\n/Title " + TextString(MetadataText(info_.title)) + "\n/Creator " + creator +
+          "\n/Producer " + creator + "\n";
   if (a.enabled) {
     out_ += "/Subject " + TextString(MetadataText(a.subject)) + "\n/Author " +
             TextString(MetadataText(a.author)) + "\n";

@@ -44,6 +44,7 @@ class PdfDocument {
     int resource = 0;  // /F<resource>
     long object = 0;   // first of its objects
     PdfCodes codes;    // drawn so far
+    std::string face;  // the typeface first drawn in it, as the page names it
   };
   long NewObject() { return next_object_++; }
   void BeginObject(long number);
