@@ -254,7 +254,7 @@ void CheckMetadata(QPDF& pdf, QPDFObjectHandle root, Problems& out) {
 
 }  // namespace
 
-std::vector<std::string> PdfaProblems(const std::string& path) {
+std::vector<std::string> PdfaRulesBroken(const std::string& path) {
   Problems out;
   QPDF pdf;
   pdf.setSuppressWarnings(true);

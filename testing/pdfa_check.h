@@ -12,6 +12,6 @@ namespace eoc::test {
 
 // The rules the file at `path` breaks, one sentence each; empty when it
 // keeps them all. A file qpdf cannot read breaks the first rule.
-std::vector<std::string> PdfaProblems(const std::string& path);
+std::vector<std::string> PdfaRulesBroken(const std::string& path);
 
 }  // namespace eoc::test

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (int i = 1; i < argc; ++i) {
-    for (const std::string& problem : eoc::test::PdfaProblems(argv[i])) {
+    for (const std::string& problem : eoc::test::PdfaRulesBroken(argv[i])) {
       std::printf("%s: %s\n", argv[i], problem.c_str());
       status = 1;
     }

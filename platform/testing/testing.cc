@@ -29,7 +29,46 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+namespace {
+
+// The PDF a poppler command reads: its first argument in single quotes;
+// empty for any other command.
+std::string PopplerInput(const std::string& command) {
+  static constexpr const char* kReaders[] = {"pdftotext ", "pdfinfo ",   "pdffonts ",
+                                             "pdftoppm ",  "pdfimages ", "pdftocairo "};
+  bool reader = false;
+  for (const char* r : kReaders) reader = reader || command.rfind(r, 0) == 0;
+  const std::size_t open = command.find('\'');
+  if (!reader || open == std::string::npos) return {};
+  const std::size_t close = command.find('\'', open + 1);
+  return close == std::string::npos ? std::string() : command.substr(open + 1, close - open - 1);
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+}  // namespace
+
+void ExpectPdfPassesQpdf(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  bool ok = false;
+  // Exit 0 alone: 2 is an error, 3 a warning.
+  const std::string said = CommandOutput("qpdf --check " + Quoted(path) + " 2>&1", &ok);
+  EXPECT_TRUE(ok) << "expected qpdf --check to pass " << path << ":\n" << said;
+}
+
+std::string PdfaProblems(const std::string& path) {
+  const char* build = std::getenv("EOC_BUILD_DIR");
+  if (!build) return "EOC_BUILD_DIR is not set: eoc-pdfa-check not found";
+  bool ok = false;
+  const std::string said = CommandOutput(
+      Quoted(std::string(build) + "/bin/eoc-pdfa-check") + " " + Quoted(path) + " 2>&1", &ok);
+  if (!ok && said.empty()) return "eoc-pdfa-check failed without a word";
+  return said;
+}
+
 std::string CommandOutput(const std::string& command, bool* ok) {
+  if (const std::string pdf = PopplerInput(command); !pdf.empty()) ExpectPdfPassesQpdf(pdf);
   std::string out;
   std::FILE* p = ::popen(command.c_str(), "r");
   if (!p) {

@@ -43,8 +43,19 @@ bool PostgresRequired();
 
 // What a shell command writes on standard output (a third-party reader of
 // our files: pdftotext, pdfinfo, ...). `ok`, when given, tells whether it
-// exited 0.
+// exited 0. A command of poppler's that reads a PDF (its first argument in
+// single quotes, as "pdfinfo '" + pdf + "'") has the file checked first by
+// ExpectPdfPassesQpdf.
 std::string CommandOutput(const std::string& command, bool* ok = nullptr);
+
+// Fails the calling test, with qpdf's words, when `qpdf --check` finds an
+// error or a warning in the PDF at `path`. A file that is not there is left
+// to the test.
+void ExpectPdfPassesQpdf(const std::string& path);
+
+// What our PDF/A-1b checker (bin/eoc-pdfa-check) says of the file at
+// `path`: one line for each rule it breaks, empty when it keeps them all.
+std::string PdfaProblems(const std::string& path);
 
 // The whole file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
