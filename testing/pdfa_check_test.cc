@@ -11,6 +11,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <QGuiApplication>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ QPDFObjectHandle Descriptor(QPDF& pdf) {
   return Find(pdf, [](QPDFObjectHandle o) { return IsA(o, "/Type", "/FontDescriptor"); });
 }
 QPDFObjectHandle FirstPage(QPDF& pdf) { return pdf.getAllPages().at(0); }
+
+std::string ToolPath() {
+  std::error_code ec;
+  return (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "eoc-pdfa-check")
+      .string();
+}
 
 class PdfaCheckTest : public ::testing::Test {
  protected:
@@ -179,9 +186,7 @@ TEST_F(PdfaCheckTest, EachBrokenRuleIsTold) {
     EXPECT_NE(said.find(c.told), std::string::npos)
         << "expected eoc-pdfa-check to tell \"" << c.told << "\" for " << c.name << ": " << said;
     bool ok = true;
-    test::CommandOutput("'" + std::string(std::getenv("EOC_BUILD_DIR")) + "/bin/eoc-pdfa-check' '" +
-                            path + "' >/dev/null",
-                        &ok);
+    test::CommandOutput("'" + ToolPath() + "' '" + path + "' >/dev/null", &ok);
     EXPECT_FALSE(ok) << "expected exit 1 for " << c.name;
   }
 }

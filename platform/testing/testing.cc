@@ -58,11 +58,13 @@ void ExpectPdfPassesQpdf(const std::string& path) {
 }
 
 std::string PdfaProblems(const std::string& path) {
-  const char* build = std::getenv("EOC_BUILD_DIR");
-  if (!build) return "EOC_BUILD_DIR is not set: eoc-pdfa-check not found";
+  // Beside the tests, in the build's bin/.
+  std::error_code ec;
+  const std::string tool =
+      (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "eoc-pdfa-check")
+          .string();
   bool ok = false;
-  const std::string said = CommandOutput(
-      Quoted(std::string(build) + "/bin/eoc-pdfa-check") + " " + Quoted(path) + " 2>&1", &ok);
+  const std::string said = CommandOutput(Quoted(tool) + " " + Quoted(path) + " 2>&1", &ok);
   if (!ok && said.empty()) return "eoc-pdfa-check failed without a word";
   return said;
 }
