@@ -48,13 +48,20 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace
 
+bool PdfPassesQpdf(const std::string& path, std::string* said) {
+  bool ok = false;
+  // Exit 0 alone: 2 is an error, 3 a warning.
+  const std::string words = CommandOutput("qpdf --check " + Quoted(path) + " 2>&1", &ok);
+  if (said) *said = words;
+  return ok;
+}
+
 void ExpectPdfPassesQpdf(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
-  bool ok = false;
-  // Exit 0 alone: 2 is an error, 3 a warning.
-  const std::string said = CommandOutput("qpdf --check " + Quoted(path) + " 2>&1", &ok);
-  EXPECT_TRUE(ok) << "expected qpdf --check to pass " << path << ":\n" << said;
+  std::string said;
+  EXPECT_TRUE(PdfPassesQpdf(path, &said)) << "expected qpdf --check to pass " << path << ":\n"
+                                          << said;
 }
 
 std::string PdfaProblems(const std::string& path) {
@@ -69,8 +76,9 @@ std::string PdfaProblems(const std::string& path) {
   return said;
 }
 
-std::string CommandOutput(const std::string& command, bool* ok) {
-  if (const std::string pdf = PopplerInput(command); !pdf.empty()) ExpectPdfPassesQpdf(pdf);
+std::string CommandOutput(const std::string& command, bool* ok, bool check_pdf) {
+  if (const std::string pdf = check_pdf ? PopplerInput(command) : ""; !pdf.empty())
+    ExpectPdfPassesQpdf(pdf);
   std::string out;
   std::FILE* p = ::popen(command.c_str(), "r");
   if (!p) {

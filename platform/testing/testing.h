@@ -45,12 +45,16 @@ bool PostgresRequired();
 // our files: pdftotext, pdfinfo, ...). `ok`, when given, tells whether it
 // exited 0. A command of poppler's that reads a PDF (its first argument in
 // single quotes, as "pdfinfo '" + pdf + "'") has the file checked first by
-// ExpectPdfPassesQpdf.
-std::string CommandOutput(const std::string& command, bool* ok = nullptr);
+// ExpectPdfPassesQpdf, unless `check_pdf` is false (a file another
+// program may still be writing, waited for with PdfPassesQpdf).
+std::string CommandOutput(const std::string& command, bool* ok = nullptr, bool check_pdf = true);
 
-// Fails the calling test, with qpdf's words, when `qpdf --check` finds an
-// error or a warning in the PDF at `path`. A file that is not there is left
-// to the test.
+// Whether `qpdf --check` finds neither an error nor a warning in the PDF at
+// `path`; `said`, when given, gets qpdf's words.
+bool PdfPassesQpdf(const std::string& path, std::string* said = nullptr);
+
+// Fails the calling test, with qpdf's words, when the PDF at `path` does
+// not pass qpdf --check. A file that is not there is left to the test.
 void ExpectPdfPassesQpdf(const std::string& path);
 
 // What our PDF/A-1b checker (bin/eoc-pdfa-check) says of the file at
