@@ -443,8 +443,10 @@ TEST_F(PerOrderTest, ArchivalMetadataOfHostileTextsKeepsEveryRule) {
        std::string(16, '9')},
   };
   const std::string key = "OCP-01-01-0000001";
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    ++n;  // names kept short: --file holds 60 characters
     auto quoted = [](const std::string& text) {
       std::string q = "'";
       for (const char ch : text) q += ch == '\'' ? std::string("''") : std::string(1, ch);
@@ -455,8 +457,8 @@ TEST_F(PerOrderTest, ArchivalMetadataOfHostileTextsKeepsEveryRule) {
     EOC_ASSERT_OK(db_->Execute("UPDATE OCP SET NRO_OC = " + quoted(c.number) + " WHERE CNSOCP = '" +
                                key + "'"));
     const std::string range = "OCP.CNSOCP:" + key + ":" + key;
-    const std::string whole = dir_.File(std::string("whole-") + c.name + ".pdf");
-    const fs::path folder = dir_.path() / (std::string("each-") + c.name);
+    const std::string whole = dir_.File("w" + std::to_string(n) + ".pdf");
+    const fs::path folder = dir_.path() / ("e" + std::to_string(n));
     const auto w = RunEoc(
         Print("Disco", {"--file", whole, "--preview", "print", "--pdf-a", "--range", range}));
     ASSERT_EQ(w.exit_code, 0) << w.err;

@@ -168,6 +168,19 @@ void CheckTransparency(QPDF& pdf, Problems& out) {
   });
 }
 
+// The decoded bytes of `stream`; false, told with `what` before the reason,
+// when they cannot be read.
+bool StreamBytes(QPDFObjectHandle stream, const char* what, std::string& bytes, Problems& out) {
+  try {
+    const auto data = stream.getStreamData();
+    bytes.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    return true;
+  } catch (const std::exception& e) {
+    out.push_back(std::string(what) + ": " + e.what());
+    return false;
+  }
+}
+
 void CheckOutputIntent(QPDFObjectHandle root, Problems& out) {
   QPDFObjectHandle intents = root.getKey("/OutputIntents");
   if (intents.isArray()) {
@@ -179,13 +192,7 @@ void CheckOutputIntent(QPDFObjectHandle root, Problems& out) {
         return;
       }
       std::string icc;
-      try {
-        const auto data = profile.getStreamData();
-        icc.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-      } catch (const std::exception& e) {
-        out.push_back(std::string("el perfil ICC no se puede leer: ") + e.what());
-        return;
-      }
+      if (!StreamBytes(profile, "el perfil ICC no se puede leer", icc, out)) return;
       // An ICC profile is marked "acsp" at byte 36.
       if (icc.size() < 128 || icc.compare(36, 4, "acsp") != 0)
         out.push_back("DestOutputProfile no es un perfil ICC");
@@ -205,13 +212,7 @@ void CheckMetadata(QPDF& pdf, QPDFObjectHandle root, Problems& out) {
   if (metadata.getDict().hasKey("/Filter"))
     out.push_back("el flujo de metadatos XMP está filtrado (Filter)");
   std::string bytes;
-  try {
-    const auto data = metadata.getStreamData();
-    bytes.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-  } catch (const std::exception& e) {
-    out.push_back(std::string("los metadatos XMP no se pueden leer: ") + e.what());
-    return;
-  }
+  if (!StreamBytes(metadata, "los metadatos XMP no se pueden leer", bytes, out)) return;
   const Xmp xmp = ParseXmp(bytes);
   if (!xmp.error.empty()) {
     out.push_back("los metadatos XMP no son XML bien formado: " + xmp.error);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "eoc/host_api/windows1252.h"
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc::platform {
 namespace {
@@ -13,70 +14,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 // how many.
 constexpr std::size_t kNamedOrders = 50;
 
-// The character that starts at `at` (moved past it), or kReplacement for a
-// byte that does not start a well-formed UTF-8 sequence (moved past that
-// byte alone).
-char32_t NextChar(std::string_view s, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b = byte(at);
-  if (b < 0x80) {
-    ++at;
-    return b;
-  }
-  int more = 0;
-  char32_t c = 0, least = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    more = 1, c = b & 0x1F, least = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    more = 2, c = b & 0x0F, least = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    more = 3, c = b & 0x07, least = 0x10000;
-  } else {
-    ++at;
-    return kReplacement;
-  }
-  if (at + static_cast<std::size_t>(more) >= s.size()) {
-    ++at;
-    return kReplacement;
-  }
-  for (int k = 1; k <= more; ++k) {
-    const unsigned char t = byte(at + static_cast<std::size_t>(k));
-    if ((t & 0xC0) != 0x80) {
-      ++at;
-      return kReplacement;
-    }
-    c = (c << 6) | (t & 0x3F);
-  }
-  // Overlong forms, surrogates and values past Unicode are not UTF-8.
-  if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-    ++at;
-    return kReplacement;
-  }
-  at += static_cast<std::size_t>(more) + 1;
-  return c;
-}
-
 bool XmlAllows(char32_t c) {
   if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
   return c != 0xFFFE && c != 0xFFFF;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // A metadata text as XML character data. A carriage return is written as
@@ -117,8 +57,12 @@ std::string MetadataText(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t units = 0;
   for (std::size_t at = 0; at < utf8.size();) {
-    char32_t c = NextChar(utf8, at);
-    if (!XmlAllows(c)) c = kReplacement;
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    char32_t c = byte;
+    // A byte that begins no well-formed sequence is replaced alone.
+    const std::size_t n = byte < 0x80 ? 1 : DecodeUtf8(utf8, at, c);
+    at += n ? n : 1;
+    if (!n || !XmlAllows(c)) c = kReplacement;
     units += c >= 0x10000 ? 2 : 1;
     if (units > kMetadataUnits) break;
     AppendUtf8(out, c);
