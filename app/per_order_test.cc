@@ -416,6 +416,48 @@ TEST_F(PerOrderTest, ArchivalMetadataOfHostileOrderNumbersIsWellFormedAndMatches
   EXPECT_EQ(test::PdfaProblems(file), "") << "expected a PDF/A-1b file";
 }
 
+// The subject names the orders the file holds: a selected order the run
+// does not print (one without lines) is left out, in the whole run's file
+// and in a document shared by orders no criteria tell apart.
+TEST_F(PerOrderTest, ArchivalSubjectNamesOnlyTheOrdersInTheFile) {
+  const std::vector<std::string> with_lines = OrdersWithLines();
+  ASSERT_GT(with_lines.size(), 2u);
+  ASSERT_LE(with_lines.size(), 50u) << "expected few enough orders to be named one by one";
+  std::string listed;
+  for (const std::string& n : with_lines) listed += (listed.empty() ? "" : ", ") + n;
+  auto subject = [](const std::string& file) {
+    const std::string info = test::CommandOutput("pdfinfo -enc UTF-8 '" + file + "' 2>/dev/null");
+    const auto at = info.find("Subject:");
+    if (at == std::string::npos) return std::string("(none)");
+    const auto from = info.find_first_not_of(' ', at + 8);
+    return info.substr(from, info.find('\n', from) - from);
+  };
+  // A selected order without lines, which the run does not print.
+  EOC_ASSERT_OK(
+      db_->Execute("DELETE FROM OCPI WHERE CNSOCP = (SELECT CNSOCP FROM OCP WHERE NRO_OC = '" +
+                   with_lines[1] + "')"));
+  std::string printed;
+  for (std::size_t i = 0; i < with_lines.size(); ++i)
+    if (i != 1) printed += (printed.empty() ? "" : ", ") + with_lines[i];
+
+  const std::string whole = dir_.File("whole.pdf");
+  const auto w = RunEoc(Print("Disco", {"--file", whole, "--preview", "print", "--pdf-a"}));
+  EXPECT_EQ(w.exit_code, 0) << w.err;
+  EXPECT_EQ(subject(whole), printed) << "expected the orders printed, not all those selected";
+  EXPECT_EQ(test::PdfaProblems(whole), "") << "expected a PDF/A-1b file";
+
+  // Two orders of one number, one without lines, share a document.
+  EOC_ASSERT_OK(db_->Execute("UPDATE OCP SET NRO_OC = '" + with_lines[0] + "' WHERE NRO_OC = '" +
+                             with_lines[1] + "'"));
+  const fs::path folder = dir_.path() / "each";
+  const auto e = RunEoc(Print("Disco", {"--per-order", folder.string(), "--pdf-a", "--range",
+                                        "OCP.NRO_OC:" + with_lines[0] + ":" + with_lines[0]}));
+  EXPECT_EQ(e.exit_code, 0) << e.err;
+  const std::string shared = (folder / (with_lines[0] + ".pdf")).string();
+  EXPECT_EQ(subject(shared), with_lines[0]) << "expected the one order the document holds";
+  EXPECT_EQ(test::PdfaProblems(shared), "") << "expected a PDF/A-1b file";
+}
+
 // The company's name (from the database) and the order number are the
 // archival file's author and subject whatever they hold: the whole run's
 // file and the order's own document keep every PDF/A rule, XMP and the

@@ -32,6 +32,7 @@
 #include "platform/per_order/plan.h"
 #include "platform/per_order/worker.h"
 #include "platform/printer/archival_pdf.h"
+#include "platform/run_tally.h"
 
 namespace eoc {
 namespace {
@@ -282,6 +283,21 @@ Status ListSelectedOrders(const OrderSelection& selection, std::vector<SelectedO
 
 void UseArchivalPdf(bool enabled, std::string_view subject, std::string_view author) {
   platform::ThreadPrinter().archival = {enabled, std::string(subject), std::string(author)};
+}
+
+void UseArchivalOrders(const std::vector<SelectedOrder>& orders) {
+  if (orders.empty()) {
+    platform::SetThreadOrderNumbers(nullptr);
+    return;
+  }
+  auto numbers = std::make_shared<platform::OrderNumbers>();
+  bool lossy = false;
+  for (const SelectedOrder& o : orders) {
+    // As the pages carry the key: the run's text.
+    numbers->keys.push_back(platform::Utf8To1252(o.key, lossy));
+    numbers->numbers.push_back(o.number);
+  }
+  platform::SetThreadOrderNumbers(std::move(numbers));
 }
 
 std::string SelectionSubject(const OrderSelection& selection) {

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "eoc/host_api/windows1252.h"
+#include "platform/run_tally.h"
 #include "platform/runtime/windows1252_into.h"
 
 namespace eoc::platform {
@@ -129,22 +130,27 @@ std::string OrdersSubject(std::span<const std::string> numbers) {
   return subject;
 }
 
-std::string DrawnOrdersSubject(std::span<const std::vector<std::string>> page_keys,
+std::string DrawnOrdersSubject(std::span<const std::string> drawn,
                                std::span<const std::string> keys,
                                std::span<const std::string> numbers) {
   std::unordered_map<std::string_view, std::string_view> number_of;
   for (std::size_t i = 0; i < keys.size() && i < numbers.size(); ++i)
     number_of.try_emplace(keys[i], numbers[i]);
   std::unordered_set<std::string_view> seen;
-  std::vector<std::string> drawn;
-  for (const std::vector<std::string>& page : page_keys) {
-    for (const std::string& key : page) {
-      if (!seen.insert(key).second) continue;
-      const auto it = number_of.find(key);
-      drawn.push_back(it != number_of.end() ? std::string(it->second) : Utf8From1252(key));
-    }
+  std::vector<std::string> named;
+  for (const std::string& key : drawn) {
+    if (!seen.insert(key).second) continue;
+    const auto it = number_of.find(key);
+    named.push_back(it != number_of.end() ? std::string(it->second) : Utf8From1252(key));
   }
-  return OrdersSubject(drawn);
+  return OrdersSubject(named);
+}
+
+std::string ArchivalSubject(const std::string& given) {
+  const RunTally& tally = ThisThreadTally();
+  const std::shared_ptr<const OrderNumbers>& numbers = tally.order_numbers();
+  if (!numbers) return given;
+  return DrawnOrdersSubject(tally.StartedOrders(), numbers->keys, numbers->numbers);
 }
 
 }  // namespace eoc::platform

@@ -44,14 +44,20 @@ struct ArchivalFont {
 Status CheckArchivalFonts(std::span<const ArchivalFont> fonts);
 
 // The subject of an archival document: the numbers of the orders drawn on
-// its pages. `page_keys` are the order keys of each page in page order (as
-// the report engine gives them, Windows-1252, repeats allowed); `keys` and
-// `numbers` (UTF-8) tell each key's number. Each order is named once, in
-// the order first drawn, joined with ", "; past 50 orders the first and
+// its pages. `drawn` are the order keys in the order drawn (as the report
+// engine gives them for each page, Windows-1252, repeats allowed); `keys`
+// and `numbers` (UTF-8) tell each key's number. Each order is named once,
+// in the order first drawn, joined with ", "; past 50 orders the first and
 // the last and how many. A key with no number is named by itself.
-std::string DrawnOrdersSubject(std::span<const std::vector<std::string>> page_keys,
+std::string DrawnOrdersSubject(std::span<const std::string> drawn,
                                std::span<const std::string> keys,
                                std::span<const std::string> numbers);
+
+// The subject of the document the calling thread's run is ending: made of
+// the orders the run started (each order's group starts on a page) when the
+// host gave the run its order numbers (ThreadOrderNumbers); otherwise
+// `given`, the subject the host set.
+std::string ArchivalSubject(const std::string& given);
 
 // The subject of orders given by number, each once, in order: as
 // DrawnOrdersSubject joins them.

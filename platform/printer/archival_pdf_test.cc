@@ -7,9 +7,11 @@
 #include <QString>
 #include <QXmlStreamReader>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 
 namespace eoc::platform {
@@ -128,34 +130,45 @@ TEST(CheckArchivalFontsTest, RefusesAFontNotEmbeddedNamingItsFace) {
   EXPECT_NE(s.message().find("PDF/A"), std::string::npos) << s.message();
 }
 
-TEST(DrawnOrdersSubjectTest, NamesTheOrdersOnThePagesOnce) {
+TEST(DrawnOrdersSubjectTest, NamesTheOrdersDrawnOnce) {
   const std::vector<std::string> keys = {"K1", "K2", "K3", "K\xD1"};
   const std::vector<std::string> numbers = {"OC-1", "OC-2", "OC-3", "OC-\xC3\x91"};
   struct Case {
     const char* name;
-    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> drawn;
     std::string subject;
   } cases[] = {
-      {"no pages", {}, ""},
-      {"one order over pages", {{"K2"}, {"K2"}, {"K2"}}, "OC-2"},
-      {"a listed order not drawn left out", {{"K1"}, {"K3"}}, "OC-1, OC-3"},
-      {"two orders on a page, in drawing order", {{"K3", "K1"}, {"K1"}}, "OC-3, OC-1"},
-      {"a key with no number named by itself", {{"K2"}, {"X\xF1"}}, "OC-2, X\xC3\xB1"},
-      {"Windows-1252 key", {{"K\xD1"}}, "OC-\xC3\x91"},
+      {"none drawn", {}, ""},
+      {"one order over pages", {"K2", "K2", "K2"}, "OC-2"},
+      {"a listed order not drawn left out", {"K1", "K3"}, "OC-1, OC-3"},
+      {"in drawing order", {"K3", "K1", "K1"}, "OC-3, OC-1"},
+      {"a key with no number named by itself", {"K2", "X\xF1"}, "OC-2, X\xC3\xB1"},
+      {"Windows-1252 key", {"K\xD1"}, "OC-\xC3\x91"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DrawnOrdersSubject(c.pages, keys, numbers), c.subject) << c.name;
+    EXPECT_EQ(DrawnOrdersSubject(c.drawn, keys, numbers), c.subject) << c.name;
 
-  std::vector<std::vector<std::string>> many;
   std::vector<std::string> many_keys, many_numbers;
   for (int i = 1; i <= 51; ++i) {
-    many.push_back({"K" + std::to_string(i)});
     many_keys.push_back("K" + std::to_string(i));
     many_numbers.push_back("OC-" + std::to_string(i));
   }
-  EXPECT_EQ(DrawnOrdersSubject(many, many_keys, many_numbers), "OC-1 ... OC-51 (51 órdenes)");
-  many.pop_back();
-  EXPECT_EQ(DrawnOrdersSubject(many, many_keys, many_numbers).rfind("OC-1, OC-2, ", 0), 0u);
+  EXPECT_EQ(DrawnOrdersSubject(many_keys, many_keys, many_numbers), "OC-1 ... OC-51 (51 órdenes)");
+  const std::vector<std::string> fifty(many_keys.begin(), many_keys.end() - 1);
+  EXPECT_EQ(DrawnOrdersSubject(fifty, many_keys, many_numbers).rfind("OC-1, OC-2, ", 0), 0u);
+}
+
+// Without order numbers from the host the subject is the one it gave; with
+// them, the orders the run started.
+TEST(ArchivalSubjectTest, NamesTheRunsStartedOrdersWhenGivenTheirNumbers) {
+  RunTally tally;
+  const TallyScope scope(&tally);
+  tally.OrderStarted("K2");
+  tally.OrderStarted("K1");
+  EXPECT_EQ(ArchivalSubject("OC-1, OC-2, OC-3"), "OC-1, OC-2, OC-3");
+  tally.SetOrderNumbers(std::make_shared<const OrderNumbers>(
+      OrderNumbers{{"K1", "K2", "K3"}, {"OC-1", "OC-2", "OC-3"}}));
+  EXPECT_EQ(ArchivalSubject("OC-1, OC-2, OC-3"), "OC-2, OC-1");
 }
 
 }  // namespace

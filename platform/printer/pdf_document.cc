@@ -396,7 +396,8 @@ Status PdfDocument::End() {
   }
   out_ += "]\n/Count " + std::to_string(page_objects_.size()) + "\n>>\nendobj\n";
 
-  const ArchivalPdf& a = info_.archival;
+  ArchivalPdf a = info_.archival;
+  if (a.enabled) a.subject = ArchivalSubject(a.subject);
   BeginObject(kInfo);
   // The same texts as the XMP packet holds.
   const std::string creator = TextString(MetadataText(info_.creator));
