@@ -44,8 +44,8 @@ struct OrderNumbers {
 
 // The order numbers the calling thread's next runs take (nullptr: none);
 // each run keeps what was set when it started.
-EOC_API void SetThreadOrderNumbers(std::shared_ptr<const OrderNumbers> numbers);
-EOC_API std::shared_ptr<const OrderNumbers> ThreadOrderNumbers();
+void SetThreadOrderNumbers(std::shared_ptr<const OrderNumbers> numbers);
+std::shared_ptr<const OrderNumbers> ThreadOrderNumbers();
 
 // Texts kept once each, in the order they first came, packed: the bytes of
 // all one after the other and the end of each, found again through a table
