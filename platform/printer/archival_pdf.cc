@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "eoc/host_api/windows1252.h"
+#include "platform/report/font_metrics.h"
 #include "platform/run_tally.h"
 #include "platform/runtime/windows1252_into.h"
 
@@ -113,8 +114,12 @@ std::string ArchivalXmp(const std::string& title, const ArchivalPdf& archival,
 Status CheckArchivalFonts(std::span<const ArchivalFont> fonts) {
   for (const ArchivalFont& f : fonts) {
     if (f.embedded) continue;
-    return Status::Refused("el archivo PDF/A no puede llevar la fuente \"" + Utf8From1252(f.face) +
-                           "\" sin incrustar (se dibujaría como " + f.name +
+    const std::string asked = Utf8From1252(f.asked.typeface);
+    const FontFace& face = FindFace(f.asked.typeface, f.asked.weight >= 600, f.asked.italic);
+    const std::string found = face.family.empty() ? asked : face.family;
+    return Status::Refused("el archivo PDF/A no puede llevar la fuente \"" + found + "\"" +
+                           (found != asked ? " (pedida como \"" + asked + "\")" : "") +
+                           " sin incrustar (se dibujaría como " + f.name +
                            "); no se escribió el archivo");
   }
   return Status::Ok();

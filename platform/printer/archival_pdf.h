@@ -9,6 +9,7 @@
 
 #include "eoc/host_api/print.h"
 #include "eoc/status.h"
+#include "platform/metafile/page.h"
 
 namespace eoc::platform {
 
@@ -34,13 +35,14 @@ std::string ArchivalXmp(const std::string& title, const ArchivalPdf& archival,
 
 // A font of a document as the archival form asks about it.
 struct ArchivalFont {
-  std::string face;  // the typeface the report asked for (Windows-1252)
+  PageFont asked;    // the font a page asked for
   std::string name;  // the name the file gives it
   bool embedded = false;
 };
 
 // Ok when every font is embedded; otherwise the document may not claim the
-// archival form, and the message names the first face that is not.
+// archival form, and the message names the first face that is not (the
+// face found for the font asked, and the typeface asked when another).
 Status CheckArchivalFonts(std::span<const ArchivalFont> fonts);
 
 // The subject of an archival document: the numbers of the orders drawn on

@@ -14,6 +14,10 @@
 #include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 
+// fontconfig keeps its configuration caches for the life of the process.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer calls.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace eoc::platform {
 namespace {
 
@@ -119,15 +123,21 @@ TEST(ArchivalXmpTest, IsWellFormedForAnyText) {
 }
 
 TEST(CheckArchivalFontsTest, RefusesAFontNotEmbeddedNamingItsFace) {
-  const ArchivalFont embedded{"Arial", "LiberationSans", true};
-  const ArchivalFont standard{"Cantarell Negrita \xF1", "Helvetica-Bold", false};
+  const ArchivalFont embedded{{"Arial", 10}, "LiberationSans", true};
+  const ArchivalFont cff{{"Cantarell", 10, 700}, "Helvetica-Bold", false};
   EOC_EXPECT_OK(CheckArchivalFonts({}));
   EOC_EXPECT_OK(CheckArchivalFonts(std::vector<ArchivalFont>{embedded, embedded}));
-  const Status s = CheckArchivalFonts(std::vector<ArchivalFont>{embedded, standard});
+  const Status s = CheckArchivalFonts(std::vector<ArchivalFont>{embedded, cff});
   ASSERT_FALSE(s.ok()) << "expected a font not embedded to be refused";
-  EXPECT_NE(s.message().find("\"Cantarell Negrita \xC3\xB1\""), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("\"Cantarell\""), std::string::npos) << s.message();
+  EXPECT_EQ(s.message().find("pedida como"), std::string::npos) << s.message();
   EXPECT_NE(s.message().find("Helvetica-Bold"), std::string::npos) << s.message();
   EXPECT_NE(s.message().find("PDF/A"), std::string::npos) << s.message();
+  // A typeface the machine lacks is told with the face drawn for it.
+  const ArchivalFont missing{{"Tipo Que No Existe \xF1", 10}, "Helvetica", false};
+  const Status m = CheckArchivalFonts(std::vector<ArchivalFont>{missing});
+  EXPECT_NE(m.message().find("(pedida como \"Tipo Que No Existe \xC3\xB1\")"), std::string::npos)
+      << m.message();
 }
 
 TEST(DrawnOrdersSubjectTest, NamesTheOrdersDrawnOnce) {

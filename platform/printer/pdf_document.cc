@@ -149,9 +149,10 @@ Status PdfDocument::Flush(bool always) {
   return Status::Ok();
 }
 
-PdfDocument::FontUse& PdfDocument::Use(const PdfFont& font) {
+PdfDocument::FontUse& PdfDocument::Use(const PdfFont& font, const PageFont& asked) {
   auto [it, added] = fonts_.try_emplace(&font);
   if (added) {
+    it->second.asked = asked;
     it->second.resource = static_cast<int>(fonts_.size()) - 1;
     it->second.object = next_object_;
     next_object_ += font.embedded ? kFontObjects : 1;
@@ -250,8 +251,7 @@ Status PdfDocument::AddPage(const PageDrawing& page) {
     const PdfFont& font = *found;
     const int em = -wmf::FontHeight(t.font.size_pt);
     if (&font != current || em != current_em) {
-      FontUse& use = Use(font);
-      if (use.face.empty()) use.face = t.font.typeface;
+      FontUse& use = Use(font, t.font);
       current_use = &use;
       c += "/F";
       AppendInt(c, use.resource);
@@ -378,7 +378,7 @@ void PdfDocument::WriteFont(const PdfFont& font, const FontUse& use) {
 Status PdfDocument::End() {
   if (info_.archival.enabled) {
     std::vector<ArchivalFont> fonts;
-    for (const auto& [font, use] : fonts_) fonts.push_back({use.face, font->name, font->embedded});
+    for (const auto& [font, use] : fonts_) fonts.push_back({use.asked, font->name, font->embedded});
     if (Status s = CheckArchivalFonts(fonts); !s.ok()) {
       failed_ = true;
       return s;

@@ -44,12 +44,12 @@ class PdfDocument {
     int resource = 0;  // /F<resource>
     long object = 0;   // first of its objects
     PdfCodes codes;    // drawn so far
-    std::string face;  // the typeface first drawn in it, as the page names it
+    PageFont asked;    // the font the page first asked for it
   };
   long NewObject() { return next_object_++; }
   void BeginObject(long number);
   void AppendStream(long number, const std::string& dictionary, const std::string& data);
-  FontUse& Use(const PdfFont& font);
+  FontUse& Use(const PdfFont& font, const PageFont& asked);
   long ImageObject(const DrawImage& image);
   void WriteFont(const PdfFont& font, const FontUse& use);
   Status Flush(bool always);
