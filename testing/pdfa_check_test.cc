@@ -83,6 +83,32 @@ TEST_F(PdfaCheckTest, EachBrokenRuleIsTold) {
   }
 }
 
+// Breaks made in the file's bytes, of the same length, so that its cross
+// references still hold.
+TEST_F(PdfaCheckTest, BreaksInTheBytesAreTold) {
+  const std::string bytes = ReadFile(Archival());
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* told;
+  } cases[] = {
+      {"trailer without an identifier", "/ID [", "/XD [", "identificador (ID)"},
+      {"a later version", "%PDF-1.4", "%PDF-1.7", "versión del archivo es 1.7"},
+  };
+  for (const Case& c : cases) {
+    std::string changed = bytes;
+    const std::size_t at = changed.rfind(c.from);
+    ASSERT_NE(at, std::string::npos) << "expected the file to hold " << c.from;
+    changed.replace(at, std::string(c.from).size(), c.to);
+    const std::string path = dir_.File(std::string(c.name) + ".pdf");
+    WriteFile(path, changed);
+    const std::string said = test::PdfaProblems(path);
+    EXPECT_NE(said.find(c.told), std::string::npos)
+        << "expected eoc-pdfa-check to tell \"" << c.told << "\" for " << c.name << ": " << said;
+  }
+}
+
 TEST_F(PdfaCheckTest, AnEncryptedOrUnreadableFileIsTold) {
   const std::string locked = dir_.File("locked.pdf");
   std::string error;
