@@ -80,28 +80,29 @@ std::string NormalDate(std::string s) {
          digits.substr(8, 2) + ":" + digits.substr(10, 2) + ":" + digits.substr(12, 2) + zone;
 }
 
-std::string Describe(QPDFObjectHandle o) {
+std::string Describe(const QPDFObjectHandle& o) {
   return o.isIndirect() ? "el objeto " + o.getObjGen().unparse(' ') : "un objeto directo";
 }
 
 // Every dictionary in the file, indirect or held inside another object,
 // once each (a stream by its dictionary, told with the stream).
-void EachDictionary(QPDF& pdf, const std::function<void(QPDFObjectHandle, QPDFObjectHandle)>& f) {
-  std::function<void(QPDFObjectHandle, QPDFObjectHandle)> walk = [&](QPDFObjectHandle o,
-                                                                     QPDFObjectHandle owner) {
-    if (o.isStream()) {
-      f(o.getDict(), o);
-      for (auto& [key, value] : o.getDict().getDictAsMap())
-        if (!value.isIndirect()) walk(value, owner);
-    } else if (o.isDictionary()) {
-      f(o, owner);
-      for (auto& [key, value] : o.getDictAsMap())
-        if (!value.isIndirect()) walk(value, owner);
-    } else if (o.isArray()) {
-      for (QPDFObjectHandle& item : o.getArrayAsVector())
-        if (!item.isIndirect()) walk(item, owner);
-    }
-  };
+void EachDictionary(QPDF& pdf,
+                    const std::function<void(QPDFObjectHandle, const QPDFObjectHandle&)>& f) {
+  std::function<void(QPDFObjectHandle, const QPDFObjectHandle&)> walk =
+      [&](QPDFObjectHandle o, const QPDFObjectHandle& owner) {
+        if (o.isStream()) {
+          f(o.getDict(), o);
+          for (auto& [key, value] : o.getDict().getDictAsMap())
+            if (!value.isIndirect()) walk(value, owner);
+        } else if (o.isDictionary()) {
+          f(o, owner);
+          for (auto& [key, value] : o.getDictAsMap())
+            if (!value.isIndirect()) walk(value, owner);
+        } else if (o.isArray()) {
+          for (QPDFObjectHandle& item : o.getArrayAsVector())
+            if (!item.isIndirect()) walk(item, owner);
+        }
+      };
   for (QPDFObjectHandle& o : pdf.getAllObjects()) walk(o, o);
 }
 
@@ -111,7 +112,7 @@ bool NameIs(QPDFObjectHandle dict, const char* key, const char* name) {
 }
 
 void CheckFonts(QPDF& pdf, Problems& out) {
-  EachDictionary(pdf, [&](QPDFObjectHandle d, QPDFObjectHandle owner) {
+  EachDictionary(pdf, [&](QPDFObjectHandle d, const QPDFObjectHandle& owner) {
     if (!NameIs(d, "/Type", "/Font")) return;
     QPDFObjectHandle subtype = d.getKey("/Subtype");
     const std::string kind = subtype.isName() ? subtype.getName() : "";
@@ -145,7 +146,7 @@ void CheckFonts(QPDF& pdf, Problems& out) {
 }
 
 void CheckTransparency(QPDF& pdf, Problems& out) {
-  EachDictionary(pdf, [&](QPDFObjectHandle d, QPDFObjectHandle owner) {
+  EachDictionary(pdf, [&](QPDFObjectHandle d, const QPDFObjectHandle& owner) {
     if (NameIs(d, "/Subtype", "/Image") && d.hasKey("/SMask"))
       out.push_back("la imagen " + Describe(owner) + " tiene SMask (transparencia)");
     for (const char* key : {"/CA", "/ca"}) {

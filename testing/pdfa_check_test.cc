@@ -42,7 +42,7 @@ class PdfaCheckTest : public ::testing::Test {
 
   // An archival print file of our writer: a text, a line and a picture.
   std::string Archival() {
-    const std::string path = dir_.File("a.pdf");
+    std::string path = dir_.File("a.pdf");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     EXPECT_GE(fd, 0);
     platform::PageDrawing page;

@@ -71,7 +71,7 @@ std::string PdfaProblems(const std::string& path) {
       (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "eoc-pdfa-check")
           .string();
   bool ok = false;
-  const std::string said = CommandOutput(Quoted(tool) + " " + Quoted(path) + " 2>&1", &ok);
+  std::string said = CommandOutput(Quoted(tool) + " " + Quoted(path) + " 2>&1", &ok);
   if (!ok && said.empty()) return "eoc-pdfa-check failed without a word";
   return said;
 }
