@@ -220,8 +220,10 @@ int PrintWithWindows(Person& p, std::vector<std::string> args, std::string& out)
   return status;
 }
 
-std::string PdfInfo(const fs::path& pdf) {
-  return test::CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null");
+// pdfinfo's words, the file checked by qpdf first when `check_pdf` (as
+// CommandOutput does).
+std::string PdfInfo(const fs::path& pdf, bool check_pdf) {
+  return test::CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null", nullptr, check_pdf);
 }
 
 using Listing = std::map<fs::path, fs::file_time_type>;
@@ -237,16 +239,22 @@ Listing Pdfs(const fs::path& dir) {
 // pdfinfo's words on the PDF the queue wrote after `before` was taken (a
 // new file, or one rewritten: job numbers start again with every
 // scheduler), waiting a generous minute for it.
+// The file is taken once qpdf --check passes it: until then the queue may
+// still be writing it.
 std::string NewPdfInfo(const fs::path& dir, const Listing& before) {
+  fs::path last;
   for (int i = 0; i < 600; ++i) {
     for (const auto& [path, time] : Pdfs(dir)) {
       auto old = before.find(path);
       if (old != before.end() && old->second == time) continue;
-      std::string info = PdfInfo(path);
-      if (info.find("Pages:") != std::string::npos) return info;
+      last = path;
+      std::string info = PdfInfo(path, false);
+      if (info.find("Pages:") != std::string::npos && test::PdfPassesQpdf(path.string()))
+        return info;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  if (!last.empty()) test::ExpectPdfPassesQpdf(last.string());
   return {};
 }
 

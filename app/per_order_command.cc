@@ -67,7 +67,11 @@ RunGlobals GlobalsOf(const PrintRequest& r) {
 }
 
 void UseWholeRunArchival(const PrintRequest& r) {
-  UseArchivalPdf(r.pdf_a, SelectionSubject(SelectionOf(r)), platform::Utf8From1252(r.empresa));
+  std::vector<SelectedOrder> orders;
+  // A listing that fails leaves the subject empty; the run tells why.
+  ListSelectedOrders(SelectionOf(r), orders).IgnoreFailure();
+  UseArchivalPdf(r.pdf_a, {}, platform::Utf8From1252(r.empresa));
+  UseArchivalOrders(orders);
 }
 
 int PerOrderCommand(const PrintRequest& r) {

@@ -17,8 +17,8 @@ OrderSelection SelectionOf(const PrintRequest& r);
 RunGlobals GlobalsOf(const PrintRequest& r);
 
 // The archival form of a whole run's print file on the calling thread: the
-// numbers of the orders it selects as subject (past 50 orders, the first and
-// last and the count), the company as author.
+// numbers of the selected orders the run draws as subject (past 50 orders,
+// the first and last and the count), the company as author.
 void UseWholeRunArchival(const PrintRequest& r);
 
 }  // namespace eoc::app

@@ -371,6 +371,7 @@ TEST_F(PerOrderTest, ArchivalPrintFilesCarryTheirMetadataAndEmbeddedFonts) {
       EXPECT_EQ(w[w.size() - 5], "yes") << line;
     }
     EXPECT_GT(listed, 0);
+    EXPECT_EQ(test::PdfaProblems(c.file), "") << "expected a PDF/A-1b file";
   }
   // Without --pdf-a the print file has no metadata stream.
   EXPECT_NE(test::CommandOutput("pdfinfo '" + plain + "'").find("Metadata Stream: no"),
@@ -412,6 +413,152 @@ TEST_F(PerOrderTest, ArchivalMetadataOfHostileOrderNumbersIsWellFormedAndMatches
     subject = info.substr(from, info.find('\n', from) - from);
   }
   EXPECT_EQ(subject, described) << "the document information's subject is the XMP's: " << info;
+  EXPECT_EQ(test::PdfaProblems(file), "") << "expected a PDF/A-1b file";
+}
+
+// The subject names the orders the file holds: a selected order the run
+// does not print (one without lines) is left out, in the whole run's file
+// and in a document shared by orders no criteria tell apart.
+TEST_F(PerOrderTest, ArchivalSubjectNamesOnlyTheOrdersInTheFile) {
+  const std::vector<std::string> with_lines = OrdersWithLines();
+  ASSERT_GT(with_lines.size(), 2u);
+  ASSERT_LE(with_lines.size(), 50u) << "expected few enough orders to be named one by one";
+  std::string listed;
+  for (const std::string& n : with_lines) listed += (listed.empty() ? "" : ", ") + n;
+  auto subject = [](const std::string& file) {
+    const std::string info = test::CommandOutput("pdfinfo -enc UTF-8 '" + file + "' 2>/dev/null");
+    const auto at = info.find("Subject:");
+    if (at == std::string::npos) return std::string("(none)");
+    const auto from = info.find_first_not_of(' ', at + 8);
+    return info.substr(from, info.find('\n', from) - from);
+  };
+  // A selected order without lines, which the run does not print.
+  EOC_ASSERT_OK(
+      db_->Execute("DELETE FROM OCPI WHERE CNSOCP = (SELECT CNSOCP FROM OCP WHERE NRO_OC = '" +
+                   with_lines[1] + "')"));
+  std::string printed;
+  for (std::size_t i = 0; i < with_lines.size(); ++i)
+    if (i != 1) printed += (printed.empty() ? "" : ", ") + with_lines[i];
+
+  const std::string whole = dir_.File("whole.pdf");
+  const auto w = RunEoc(Print("Disco", {"--file", whole, "--preview", "print", "--pdf-a"}));
+  EXPECT_EQ(w.exit_code, 0) << w.err;
+  EXPECT_EQ(subject(whole), printed) << "expected the orders printed, not all those selected";
+  EXPECT_EQ(test::PdfaProblems(whole), "") << "expected a PDF/A-1b file";
+
+  // Two orders of one number, one without lines, share a document.
+  EOC_ASSERT_OK(db_->Execute("UPDATE OCP SET NRO_OC = '" + with_lines[0] + "' WHERE NRO_OC = '" +
+                             with_lines[1] + "'"));
+  const fs::path folder = dir_.path() / "each";
+  const auto e = RunEoc(Print("Disco", {"--per-order", folder.string(), "--pdf-a", "--range",
+                                        "OCP.NRO_OC:" + with_lines[0] + ":" + with_lines[0]}));
+  EXPECT_EQ(e.exit_code, 0) << e.err;
+  const std::string shared = (folder / (with_lines[0] + ".pdf")).string();
+  EXPECT_EQ(subject(shared), with_lines[0]) << "expected the one order the document holds";
+  EXPECT_EQ(test::PdfaProblems(shared), "") << "expected a PDF/A-1b file";
+}
+
+// The company's name (from the database) and the order number are the
+// archival file's author and subject whatever they hold: the whole run's
+// file and the order's own document keep every PDF/A rule, XMP and the
+// document information saying the same, with what XML cannot hold
+// replaced (U+FFFD) and the rest as it is.
+TEST_F(PerOrderTest, ArchivalMetadataOfHostileTextsKeepsEveryRule) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string company, number;  // as the database holds them (UTF-8)
+    std::string author, subject;  // as pdfinfo shows them
+  } cases[] = {
+      {"controls",
+       "Compa\x01\x1F\x7F"
+       "a",
+       "OC\x02-1",
+       "Compa" + fffd + fffd +
+           "\x7F"
+           "a",
+       "OC" + fffd + "-1"},
+      {"markup", "A&B <S.A.> \"x\" 'y' ]]>", "<a>&'b\"", "A&B <S.A.> \"x\" 'y' ]]>", "<a>&'b\""},
+      {"non-ASCII", "Compañía Ñandú € Ltda.", "OC-ñú-1", "Compañía Ñandú € Ltda.", "OC-ñú-1"},
+      {"tab and line ends", "A\tB\r\nC\nD", "OC\t1", "A\tB\r\nC\nD", "OC\t1"},
+      {"long", std::string(100, 'W'), std::string(16, '9'), std::string(100, 'W'),
+       std::string(16, '9')},
+  };
+  const std::string key = "OCP-01-01-0000001";
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++n;  // names kept short: --file holds 60 characters
+    auto quoted = [](const std::string& text) {
+      std::string q = "'";
+      for (const char ch : text) q += ch == '\'' ? std::string("''") : std::string(1, ch);
+      return q + "'";
+    };
+    EOC_ASSERT_OK(
+        db_->Execute("UPDATE EPR SET NOMBRE = " + quoted(c.company) + " WHERE COMPANIA = '01'"));
+    EOC_ASSERT_OK(db_->Execute("UPDATE OCP SET NRO_OC = " + quoted(c.number) + " WHERE CNSOCP = '" +
+                               key + "'"));
+    const std::string range = "OCP.CNSOCP:" + key + ":" + key;
+    const std::string whole = dir_.File("w" + std::to_string(n) + ".pdf");
+    const fs::path folder = dir_.path() / ("e" + std::to_string(n));
+    const auto w = RunEoc(
+        Print("Disco", {"--file", whole, "--preview", "print", "--pdf-a", "--range", range}));
+    ASSERT_EQ(w.exit_code, 0) << w.err;
+    const auto e =
+        RunEoc(Print("Disco", {"--per-order", folder.string(), "--pdf-a", "--range", range}));
+    ASSERT_EQ(e.exit_code, 0) << e.err;
+    std::vector<std::string> files = {whole};
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".pdf") files.push_back(entry.path().string());
+    ASSERT_EQ(files.size(), 2u) << "expected the order's own document";
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(test::PdfaProblems(file), "") << "expected a PDF/A-1b file";
+      const std::string info = test::CommandOutput("pdfinfo -enc UTF-8 '" + file + "' 2>/dev/null");
+      EXPECT_NE(info.find("Author:          " + c.author + "\n"), std::string::npos)
+          << "expected the company as author: " << info;
+      EXPECT_NE(info.find("Subject:         " + c.subject + "\n"), std::string::npos)
+          << "expected the order number as subject: " << info;
+    }
+  }
+}
+
+// A face the PDF writer cannot embed (here every face is one with CFF
+// outlines: fontconfig offers Cantarell alone) makes an archival run fail,
+// naming the face, and leaves no file; a plain print file is made.
+TEST_F(PerOrderTest, ArchivalRunWithAFontNotEmbeddedFailsAndLeavesNoFile) {
+  const std::string config = dir_.File("fonts.conf");
+  test::WriteFile(config,
+                  "<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                  "<dir>/usr/share/fonts/opentype/cantarell</dir>\n<cachedir>" +
+                      dir_.File("fc-cache") + "</cachedir>\n</fontconfig>\n");
+  ASSERT_TRUE(fs::exists("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"))
+      << "expected fonts-cantarell";
+  auto run = [&](std::vector<std::string> extra) {
+    test::ChildOptions o;
+    o.argv = {child::Eoc()};
+    for (std::string& a : Print("Disco", std::move(extra))) o.argv.push_back(std::move(a));
+    o.extra_env = {"FONTCONFIG_FILE=" + config};
+    o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return test::RunChild(o);
+  };
+  const std::string range = "OCP.NRO_OC:OC-0000001:OC-0000001";
+  const std::string plain = dir_.File("plain.pdf"), archival = dir_.File("archival.pdf");
+  const auto p = run({"--file", plain, "--preview", "print", "--range", range});
+  EXPECT_EQ(p.exit_code, 0) << p.err;
+  EXPECT_TRUE(fs::exists(plain)) << "expected the plain print file";
+
+  const auto a = run({"--file", archival, "--preview", "print", "--pdf-a", "--range", range});
+  EXPECT_EQ(a.exit_code, 1) << a.err;
+  EXPECT_NE(a.err.find("PDF/A"), std::string::npos) << a.err;
+  EXPECT_NE(a.err.find("sin incrustar"), std::string::npos) << a.err;
+  EXPECT_FALSE(fs::exists(archival)) << "expected no file claiming PDF/A";
+
+  const fs::path folder = dir_.path() / "each";
+  const auto e = run({"--per-order", folder.string(), "--pdf-a", "--range", range});
+  EXPECT_EQ(e.exit_code, 1) << e.err;
+  EXPECT_NE(e.err.find("sin incrustar"), std::string::npos) << e.err;
+  EXPECT_FALSE(fs::exists(folder / "OC-0000001.pdf")) << "expected no file claiming PDF/A";
 }
 
 // Under a locale whose decimal point is a comma (the program takes the

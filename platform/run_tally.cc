@@ -13,6 +13,7 @@ namespace {
 
 // The tally of the run the thread works for; nullptr: the thread's own.
 thread_local RunTally* t_current = nullptr;
+thread_local std::shared_ptr<const OrderNumbers> t_order_numbers;
 
 }  // namespace
 
@@ -47,6 +48,16 @@ std::vector<std::string> OnceList::Strings() const {
   out.reserve(texts_.size());
   for (std::string_view t : texts_) out.emplace_back(t);
   return out;
+}
+
+void SetThreadOrderNumbers(std::shared_ptr<const OrderNumbers> numbers) {
+  t_order_numbers = std::move(numbers);
+}
+std::shared_ptr<const OrderNumbers> ThreadOrderNumbers() { return t_order_numbers; }
+
+std::vector<std::string> RunTally::StartedOrders() const {
+  MutexLock lock(&mu_);
+  return started_.Strings();
 }
 
 RunTally& ThisThreadTally() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,18 @@ struct LiveCounts : RunProgress {
   long reads_failed = 0;
   long rows_unusable = 0;
 };
+
+// Order numbers (UTF-8) by the key the report's order group carries
+// (Windows-1252, as the pages hold it): what a run's archival print files
+// name in their subject.
+struct OrderNumbers {
+  std::vector<std::string> keys, numbers;
+};
+
+// The order numbers the calling thread's next runs take (nullptr: none);
+// each run keeps what was set when it started.
+void SetThreadOrderNumbers(std::shared_ptr<const OrderNumbers> numbers);
+std::shared_ptr<const OrderNumbers> ThreadOrderNumbers();
 
 // Texts kept once each, in the order they first came, packed: the bytes of
 // all one after the other and the end of each, found again through a table
@@ -83,6 +96,14 @@ class EOC_API RunTally {
     ++pages_printed_total_;
   }
 
+  // The keys of the orders started so far, in the order they started.
+  std::vector<std::string> StartedOrders() const;
+  // The run's order numbers (set once, before the run starts).
+  void SetOrderNumbers(std::shared_ptr<const OrderNumbers> numbers) {
+    order_numbers_ = std::move(numbers);
+  }
+  const std::shared_ptr<const OrderNumbers>& order_numbers() const { return order_numbers_; }
+
   WrittenFiles& written() { return written_; }
   const WrittenFiles& written() const { return written_; }
 
@@ -101,6 +122,7 @@ class EOC_API RunTally {
   OnceList pages_lost_ EOC_GUARDED_BY(mu_);  // in the order they were lost
   std::vector<std::string> outputs_lost_ EOC_GUARDED_BY(mu_);
   WrittenFiles written_;
+  std::shared_ptr<const OrderNumbers> order_numbers_;
 };
 
 // The tally the calling thread counts into: its run's, or its own outside

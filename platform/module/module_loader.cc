@@ -189,6 +189,7 @@ RunResult Run(RunWatch& watch) {
     return r;
   }
   platform::TallyScope scope(watch.tally_.get());
+  watch.tally_->SetOrderNumbers(platform::ThreadOrderNumbers());
   procedure();
   return watch.tally_->Result();
 }

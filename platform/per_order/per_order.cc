@@ -31,6 +31,8 @@
 #include "platform/per_order/output_names.h"
 #include "platform/per_order/plan.h"
 #include "platform/per_order/worker.h"
+#include "platform/printer/archival_pdf.h"
+#include "platform/run_tally.h"
 
 namespace eoc {
 namespace {
@@ -283,19 +285,29 @@ void UseArchivalPdf(bool enabled, std::string_view subject, std::string_view aut
   platform::ThreadPrinter().archival = {enabled, std::string(subject), std::string(author)};
 }
 
+void UseArchivalOrders(const std::vector<SelectedOrder>& orders) {
+  if (orders.empty()) {
+    platform::SetThreadOrderNumbers(nullptr);
+    return;
+  }
+  auto numbers = std::make_shared<platform::OrderNumbers>();
+  bool lossy = false;
+  for (const SelectedOrder& o : orders) {
+    // As the pages carry the key: the run's text.
+    numbers->keys.push_back(platform::Utf8To1252(o.key, lossy));
+    numbers->numbers.push_back(o.number);
+  }
+  platform::SetThreadOrderNumbers(std::move(numbers));
+}
+
 std::string SelectionSubject(const OrderSelection& selection) {
   std::vector<platform::ListedOrder> orders;
   // A listing that fails leaves the subject empty; the run tells why.
   if (!platform::ListOrders(selection, orders).ok()) return {};
-  // A long run names its first and last orders and how many there are.
-  constexpr std::size_t kNamed = 50;
-  if (orders.size() > kNamed) {
-    return orders.front().number + " ... " + orders.back().number + " (" +
-           std::to_string(orders.size()) + " órdenes)";
-  }
-  std::string subject;
-  for (const platform::ListedOrder& o : orders) subject += (subject.empty() ? "" : ", ") + o.number;
-  return subject;
+  std::vector<std::string> numbers;
+  numbers.reserve(orders.size());
+  for (const platform::ListedOrder& o : orders) numbers.push_back(o.number);
+  return platform::OrdersSubject(numbers);
 }
 
 PerOrderResult PrintPerOrder(const PerOrderOptions& given) {

@@ -138,6 +138,7 @@ TEST_F(PerOrderLibraryTest, PrintsPdfADocumentsAndGivesTheManifestRowsAsWritten)
     const std::string meta = test::CommandOutput("pdfinfo -meta '" + file.string() + "' 2>&1");
     EXPECT_NE(meta.find("<pdfaid:part>1</pdfaid:part>"), std::string::npos)
         << "a PDF/A-1 print file, not: " << meta;
+    EXPECT_EQ(test::PdfaProblems(file.string()), "") << "expected a PDF/A-1b file";
   }
 }
 

@@ -205,6 +205,10 @@ DocumentResult RunDocument(const PerOrderSetup& s, int index, std::set<std::stri
   platform::InstallUi(std::move(owned));
   const std::string numbers = DocumentNumbers(d, *s.orders);
   platform::ThreadPrinter().archival = {run.pdf_a, numbers, Utf8(run.run.empresa)};
+  // The subject names the document's orders that the run draws.
+  std::vector<SelectedOrder> in_document;
+  for (int o : d.orders) in_document.push_back((*s.orders)[static_cast<std::size_t>(o)]);
+  UseArchivalOrders(in_document);
 
   // This thread's own run, whatever runs on other threads do meanwhile.
   const RunResult outcome = Run();

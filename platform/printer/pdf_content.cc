@@ -76,7 +76,7 @@ void AppendTexts(const PageDrawing& drawing, PdfPage& out, std::string& c) {
     if (&font != current || em != current_em) {
       std::size_t k = 0;
       while (k < out.fonts.size() && out.fonts[k].font != &font) ++k;
-      if (k == out.fonts.size()) out.fonts.push_back({&font, {}});
+      if (k == out.fonts.size()) out.fonts.push_back({&font, {}, t.font});
       current_use = k;
       c += "/F";
       AppendInt(c, static_cast<long>(k));

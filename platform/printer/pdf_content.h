@@ -21,6 +21,7 @@ struct PdfPage {
   struct FontUse {
     const PdfFont* font = nullptr;
     PdfCodes codes;  // drawn on this page
+    PageFont asked;  // the font the page first asked for it
   };
   std::vector<FontUse> fonts;       // /F<k>
   std::vector<DrawImage> images;    // /Im<k>, each picture once

@@ -11,6 +11,7 @@
 #include "platform/printer/archival_pdf.h"
 #include "platform/printer/pdf_deflate.h"
 #include "platform/printer/pdf_syntax.h"
+#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {
@@ -133,9 +134,10 @@ Status PdfDocument::TakePage(PageDrawing& page, std::vector<std::string> orders)
   return failure;
 }
 
-PdfDocument::FontUse& PdfDocument::Use(const PdfFont& font) {
+PdfDocument::FontUse& PdfDocument::Use(const PdfFont& font, const PageFont& asked) {
   auto [it, added] = fonts_.try_emplace(&font);
   if (added) {
+    it->second.asked = asked;
     it->second.object = objects_.Reserve();
     for (long k = 1; k < (font.embedded ? kFontObjects : 1); ++k) objects_.Reserve();
   }
@@ -187,7 +189,7 @@ Status PdfDocument::WritePage(PdfPage& page) {
   if (!page.fonts.empty()) {
     body += "/Font <<";
     for (std::size_t k = 0; k < page.fonts.size(); ++k) {
-      FontUse& use = Use(*page.fonts[k].font);
+      FontUse& use = Use(*page.fonts[k].font, page.fonts[k].asked);
       use.codes |= page.fonts[k].codes;
       body += " /F";
       AppendInt(body, static_cast<long>(k));
@@ -249,11 +251,23 @@ void PdfDocument::WriteFont(const PdfFont& font, const FontUse& use) {
   objects_.Stream(n + 6, "", subset->cid_set);
 }
 
+// The archival subject: the orders drawn on the pages, when the pages
+// told them and the run knows their numbers; otherwise the orders the run
+// started, or the subject given.
+std::string PdfDocument::Subject() const {
+  const std::shared_ptr<const OrderNumbers>& numbers = ThisThreadTally().order_numbers();
+  if (!orders_.empty() && numbers) return DrawnOrdersSubject(orders_, numbers->keys, numbers->numbers);
+  return ArchivalSubject(info_.archival.subject);
+}
+
 void PdfDocument::WriteInformation(std::string_view date) {
-  const ArchivalPdf& a = info_.archival;
+  ArchivalPdf a = info_.archival;
+  if (a.enabled) a.subject = Subject();
   std::string& o = objects_.Begin(info_object_);
-  o += "<<\n/Title " + TextString(info_.title) + "\n/Creator " + TextString(info_.creator) +
-       "\n/Producer " + TextString(info_.creator) + "\n";
+  // The same texts as the XMP packet holds.
+  const std::string creator = TextString(MetadataText(info_.creator));
+  o += "<<\n/Title " + TextString(MetadataText(info_.title)) + "\n/Creator " + creator +
+       "\n/Producer " + creator + "\n";
   if (a.enabled) {
     o += "/Subject " + TextString(MetadataText(a.subject)) + "\n/Author " +
          TextString(MetadataText(a.author)) + "\n";
@@ -332,6 +346,12 @@ Status PdfDocument::End(int copies) {
       objects_.End();
       if (Status s = objects_.Flush(false); !s.ok()) return s;
     }
+  }
+  // A file that claims the archival form holds every font it draws.
+  if (info_.archival.enabled) {
+    std::vector<ArchivalFont> fonts;
+    for (const auto& [font, use] : fonts_) fonts.push_back({use.asked, font->name, font->embedded});
+    if (Status s = CheckArchivalFonts(fonts); !s.ok()) return s;
   }
   for (const auto& [font, use] : fonts_) {
     WriteFont(*font, use);

@@ -67,6 +67,7 @@ class PdfDocument {
   struct FontUse {
     long object = 0;  // first of its objects
     PdfCodes codes;   // drawn so far
+    PageFont asked;   // the font a page first asked for it
   };
   struct Image {
     int pixel_w, pixel_h;
@@ -78,7 +79,8 @@ class PdfDocument {
   void AwaitMade(Ready ready) EOC_REQUIRES(mu_);
   void WriteInTurn() EOC_REQUIRES(mu_);
   Status WritePage(PdfPage& page);
-  FontUse& Use(const PdfFont& font);
+  FontUse& Use(const PdfFont& font, const PageFont& asked);
+  std::string Subject() const;
   long ImageObject(DrawImage& image);
   void WriteFont(const PdfFont& font, const FontUse& use);
   void WriteInformation(std::string_view date);

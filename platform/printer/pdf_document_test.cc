@@ -212,6 +212,26 @@ TEST_F(PdfDocumentTest, ArchivalFormCarriesItsMetadata) {
   EXPECT_NE(meta.find("<xmp:CreateDate>2026-12-23T"), std::string::npos) << meta;
   EXPECT_NE(meta.find("<pdf:Producer>eoc</pdf:Producer>"), std::string::npos) << meta;
   EXPECT_NE(test::ReadFile(dir_.File("a.pdf")).find("/S /GTS_PDFA1"), std::string::npos);
+  EXPECT_EQ(test::PdfaProblems(dir_.File("a.pdf")), "") << "expected a PDF/A-1b file";
+}
+
+// A face the writer cannot embed (CFF outlines) is set in the standard
+// font: a plain file takes it, an archival one is refused naming the face,
+// since PDF/A holds no font that is not embedded.
+TEST_F(PdfDocumentTest, ArchivalFormRefusesAFontNotEmbedded) {
+  const PageFont cff{"Cantarell", 10};
+  ASSERT_FALSE(PdfFontFor(cff).embedded)
+      << "expected Cantarell (fonts-cantarell, CFF outlines) to be a face the writer cannot embed";
+  PageDrawing page;
+  page.texts = {{1000, 1000, {"Arial", 10}, "Orden"}, {1000, 1400, cff, "Compa\361\355a"}};
+  EOC_EXPECT_OK(Write("plain.pdf", {page}));
+  const Status s = Write("a.pdf", {page},
+                         {true, "OC-1",
+                          "Compa\xC3\xB1\xC3\xAD"
+                          "a"});
+  ASSERT_FALSE(s.ok()) << "expected the archival file to be refused";
+  EXPECT_NE(s.message().find("\"Cantarell\""), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("PDF/A"), std::string::npos) << s.message();
 }
 
 // Pages made on the document's threads are written in their order, each

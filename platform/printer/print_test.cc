@@ -199,6 +199,9 @@ TEST_F(PrintTest, StreamedPrintFileHasTheTextOfTheWholeOne) {
       const std::string meta =
           test::CommandOutput("pdfinfo -meta '" + settings.file_name + "' 2>/dev/null");
       EXPECT_EQ(meta.find("<pdfaid:part>1</pdfaid:part>") != std::string::npos, archival) << meta;
+      if (archival) {
+        EXPECT_EQ(test::PdfaProblems(settings.file_name), "") << "expected a PDF/A-1b file";
+      }
     }
     EXPECT_NE(text[0].find("ORDEN 70"), std::string::npos);
     EXPECT_EQ(text[0], text[1]);
@@ -352,18 +355,25 @@ class CupsTest : public PrintTest {
   // The PDF the queue wrote for our job: a file that was not in `before`, or
   // was rewritten since (job numbers start again with every scheduler).
   // The queue's PDFs carry the pages but not a readable text layer.
+  // The file is taken once qpdf --check passes it: until then the queue
+  // may still be writing it.
   std::string WaitForJobOutput(const Listing& before, fs::path* written = nullptr) {
+    fs::path last;
     for (int i = 0; i < 600; ++i) {
       for (const auto& [path, time] : OutputFiles()) {
         auto old = before.find(path);
         if (old != before.end() && old->second == time) continue;
-        std::string info = PdfInfo(path.string());
-        if (info.find("Pages:") == std::string::npos) continue;
+        last = path;
+        std::string info =
+            test::CommandOutput("pdfinfo '" + path.string() + "' 2>/dev/null", nullptr, false);
+        if (info.find("Pages:") == std::string::npos || !test::PdfPassesQpdf(path.string()))
+          continue;
         if (written) *written = path;
         return info;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (!last.empty()) test::ExpectPdfPassesQpdf(last.string());
     return {};
   }
 

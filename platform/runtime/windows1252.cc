@@ -19,6 +19,30 @@ constexpr char32_t kHigh[32] = {
 };
 // clang-format on
 
+// The byte of a character, or -1 when Windows-1252 has none.
+int ByteOf(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (int i = 0; i < 32; ++i) {
+    if (kHigh[i] == c) return 0x80 + i;
+  }
+  return -1;
+}
+
+// How many bytes from `at` on are ASCII, the same in both encodings; eight
+// at a time while whole words are.
+std::size_t AsciiRun(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  for (; end + 8 <= text.size(); end += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + end, sizeof w);
+    if ((w & 0x8080808080808080u) != 0) break;
+  }
+  while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+  return end - at;
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -37,18 +61,7 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// The byte of a character, or -1 when Windows-1252 has none.
-int ByteOf(char32_t c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-  for (int i = 0; i < 32; ++i) {
-    if (kHigh[i] == c) return 0x80 + i;
-  }
-  return -1;
-}
-
-// Decodes one well-formed UTF-8 sequence at s[i]; returns its length, or 0
-// when the bytes there are not one.
-std::size_t Decode(std::string_view s, std::size_t i, char32_t& c) {
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
   const unsigned char b0 = b(0);
   std::size_t n;
@@ -70,21 +83,6 @@ std::size_t Decode(std::string_view s, std::size_t i, char32_t& c) {
   if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
   return n;
 }
-
-// How many bytes from `at` on are ASCII, the same in both encodings; eight
-// at a time while whole words are.
-std::size_t AsciiRun(std::string_view text, std::size_t at) {
-  std::size_t end = at;
-  for (; end + 8 <= text.size(); end += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + end, sizeof w);
-    if ((w & 0x8080808080808080u) != 0) break;
-  }
-  while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
-  return end - at;
-}
-
-}  // namespace
 
 char32_t CharOf1252(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char32_t{byte};
@@ -122,7 +120,7 @@ void Each1252Run(std::string_view utf8, bool& lossy, Emit&& emit) {
       continue;
     }
     char32_t c = 0;
-    const std::size_t n = Decode(utf8, i, c);
+    const std::size_t n = DecodeUtf8(utf8, i, c);
     const int b = n == 0 ? -1 : ByteOf(c);
     if (b < 0) lossy = true;
     const char local = b < 0 ? '?' : static_cast<char>(b);

@@ -1,5 +1,6 @@
 // Conversions between Windows-1252 and UTF-8 into storage the caller keeps,
-// for the texts of every row and statement: no string is made per text.
+// for the texts of every row and statement: no string is made per text; and
+// the UTF-8 pieces they are made of.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +21,13 @@ std::size_t Utf8To1252Into(std::string_view utf8, char* out, std::size_t room, b
 // Appends the UTF-8 form of `text` to `out`, as Utf8From1252 makes it.
 // Any thread.
 void AppendUtf8From1252(std::string& out, std::string_view text);
+
+// Appends the UTF-8 form of the character `c`.
+void AppendUtf8(std::string& out, char32_t c);
+
+// Decodes one well-formed sequence of two to four UTF-8 bytes at s[i] into
+// `c`; returns its length, or 0 when the bytes there are not one (an ASCII
+// byte; cut, overlong, a surrogate, past U+10FFFF).
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, char32_t& c);
 
 }  // namespace eoc::platform

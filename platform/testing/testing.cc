@@ -29,7 +29,56 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string CommandOutput(const std::string& command, bool* ok) {
+namespace {
+
+// The PDF a poppler command reads: its first argument in single quotes;
+// empty for any other command.
+std::string PopplerInput(const std::string& command) {
+  static constexpr const char* kReaders[] = {"pdftotext ", "pdfinfo ",   "pdffonts ",
+                                             "pdftoppm ",  "pdfimages ", "pdftocairo "};
+  bool reader = false;
+  for (const char* r : kReaders) reader = reader || command.rfind(r, 0) == 0;
+  const std::size_t open = command.find('\'');
+  if (!reader || open == std::string::npos) return {};
+  const std::size_t close = command.find('\'', open + 1);
+  return close == std::string::npos ? std::string() : command.substr(open + 1, close - open - 1);
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+}  // namespace
+
+bool PdfPassesQpdf(const std::string& path, std::string* said) {
+  bool ok = false;
+  // Exit 0 alone: 2 is an error, 3 a warning.
+  const std::string words = CommandOutput("qpdf --check " + Quoted(path) + " 2>&1", &ok);
+  if (said) *said = words;
+  return ok;
+}
+
+void ExpectPdfPassesQpdf(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return;
+  std::string said;
+  EXPECT_TRUE(PdfPassesQpdf(path, &said)) << "expected qpdf --check to pass " << path << ":\n"
+                                          << said;
+}
+
+std::string PdfaProblems(const std::string& path) {
+  // Beside the tests, in the build's bin/.
+  std::error_code ec;
+  const std::string tool =
+      (std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "eoc-pdfa-check")
+          .string();
+  bool ok = false;
+  std::string said = CommandOutput(Quoted(tool) + " " + Quoted(path) + " 2>&1", &ok);
+  if (!ok && said.empty()) return "eoc-pdfa-check failed without a word";
+  return said;
+}
+
+std::string CommandOutput(const std::string& command, bool* ok, bool check_pdf) {
+  if (const std::string pdf = check_pdf ? PopplerInput(command) : ""; !pdf.empty())
+    ExpectPdfPassesQpdf(pdf);
   std::string out;
   std::FILE* p = ::popen(command.c_str(), "r");
   if (!p) {

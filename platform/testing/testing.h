@@ -43,8 +43,23 @@ bool PostgresRequired();
 
 // What a shell command writes on standard output (a third-party reader of
 // our files: pdftotext, pdfinfo, ...). `ok`, when given, tells whether it
-// exited 0.
-std::string CommandOutput(const std::string& command, bool* ok = nullptr);
+// exited 0. A command of poppler's that reads a PDF (its first argument in
+// single quotes, as "pdfinfo '" + pdf + "'") has the file checked first by
+// ExpectPdfPassesQpdf, unless `check_pdf` is false (a file another
+// program may still be writing, waited for with PdfPassesQpdf).
+std::string CommandOutput(const std::string& command, bool* ok = nullptr, bool check_pdf = true);
+
+// Whether `qpdf --check` finds neither an error nor a warning in the PDF at
+// `path`; `said`, when given, gets qpdf's words.
+bool PdfPassesQpdf(const std::string& path, std::string* said = nullptr);
+
+// Fails the calling test, with qpdf's words, when the PDF at `path` does
+// not pass qpdf --check. A file that is not there is left to the test.
+void ExpectPdfPassesQpdf(const std::string& path);
+
+// What our PDF/A-1b checker (bin/eoc-pdfa-check) says of the file at
+// `path`: one line for each rule it breaks, empty when it keeps them all.
+std::string PdfaProblems(const std::string& path);
 
 // The whole file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);

@@ -15,6 +15,7 @@
 #include "platform/metafile/page.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/test_pages.h"
+#include "platform/testing/testing.h"
 #include "tools/render/render_options.h"
 
 namespace eoc::tools {
@@ -100,6 +101,7 @@ TEST(EocRender, PdfHoldsThePagesTexts) {
                                 "' --pdf '" + pdf + "'"),
             0)
       << ReadText(dir.File("err.txt"));
+  eoc::test::ExpectPdfPassesQpdf(pdf);
   ASSERT_EQ(RunCommand(dir, "pdftotext -layout '" + pdf + "' '" + dir.File("pages.txt") + "'"), 0);
   const std::string text = ReadText(dir.File("pages.txt"));
   const std::size_t title_at = text.find("ORDEN DE COMPRA");

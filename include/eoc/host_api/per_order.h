@@ -52,6 +52,14 @@ EOC_API Status ListSelectedOrders(const OrderSelection& selection, std::vector<S
 EOC_API void UseArchivalPdf(bool enabled, std::string_view subject = {},
                             std::string_view author = {});
 
+// The orders the calling thread's archival print files may hold, as
+// ListSelectedOrders gives them: from the next run on, a file's subject
+// names those of them the run drew, each once in the order drawn (joined
+// as SelectionSubject joins them), instead of the subject UseArchivalPdf
+// gave; an order the selection listed but the run did not print is left
+// out. An empty list: that subject again (any thread: each has its own).
+EOC_API void UseArchivalOrders(const std::vector<SelectedOrder>& orders);
+
 // The subject of a whole run's PDF/A print file: the numbers of the orders
 // `selection` picks, joined with ", "; past 50 orders the first and last and
 // the count. Empty when they cannot be listed (any thread).
