@@ -16,8 +16,6 @@
 #include "eoc/host_api/render.h"
 #include "eoc/host_api/windows1252.h"
 #include "platform/metafile/page.h"
-#include "platform/printer/truetype_subset.h"
-#include "platform/report/font_metrics.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/test_pages.h"
 #include "platform/testing/testing.h"
@@ -223,49 +221,6 @@ TEST_F(PdfDocumentTest, AFailedWriteIsTold) {
   ::close(fd);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.message().rfind("no se puede escribir OC.pdf (", 0), 0u) << s.message();
-}
-
-// A damaged font file gives no font, or one that holds together; never a
-// read outside the file.
-TEST(TrueTypeSubsetTest, DamagedFontsAreReadWithinTheirBytes) {
-  const FontFace& face = FindFace("Arial", false, false);
-  ASSERT_TRUE(face.from_file) << "fonts-liberation missing";
-  const std::string whole = test::ReadFile(face.file);
-  const std::vector<std::uint16_t> glyphs(face.glyph.begin(), face.glyph.end());
-  test::TempDir dir;
-  struct Case {
-    const char* name;
-    std::string bytes;
-  } cases[] = {
-      {"cut after the directory", whole.substr(0, 200)},
-      {"cut in half", whole.substr(0, whole.size() / 2)},
-      {"table offsets past the end",
-       [&] {
-         std::string b = whole;
-         for (std::size_t rec = 12; rec + 16 <= 12 + 16 * 8; rec += 16) b[rec + 8] = '\x7F';
-         return b;
-       }()},
-      {"glyph data overwritten",
-       [&] {
-         std::string b = whole;
-         for (std::size_t i = b.size() / 3; i < b.size() * 2 / 3; ++i)
-           b[i] = static_cast<char>(i * 37);
-         return b;
-       }()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::WriteFile(dir.File("font.ttf"), c.bytes);
-    FontFile font;
-    if (!font.Load(dir.File("font.ttf"), 0)) continue;
-    const std::string subset = SubsetTrueType(font, glyphs);
-    if (!subset.empty()) {
-      EXPECT_EQ(subset.substr(0, 4), std::string("\0\1\0\0", 4));
-    }
-  }
-  FontFile font;
-  ASSERT_TRUE(font.Load(face.file, 0));
-  EXPECT_LT(SubsetTrueType(font, {face.glyph['A']}).size(), whole.size() / 4);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
 #include "platform/report/band_engine.h"
-#include "platform/report/font_metrics.h"
+#include "platform/fonts/font_metrics.h"
 
 namespace eoc::platform {
 namespace {

@@ -16,7 +16,7 @@
 #include "eoc/output.h"
 #include "platform/printer/streamed_print_file.h"
 #include "platform/report/band_engine.h"
-#include "platform/report/font_metrics.h"
+#include "platform/fonts/font_metrics.h"
 #include "platform/report/page_files.h"
 #include "platform/report/page_writer.h"
 #include "platform/report/picture_file.h"

@@ -27,7 +27,7 @@
 #include "eoc01/layout/report_layout.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/print_support.h"
-#include "platform/report/font_metrics.h"
+#include "platform/fonts/font_metrics.h"
 #include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"

@@ -1,23 +1,38 @@
 // Text measurement with the metrics of real TrueType and OpenType fonts,
-// read straight from the font files ('head', 'hhea', 'cmap' format 4 and
-// 'hmtx'), from any thread, without a window system.
+// read through HarfBuzz from the font files, from any thread, without a
+// window system.
 //
 // A typeface is found through fontconfig, as the renderer draws it: "Arial"
 // becomes the metric-compatible Liberation Sans (or Arimo), a face that is
 // not installed becomes fontconfig's choice, and text is measured with the
 // face that will be drawn. A face that is not there is named once per
-// process, with the face used instead. Each face is read once per process;
-// when no font file can be read the face measures every character as half
-// an em, so layout still works (and stays deterministic).
+// process, with the face used instead. A face found whose file is damaged
+// (no glyphs, no metrics, no characters) or whose licence forbids embedding
+// it is replaced by the standard face, Liberation Sans in the style asked,
+// also named once: page drawings then name the standard face, so the
+// preview draws what the print file embeds. Each face is read once per
+// process; when no font file can be read the face measures every character
+// as half an em, so layout still works (and stays deterministic).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/fonts/embedding_rights.h"
+
 namespace eoc::platform {
+
+class OpenFace;
+
+// The face replacing one that cannot be used: what the eoc package depends on.
+inline constexpr std::string_view kStandardFace = "Liberation Sans";
+
+// How the face's glyphs are drawn.
+enum class Outlines { kNone, kTrueType, kCff };
 
 struct FontFace {
   int units_per_em = 2048;
@@ -29,15 +44,22 @@ struct FontFace {
   bool from_file = false;
   std::string file;  // the font file read, and its font in a collection
   int index = 0;
-  std::string family;  // the family read (UTF-8); empty when none was
+  std::string family;           // the family read (UTF-8); empty when none was
+  std::string postscript_name;  // as the font names itself (UTF-8); may be empty
+  Outlines outlines = Outlines::kNone;
+  Embedding embedding = Embedding::kSubset;
+  // The typeface page drawings name for this face (Windows-1252): empty
+  // when it is the one asked for, the standard face's when that replaced it.
+  std::string drawn_typeface;
+  std::shared_ptr<const OpenFace> open;  // from_file: the face, for what embeds it
 };
 
 // The face for a Windows-1252 typeface name and style; never fails (see
 // above).
 const FontFace& FindFace(std::string_view typeface, bool bold, bool italic);
 
-// Where the name of a face that is not there goes (a Windows-1252 text);
-// until set, nowhere.
+// Where the name of a face that is not there, or was replaced, goes (a
+// Windows-1252 text); until set, nowhere.
 using MissingFaceNotice = std::function<void(std::string_view)>;
 void SetMissingFaceNotice(MissingFaceNotice notice);
 

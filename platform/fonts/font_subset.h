@@ -1,0 +1,22 @@
+// A face cut down to some of its glyphs through HarfBuzz, for embedding into
+// a print file. Glyphs keep their numbers (the ones left out are empty), so
+// the print file's maps from codes to glyphs need no renumbering. Hinting is
+// left out: readers and printers draw outlines at their own resolution, and
+// it would be more than half the bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/fonts/font_metrics.h"
+
+namespace eoc::platform {
+
+// The font program of `face` with `glyphs`, the missing glyph (0) and every
+// glyph they are made of: a TrueType font, or for a CFF face its bare 'CFF '
+// table. With Embedding::kWhole every glyph is kept. Empty when HarfBuzz
+// cannot cut the face.
+std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& glyphs);
+
+}  // namespace eoc::platform
