@@ -58,8 +58,14 @@ FaceVerdict ReadFace(const std::string& path, int index, FontFace& face) {
     const auto i = static_cast<std::size_t>(byte);
     read.glyph[i] = static_cast<std::uint16_t>(g);
     read.advance[i] = static_cast<std::uint16_t>(hb_font_get_glyph_h_advance(f->font(), g));
-    const bool letter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
-    letters = letters || (letter && g != 0);
+    // The letters are the test of a face's outlines: a letter the face
+    // maps must have ink, or its glyph data is not all there.
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) {
+      hb_glyph_extents_t ink{};
+      if (g != 0 && !(hb_font_get_glyph_extents(f->font(), g, &ink) && ink.width && ink.height))
+        return FaceVerdict::kUnreadable;
+      letters = letters || g != 0;
+    }
   }
   if (!letters) return FaceVerdict::kUnreadable;
 

@@ -13,7 +13,7 @@ constexpr unsigned kKeep = HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_
 
 }  // namespace
 
-std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& glyphs) {
+std::string SubsetFont(const FontFace& face, const std::vector<std::uint16_t>& glyphs) {
   if (!face.open || face.outlines == Outlines::kNone) return {};
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (!input) return {};
@@ -30,16 +30,20 @@ std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& g
   hb_face_t* cut = hb_subset_or_fail(face.open->face(), input);
   hb_subset_input_destroy(input);
   if (!cut) return {};
-  // A CFF face goes into the print file as its bare CFF program.
-  hb_blob_t* blob = face.outlines == Outlines::kCff
-                        ? hb_face_reference_table(cut, HB_TAG('C', 'F', 'F', ' '))
-                        : hb_face_reference_blob(cut);
+  hb_blob_t* blob = hb_face_reference_blob(cut);
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
-  std::string program = data ? std::string(data, length) : std::string();
+  std::string font = data ? std::string(data, length) : std::string();
   hb_blob_destroy(blob);
   hb_face_destroy(cut);
-  return program;
+  return font;
+}
+
+std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& glyphs) {
+  std::string font = SubsetFont(face, glyphs);
+  if (face.outlines != Outlines::kCff || font.empty()) return font;
+  const std::shared_ptr<const OpenFace> cut = OpenFace::FromBytes(font);
+  return cut ? cut->Table("CFF ") : std::string();
 }
 
 }  // namespace eoc::platform

@@ -13,10 +13,13 @@
 
 namespace eoc::platform {
 
-// The font program of `face` with `glyphs`, the missing glyph (0) and every
-// glyph they are made of: a TrueType font, or for a CFF face its bare 'CFF '
-// table. With Embedding::kWhole every glyph is kept. Empty when HarfBuzz
+// The font of `face` with `glyphs`, the missing glyph (0) and every glyph
+// they are made of; with Embedding::kWhole every glyph. Empty when HarfBuzz
 // cannot cut the face.
+std::string SubsetFont(const FontFace& face, const std::vector<std::uint16_t>& glyphs);
+
+// The font program a print file embeds: SubsetFont's font for a TrueType
+// face, its bare 'CFF ' table for a CFF face.
 std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& glyphs);
 
 }  // namespace eoc::platform
