@@ -20,6 +20,15 @@ Outlines OutlinesOf(const OpenFace& f) {
   return Outlines::kNone;
 }
 
+// The ascent the renderer draws with (Qt's choice, on the OS/2 table).
+int DrawnAscent(std::string_view os2, int hhea_ascent) {
+  constexpr std::uint16_t kUseTypoMetrics = 0x0080;
+  if (os2.size() < 78) return hhea_ascent;
+  if (U16At(os2, 62) & kUseTypoMetrics) return S16At(os2, 68);
+  if (U16At(os2, 74) == 0 && U16At(os2, 76) == 0) return hhea_ascent;
+  return U16At(os2, 74);
+}
+
 std::string NameOf(const OpenFace& f, hb_ot_name_id_t id) {
   unsigned size = 0;
   const unsigned length = hb_ot_name_get_utf8(f.face(), id, HB_LANGUAGE_INVALID, &size, nullptr);
@@ -70,6 +79,7 @@ FaceVerdict ReadFace(const std::string& path, int index, FontFace& face) {
   if (!letters) return FaceVerdict::kUnreadable;
 
   const std::string os2 = f->Table("OS/2");
+  read.drawn_ascent = DrawnAscent(os2, read.ascent);
   read.embedding = EmbeddingOf(os2.size() >= 10 ? U16At(os2, 8) : 0);
   if (read.embedding == Embedding::kForbidden) return FaceVerdict::kNotEmbeddable;
   read.postscript_name = NameOf(*f, HB_OT_NAME_ID_POSTSCRIPT_NAME);

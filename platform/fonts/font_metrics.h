@@ -39,6 +39,10 @@ struct FontFace {
   int ascent = 0;   // above the baseline, font units
   int descent = 0;  // below the baseline, font units (positive)
   int line_gap = 0;
+  // Where the renderer puts the baseline below the top of a text, font
+  // units: the OS/2 table's Windows ascent, or its typographic one when the
+  // face asks for it, else `ascent`. The layout keeps `ascent`.
+  int drawn_ascent = 0;
   std::array<std::uint16_t, 256> advance{};  // per Windows-1252 byte, font units
   std::array<std::uint16_t, 256> glyph{};    // per Windows-1252 byte; 0 the missing glyph
   bool from_file = false;

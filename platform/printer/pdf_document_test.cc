@@ -15,6 +15,7 @@
 
 #include "eoc/host_api/render.h"
 #include "eoc/host_api/windows1252.h"
+#include "platform/fonts/font_metrics.h"
 #include "platform/metafile/page.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/test_pages.h"
@@ -40,13 +41,13 @@ std::vector<std::string> CharacterRows() {
 
 // Each character in a cell of its own, in the four styles, under a title,
 // with lines, an underlined text and a picture.
-PageDrawing CharacterPage() {
+PageDrawing CharacterPage(const std::string& typeface = "Arial") {
   PageDrawing page;
   const std::vector<std::string> rows = CharacterRows();
-  const PageFont styles[] = {{"Arial", 14, 400, false},
-                             {"Arial", 14, 700, false},
-                             {"Arial", 14, 400, true},
-                             {"Arial", 14, 700, true}};
+  const PageFont styles[] = {{typeface, 14, 400, false},
+                             {typeface, 14, 700, false},
+                             {typeface, 14, 400, true},
+                             {typeface, 14, 700, true}};
   int y = 800;
   for (const PageFont& style : styles) {
     for (const std::string& row : rows) {
@@ -87,6 +88,8 @@ class PdfDocumentTest : public ::testing::Test {
     return s;
   }
 
+  void ExpectDrawnAsTheRendererDraws(const PageDrawing& page);
+
   test::TempDir dir_;
 };
 
@@ -105,8 +108,15 @@ bool InkNear(const QImage& im, int x, int y) {
 // same cell drawn by Qt from the page image. A wrong glyph, a glyph without
 // the parts of a composite, or a cell out of place differs in most of its
 // ink.
+// TrueType faces and CFF ones (embedded as their CFF programs) alike.
 TEST_F(PdfDocumentTest, DrawsWhatTheRendererDraws) {
-  const PageDrawing page = CharacterPage();
+  for (const char* typeface : {"Arial", "Nimbus Sans"}) {
+    SCOPED_TRACE(typeface);
+    ExpectDrawnAsTheRendererDraws(CharacterPage(typeface));
+  }
+}
+
+void PdfDocumentTest::ExpectDrawnAsTheRendererDraws(const PageDrawing& page) {
   EOC_ASSERT_OK(Write("chars.pdf", {page}));
   EOC_ASSERT_OK(WriteMetafile(page, dir_.File("chars.wmf")));
 
@@ -139,8 +149,12 @@ TEST_F(PdfDocumentTest, DrawsWhatTheRendererDraws) {
     }
     SCOPED_TRACE("'" + Utf8From1252(t.text) + "' in weight " + std::to_string(t.font.weight) +
                  (t.font.italic ? " italic" : ""));
-    ASSERT_GT(ink, 0);
-    EXPECT_LT(apart * 10, ink) << apart << " of " << ink;
+    // A character the face lacks draws its missing glyph, blank in some faces.
+    const bool missing =
+        t.text.size() == 1 && FindFace(t.font.typeface, t.font.weight >= 600, t.font.italic)
+                                      .glyph[static_cast<unsigned char>(t.text[0])] == 0;
+    ASSERT_TRUE(ink > 0 || missing);
+    EXPECT_LT(apart * 10, ink + missing) << apart << " of " << ink;
     ++cells;
   }
   EXPECT_EQ(cells, static_cast<int>(page.texts.size()));

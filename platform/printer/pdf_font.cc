@@ -146,7 +146,8 @@ bool Embed(const FontFace& face, bool bold, bool italic, PdfFont& out) {
   hb_ot_metrics_get_position(f.font(), HB_OT_METRICS_TAG_UNDERLINE_SIZE, &thickness);
   if (!hb_ot_metrics_get_position(f.font(), HB_OT_METRICS_TAG_CAP_HEIGHT, &cap) || cap <= 0)
     cap = face.ascent;
-  out.ascent = Thousandths(face.ascent, em);
+  // The baseline where the renderer draws it.
+  out.ascent = Thousandths(face.drawn_ascent, em);
   out.underline_position = Thousandths(underline, em);
   out.underline_thickness = std::max(1, Thousandths(thickness, em));
   int flags = kFlagNonsymbolic;
@@ -162,7 +163,7 @@ bool Embed(const FontFace& face, bool bold, bool italic, PdfFont& out) {
                 "/ItalicAngle %s\n/Ascent %d\n/Descent %d\n/CapHeight %d\n/StemV %d\n",
                 flags, Thousandths(S16At(head, 36), em), Thousandths(S16At(head, 38), em),
                 Thousandths(S16At(head, 40), em), Thousandths(S16At(head, 42), em), angle,
-                out.ascent, -Thousandths(face.descent, em), Thousandths(cap, em),
+                Thousandths(face.ascent, em), -Thousandths(face.descent, em), Thousandths(cap, em),
                 bold_face ? 140 : 80);
   out.descriptor = d;
   return true;
