@@ -155,8 +155,7 @@ TEST_F(HostileFonts, EveryFaceIsEmbeddedOrReplacedOnceAndTheTextStaysTheSame) {
       {"CFF (Nimbus Sans)", "Nimbus Sans", "CID Type 0C", nullptr},
       {"CFF (C059)", "C059", "CID Type 0C", nullptr},
       {"no horizontal metrics", "Hostil Metricas", "CID TrueType",
-       "La fuente \"Hostil Metricas\" no se puede leer (archivo da\xC3\xB1"
-       "ado); se usa "
+       "La fuente \"Hostil Metricas\" no se puede leer (archivo dañado); se usa "
        "\"Liberation Sans\""},
       {"bogus cmap segment count", "Hostil Segmentos", "CID TrueType",
        "La fuente \"Hostil Segmentos\" no se puede leer"},

@@ -3,6 +3,7 @@
 #include <hb-ot.h>
 
 #include "eoc/host_api/windows1252.h"
+#include "platform/fonts/font_subset.h"
 #include "platform/fonts/open_face.h"
 
 namespace eoc::platform {
@@ -87,6 +88,9 @@ FaceVerdict ReadFace(const std::string& path, int index, FontFace& face) {
   read.file = path;
   read.index = index;
   read.open = f;
+  // A face that cannot be cut down cannot be embedded either: measured
+  // with, it would print in another face.
+  if (SubsetFace(read, {}).empty()) return FaceVerdict::kUnreadable;
   face = std::move(read);
   return FaceVerdict::kUsable;
 }

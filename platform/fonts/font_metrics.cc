@@ -137,8 +137,7 @@ const FontFace& FindFace(std::string_view typeface, bool bold, bool italic) {
     }
     const std::string why = verdict == FaceVerdict::kNotEmbeddable
                                 ? "no se puede incrustar (licencia)"
-                                : "no se puede leer (archivo da\xF1"
-                                  "ado)";
+                                : "no se puede leer (archivo da\361ado)";
     if (!c.replaced[m.family + why] && c.notice) {
       bool lossy = false;
       c.notice("La fuente \"" + Utf8To1252(m.family, lossy) + "\" " + why + "; se usa \"" +

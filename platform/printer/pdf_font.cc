@@ -111,8 +111,6 @@ bool Embed(const FontFace& face, bool bold, bool italic, PdfFont& out) {
   const std::string head = f.Table("head"), post = f.Table("post");
   const int em = face.units_per_em;
   if (head.size() < 54) return false;
-  // A face whose outlines HarfBuzz cannot cut is drawn in the standard font.
-  if (SubsetFace(face, {}).empty()) return false;
   out.embedded = true;
   out.face = &face;
   out.name = PdfFontName(face.postscript_name);
