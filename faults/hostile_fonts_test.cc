@@ -60,19 +60,9 @@ class HostileFonts : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(demo_.error(), "");
-    const std::string liberation = test::ReadFile(test::LiberationSansFile());
-    ASSERT_FALSE(liberation.empty()) << "fonts-liberation missing";
-    using test::FontDamage;
-    const std::pair<FontDamage, const char*> kCopies[] = {
-        {FontDamage::kNoHorizontalMetrics, "Hostil Metricas"},
-        {FontDamage::kBogusCmapSegments, "Hostil Segmentos"},
-        {FontDamage::kRestrictedLicence, "Hostil Licencia"},
-        {FontDamage::kLongPostScriptName, "Hostil Nombre"},
-    };
-    for (const auto& [damage, family] : kCopies)
-      test::WriteFile(fonts_.File(std::string(family) + ".ttf"),
-                      test::HostileFont(liberation, damage, family));
-    env_ = "FONTCONFIG_FILE=" + test::PrivateFontconfig(fonts_.path().string());
+    const std::string config = test::HostileFontconfig(fonts_.path().string());
+    ASSERT_FALSE(config.empty()) << "fonts-liberation missing";
+    env_ = "FONTCONFIG_FILE=" + config;
   }
 
   test::ChildResult Print(const std::string& dest, const std::string& file, const std::string& font,

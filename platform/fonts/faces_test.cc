@@ -202,18 +202,7 @@ TEST_F(HostileFaces, AFaceThatMayNotBeCutIsEmbeddedWhole) {
 class PrivateFonts : public ::testing::Environment {
  public:
   void SetUp() override {
-    const std::string liberation = test::ReadFile(test::LiberationSansFile());
-    using test::FontDamage;
-    const std::pair<FontDamage, const char*> kCopies[] = {
-        {FontDamage::kNone, "Hostil Sano"},
-        {FontDamage::kNoHorizontalMetrics, "Hostil Metricas"},
-        {FontDamage::kBogusCmapSegments, "Hostil Segmentos"},
-        {FontDamage::kRestrictedLicence, "Hostil Licencia"},
-    };
-    for (const auto& [damage, family] : kCopies)
-      test::WriteFile(dir_.File(std::string(family) + ".ttf"),
-                      test::HostileFont(liberation, damage, family));
-    ::setenv("FONTCONFIG_FILE", test::PrivateFontconfig(dir_.path().string()).c_str(), 1);
+    ::setenv("FONTCONFIG_FILE", test::HostileFontconfig(dir_.path().string()).c_str(), 1);
   }
 
  private:

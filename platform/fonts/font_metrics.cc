@@ -88,6 +88,18 @@ Match MatchFace(const std::string& family_utf8, bool bold, bool italic) {
   return m;
 }
 
+// For a face there that cannot be used: the standard face in the same
+// style, named in the page drawings so that the renderer draws it too.
+// `face` stays empty when even that cannot be read.
+void UseStandardFace(bool bold, bool italic, FontFace& face) {
+  const Match standard = MatchFace(std::string(kStandardFace), bold, italic);
+  if (host::SameTextIgnoringCase(standard.family, kStandardFace) &&
+      ReadFace(standard.file, standard.index, face) == FaceVerdict::kUsable) {
+    face.family = standard.family;
+    face.drawn_typeface = kStandardFace;
+  }
+}
+
 // Faces are looked up once per process, by name and style; their storage
 // never moves, so measures may keep pointers to them.
 struct FaceCache {
@@ -127,17 +139,10 @@ const FontFace& FindFace(std::string_view typeface, bool bold, bool italic) {
   if (verdict == FaceVerdict::kUsable) {
     face->family = m.family;
   } else if (!m.file.empty()) {
-    // A face there that cannot be used: the standard face in the same style,
-    // named in the page drawings so that the renderer draws it too.
-    const Match standard = MatchFace(std::string(kStandardFace), bold, italic);
-    if (host::SameTextIgnoringCase(standard.family, kStandardFace) &&
-        ReadFace(standard.file, standard.index, *face) == FaceVerdict::kUsable) {
-      face->family = standard.family;
-      face->drawn_typeface = kStandardFace;
-    }
     const std::string why = verdict == FaceVerdict::kNotEmbeddable
                                 ? "no se puede incrustar (licencia)"
                                 : "no se puede leer (archivo da\361ado)";
+    UseStandardFace(bold, italic, *face);
     if (!c.replaced[m.family + why] && c.notice) {
       bool lossy = false;
       c.notice("La fuente \"" + Utf8To1252(m.family, lossy) + "\" " + why + "; se usa \"" +

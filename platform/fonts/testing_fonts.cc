@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <utility>
 
 namespace eoc::test {
 namespace {
@@ -71,6 +73,18 @@ std::string NameTable(std::string_view family, const std::string& postscript) {
   return Be16(0) + Be16(kCount) + Be16(6 + 12 * kCount) + records + strings;
 }
 
+// A configuration listing `dir` and the system's fonts; its file's path.
+std::string WriteFontconfig(const std::string& dir) {
+  const std::string file = dir + "/fonts.conf";
+  std::ofstream(file) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                         "<fontconfig>\n"
+                         "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                         "  <dir>"
+                      << dir << "</dir>\n  <cachedir>" << dir
+                      << "/cache</cachedir>\n</fontconfig>\n";
+  return file;
+}
+
 }  // namespace
 
 std::string LiberationSansFile() {
@@ -119,15 +133,24 @@ std::string HostileFont(std::string_view bytes, FontDamage damage, std::string_v
   return font;
 }
 
-std::string PrivateFontconfig(const std::string& dir) {
-  const std::string file = dir + "/fonts.conf";
-  std::ofstream(file) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                         "<fontconfig>\n"
-                         "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                         "  <dir>"
-                      << dir << "</dir>\n  <cachedir>" << dir
-                      << "/cache</cachedir>\n</fontconfig>\n";
-  return file;
+std::string HostileFontconfig(const std::string& dir) {
+  const std::string file = LiberationSansFile();
+  std::ifstream in(file, std::ios::binary);
+  const std::string liberation((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+  if (file.empty() || liberation.empty()) return {};
+  const std::pair<FontDamage, const char*> kCopies[] = {
+      {FontDamage::kNone, "Hostil Sano"},
+      {FontDamage::kNoHorizontalMetrics, "Hostil Metricas"},
+      {FontDamage::kBogusCmapSegments, "Hostil Segmentos"},
+      {FontDamage::kNoGlyphs, "Hostil Sin Glifos"},
+      {FontDamage::kRestrictedLicence, "Hostil Licencia"},
+      {FontDamage::kLongPostScriptName, "Hostil Nombre"},
+  };
+  for (const auto& [damage, family] : kCopies)
+    std::ofstream(dir + "/" + family + ".ttf", std::ios::binary)
+        << HostileFont(liberation, damage, family);
+  return WriteFontconfig(dir);
 }
 
 }  // namespace eoc::test

@@ -28,9 +28,12 @@ std::string HostileFont(std::string_view bytes, FontDamage damage, std::string_v
 // The PostScript name kLongPostScriptName gives.
 std::string LongPostScriptName();
 
-// Writes a fontconfig configuration into `dir` listing `dir` and the
-// system's fonts, with its cache in `dir`; the configuration file's path,
-// for FONTCONFIG_FILE.
-std::string PrivateFontconfig(const std::string& dir);
+// Writes into `dir` a copy of Liberation Sans with each damage, named
+// "Hostil Sano" (none), "Hostil Metricas", "Hostil Segmentos", "Hostil Sin
+// Glifos", "Hostil Licencia" and "Hostil Nombre", and a fontconfig
+// configuration listing them and the system's fonts, with its cache in
+// `dir`; the configuration file's path, for FONTCONFIG_FILE. Empty when
+// Liberation Sans is missing.
+std::string HostileFontconfig(const std::string& dir);
 
 }  // namespace eoc::test
