@@ -17,6 +17,11 @@ std::string SubsetFont(const FontFace& face, const std::vector<std::uint16_t>& g
   if (!face.open || face.outlines == Outlines::kNone) return {};
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (!input) return {};
+  // A print file draws glyphs by number: the face's shaping tables, kerning
+  // and glyph names are never read from it.
+  hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (const char* tag : {"GSUB", "GPOS", "GDEF", "kern", "BASE", "JSTF", "MATH", "FFTM"})
+    hb_set_add(dropped, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
   hb_set_t* kept = hb_subset_input_glyph_set(input);
   hb_set_add(kept, 0);
   if (face.embedding == Embedding::kWhole) {
