@@ -2,7 +2,7 @@
 // of them: what is measured, what is refused and why, what replaces it and
 // what is told; and the cut-down fonts read back.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <string>
 #include <vector>

@@ -75,7 +75,7 @@ std::string NameTable(std::string_view family, const std::string& postscript) {
 
 // A configuration listing `dir` and the system's fonts; its file's path.
 std::string WriteFontconfig(const std::string& dir) {
-  const std::string file = dir + "/fonts.conf";
+  std::string file = dir + "/fonts.conf";
   std::ofstream(file) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                          "<fontconfig>\n"
                          "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
