@@ -149,6 +149,8 @@ TEST_F(HostileFonts, EveryFaceIsEmbeddedOrReplacedOnceAndTheTextStaysTheSame) {
        "\"Liberation Sans\""},
       {"bogus cmap segment count", "Hostil Segmentos", "CID TrueType",
        "La fuente \"Hostil Segmentos\" no se puede leer"},
+      {"no glyphs", "Hostil Sin Glifos", "CID TrueType",
+       "La fuente \"Hostil Sin Glifos\" no se puede leer"},
       {"restricted licence", "Hostil Licencia", "CID TrueType",
        "La fuente \"Hostil Licencia\" no se puede incrustar (licencia); se usa "
        "\"Liberation Sans\""},

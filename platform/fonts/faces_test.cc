@@ -228,6 +228,7 @@ TEST(ReplacedFaces, AreMeasuredAndDrawnAsTheStandardFaceAndToldOnce) {
       {"Hostil Licencia", "Liberation Sans", "Liberation Sans", "no se puede incrustar (licencia)"},
       {"Hostil Metricas", "Liberation Sans", "Liberation Sans", "no se puede leer"},
       {"Hostil Segmentos", "Liberation Sans", "Liberation Sans", "no se puede leer"},
+      {"Hostil Sin Glifos", "Liberation Sans", "Liberation Sans", "no se puede leer"},
   };
   const FontFace& standard = FindFace("Liberation Sans", false, false);
   const FontFace& standard_bold = FindFace("Liberation Sans", true, false);
