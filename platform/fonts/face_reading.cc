@@ -16,8 +16,8 @@ hb_codepoint_t UnicodeOf1252(int byte) {
 }
 
 Outlines OutlinesOf(const OpenFace& f) {
-  if (!f.Table("glyf").empty() && !f.Table("loca").empty()) return Outlines::kTrueType;
-  if (!f.Table("CFF ").empty()) return Outlines::kCff;
+  if (f.Has("glyf") && f.Has("loca")) return Outlines::kTrueType;
+  if (f.Has("CFF ")) return Outlines::kCff;
   return Outlines::kNone;
 }
 

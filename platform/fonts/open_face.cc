@@ -45,6 +45,13 @@ std::string OpenFace::Table(const char tag[4]) const {
   return bytes;
 }
 
+bool OpenFace::Has(const char tag[4]) const {
+  hb_blob_t* t = hb_face_reference_table(face_, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+  const bool has = hb_blob_get_length(t) > 0;
+  hb_blob_destroy(t);
+  return has;
+}
+
 std::uint16_t U16At(std::string_view table, std::size_t at) {
   if (at > table.size() || table.size() - at < 2) return 0;
   return static_cast<std::uint16_t>(static_cast<unsigned char>(table[at]) << 8 |

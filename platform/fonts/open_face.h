@@ -29,6 +29,8 @@ class OpenFace {
 
   // A table's bytes; empty when the face has none.
   std::string Table(const char tag[4]) const;
+  // Whether the face has the table, not empty (nothing copied).
+  bool Has(const char tag[4]) const;
 
  private:
   // Takes `blob` over.
