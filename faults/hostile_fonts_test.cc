@@ -49,13 +49,6 @@ std::vector<ListedFont> Fonts(const std::string& pdf) {
   return fonts;
 }
 
-std::size_t Count(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-    ++n;
-  return n;
-}
-
 class HostileFonts : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,11 +180,11 @@ TEST_F(HostileFonts, EveryFaceIsEmbeddedOrReplacedOnceAndTheTextStaysTheSame) {
         EXPECT_TRUE(text == standard_text) << "not printed as the standard face";
       }
       if (c.notice) {
-        EXPECT_EQ(Count(r.err, c.notice), 1u) << r.err;
-        EXPECT_EQ(Count(r.err, "La fuente"), 1u) << "told more than once:\n" << r.err;
+        EXPECT_EQ(Occurrences(r.err, c.notice), 1) << r.err;
+        EXPECT_EQ(Occurrences(r.err, "La fuente"), 1) << "told more than once:\n" << r.err;
       } else {
-        EXPECT_EQ(Count(r.err, "La fuente"), 0u) << r.err;
-        EXPECT_EQ(Count(r.err, "No se encontr"), 0u) << r.err;
+        EXPECT_EQ(Occurrences(r.err, "La fuente"), 0) << r.err;
+        EXPECT_EQ(Occurrences(r.err, "No se encontr"), 0) << r.err;
       }
       if (pdf_a) {
         const std::string file = test::ReadFile(pdf);
