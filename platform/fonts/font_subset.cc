@@ -44,11 +44,13 @@ std::string SubsetFont(const FontFace& face, const std::vector<std::uint16_t>& g
   return font;
 }
 
-std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& glyphs) {
+std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& glyphs,
+                       unsigned* glyph_count) {
   std::string font = SubsetFont(face, glyphs);
-  if (face.outlines != Outlines::kCff || font.empty()) return font;
-  const std::shared_ptr<const OpenFace> cut = OpenFace::FromBytes(font);
-  return cut ? cut->Table("CFF ") : std::string();
+  const std::shared_ptr<const OpenFace> cut = font.empty() ? nullptr : OpenFace::FromBytes(font);
+  if (glyph_count) *glyph_count = cut ? cut->glyph_count() : 0;
+  if (face.outlines != Outlines::kCff || !cut) return cut ? font : std::string();
+  return cut->Table("CFF ");
 }
 
 }  // namespace eoc::platform

@@ -19,7 +19,9 @@ namespace eoc::platform {
 std::string SubsetFont(const FontFace& face, const std::vector<std::uint16_t>& glyphs);
 
 // The font program a print file embeds: SubsetFont's font for a TrueType
-// face, its bare 'CFF ' table for a CFF face.
-std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& glyphs);
+// face, its bare 'CFF ' table for a CFF face. `glyph_count`, when given, is
+// set to the glyphs the program holds (those left out count, empty).
+std::string SubsetFace(const FontFace& face, const std::vector<std::uint16_t>& glyphs,
+                       unsigned* glyph_count = nullptr);
 
 }  // namespace eoc::platform

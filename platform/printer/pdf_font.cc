@@ -208,12 +208,6 @@ std::shared_ptr<const PdfFontSubset> PdfFont::Subset(const PdfCodes& drawn) cons
     glyphs.push_back(glyph[i]);
     widths[cids_are_glyphs ? glyph[i] : static_cast<unsigned>(i)] = advance[i];
   }
-  std::string cids = set;
-  if (cids_are_glyphs) {
-    cids.assign(widths.rbegin()->first / 8 + 1, '\0');
-    for (const auto& [cid, w] : widths)
-      cids[cid / 8] = static_cast<char>(cids[cid / 8] | (0x80 >> (cid % 8)));
-  }
   made->widths = "[";
   unsigned next = 0;  // the CID after the last written
   for (const auto& [cid, w] : widths) {
@@ -226,7 +220,16 @@ std::shared_ptr<const PdfFontSubset> PdfFont::Subset(const PdfCodes& drawn) cons
     next = cid + 1;
   }
   made->widths += widths.empty() ? "]" : "]\n]";
-  std::string program = SubsetFace(*face, glyphs);
+  unsigned held = 0;
+  std::string program = SubsetFace(*face, glyphs, &held);
+  // The CIDs the font program holds. Glyph numbers are kept, so a CFF
+  // program holds every glyph up to the last kept, those left out empty.
+  std::string cids = set;
+  if (cids_are_glyphs) {
+    cids.assign((held + 7) / 8, '\0');
+    for (unsigned cid = 0; cid < held; ++cid)
+      cids[cid / 8] = static_cast<char>(cids[cid / 8] | (0x80 >> (cid % 8)));
+  }
   made->font_file_length = program.size();
   made->compressed = Deflate(program, 6, made->font_file);
   if (!made->compressed) made->font_file = std::move(program);
