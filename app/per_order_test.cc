@@ -523,17 +523,16 @@ TEST_F(PerOrderTest, ArchivalMetadataOfHostileTextsKeepsEveryRule) {
   }
 }
 
-// A face the PDF writer cannot embed (here every face is one with CFF
-// outlines: fontconfig offers Cantarell alone) makes an archival run fail,
-// naming the face, and leaves no file; a plain print file is made.
+// A face the PDF writer cannot embed (here no face at all: fontconfig
+// offers an empty folder, so not even the standard face can be read and the
+// text is set in Helvetica) makes an archival run fail, naming the face, and
+// leaves no file; a plain print file is made.
 TEST_F(PerOrderTest, ArchivalRunWithAFontNotEmbeddedFailsAndLeavesNoFile) {
   const std::string config = dir_.File("fonts.conf");
-  test::WriteFile(config,
-                  "<?xml version=\"1.0\"?>\n<fontconfig>\n"
-                  "<dir>/usr/share/fonts/opentype/cantarell</dir>\n<cachedir>" +
-                      dir_.File("fc-cache") + "</cachedir>\n</fontconfig>\n");
-  ASSERT_TRUE(fs::exists("/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf"))
-      << "expected fonts-cantarell";
+  fs::create_directories(dir_.path() / "no-fonts");
+  test::WriteFile(config, "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" +
+                              (dir_.path() / "no-fonts").string() + "</dir>\n<cachedir>" +
+                              dir_.File("fc-cache") + "</cachedir>\n</fontconfig>\n");
   auto run = [&](std::vector<std::string> extra) {
     test::ChildOptions o;
     o.argv = {child::Eoc()};

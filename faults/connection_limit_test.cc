@@ -21,12 +21,6 @@ std::vector<std::string> PerOrderArgs(const std::string& url, const std::string&
           "unattended",  "--per-order", dir,      "--jobs",    std::to_string(jobs)};
 }
 
-long Occurrences(const std::string& text, const std::string& needle) {
-  long n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
 // A demo database and a role of the test's own that may read and write it.
 class ConnectionLimitTest : public ::testing::Test {
  protected:

@@ -122,6 +122,13 @@ bool Contains(const std::string& text, const std::string& needle) {
   return lower(text).find(lower(needle)) != std::string::npos;
 }
 
+long Occurrences(const std::string& text, const std::string& needle) {
+  long n = 0;
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
 DemoDatabase::DemoDatabase(const std::string& kind, long orders, const std::string& pg_server,
                            bool full_texts) {
   static std::atomic<int> counter{0};

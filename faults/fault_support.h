@@ -119,4 +119,7 @@ class PrivatePostgres {
 // True when `text` holds `needle`, ignoring case.
 bool Contains(const std::string& text, const std::string& needle);
 
+// How many times `text` holds `needle` (case as given).
+long Occurrences(const std::string& text, const std::string& needle);
+
 }  // namespace eoc::faults

@@ -32,13 +32,6 @@ std::vector<std::string> PrintArgs(const std::string& url, const std::string& ba
           "skip",  "--on-error", "end",      "--ui",      "unattended"};
 }
 
-long Occurrences(const std::string& text, const std::string& needle) {
-  long n = 0;
-  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-    ++n;
-  return n;
-}
-
 // A SQLite demo with one print made, so that the settings exist and later
 // runs write nothing into the database.
 class FileFaults : public ::testing::Test {

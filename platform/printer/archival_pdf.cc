@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "eoc/host_api/windows1252.h"
-#include "platform/report/font_metrics.h"
+#include "platform/fonts/font_metrics.h"
 #include "platform/run_tally.h"
 #include "platform/runtime/windows1252_into.h"
 

@@ -228,25 +228,42 @@ void PdfDocument::WriteFont(const PdfFont& font, const FontUse& use) {
     return;
   }
   const std::shared_ptr<const PdfFontSubset> subset = font.Subset(use.codes);
+  // Object n + 4: the map from CIDs to glyphs, or for a font whose CIDs are
+  // its glyphs the encoding from codes to CIDs.
+  const std::string encoding =
+      font.cids_are_glyphs ? std::to_string(n + 4) + " 0 R" : std::string("/Identity-H");
   objects_.Begin(n) += "<<\n/Type /Font\n/Subtype /Type0\n/BaseFont /" + subset->name +
-                       "\n/Encoding /Identity-H\n/DescendantFonts [" + std::to_string(n + 1) +
-                       " 0 R]\n" + "/ToUnicode " + std::to_string(n + 5) + ref + ">>";
+                       "\n/Encoding " + encoding + "\n/DescendantFonts [" +
+                       std::to_string(n + 1) + " 0 R]\n" + "/ToUnicode " +
+                       std::to_string(n + 5) + ref + ">>";
   objects_.End();
   objects_.Begin(n + 1) +=
-      "<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont /" + subset->name +
+      "<<\n/Type /Font\n/Subtype /" + font.cid_font_type + "\n/BaseFont /" + subset->name +
       "\n/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n" +
-      "/FontDescriptor " + std::to_string(n + 2) + ref + "/DW 0\n/W " + subset->widths +
-      "\n/CIDToGIDMap " + std::to_string(n + 4) + ref + ">>";
+      "/FontDescriptor " + std::to_string(n + 2) + ref + "/DW 0\n/W " + subset->widths + "\n" +
+      (font.cids_are_glyphs ? "" : "/CIDToGIDMap " + std::to_string(n + 4) + ref) + ">>";
   objects_.End();
   objects_.Begin(n + 2) += "<<\n/Type /FontDescriptor\n/FontName /" + subset->name + "\n" +
-                           font.descriptor + "/FontFile2 " + std::to_string(n + 3) + ref +
-                           "/CIDSet " + std::to_string(n + 6) + ref + ">>";
+                           font.descriptor + "/" + font.font_file_key + " " +
+                           std::to_string(n + 3) + ref + "/CIDSet " + std::to_string(n + 6) +
+                           ref + ">>";
   objects_.End();
-  objects_.Stream(n + 3,
-                  "/Length1 " + std::to_string(subset->font_file_length) + "\n" +
-                      (subset->compressed ? "/Filter /FlateDecode\n" : ""),
-                  subset->font_file);
-  objects_.Stream(n + 4, "", font.cid_to_gid);
+  objects_.Stream(
+      n + 3,
+      font.font_file_subtype +
+          (font.cids_are_glyphs ? std::string()
+                                : "/Length1 " + std::to_string(subset->font_file_length) + "\n") +
+          (subset->compressed ? "/Filter /FlateDecode\n" : ""),
+      subset->font_file);
+  if (font.cids_are_glyphs) {
+    objects_.Stream(n + 4,
+                    "/Type /CMap\n/CMapName /EOC-Windows1252-Glyphs\n"
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n"
+                    "/Filter /FlateDecode\n",
+                    font.encoding);
+  } else {
+    objects_.Stream(n + 4, "", font.cid_to_gid);
+  }
   objects_.Stream(n + 5, "/Filter /FlateDecode\n", font.to_unicode);
   objects_.Stream(n + 6, "", subset->cid_set);
 }

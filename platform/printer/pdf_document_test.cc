@@ -16,9 +16,8 @@
 
 #include "eoc/host_api/render.h"
 #include "eoc/host_api/windows1252.h"
+#include "platform/fonts/font_metrics.h"
 #include "platform/metafile/page.h"
-#include "platform/printer/truetype_subset.h"
-#include "platform/report/font_metrics.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/test_pages.h"
 #include "platform/testing/testing.h"
@@ -43,13 +42,13 @@ std::vector<std::string> CharacterRows() {
 
 // Each character in a cell of its own, in the four styles, under a title,
 // with lines, an underlined text and a picture.
-PageDrawing CharacterPage() {
+PageDrawing CharacterPage(const std::string& typeface = "Arial") {
   PageDrawing page;
   const std::vector<std::string> rows = CharacterRows();
-  const PageFont styles[] = {{"Arial", 14, 400, false},
-                             {"Arial", 14, 700, false},
-                             {"Arial", 14, 400, true},
-                             {"Arial", 14, 700, true}};
+  const PageFont styles[] = {{typeface, 14, 400, false},
+                             {typeface, 14, 700, false},
+                             {typeface, 14, 400, true},
+                             {typeface, 14, 700, true}};
   int y = 800;
   for (const PageFont& style : styles) {
     for (const std::string& row : rows) {
@@ -90,6 +89,8 @@ class PdfDocumentTest : public ::testing::Test {
     return s;
   }
 
+  void ExpectDrawnAsTheRendererDraws(const PageDrawing& page);
+
   test::TempDir dir_;
 };
 
@@ -108,8 +109,15 @@ bool InkNear(const QImage& im, int x, int y) {
 // same cell drawn by Qt from the page image. A wrong glyph, a glyph without
 // the parts of a composite, or a cell out of place differs in most of its
 // ink.
+// TrueType faces and CFF ones (embedded as their CFF programs) alike.
 TEST_F(PdfDocumentTest, DrawsWhatTheRendererDraws) {
-  const PageDrawing page = CharacterPage();
+  for (const char* typeface : {"Arial", "Nimbus Sans"}) {
+    SCOPED_TRACE(typeface);
+    ExpectDrawnAsTheRendererDraws(CharacterPage(typeface));
+  }
+}
+
+void PdfDocumentTest::ExpectDrawnAsTheRendererDraws(const PageDrawing& page) {
   EOC_ASSERT_OK(Write("chars.pdf", {page}));
   EOC_ASSERT_OK(WriteMetafile(page, dir_.File("chars.wmf")));
 
@@ -142,8 +150,12 @@ TEST_F(PdfDocumentTest, DrawsWhatTheRendererDraws) {
     }
     SCOPED_TRACE("'" + Utf8From1252(t.text) + "' in weight " + std::to_string(t.font.weight) +
                  (t.font.italic ? " italic" : ""));
-    ASSERT_GT(ink, 0);
-    EXPECT_LT(apart * 10, ink) << apart << " of " << ink;
+    // A character the face lacks draws its missing glyph, blank in some faces.
+    const bool missing =
+        t.text.size() == 1 && FindFace(t.font.typeface, t.font.weight >= 600, t.font.italic)
+                                      .glyph[static_cast<unsigned char>(t.text[0])] == 0;
+    ASSERT_TRUE(ink > 0 || missing);
+    EXPECT_LT(apart * 10, ink + missing) << apart << " of " << ink;
     ++cells;
   }
   EXPECT_EQ(cells, static_cast<int>(page.texts.size()));
@@ -213,25 +225,6 @@ TEST_F(PdfDocumentTest, ArchivalFormCarriesItsMetadata) {
   EXPECT_NE(meta.find("<pdf:Producer>eoc</pdf:Producer>"), std::string::npos) << meta;
   EXPECT_NE(test::ReadFile(dir_.File("a.pdf")).find("/S /GTS_PDFA1"), std::string::npos);
   EXPECT_EQ(test::PdfaProblems(dir_.File("a.pdf")), "") << "expected a PDF/A-1b file";
-}
-
-// A face the writer cannot embed (CFF outlines) is set in the standard
-// font: a plain file takes it, an archival one is refused naming the face,
-// since PDF/A holds no font that is not embedded.
-TEST_F(PdfDocumentTest, ArchivalFormRefusesAFontNotEmbedded) {
-  const PageFont cff{"Cantarell", 10};
-  ASSERT_FALSE(PdfFontFor(cff).embedded)
-      << "expected Cantarell (fonts-cantarell, CFF outlines) to be a face the writer cannot embed";
-  PageDrawing page;
-  page.texts = {{1000, 1000, {"Arial", 10}, "Orden"}, {1000, 1400, cff, "Compa\361\355a"}};
-  EOC_EXPECT_OK(Write("plain.pdf", {page}));
-  const Status s = Write("a.pdf", {page},
-                         {true, "OC-1",
-                          "Compa\xC3\xB1\xC3\xAD"
-                          "a"});
-  ASSERT_FALSE(s.ok()) << "expected the archival file to be refused";
-  EXPECT_NE(s.message().find("\"Cantarell\""), std::string::npos) << s.message();
-  EXPECT_NE(s.message().find("PDF/A"), std::string::npos) << s.message();
 }
 
 // Pages made on the document's threads are written in their order, each
@@ -315,49 +308,6 @@ TEST_F(PdfDocumentTest, AFailedWriteIsTold) {
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.message().rfind("no se puede escribir OC.pdf (", 0), 0u) << s.message();
   }
-}
-
-// A damaged font file gives no font, or one that holds together; never a
-// read outside the file.
-TEST(TrueTypeSubsetTest, DamagedFontsAreReadWithinTheirBytes) {
-  const FontFace& face = FindFace("Arial", false, false);
-  ASSERT_TRUE(face.from_file) << "fonts-liberation missing";
-  const std::string whole = test::ReadFile(face.file);
-  const std::vector<std::uint16_t> glyphs(face.glyph.begin(), face.glyph.end());
-  test::TempDir dir;
-  struct Case {
-    const char* name;
-    std::string bytes;
-  } cases[] = {
-      {"cut after the directory", whole.substr(0, 200)},
-      {"cut in half", whole.substr(0, whole.size() / 2)},
-      {"table offsets past the end",
-       [&] {
-         std::string b = whole;
-         for (std::size_t rec = 12; rec + 16 <= 12 + 16 * 8; rec += 16) b[rec + 8] = '\x7F';
-         return b;
-       }()},
-      {"glyph data overwritten",
-       [&] {
-         std::string b = whole;
-         for (std::size_t i = b.size() / 3; i < b.size() * 2 / 3; ++i)
-           b[i] = static_cast<char>(i * 37);
-         return b;
-       }()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::WriteFile(dir.File("font.ttf"), c.bytes);
-    FontFile font;
-    if (!font.Load(dir.File("font.ttf"), 0)) continue;
-    const std::string subset = SubsetTrueType(font, glyphs);
-    if (!subset.empty()) {
-      EXPECT_EQ(subset.substr(0, 4), std::string("\0\1\0\0", 4));
-    }
-  }
-  FontFile font;
-  ASSERT_TRUE(font.Load(face.file, 0));
-  EXPECT_LT(SubsetTrueType(font, {face.glyph['A']}).size(), whole.size() / 4);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/printer/pdf_font.h"
 
+#include <hb-ot.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,42 +11,17 @@
 #include <vector>
 
 #include "eoc/host_api/windows1252.h"
+#include "platform/fonts/font_metrics.h"
+#include "platform/fonts/font_subset.h"
+#include "platform/fonts/open_face.h"
 #include "platform/printer/pdf_deflate.h"
-#include "platform/printer/truetype_subset.h"
-#include "platform/report/font_file.h"
-#include "platform/report/font_metrics.h"
 
 namespace eoc::platform {
 namespace {
 
-constexpr std::uint16_t kMacStyleBold = 1, kMacStyleItalic = 2;
 constexpr int kFlagFixedPitch = 1, kFlagNonsymbolic = 32, kFlagItalic = 64;
-
-// The face's PostScript name (name 6), in the characters a PDF name and
-// every reader take; empty when the font gives none.
-std::string PostScriptName(const FontFile& f) {
-  const FontTable t = f.Find("name");
-  if (!t) return {};
-  const int count = f.U16(t.offset + 2);
-  const std::size_t strings = t.offset + f.U16(t.offset + 4);
-  for (int i = 0; i < count; ++i) {
-    const std::size_t rec = t.offset + 6 + 12 * static_cast<std::size_t>(i);
-    const int platform = f.U16(rec), id = f.U16(rec + 6);
-    const std::size_t length = f.U16(rec + 8), at = strings + f.U16(rec + 10);
-    if (id != 6 || (platform != 1 && platform != 3) || !f.Has(at, length)) continue;
-    const std::size_t step = platform == 3 ? 2 : 1;  // Windows names are UTF-16BE
-    std::string name;
-    for (std::size_t k = step - 1; k < length; k += step) {
-      const auto c = static_cast<char>(f.data()[at + k]);
-      const bool wide = step == 2 && f.data()[at + k - 1] != 0;
-      if (!wide && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '-' || c == '_'))
-        name += c;
-    }
-    if (!name.empty()) return name;
-  }
-  return {};
-}
+// A PDF name's bytes at most, and what a subset's tag takes of them ("ABCDEF+").
+constexpr std::size_t kNameMax = 127, kTagBytes = 7;
 
 // Six capitals naming the cut-down font, the same for the same codes.
 std::string SubsetTag(const std::string& name, const std::string& codes) {
@@ -90,6 +67,23 @@ std::string ToUnicodeCMap() {
   return cmap;
 }
 
+// Codes to CIDs, for a font whose CIDs are its glyph numbers.
+std::string CodesToGlyphsCMap(const std::array<std::uint16_t, 256>& glyph) {
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+      "/CMapName /EOC-Windows1252-Glyphs def\n/CMapType 1 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  for (std::size_t i = 0; i < 256; i += 64) {
+    cmap += "64 begincidchar\n";
+    for (std::size_t k = i; k < i + 64; ++k)
+      cmap += "<" + Hex4(static_cast<unsigned>(k)) + "> " + std::to_string(glyph[k]) + "\n";
+    cmap += "endcidchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  return cmap;
+}
+
 // The standard Helvetica in the face's widths, for a face that cannot be
 // embedded.
 void Standard(const FontFace& face, bool bold, bool italic, PdfFont& out) {
@@ -112,40 +106,51 @@ void Standard(const FontFace& face, bool bold, bool italic, PdfFont& out) {
 }
 
 bool Embed(const FontFace& face, bool bold, bool italic, PdfFont& out) {
-  FontFile f;
-  if (!face.from_file || !f.Load(face.file, face.index)) return false;
-  const FontTable head = f.Find("head"), hhea = f.Find("hhea"), post = f.Find("post"),
-                  os2 = f.Find("OS/2");
+  if (!face.from_file || !face.open) return false;
+  const OpenFace& f = *face.open;
+  const std::string head = f.Table("head"), post = f.Table("post");
   const int em = face.units_per_em;
-  if (!head || !hhea) return false;
-  // A face whose outlines cannot be cut is drawn in the standard font.
-  if (SubsetTrueType(f, {}).empty()) return false;
+  if (head.size() < 54) return false;
   out.embedded = true;
-  out.name = PostScriptName(f);
-  if (out.name.empty()) out.name = "Font";
+  out.face = &face;
+  out.name = PdfFontName(face.postscript_name);
   out.glyph = face.glyph;
-  out.cid_to_gid.resize(512);
   for (int b = 0; b < 256; ++b) {
     const auto i = static_cast<std::size_t>(b);
-    out.cid_to_gid[2 * i] = static_cast<char>(face.glyph[i] >> 8);
-    out.cid_to_gid[2 * i + 1] = static_cast<char>(face.glyph[i] & 0xFF);
     out.advance[i] = Thousandths(face.advance[i], em);
+  }
+  if (face.outlines == Outlines::kCff) {
+    out.cids_are_glyphs = true;
+    out.cid_font_type = "CIDFontType0";
+    out.font_file_key = "FontFile3";
+    out.font_file_subtype = "/Subtype /CIDFontType0C\n";
+    if (!Deflate(CodesToGlyphsCMap(face.glyph), 9, out.encoding)) return false;
+  } else {
+    out.cid_to_gid.resize(512);
+    for (std::size_t i = 0; i < 256; ++i) {
+      out.cid_to_gid[2 * i] = static_cast<char>(face.glyph[i] >> 8);
+      out.cid_to_gid[2 * i + 1] = static_cast<char>(face.glyph[i] & 0xFF);
+    }
   }
   if (!Deflate(ToUnicodeCMap(), 9, out.to_unicode)) return false;
 
-  const std::uint16_t style = f.U16(head.offset + 44);
-  out.slant = italic && !(style & kMacStyleItalic);
-  out.embolden = bold && !(style & kMacStyleBold);
-  const double italic_angle =
-      post ? static_cast<std::int32_t>(f.U32(post.offset + 4)) / 65536.0 : 0;
-  out.ascent = Thousandths(face.ascent, em);
-  out.underline_position = post ? Thousandths(f.S16(post.offset + 8), em) : -100;
-  out.underline_thickness = post ? std::max(1, Thousandths(f.S16(post.offset + 10), em)) : 50;
-  const int cap =
-      os2 && f.U16(os2.offset) >= 2 && os2.length >= 90 ? f.S16(os2.offset + 88) : face.ascent;
+  const bool bold_face = hb_style_get_value(f.font(), HB_STYLE_TAG_WEIGHT) >= 600;
+  const bool italic_face = hb_style_get_value(f.font(), HB_STYLE_TAG_ITALIC) > 0;
+  out.slant = italic && !italic_face;
+  out.embolden = bold && !bold_face;
+  const double italic_angle = hb_style_get_value(f.font(), HB_STYLE_TAG_SLANT_ANGLE);
+  hb_position_t underline = -100 * em / 1000, thickness = 50 * em / 1000, cap = face.ascent;
+  hb_ot_metrics_get_position(f.font(), HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &underline);
+  hb_ot_metrics_get_position(f.font(), HB_OT_METRICS_TAG_UNDERLINE_SIZE, &thickness);
+  if (!hb_ot_metrics_get_position(f.font(), HB_OT_METRICS_TAG_CAP_HEIGHT, &cap) || cap <= 0)
+    cap = face.ascent;
+  // The baseline where the renderer draws it.
+  out.ascent = Thousandths(face.drawn_ascent, em);
+  out.underline_position = Thousandths(underline, em);
+  out.underline_thickness = std::max(1, Thousandths(thickness, em));
   int flags = kFlagNonsymbolic;
-  if (post && f.U32(post.offset + 12) != 0) flags |= kFlagFixedPitch;
-  if (italic_angle != 0 || (style & kMacStyleItalic)) flags |= kFlagItalic;
+  if (post.size() >= 16 && (U16At(post, 12) != 0 || U16At(post, 14) != 0)) flags |= kFlagFixedPitch;
+  if (italic_angle != 0 || italic_face) flags |= kFlagItalic;
   // The angle written whatever the locale's decimal point (printf's follows it).
   char angle[32];
   *std::to_chars(angle, angle + sizeof angle - 1, italic_angle, std::chars_format::fixed, 2).ptr =
@@ -154,13 +159,11 @@ bool Embed(const FontFace& face, bool bold, bool italic, PdfFont& out) {
   std::snprintf(d, sizeof d,
                 "/Flags %d\n/FontBBox [%d %d %d %d]\n"
                 "/ItalicAngle %s\n/Ascent %d\n/Descent %d\n/CapHeight %d\n/StemV %d\n",
-                flags, Thousandths(f.S16(head.offset + 36), em),
-                Thousandths(f.S16(head.offset + 38), em), Thousandths(f.S16(head.offset + 40), em),
-                Thousandths(f.S16(head.offset + 42), em), angle, out.ascent,
-                -Thousandths(face.descent, em), Thousandths(cap, em),
-                (style & kMacStyleBold) ? 140 : 80);
+                flags, Thousandths(S16At(head, 36), em), Thousandths(S16At(head, 38), em),
+                Thousandths(S16At(head, 40), em), Thousandths(S16At(head, 42), em), angle,
+                Thousandths(face.ascent, em), -Thousandths(face.descent, em), Thousandths(cap, em),
+                bold_face ? 140 : 80);
   out.descriptor = d;
-  out.file = std::move(f);
   return true;
 }
 
@@ -198,22 +201,40 @@ std::shared_ptr<const PdfFontSubset> PdfFont::Subset(const PdfCodes& drawn) cons
   }
   auto made = std::make_shared<PdfFontSubset>();
   std::vector<std::uint16_t> glyphs;
-  made->widths = "[";
+  // Widths by CID: the codes themselves, or the glyphs they draw.
+  std::map<unsigned, int> widths;
   for (std::size_t i = 0; i < 256; ++i) {
     if (!codes[i]) continue;
     glyphs.push_back(glyph[i]);
-    // Runs of codes: "first [w w ...]".
-    if (i == 0 || !codes[i - 1]) made->widths += std::to_string(i) + " [";
-    made->widths += std::to_string(advance[i]);
-    made->widths += (i == 255 || !codes[i + 1]) ? "]\n" : " ";
+    widths[cids_are_glyphs ? glyph[i] : static_cast<unsigned>(i)] = advance[i];
   }
-  made->widths += "]";
-  std::string program = SubsetTrueType(file, glyphs);
+  made->widths = "[";
+  unsigned next = 0;  // the CID after the last written
+  for (const auto& [cid, w] : widths) {
+    // Runs of CIDs: "first [w w ...]".
+    if (made->widths.size() == 1 || cid != next)
+      made->widths += (made->widths.size() == 1 ? "" : "]\n") + std::to_string(cid) + " [";
+    else
+      made->widths += ' ';
+    made->widths += std::to_string(w);
+    next = cid + 1;
+  }
+  made->widths += widths.empty() ? "]" : "]\n]";
+  unsigned held = 0;
+  std::string program = SubsetFace(*face, glyphs, &held);
+  // The CIDs the font program holds. Glyph numbers are kept, so a CFF
+  // program holds every glyph up to the last kept, those left out empty.
+  std::string cids = set;
+  if (cids_are_glyphs) {
+    cids.assign((held + 7) / 8, '\0');
+    for (unsigned cid = 0; cid < held; ++cid)
+      cids[cid / 8] = static_cast<char>(cids[cid / 8] | (0x80 >> (cid % 8)));
+  }
   made->font_file_length = program.size();
   made->compressed = Deflate(program, 6, made->font_file);
   if (!made->compressed) made->font_file = std::move(program);
   made->name = SubsetTag(name, set) + "+" + name;
-  made->cid_set = set;
+  made->cid_set = std::move(cids);
   std::lock_guard<std::mutex> lock(mu);
   if (subsets.size() >= kSubsetsKept) subsets.clear();
   return subsets.try_emplace(std::move(set), std::move(made)).first->second;
@@ -233,6 +254,17 @@ const PdfFont& PdfFontFor(const PageFont& font) {
     }
   }
   return *slot;
+}
+
+std::string PdfFontName(std::string_view postscript_name) {
+  std::string name;
+  for (const char c : postscript_name) {
+    if (name.size() == kNameMax - kTagBytes) break;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_')
+      name += c;
+  }
+  return name.empty() ? "Font" : name;
 }
 
 }  // namespace eoc::platform

@@ -211,8 +211,11 @@ void BandEngine::ResolveFonts() {
     if (spec.size > 0) f.size_pt = spec.size;
     if (spec.style > 0) ApplyStyle(spec.style, f);
     if (c.font_override.set) apply_override(c.font_override, f);
+    const FontFace& face = FindFace(f.typeface, f.weight >= 600, f.italic);
+    // A face replaced by the standard one is drawn as that one everywhere.
+    if (!face.drawn_typeface.empty()) f.typeface = face.drawn_typeface;
     c.font = f;
-    c.measure = FontMeasure{&FindFace(f.typeface, f.weight >= 600, f.italic), f.size_pt};
+    c.measure = FontMeasure{&face, f.size_pt};
   }
   fonts_dirty_ = false;
   FindRooms();

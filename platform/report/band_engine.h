@@ -54,8 +54,8 @@
 #include <vector>
 
 #include "eoc/layout.h"
+#include "platform/fonts/font_metrics.h"
 #include "platform/metafile/page.h"
-#include "platform/report/font_metrics.h"
 #include "platform/report/number_columns.h"
 #include "platform/report/picture.h"
 #include "platform/report/report_structure.h"

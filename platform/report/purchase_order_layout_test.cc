@@ -12,8 +12,8 @@
 #include "eoc/report.h"
 #include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
+#include "platform/fonts/font_metrics.h"
 #include "platform/report/band_engine.h"
-#include "platform/report/font_metrics.h"
 
 namespace eoc::platform {
 namespace {

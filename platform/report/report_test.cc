@@ -25,9 +25,9 @@
 #include "eoc/host_api/print.h"
 #include "eoc/types.h"
 #include "eoc01/layout/report_layout.h"
+#include "platform/fonts/font_metrics.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/print_support.h"
-#include "platform/report/font_metrics.h"
 #include "platform/run_tally.h"
 #include "platform/testing/status_testing.h"
 #include "platform/testing/testing.h"
@@ -317,8 +317,9 @@ namespace {
 // text measured to fit its box fits it when drawn.
 TEST(FaceMeasuredAsDrawn, SameFamilyAndWidthsAsQt) {
   EnsureGuiApplication();
-  const char* kFaces[] = {"Arial", "DejaVu Sans", "Liberation Serif", "DejaVu Sans Mono",
-                          "Tipo Que No Existe"};
+  const char* kFaces[] = {
+      "Arial",       "DejaVu Sans", "Liberation Serif",  "DejaVu Sans Mono", "Cantarell",
+      "Nimbus Sans", "C059",        "Tipo Que No Existe"};
   const char* kText = "ORDEN DE COMPRA P\xE1gina 12 Se\xF1or";
   QImage device(10, 10, QImage::Format_RGB32);
   device.setDotsPerMeterX(static_cast<int>(1000 / 0.0254));
@@ -332,12 +333,16 @@ TEST(FaceMeasuredAsDrawn, SameFamilyAndWidthsAsQt) {
       font.setPointSizeF(10);
       font.setKerning(false);
       font.setHintingPreference(QFont::PreferNoHinting);
-      EXPECT_EQ(QFontInfo(font).family().toStdString(), face.family);
+      // Qt adds " [foundry]" to a family that several foundries make.
+      EXPECT_EQ(QFontInfo(font).family().section(" [", 0, 0).toStdString(), face.family);
       // At 1000 dots per inch a pixel is one thousandth of an inch.
       const double drawn =
           QFontMetricsF(font, &device).horizontalAdvance(QString::fromLatin1(kText));
       const int measured = FontMeasure{&face, 10}.TextWidth(kText);
       EXPECT_NEAR(measured, drawn, drawn / 100) << face.family;
+      // The print file puts the baseline where the renderer does.
+      const double ascent = 10 * 1000.0 / 72 * face.drawn_ascent / face.units_per_em;
+      EXPECT_NEAR(ascent, QFontMetricsF(font, &device).ascent(), 1.5) << face.family;
     }
   }
 }

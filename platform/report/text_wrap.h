@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/report/font_metrics.h"
+#include "platform/fonts/font_metrics.h"
 
 namespace eoc::platform {
 

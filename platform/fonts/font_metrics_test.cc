@@ -1,4 +1,4 @@
-#include "platform/report/font_metrics.h"
+#include "platform/fonts/font_metrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/report/font_metrics.h"
+#include "platform/fonts/font_metrics.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -13,80 +13,10 @@
 
 #include "eoc/host_api/windows1252.h"
 #include "eoc/types.h"
-#include "platform/report/font_file.h"
+#include "platform/fonts/face_reading.h"
 
 namespace eoc::platform {
 namespace {
-
-// The character of a Windows-1252 byte; 0 for the five bytes that name none.
-std::uint16_t UnicodeOf1252(int byte) {
-  const auto b = static_cast<unsigned char>(byte);
-  return IsUndefined1252(b) ? 0 : static_cast<std::uint16_t>(CharOf1252(b));
-}
-
-// Glyph of a character through a format 4 subtable; 0 (missing glyph) when none.
-std::uint16_t GlyphOf(const FontFile& b, std::size_t sub, std::uint16_t ch) {
-  const int seg2 = b.U16(sub + 6);
-  const std::size_t ends = sub + 14;
-  const std::size_t starts = ends + static_cast<std::size_t>(seg2) + 2;
-  const std::size_t deltas = starts + static_cast<std::size_t>(seg2);
-  const std::size_t ranges = deltas + static_cast<std::size_t>(seg2);
-  for (int s = 0; s < seg2; s += 2) {
-    const std::size_t i = static_cast<std::size_t>(s);
-    if (ch > b.U16(ends + i)) continue;
-    const std::uint16_t start = b.U16(starts + i);
-    if (ch < start) return 0;
-    const std::uint16_t delta = b.U16(deltas + i);
-    const std::uint16_t range = b.U16(ranges + i);
-    if (range == 0) return static_cast<std::uint16_t>(ch + delta);
-    const std::size_t at = ranges + i + range + 2u * (ch - start);
-    const std::uint16_t g = b.U16(at);
-    return g == 0 ? 0 : static_cast<std::uint16_t>(g + delta);
-  }
-  return 0;
-}
-
-// Font `index` of a TrueType or OpenType file or collection.
-bool LoadFace(const std::string& path, int index, FontFace& face) {
-  FontFile b;
-  if (!b.Load(path, index)) return false;
-  const std::size_t head = b.Find("head").offset;
-  const std::size_t hhea = b.Find("hhea").offset;
-  const std::size_t cmap = b.Find("cmap").offset;
-  const std::size_t hmtx = b.Find("hmtx").offset;
-  if (!head || !hhea || !cmap || !hmtx) return false;
-  face.units_per_em = b.U16(head + 18);
-  if (face.units_per_em <= 0) return false;
-  face.ascent = b.S16(hhea + 4);
-  face.descent = -b.S16(hhea + 6);
-  face.line_gap = b.S16(hhea + 8);
-  const int metrics = b.U16(hhea + 34);
-  if (metrics == 0) return false;
-
-  // The Unicode BMP subtable: Windows (3, 1) or Unicode (0, *), format 4.
-  std::size_t sub = 0;
-  const int tables = b.U16(cmap + 2);
-  for (int i = 0; i < tables && !sub; ++i) {
-    const std::size_t rec = cmap + 4 + static_cast<std::size_t>(i) * 8;
-    const int platform = b.U16(rec), encoding = b.U16(rec + 2);
-    const std::size_t off = cmap + b.U32(rec + 4);
-    if (((platform == 3 && encoding == 1) || platform == 0) && b.U16(off) == 4) sub = off;
-  }
-  if (!sub) return false;
-
-  for (int byte = 0; byte < 256; ++byte) {
-    const std::uint16_t ch = UnicodeOf1252(byte);
-    const std::uint16_t g = ch ? GlyphOf(b, sub, ch) : 0;
-    face.glyph[static_cast<std::size_t>(byte)] = g;
-    // Glyphs past the last full metric share its advance.
-    const int metric = g < metrics ? g : metrics - 1;
-    face.advance[static_cast<std::size_t>(byte)] = b.U16(hmtx + 4u * static_cast<unsigned>(metric));
-  }
-  face.from_file = true;
-  face.file = path;
-  face.index = index;
-  return true;
-}
 
 FontFace HalfEmFace() {
   FontFace f;
@@ -158,13 +88,26 @@ Match MatchFace(const std::string& family_utf8, bool bold, bool italic) {
   return m;
 }
 
+// For a face there that cannot be used: the standard face in the same
+// style, named in the page drawings so that the renderer draws it too.
+// `face` stays empty when even that cannot be read.
+void UseStandardFace(bool bold, bool italic, FontFace& face) {
+  const Match standard = MatchFace(std::string(kStandardFace), bold, italic);
+  if (host::SameTextIgnoringCase(standard.family, kStandardFace) &&
+      ReadFace(standard.file, standard.index, face) == FaceVerdict::kUsable) {
+    face.family = standard.family;
+    face.drawn_typeface = kStandardFace;
+  }
+}
+
 // Faces are looked up once per process, by name and style; their storage
 // never moves, so measures may keep pointers to them.
 struct FaceCache {
   std::mutex mu;
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<FontFace>> faces;  // guarded by mu
-  std::map<std::string, bool> told;                                                // guarded by mu
-  MissingFaceNotice notice;                                                        // guarded by mu
+  std::map<std::string, bool> told;      // guarded by mu: faces missing, by name asked
+  std::map<std::string, bool> replaced;  // guarded by mu: faces replaced, by family and why
+  MissingFaceNotice notice;              // guarded by mu
 };
 
 FaceCache& Cache() {
@@ -191,8 +134,23 @@ const FontFace& FindFace(std::string_view typeface, bool bold, bool italic) {
   const std::string asked = Utf8From1252(typeface.empty() ? std::string_view("Arial") : typeface);
   const Match m = MatchFace(asked, bold, italic);
   auto face = std::make_unique<FontFace>();
-  if (m.file.empty() || !LoadFace(m.file, m.index, *face)) *face = HalfEmFace();
-  face->family = face->from_file ? m.family : std::string();
+  const FaceVerdict verdict =
+      m.file.empty() ? FaceVerdict::kUnreadable : ReadFace(m.file, m.index, *face);
+  if (verdict == FaceVerdict::kUsable) {
+    face->family = m.family;
+  } else if (!m.file.empty()) {
+    const std::string why = verdict == FaceVerdict::kNotEmbeddable
+                                ? "no se puede incrustar (licencia)"
+                                : "no se puede leer (archivo da\361ado)";
+    UseStandardFace(bold, italic, *face);
+    if (!c.replaced[m.family + why] && c.notice) {
+      bool lossy = false;
+      c.notice("La fuente \"" + Utf8To1252(m.family, lossy) + "\" " + why + "; se usa \"" +
+               (face->from_file ? std::string(kStandardFace) : std::string("ninguna")) + "\"");
+    }
+    c.replaced[m.family + why] = true;
+  }
+  if (!face->from_file) *face = HalfEmFace();
   // A face that is not there is named once per process, with the face
   // measured (and drawn) instead.
   if (!StandsFor(asked, m.family) && !c.told[name]) {
