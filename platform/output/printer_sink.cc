@@ -59,8 +59,8 @@ class PrinterSink final : public OutputSink {
     if (Status s = pdf_->End(); !s.ok()) return s;
     pdf_.reset();
     CupsJobOutcome outcome;
-    if (Status s = SendPdfJob(fd_, JobRequestFor(settings_, width_ / 1000.0, height_ / 1000.0),
-                              outcome);
+    if (Status s =
+            SendPdfJob(fd_, JobRequestFor(settings_, width_ / 1000.0, height_ / 1000.0), outcome);
         !s.ok())
       return s;
     for (long i = 0; i < pages; ++i) CountPagePrinted();

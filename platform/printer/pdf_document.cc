@@ -233,9 +233,8 @@ void PdfDocument::WriteFont(const PdfFont& font, const FontUse& use) {
   const std::string encoding =
       font.cids_are_glyphs ? std::to_string(n + 4) + " 0 R" : std::string("/Identity-H");
   objects_.Begin(n) += "<<\n/Type /Font\n/Subtype /Type0\n/BaseFont /" + subset->name +
-                       "\n/Encoding " + encoding + "\n/DescendantFonts [" +
-                       std::to_string(n + 1) + " 0 R]\n" + "/ToUnicode " +
-                       std::to_string(n + 5) + ref + ">>";
+                       "\n/Encoding " + encoding + "\n/DescendantFonts [" + std::to_string(n + 1) +
+                       " 0 R]\n" + "/ToUnicode " + std::to_string(n + 5) + ref + ">>";
   objects_.End();
   objects_.Begin(n + 1) +=
       "<<\n/Type /Font\n/Subtype /" + font.cid_font_type + "\n/BaseFont /" + subset->name +
@@ -245,8 +244,8 @@ void PdfDocument::WriteFont(const PdfFont& font, const FontUse& use) {
   objects_.End();
   objects_.Begin(n + 2) += "<<\n/Type /FontDescriptor\n/FontName /" + subset->name + "\n" +
                            font.descriptor + "/" + font.font_file_key + " " +
-                           std::to_string(n + 3) + ref + "/CIDSet " + std::to_string(n + 6) +
-                           ref + ">>";
+                           std::to_string(n + 3) + ref + "/CIDSet " + std::to_string(n + 6) + ref +
+                           ">>";
   objects_.End();
   objects_.Stream(
       n + 3,
@@ -273,7 +272,8 @@ void PdfDocument::WriteFont(const PdfFont& font, const FontUse& use) {
 // started, or the subject given.
 std::string PdfDocument::Subject() const {
   const std::shared_ptr<const OrderNumbers>& numbers = ThisThreadTally().order_numbers();
-  if (!orders_.empty() && numbers) return DrawnOrdersSubject(orders_, numbers->keys, numbers->numbers);
+  if (!orders_.empty() && numbers)
+    return DrawnOrdersSubject(orders_, numbers->keys, numbers->numbers);
   return ArchivalSubject(info_.archival.subject);
 }
 
