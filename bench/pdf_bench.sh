@@ -69,13 +69,17 @@ if [ -n "$ref" ]; then
   row "Disco wall time, s" "${best[new]}" "${best[ref]}" "$(echo "scale=2; ${best[new]} / ${best[ref]}" | bc)"
   row "page-image operations a page" "${ops[new]}" "${ops[ref]}"
   row "PDF bytes / each font once" "${ratio[new]}" "${ratio[ref]}"
-  mask() { pdftotext -layout "$1" - | sed -E 's/[0-9]{1,2}:[0-9]{2}(:[0-9]{2})?( ?[AaPp]\.? ?[Mm]\.?)?/HH:MM/g'; }
+  mask() { pdftotext -layout "$1" - | sed -E 's/Hora : [0-9]{2}\.[0-9]{2}\.[0-9]{2}/Hora : HH.MM.SS/g'; }
   if cmp -s <(mask "$scratch/new.pdf") <(mask "$scratch/ref.pdf"); then same=yes; else same=no; fi
   row "pdftotext the same (time of day masked)" "$same"
   pdftoppm -r 60 -gray "$scratch/new.pdf" "$scratch/new-page"
   pdftoppm -r 60 -gray "$scratch/ref.pdf" "$scratch/ref-page"
-  row "pages differing by more than one grey level" \
-    "$(python3 "$(dirname "$0")/pgm_diff.py" "$scratch" new-page ref-page)"
+  # The time of day differs between the runs: its box on the page (from
+  # the first page's words) is left out of the comparison.
+  clock=$(pdftotext -f 1 -l 1 -bbox "$scratch/new.pdf" - |
+    sed -nE 's/.*xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">[0-9]{2}\.[0-9]{2}\.[0-9]{2}<.*/\1 \2 \3 \4/p' | head -1)
+  row "pages differing by more than one grey level (time of day left out)" \
+    "$(python3 "$(dirname "$0")/pgm_diff.py" "$scratch" new-page ref-page 60 $clock)"
 else
   row "Disco wall time, s" "${best[new]}"
   row "page-image operations a page" "${ops[new]}"
@@ -84,7 +88,7 @@ fi
 # Qt's PDF engine is behind QPdfWriter and a QPrinter (QPrinterInfo only
 # lists queues).
 producers=$(grep -rlE 'QPdfWriter|QPrinter([^I]|$)' "$(dirname "$0")/../platform" \
-  "$(dirname "$0")/../app" "$(dirname "$0")/../tools" --include='*.cc' | wc -l)
+  "$(dirname "$0")/../app" "$(dirname "$0")/../tools" --include='*.cc' | wc -l || true)
 row "files making PDFs through Qt (QPdfWriter, QPrinter)" "$producers"
 # The producer alone, on this build's page images.
 "$build/bin/eoc" print --db "sqlite:$db" --company 01 --warehouse 01 --dest MetaFile \

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Pages of two renderings (pdftoppm -gray: FOLDER/A-N.pgm, FOLDER/B-N.pgm)
-whose grey levels differ by more than one somewhere; "all N same" when
-none do, or which pages do and how many pixels."""
+whose grey levels differ by more than one somewhere; "none of N" when none
+do, or which pages do and how many pixels. Optionally DPI and a box in
+points (x0 y0 x1 y1, from the top left) left out on every page."""
 import glob
 import os
 import sys
@@ -15,6 +16,21 @@ def read_pgm(path):
 
 
 folder, a, b = sys.argv[1:4]
+box = None
+if len(sys.argv) >= 9:
+    scale = float(sys.argv[4]) / 72
+    box = [int(float(v) * scale) + d for v, d in zip(sys.argv[5:9], (-2, -2, 3, 3))]
+
+
+def masked(w, h, data):
+    if not box:
+        return data
+    data = bytearray(data)
+    for y in range(max(0, box[1]), min(h, box[3])):
+        for x in range(max(0, box[0]), min(w, box[2])):
+            data[y * w + x] = 255
+    return bytes(data)
+
 pages_a = sorted(glob.glob(os.path.join(folder, a + '-*.pgm')))
 pages_b = sorted(glob.glob(os.path.join(folder, b + '-*.pgm')))
 if len(pages_a) != len(pages_b):
@@ -27,6 +43,7 @@ for pa, pb in zip(pages_a, pages_b):
     if (wa, ha) != (wb, hb):
         differing.append((pa, -1))
         continue
+    da, db = masked(wa, ha, da), masked(wb, hb, db)
     if da == db:
         continue
     n = sum(1 for x, y in zip(da, db) if abs(x - y) > 1)
