@@ -450,7 +450,8 @@ TEST_F(FileFaults, PageCopiesThatCannotReachTheDiskAreNamedByNoIndex) {
     const char* told;
   } const kCases[] = {
       {"the index that would name them", false, "No se pudo escribir el \u00edndice de p"},
-      {"at the run's end, a copy missing", true, "No se pudo copiar la p\u00e1gina 2"},
+      {"at the run's end, a copy missing", true,
+       "No se pudieron guardar las copias de p\u00e1gina: "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -471,6 +472,9 @@ TEST_F(FileFaults, PageCopiesThatCannotReachTheDiskAreNamedByNoIndex) {
         << r.err;
     EXPECT_TRUE(Contains(r.out, "Salida perdida: ")) << r.out;
     EXPECT_TRUE(std::filesystem::exists(CopyOf(base, 1))) << "the copies were made";
+    EXPECT_FALSE(Contains(r.out, "\n  " + CopyOf(base, 1) + "\n"))
+        << "a copy not on the disk listed as written\n"
+        << r.out;
     EXPECT_FALSE(CheckOutput(base).index_exists) << "an index of copies not on the disk";
     for (const auto& e : std::filesystem::directory_iterator(disk.path()))
       EXPECT_FALSE(Contains(e.path().string(), ".tmp")) << "left behind: " << e.path();

@@ -71,9 +71,13 @@ Status SyncOutput(AtomicFile::Kind kind, int fd, const std::string& final_path) 
   return kind == AtomicFile::kOutput ? SyncData(fd, final_path) : Status::Ok();
 }
 
-// The folder's names reach the disk now, or with the thread's put-off syncs.
-Status SyncNames(bool deferred, const std::string& folder) {
-  return deferred ? DeferFolderSync(folder) : SyncFolder(folder);
+// The output `path` (the file `dev`, `ino`) is whole at its name; the name
+// reaches the disk with its folder, now or with the thread's put-off syncs,
+// and then the output counts as the run's.
+Status Placed(bool deferred, const std::string& path, dev_t dev, ino_t ino) {
+  if (deferred) return DeferSyncsOf(path, dev, ino);
+  RecordWrittenFile(path, dev, ino);
+  return SyncFolder(FolderOf(path));
 }
 
 // Syncs the data of the work file `source`, which `final_path` is to name.
@@ -273,8 +277,7 @@ Status AtomicFile::Commit() {
   if (s_->placed_) {
     s_->placed_ = false;
     if (s_->kind_ != kOutput) return Status::Ok();
-    RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
-    return SyncNames(s_->deferred_, FolderOf(s_->final_));
+    return Placed(s_->deferred_, s_->final_, s_->dev_, s_->ino_);
   }
   if (!s_->open_) return SystemError(s_->final_, EBADF);
   // The name may have changed meanwhile.
@@ -294,10 +297,7 @@ Status AtomicFile::Commit() {
   s_->open_ = false;
   s_->temp_.clear();
   if (s_->kind_ != kOutput) return Status::Ok();
-  RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
-  // The file is whole in place; the rename itself reaches the disk with its
-  // folder.
-  return SyncNames(s_->deferred_, FolderOf(s_->final_));
+  return Placed(s_->deferred_, s_->final_, s_->dev_, s_->ino_);
 }
 
 void AtomicFile::Discard() {

@@ -292,6 +292,27 @@ TEST(AtomicFileDiskTest, AnOutputWhoseDataCannotReachTheDiskIsNotCommitted) {
   }
 }
 
+// A copy whose syncs are put off counts as written by the run once they are
+// done, not at its commit: the run's result lists only copies on the disk.
+TEST_F(AtomicFileTest, APutOffCopyCountsAsWrittenOnceItsSyncsAreDone) {
+  const std::string work = (dir_ / "page.wmf").string();
+  const std::string free_name = (dir_ / "OC001.wmf").string();
+  const std::string taken = (dir_ / "OC002.wmf").string();
+  test::WriteFile(work, "page");
+  test::WriteFile(taken, "older copy");
+  {
+    const DeferredLinkSyncs deferred;
+    EOC_ASSERT_OK(LinkWhereFree(free_name, work));
+    EOC_ASSERT_OK(LinkOver(taken, work));
+  }
+  EXPECT_FALSE(RunWrote(free_name)) << "counted as written before its syncs";
+  EXPECT_FALSE(RunWrote(taken)) << "counted as written before its syncs";
+  EOC_ASSERT_OK(FlushDeferredSyncs());
+  EXPECT_TRUE(RunWrote(free_name)) << "a synced copy is the run's";
+  EXPECT_TRUE(RunWrote(taken)) << "a synced copy is the run's";
+  EXPECT_EQ(test::ReadFile(taken), "page");
+}
+
 // Page copies made while their thread puts link syncs off commit without a
 // sync, even on a disk that cannot keep them: the thread's flush is where
 // that is told, naming the folder, and only there. The flush leaves nothing
@@ -335,6 +356,7 @@ TEST(AtomicFileDiskTest, PutOffSyncsOfPageCopiesFailAtTheFlushNamingTheFolder) {
     EXPECT_NE(flushed.message().find(folder.string() + ": no se pudo llevar al disco"),
               std::string::npos)
         << "names the folder and says its copies did not reach the disk: " << flushed.message();
+    EXPECT_FALSE(RunWrote(target)) << "a copy that is not on the disk is listed as written";
     EOC_EXPECT_OK(FlushDeferredSyncs()) << "a flush leaves nothing put off";
     EXPECT_EQ(FilesIn(folder), 1) << "the copy, and no temporary file";
   }

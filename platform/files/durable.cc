@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "eoc/host_api/atomic_file.h"
 #include "platform/files/system_error.h"
+#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {
@@ -39,9 +41,19 @@ struct PutOffFolder {
   dev_t dev;
 };
 
+struct PutOffOutput {
+  std::string path;
+  unsigned long dev, ino;
+};
+
+struct PutOff {
+  std::vector<PutOffFolder> folders;
+  std::vector<PutOffOutput> outputs;
+};
+
 // Plain pointers, usable while the thread's other objects (its line file,
 // which flushes) are destroyed at its end, in whatever order.
-thread_local std::vector<PutOffFolder>* t_put_off = nullptr;
+thread_local PutOff* t_put_off = nullptr;
 thread_local bool t_deferring = false;
 
 }  // namespace
@@ -61,37 +73,43 @@ DeferredLinkSyncs::~DeferredLinkSyncs() { t_deferring = before_; }
 
 bool LinkSyncsDeferred() { return t_deferring; }
 
-Status DeferFolderSync(const std::string& folder) {
-  if (!t_put_off) t_put_off = new std::vector<PutOffFolder>;
-  for (const PutOffFolder& p : *t_put_off)
-    if (p.folder == folder) return Status::Ok();
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return NotOnDisk(folder, errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return NotOnDisk(folder, e);
+Status DeferSyncsOf(const std::string& path, unsigned long dev, unsigned long ino) {
+  if (!t_put_off) t_put_off = new PutOff;
+  const std::string folder = FolderOf(path);
+  const auto known = std::find_if(t_put_off->folders.begin(), t_put_off->folders.end(),
+                                  [&](const PutOffFolder& p) { return p.folder == folder; });
+  if (known == t_put_off->folders.end()) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return NotOnDisk(folder, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int e = errno;
+      ::close(fd);
+      return NotOnDisk(folder, e);
+    }
+    t_put_off->folders.push_back({folder, fd, st.st_dev});
   }
-  t_put_off->push_back({folder, fd, st.st_dev});
+  t_put_off->outputs.push_back({path, dev, ino});
   return Status::Ok();
 }
 
-Status FlushDeferredSyncs() {
-  const std::unique_ptr<std::vector<PutOffFolder>> put_off(std::exchange(t_put_off, nullptr));
+Status FlushDeferredSyncs(bool record) {
+  const std::unique_ptr<PutOff> put_off(std::exchange(t_put_off, nullptr));
   if (!put_off) return Status::Ok();
   Status s = Status::Ok();
   // The data first, one file system at a time; then the names.
   std::vector<dev_t> synced;
-  for (const PutOffFolder& p : *put_off) {
+  for (const PutOffFolder& p : put_off->folders) {
     if (!s.ok() || std::find(synced.begin(), synced.end(), p.dev) != synced.end()) continue;
     synced.push_back(p.dev);
     s = SyncWith(::syncfs, p.fd, p.folder);
   }
-  for (const PutOffFolder& p : *put_off) {
+  for (const PutOffFolder& p : put_off->folders) {
     if (s.ok()) s = SyncWith(::fsync, p.fd, p.folder);
     ::close(p.fd);
   }
+  if (s.ok() && record)
+    for (const PutOffOutput& o : put_off->outputs) RecordWrittenFile(o.path, o.dev, o.ino);
   return s;
 }
 

@@ -46,16 +46,19 @@ class DeferredLinkSyncs {
 // Whether the calling thread's links put their syncs off now.
 bool LinkSyncsDeferred();
 
-// Adds `folder`, where an output's name was just made, to the calling
-// thread's put-off syncs. The folder is opened now, so that a failed
-// writeback from here on is told at the flush even if something else syncs
-// the file system meanwhile.
-Status DeferFolderSync(const std::string& folder);
+// Puts off the syncs of the output just named `path` (the file `dev`,
+// `ino`): its folder joins the calling thread's put-off syncs, opened now so
+// that a failed writeback from here on is told at the flush even if
+// something else syncs the file system meanwhile. The output counts as
+// written by the run (RunWrote) once the flush has succeeded.
+Status DeferSyncsOf(const std::string& path, unsigned long dev, unsigned long ino);
 
-// Does the calling thread's put-off syncs. A failure names the folder and
-// says what did not reach the disk. Nothing is put off afterwards, whatever
-// the outcome: a failure is told once, and never taken for a success by a
-// later flush.
-Status FlushDeferredSyncs();
+// Does the calling thread's put-off syncs, then records their outputs as
+// the run's, unless `record` is false (the thread is ending, and no run
+// reads its record). A failure names the folder and says what did not reach
+// the disk, and records nothing. Nothing is put off afterwards, whatever the
+// outcome: a failure is told once, and never taken for a success by a later
+// flush.
+Status FlushDeferredSyncs(bool record = true);
 
 }  // namespace eoc::platform

@@ -63,11 +63,12 @@ int LockFor(int access, int sharing) {
 class PosixLineFile : public LineFile {
  public:
   explicit PosixLineFile(const Text<255>& name) : name_(name) { STRING.Clear(); }
-  // The syncs its copies put off are done before it goes, even where its
-  // run is not there to tell a failure (the run's end flushes first).
+  // The syncs its copies put off are done before it goes. No run is there
+  // to record them or tell a failure: a run through eoc::Run flushed at its
+  // end.
   ~PosixLineFile() override {
     CloseFd();
-    platform::FlushDeferredSyncs().IgnoreFailure();
+    platform::FlushDeferredSyncs(/*record=*/false).IgnoreFailure();
   }
 
   void Open(int mode) override {

@@ -198,7 +198,8 @@ RunResult Run(RunWatch& watch) {
   // lists them as written; or the result says they did not.
   if (const Status s = platform::FlushDeferredSyncs(); !s.ok()) {
     bool lossy = false;
-    host::OutputLost(platform::Utf8To1252(s.message(), lossy));
+    host::OutputLost("No se pudieron guardar las copias de p\xE1gina: " +
+                     platform::Utf8To1252(s.message(), lossy));
   }
   return watch.tally_->Result();
 }
