@@ -63,7 +63,7 @@ Status SyncData(int fd, const std::string& path) { return SyncWith(::fdatasync, 
 Status SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return NotOnDisk(folder, errno);
-  const Status s = SyncWith(::fsync, fd, folder);
+  Status s = SyncWith(::fsync, fd, folder);
   ::close(fd);
   return s;
 }
