@@ -429,5 +429,50 @@ TEST_F(FileFaults, AnOutputThatCannotReachTheDiskFailsTheRunAndKeepsTheOldFile) 
   }
 }
 
+// Page images and their copies on one disk that takes the writes but cannot
+// keep them: the copies are second names of the images and put their syncs
+// off to the index, so each copy is made, and the flush before the index
+// fails: no index names them, and the run exits 1 naming their folder. Copies
+// that no index names (one of them failed) are flushed at the run's end and
+// told all the same.
+TEST_F(FileFaults, PageCopiesThatCannotReachTheDiskAreNamedByNoIndex) {
+  ASSERT_GE(pages_, 2) << "the demo has a second page to block";
+  struct Case {
+    const char* name;
+    bool block_second_copy;  // a folder where the second copy goes
+    const char* told;
+  } const kCases[] = {
+      {"the index that would name them", false, "No se pudo escribir el \u00edndice de p"},
+      {"at the run's end, a copy missing", true,
+       "No se pudieron guardar las copias de p\u00e1gina: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    test::FailingDisk disk(8);
+    if (!disk.error().empty()) GTEST_SKIP() << "no failing disk here: " << disk.error();
+    const std::string base = disk.path() + "/OC";
+    std::filesystem::create_directory(disk.path() + "/tmp");
+    if (c.block_second_copy) std::filesystem::create_directory(CopyOf(base, 2));
+    test::ChildOptions o;
+    o.extra_env = {"TMPDIR=" + disk.path() + "/tmp"};
+    const test::ChildResult r = RunEoc(PrintArgs(demo_.url(), base), o);
+    EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+    EXPECT_FALSE(Contains(r.err, "Sanitizer")) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << "copies that did not reach the disk are no success\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, c.told)) << r.err;
+    EXPECT_TRUE(Contains(r.err, disk.path() + ": no se pudo llevar al disco"))
+        << "names the copies' folder\n"
+        << r.err;
+    EXPECT_TRUE(Contains(r.out, "Salida perdida: ")) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(CopyOf(base, 1))) << "the copies were made";
+    EXPECT_FALSE(Contains(r.out, "\n  " + CopyOf(base, 1) + "\n"))
+        << "a copy not on the disk listed as written\n"
+        << r.out;
+    EXPECT_FALSE(CheckOutput(base).index_exists) << "an index of copies not on the disk";
+    for (const auto& e : std::filesystem::directory_iterator(disk.path()))
+      EXPECT_FALSE(Contains(e.path().string(), ".tmp")) << "left behind: " << e.path();
+  }
+}
+
 }  // namespace
 }  // namespace eoc::faults

@@ -71,6 +71,15 @@ Status SyncOutput(AtomicFile::Kind kind, int fd, const std::string& final_path) 
   return kind == AtomicFile::kOutput ? SyncData(fd, final_path) : Status::Ok();
 }
 
+// The output `path` (the file `dev`, `ino`) is whole at its name; the name
+// reaches the disk with its folder, now or with the thread's put-off syncs,
+// and then the output counts as the run's.
+Status Placed(bool deferred, const std::string& path, dev_t dev, ino_t ino) {
+  if (deferred) return DeferSyncsOf(path, dev, ino);
+  RecordWrittenFile(path, dev, ino);
+  return SyncFolder(FolderOf(path));
+}
+
 // Syncs the data of the work file `source`, which `final_path` is to name.
 bool SyncSource(const std::string& source, const std::string& final_path) {
   const int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -122,8 +131,9 @@ struct AtomicFile::State {
   int fd_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
-  bool open_ = false;    // temp_ exists and is ours
-  bool placed_ = false;  // final_ was free and is already our file's name
+  bool open_ = false;      // temp_ exists and is ours
+  bool placed_ = false;    // final_ was free and is already our file's name
+  bool deferred_ = false;  // a link whose syncs the thread does later (DeferredLinkSyncs)
 };
 
 AtomicFile::AtomicFile(Kind kind) : s_(std::make_unique<State>(State{.kind_ = kind})) {}
@@ -179,9 +189,11 @@ Status AtomicFile::BeginAsLink(const std::string& final_path, const std::string&
       linked = true;
       s_->dev_ = src.st_dev;
       s_->ino_ = src.st_ino;
+      s_->deferred_ = s_->kind_ == kOutput && LinkSyncsDeferred();
       // The work file was never synced; as an output's data it must be
-      // before its name takes it.
-      if (Status s = SyncOutput(s_->kind_, source_fd, final_path); !s.ok()) {
+      // before its name takes it (put off: before anything names the copy).
+      if (Status s = s_->deferred_ ? Status::Ok() : SyncOutput(s_->kind_, source_fd, final_path);
+          !s.ok()) {
         Discard();
         return s;
       }
@@ -203,7 +215,8 @@ bool AtomicFile::LinkWhereFree(const std::string& final_path, const std::string&
   // caller's other way (BeginAsLink), which syncs: not twice.
   struct stat taken;
   if (::lstat(final_path.c_str(), &taken) == 0) return false;
-  if (s_->kind_ == kOutput && !SyncSource(source, final_path)) return false;
+  const bool deferred = s_->kind_ == kOutput && LinkSyncsDeferred();
+  if (s_->kind_ == kOutput && !deferred && !SyncSource(source, final_path)) return false;
   // link(2) fails rather than replace or follow anything at the name, and
   // the name appears with the whole file: nothing is there to check or to
   // carry permissions over from, and no rename is needed.
@@ -217,6 +230,7 @@ bool AtomicFile::LinkWhereFree(const std::string& final_path, const std::string&
   }
   s_->final_ = final_path;
   s_->placed_ = true;
+  s_->deferred_ = deferred;
   s_->dev_ = src.st_dev;
   s_->ino_ = src.st_ino;
   return true;
@@ -263,8 +277,7 @@ Status AtomicFile::Commit() {
   if (s_->placed_) {
     s_->placed_ = false;
     if (s_->kind_ != kOutput) return Status::Ok();
-    RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
-    return SyncFolder(FolderOf(s_->final_));
+    return Placed(s_->deferred_, s_->final_, s_->dev_, s_->ino_);
   }
   if (!s_->open_) return SystemError(s_->final_, EBADF);
   // The name may have changed meanwhile.
@@ -284,10 +297,7 @@ Status AtomicFile::Commit() {
   s_->open_ = false;
   s_->temp_.clear();
   if (s_->kind_ != kOutput) return Status::Ok();
-  RecordWrittenFile(s_->final_, s_->dev_, s_->ino_);
-  // The file is whole in place; the rename itself reaches the disk with its
-  // folder.
-  return SyncFolder(FolderOf(s_->final_));
+  return Placed(s_->deferred_, s_->final_, s_->dev_, s_->ino_);
 }
 
 void AtomicFile::Discard() {
@@ -302,6 +312,7 @@ void AtomicFile::Discard() {
   }
   if (s_->open_) ::unlink(s_->temp_.c_str());
   s_->open_ = false;
+  s_->deferred_ = false;
   s_->temp_.clear();
 }
 

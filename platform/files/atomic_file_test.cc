@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "eoc/host_api/host.h"
+#include "platform/files/durable.h"
 #include "platform/run_tally.h"
 #include "platform/testing/failing_disk.h"
 #include "platform/testing/status_testing.h"
@@ -195,6 +196,59 @@ TEST_F(AtomicFileTest, NamesThatAreNotRegularFilesAreRefused) {
   EXPECT_EQ(test::ReadFile(dir_ / "db.sqlite"), "database");
 }
 
+// The ways an output is made on a disk from `work`, a page image of the run
+// on the same disk: its bytes written, a second name renamed over an old
+// file, or a second name where the name is free.
+const std::string& Big() {
+  static const std::string big(4 << 20, 'x');  // far more than the failing disk keeps
+  return big;
+}
+
+Status WriteBytes(const std::string& target, const std::string&) {
+  AtomicFile f;
+  Status s = f.Begin(target);
+  if (s.ok()) s = f.Write(Big());
+  if (s.ok()) s = f.Commit();
+  return s;
+}
+
+Status LinkOver(const std::string& target, const std::string& work) {
+  const int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+  AtomicFile f;
+  bool linked = false;
+  Status s = f.BeginAsLink(target, work, fd, linked);
+  if (s.ok() && !linked) s = Status::Internal("the link was not made on one file system");
+  if (s.ok()) s = f.Commit();
+  ::close(fd);
+  return s;
+}
+
+Status LinkWhereFree(const std::string& target, const std::string& work) {
+  AtomicFile f;
+  if (!f.LinkWhereFree(target, work)) return Status::IoError("not linked");
+  return f.Commit();
+}
+
+// A page image is scratch: its commit does not sync, so on the failing disk
+// it succeeds.
+void MakePageImage(const std::string& work) {
+  AtomicFile page(AtomicFile::kWorkFile);
+  EOC_ASSERT_OK(page.Begin(work));
+  EOC_ASSERT_OK(page.Write(Big()));
+  EOC_ASSERT_OK(page.Commit()) << "a page image is not synced";
+}
+
+void MakeOldFile(const std::string& target) {
+  AtomicFile old;
+  EOC_ASSERT_OK(old.Begin(target));
+  EOC_ASSERT_OK(old.Write("old"));
+  EOC_ASSERT_OK(old.Commit()) << "a small output fits the disk";
+}
+
+long FilesIn(const fs::path& folder) {
+  return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+}
+
 // An output whose data cannot reach the disk is not committed: the commit
 // fails naming the file, and the old file stays. On this disk write(2)
 // succeeds and only the sync fails, so a commit that did not sync would pass.
@@ -208,36 +262,10 @@ struct UnsyncedCase {
 };
 
 TEST(AtomicFileDiskTest, AnOutputWhoseDataCannotReachTheDiskIsNotCommitted) {
-  const std::string big(4 << 20, 'x');  // far more than the disk can keep
   const UnsyncedCase cases[] = {
-      {"written and committed",
-       [&](const std::string& target, const std::string&) {
-         AtomicFile f;
-         Status s = f.Begin(target);
-         if (s.ok()) s = f.Write(big);
-         if (s.ok()) s = f.Commit();
-         return s;
-       },
-       false},
-      {"a second name of a page image, over an old file",
-       [](const std::string& target, const std::string& work) {
-         const int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
-         AtomicFile f;
-         bool linked = false;
-         Status s = f.BeginAsLink(target, work, fd, linked);
-         if (s.ok() && !linked) s = Status::Internal("the link was not made on one file system");
-         if (s.ok()) s = f.Commit();
-         ::close(fd);
-         return s;
-       },
-       false},
-      {"a second name of a page image, where the name is free",
-       [](const std::string& target, const std::string& work) {
-         AtomicFile f;
-         if (!f.LinkWhereFree(target, work)) return Status::IoError("not linked");
-         return f.Commit();
-       },
-       true},
+      {"written and committed", WriteBytes, false},
+      {"a second name of a page image, over an old file", LinkOver, false},
+      {"a second name of a page image, where the name is free", LinkWhereFree, true},
   };
   for (const UnsyncedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,21 +274,9 @@ TEST(AtomicFileDiskTest, AnOutputWhoseDataCannotReachTheDiskIsNotCommitted) {
     const fs::path folder = disk.path() + "/out";
     fs::create_directory(folder);
     const std::string target = (folder / "oc.pdf").string();
-    if (!c.free_name) {
-      AtomicFile old;
-      EOC_ASSERT_OK(old.Begin(target));
-      EOC_ASSERT_OK(old.Write("old"));
-      EOC_ASSERT_OK(old.Commit()) << "a small output fits the disk";
-    }
-    // A page image is scratch: its commit does not sync, so on this disk it
-    // succeeds.
+    if (!c.free_name) MakeOldFile(target);
     const std::string work = disk.path() + "/page.wmf";
-    {
-      AtomicFile page(AtomicFile::kWorkFile);
-      EOC_ASSERT_OK(page.Begin(work));
-      EOC_ASSERT_OK(page.Write(big));
-      EOC_ASSERT_OK(page.Commit()) << "a page image is not synced";
-    }
+    MakePageImage(work);
 
     const Status s = c.make(target, work);
     ASSERT_FALSE(s.ok()) << "committed an output whose data never reached the disk";
@@ -272,8 +288,110 @@ TEST(AtomicFileDiskTest, AnOutputWhoseDataCannotReachTheDiskIsNotCommitted) {
     } else {
       EXPECT_FALSE(fs::exists(target)) << "no name points at data that is not on the disk";
     }
-    const long files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
-    EXPECT_EQ(files, c.free_name ? 0 : 1) << "no temporary file is left in the folder";
+    EXPECT_EQ(FilesIn(folder), c.free_name ? 0 : 1) << "no temporary file is left in the folder";
+  }
+}
+
+// A copy whose syncs are put off counts as written by the run once they are
+// done, not at its commit: the run's result lists only copies on the disk.
+TEST_F(AtomicFileTest, APutOffCopyCountsAsWrittenOnceItsSyncsAreDone) {
+  const std::string work = (dir_ / "page.wmf").string();
+  const std::string free_name = (dir_ / "OC001.wmf").string();
+  const std::string taken = (dir_ / "OC002.wmf").string();
+  test::WriteFile(work, "page");
+  test::WriteFile(taken, "older copy");
+  {
+    const DeferredLinkSyncs deferred;
+    EOC_ASSERT_OK(LinkWhereFree(free_name, work));
+    EOC_ASSERT_OK(LinkOver(taken, work));
+  }
+  EXPECT_FALSE(RunWrote(free_name)) << "counted as written before its syncs";
+  EXPECT_FALSE(RunWrote(taken)) << "counted as written before its syncs";
+  EOC_ASSERT_OK(FlushDeferredSyncs());
+  EXPECT_TRUE(RunWrote(free_name)) << "a synced copy is the run's";
+  EXPECT_TRUE(RunWrote(taken)) << "a synced copy is the run's";
+  EXPECT_EQ(test::ReadFile(taken), "page");
+}
+
+// Page copies made while their thread puts link syncs off commit without a
+// sync, even on a disk that cannot keep them: the thread's flush is where
+// that is told, naming the folder, and only there. The flush leaves nothing
+// put off, so a later one cannot take those copies for synced. An output
+// written byte by byte syncs at its commit all the same.
+TEST(AtomicFileDiskTest, PutOffSyncsOfPageCopiesFailAtTheFlushNamingTheFolder) {
+  struct Case {
+    const char* name;
+    Status (*make)(const std::string& target, const std::string& work);
+    bool old_file;
+    bool synced_at_commit;
+  } const cases[] = {
+      {"a second name where the name is free", LinkWhereFree, false, false},
+      {"a second name over an old file", LinkOver, true, false},
+      {"the bytes written", WriteBytes, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FailingDisk disk(512);
+    if (!disk.error().empty()) GTEST_SKIP() << "no failing disk here: " << disk.error();
+    const fs::path folder = disk.path() + "/out";
+    fs::create_directory(folder);
+    const std::string target = (folder / "OC001.wmf").string();
+    if (c.old_file) MakeOldFile(target);
+    const std::string work = disk.path() + "/page.wmf";
+    MakePageImage(work);
+    Status committed;
+    {
+      const DeferredLinkSyncs deferred;
+      committed = c.make(target, work);
+    }
+    const Status flushed = FlushDeferredSyncs();
+    if (c.synced_at_commit) {
+      EXPECT_FALSE(committed.ok()) << "an output written byte by byte syncs at its commit";
+      EOC_EXPECT_OK(flushed) << "nothing was put off";
+      EXPECT_EQ(test::ReadFile(target), "old") << "the old file stays";
+      continue;
+    }
+    EOC_EXPECT_OK(committed) << "the copy's syncs are put off";
+    ASSERT_FALSE(flushed.ok()) << "the flush took a copy that never reached the disk for synced";
+    EXPECT_NE(flushed.message().find(folder.string() + ": no se pudo llevar al disco"),
+              std::string::npos)
+        << "names the folder and says its copies did not reach the disk: " << flushed.message();
+    EXPECT_FALSE(RunWrote(target)) << "a copy that is not on the disk is listed as written";
+    EOC_EXPECT_OK(FlushDeferredSyncs()) << "a flush leaves nothing put off";
+    EXPECT_EQ(FilesIn(folder), 1) << "the copy, and no temporary file";
+  }
+}
+
+// One flush syncs each file system its folders are on, whichever the copies
+// went to first: a failing disk after a good one is told all the same, and
+// only that disk's folder is named.
+TEST(AtomicFileDiskTest, TheFlushSyncsEachFileSystemOfItsFolders) {
+  for (const bool failing_first : {true, false}) {
+    SCOPED_TRACE(failing_first ? "the failing disk first" : "the good disk first");
+    test::FailingDisk disk(512);
+    if (!disk.error().empty()) GTEST_SKIP() << "no failing disk here: " << disk.error();
+    test::TempDir good;
+    struct stat a, b;
+    ASSERT_EQ(::stat(disk.path().c_str(), &a), 0);
+    ASSERT_EQ(::stat(good.path().c_str(), &b), 0);
+    ASSERT_NE(a.st_dev, b.st_dev) << "two file systems";
+    const std::string folders[] = {failing_first ? disk.path() : good.path().string(),
+                                   failing_first ? good.path().string() : disk.path()};
+    {
+      const DeferredLinkSyncs deferred;
+      for (const std::string& folder : folders) {
+        MakePageImage(folder + "/page.wmf");
+        EOC_ASSERT_OK(LinkWhereFree(folder + "/OC001.wmf", folder + "/page.wmf"));
+      }
+    }
+    const Status flushed = FlushDeferredSyncs();
+    ASSERT_FALSE(flushed.ok()) << "the failing disk was not synced";
+    EXPECT_NE(flushed.message().find(disk.path() + ": no se pudo llevar al disco"),
+              std::string::npos)
+        << flushed.message();
+    EXPECT_EQ(flushed.message().find(good.path().string()), std::string::npos)
+        << "names the failing folder only: " << flushed.message();
+    EXPECT_TRUE(fs::exists(good.File("OC001.wmf")));
   }
 }
 

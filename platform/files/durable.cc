@@ -1,11 +1,18 @@
 #include "platform/files/durable.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "eoc/host_api/atomic_file.h"
 #include "platform/files/system_error.h"
+#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {
@@ -18,27 +25,91 @@ Status NotOnDisk(const std::string& what, int error_number) {
   return SystemError(what + ": no se pudo llevar al disco", error_number);
 }
 
-}  // namespace
-
-Status SyncData(int fd, const std::string& path) {
-  while (::fdatasync(fd) != 0) {
+// `sync` (fdatasync, fsync, syncfs) on `fd`, restarted when interrupted.
+Status SyncWith(int (*sync)(int), int fd, const std::string& what) {
+  while (sync(fd) != 0) {
     if (errno == EINTR) continue;
     if (NothingToSync(errno)) break;
-    return NotOnDisk(path, errno);
+    return NotOnDisk(what, errno);
   }
   return Status::Ok();
 }
 
+struct PutOffFolder {
+  std::string folder;
+  int fd;
+  dev_t dev;
+};
+
+struct PutOffOutput {
+  std::string path;
+  unsigned long dev, ino;
+};
+
+struct PutOff {
+  std::vector<PutOffFolder> folders;
+  std::vector<PutOffOutput> outputs;
+};
+
+// Plain pointers, usable while the thread's other objects (its line file,
+// which flushes) are destroyed at its end, in whatever order.
+thread_local PutOff* t_put_off = nullptr;
+thread_local bool t_deferring = false;
+
+}  // namespace
+
+Status SyncData(int fd, const std::string& path) { return SyncWith(::fdatasync, fd, path); }
+
 Status SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return NotOnDisk(folder, errno);
-  Status s = Status::Ok();
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (!NothingToSync(errno)) s = NotOnDisk(folder, errno);
-    break;
-  }
+  Status s = SyncWith(::fsync, fd, folder);
   ::close(fd);
+  return s;
+}
+
+DeferredLinkSyncs::DeferredLinkSyncs() : before_(std::exchange(t_deferring, true)) {}
+DeferredLinkSyncs::~DeferredLinkSyncs() { t_deferring = before_; }
+
+bool LinkSyncsDeferred() { return t_deferring; }
+
+Status DeferSyncsOf(const std::string& path, unsigned long dev, unsigned long ino) {
+  if (!t_put_off) t_put_off = new PutOff;
+  const std::string folder = FolderOf(path);
+  const auto known = std::find_if(t_put_off->folders.begin(), t_put_off->folders.end(),
+                                  [&](const PutOffFolder& p) { return p.folder == folder; });
+  if (known == t_put_off->folders.end()) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return NotOnDisk(folder, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int e = errno;
+      ::close(fd);
+      return NotOnDisk(folder, e);
+    }
+    t_put_off->folders.push_back({folder, fd, st.st_dev});
+  }
+  t_put_off->outputs.push_back({path, dev, ino});
+  return Status::Ok();
+}
+
+Status FlushDeferredSyncs(bool record) {
+  const std::unique_ptr<PutOff> put_off(std::exchange(t_put_off, nullptr));
+  if (!put_off) return Status::Ok();
+  Status s = Status::Ok();
+  // The data first, one file system at a time; then the names.
+  std::vector<dev_t> synced;
+  for (const PutOffFolder& p : put_off->folders) {
+    if (!s.ok() || std::find(synced.begin(), synced.end(), p.dev) != synced.end()) continue;
+    synced.push_back(p.dev);
+    s = SyncWith(::syncfs, p.fd, p.folder);
+  }
+  for (const PutOffFolder& p : put_off->folders) {
+    if (s.ok()) s = SyncWith(::fsync, p.fd, p.folder);
+    ::close(p.fd);
+  }
+  if (s.ok() && record)
+    for (const PutOffOutput& o : put_off->outputs) RecordWrittenFile(o.path, o.dev, o.ino);
   return s;
 }
 

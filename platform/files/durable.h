@@ -2,6 +2,15 @@
 // name itself after: a committed output survives a crash or a power cut
 // whole, or the old file stays. Only outputs are synced; the page images of
 // a run's private page folder are scratch and never are.
+//
+// Page copies, one a page and each a second name of a page image, put their
+// syncs off instead: the thread keeps the folders they went into, and one
+// flush makes them all durable at once, one syncfs(2) for each file system
+// (it writes the page images' data, which the copies share) and one fsync(2)
+// for each folder (their names). The line file flushes before a file it
+// creates (the export's index, which names the copies) takes its name, and
+// the run flushes at its end: no copy is told to be there before the flush
+// succeeded.
 #pragma once
 
 #include <string>
@@ -18,5 +27,38 @@ Status SyncData(int fd, const std::string& path);
 // Writes `folder`'s names to the disk after a file was renamed or linked
 // into it: fsync(2) of the folder.
 Status SyncFolder(const std::string& folder);
+
+// While one lives on a thread, the outputs the thread makes as second names
+// of work files (AtomicFile::LinkWhereFree, BeginAsLink) leave their syncs
+// to the thread's FlushDeferredSyncs. Outputs written byte by byte sync at
+// their commit as always.
+class DeferredLinkSyncs {
+ public:
+  DeferredLinkSyncs();
+  ~DeferredLinkSyncs();
+  DeferredLinkSyncs(const DeferredLinkSyncs&) = delete;
+  DeferredLinkSyncs& operator=(const DeferredLinkSyncs&) = delete;
+
+ private:
+  bool before_;
+};
+
+// Whether the calling thread's links put their syncs off now.
+bool LinkSyncsDeferred();
+
+// Puts off the syncs of the output just named `path` (the file `dev`,
+// `ino`): its folder joins the calling thread's put-off syncs, opened now so
+// that a failed writeback from here on is told at the flush even if
+// something else syncs the file system meanwhile. The output counts as
+// written by the run (RunWrote) once the flush has succeeded.
+Status DeferSyncsOf(const std::string& path, unsigned long dev, unsigned long ino);
+
+// Does the calling thread's put-off syncs, then records their outputs as
+// the run's, unless `record` is false (the thread is ending, and no run
+// reads its record). A failure names the folder and says what did not reach
+// the disk, and records nothing. Nothing is put off afterwards, whatever the
+// outcome: a failure is told once, and never taken for a success by a later
+// flush.
+Status FlushDeferredSyncs(bool record = true);
 
 }  // namespace eoc::platform

@@ -23,6 +23,7 @@
 #include "eoc/host_api/host_path.h"
 #include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
+#include "platform/files/durable.h"
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/files/work_folders.h"
@@ -62,7 +63,13 @@ int LockFor(int access, int sharing) {
 class PosixLineFile : public LineFile {
  public:
   explicit PosixLineFile(const Text<255>& name) : name_(name) { STRING.Clear(); }
-  ~PosixLineFile() override { CloseFd(); }
+  // The syncs its copies put off are done before it goes. No run is there
+  // to record them or tell a failure: a run through eoc::Run flushed at its
+  // end.
+  ~PosixLineFile() override {
+    CloseFd();
+    platform::FlushDeferredSyncs(/*record=*/false).IgnoreFailure();
+  }
 
   void Open(int mode) override {
     CloseFd();
@@ -82,14 +89,20 @@ class PosixLineFile : public LineFile {
   }
 
   // Ends a file begun by Create(): it replaces the named file only when
-  // every append reached it.
+  // every append reached it. A file made here may name the copies made
+  // before it (the export's index does), so their put-off syncs are done
+  // first, and a failure of theirs keeps the file from taking its name.
   void Close() override {
     CloseFd();
     if (!creating_) return Succeed();
     creating_ = false;
     if (!appends_failed_) {
-      const platform::Status s = created_.Commit();
-      if (!s.ok()) return Fail(s);
+      platform::Status s = platform::FlushDeferredSyncs();
+      if (s.ok()) s = created_.Commit();
+      if (!s.ok()) {
+        created_.Discard();
+        return Fail(s);
+      }
       return Succeed();
     }
     created_.Discard();
@@ -106,8 +119,11 @@ class PosixLineFile : public LineFile {
 
   // The copy replaces the target only when whole. A run's work file (a
   // page image) is never changed once written, so its copy is a second name
-  // of it where the file system allows, and its bytes are not written again.
+  // of it where the file system allows, and its bytes are not written again;
+  // such a copy's syncs are put off to the next Close of a created file or
+  // the run's end, not paid a copy at a time.
   void Copy(std::string_view new_name) override {
+    const platform::DeferredLinkSyncs deferred;
     const std::string from = Path();
     const std::string to = platform::SystemPath(new_name);
     // A work file is in the run's own folder, which no one else can open,

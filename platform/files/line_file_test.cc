@@ -1,5 +1,6 @@
 #include "eoc/output.h"
 #include "platform/files/work_folders.h"
+#include "platform/testing/failing_disk.h"
 #include "platform/testing/testing.h"
 
 #include <gtest/gtest.h>
@@ -283,6 +284,48 @@ TEST_F(LineFileTest, OperationsThatCannotWorkSetAnError) {
     EXPECT_EQ(file_->ErrorCode(), 0) << "reset by the next operation";
   }
   EXPECT_EQ(test::ReadFile(dir_ / "f.txt"), "") << "nothing was written";
+}
+
+// Copies of page images put their syncs off to the file that names them:
+// on a disk that cannot keep them each copy is made at once, and the index
+// is not. Its Close fails naming the copies' folder, and the old index stays.
+TEST(LineFileDiskTest, AnIndexIsNotWrittenWhenItsCopiesCannotReachTheDisk) {
+  for (const bool replaces : {false, true}) {
+    SCOPED_TRACE(replaces ? "over an earlier run's copies" : "at new names");
+    test::FailingDisk disk(512);
+    if (!disk.error().empty()) GTEST_SKIP() << "no failing disk here: " << disk.error();
+    const fs::path work = disk.path() + "/work", out = disk.path() + "/out";
+    fs::create_directory(work);
+    fs::create_directory(out);
+    const fs::path index = out / "OC.wsy";
+    test::WriteFile(index, "old index\r\n");
+    Text<255> name{};
+    const std::unique_ptr<LineFile> file = NewLineFile(name);
+    platform::AddWorkFolder(work.string());
+    for (const char* page : {"001", "002"}) {
+      const fs::path image = work / (std::string("page") + page + ".wmf");
+      const fs::path copy = out / (std::string("OC") + page + ".wmf");
+      test::WriteFile(image, std::string(1 << 20, 'p'));  // more than the disk keeps
+      if (replaces) test::WriteFile(copy, "older copy");
+      name.Set(image.string());
+      file->Copy(copy.string());
+      EXPECT_EQ(file->ErrorCode(), 0) << "a copy's syncs are put off: " << file->ErrorMessage();
+    }
+    platform::RemoveWorkFolder(work.string());
+    name.Set(index.string());
+    file->Create();
+    ASSERT_EQ(file->ErrorCode(), 0) << file->ErrorMessage();
+    file->STRING.Set("OC001.wmf");
+    file->Append();
+    file->Close();
+    EXPECT_NE(file->ErrorCode(), 0) << "an index was written over copies not on the disk";
+    EXPECT_NE(file->ErrorMessage().find(out.string() + ": no se pudo llevar al disco"),
+              std::string::npos)
+        << "names the copies' folder: " << file->ErrorMessage();
+    EXPECT_EQ(test::ReadFile(index), "old index\r\n") << "the old index stays";
+    for (const auto& e : fs::directory_iterator(out))
+      EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << "left behind: " << e.path();
+  }
 }
 
 TEST(FileExistsTest, TrailingBlanksAreNotPartOfThePath) {

@@ -19,6 +19,9 @@
 
 #include "eoc/host_api/library_version.h"
 #include "eoc/host_api/module.h"
+#include "eoc/host_api/windows1252.h"
+#include "eoc/output.h"
+#include "platform/files/durable.h"
 #include "platform/files/regular_file.h"
 #include "platform/files/system_error.h"
 #include "platform/module/contract_note.h"
@@ -191,6 +194,14 @@ RunResult Run(RunWatch& watch) {
   platform::TallyScope scope(watch.tally_.get());
   watch.tally_->SetOrderNumbers(platform::ThreadOrderNumbers());
   procedure();
+  // Page copies whose syncs the run put off, and that no index named (one
+  // that failed, or a run that ended early), reach the disk before its result
+  // lists them as written; or the result says they did not.
+  if (const Status s = platform::FlushDeferredSyncs(); !s.ok()) {
+    bool lossy = false;
+    host::OutputLost("No se pudieron guardar las copias de p\xE1gina: " +
+                     platform::Utf8To1252(s.message(), lossy));
+  }
   return watch.tally_->Result();
 }
 

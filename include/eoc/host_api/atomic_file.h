@@ -67,7 +67,9 @@ class EOC_API AtomicFile {
   // (fdatasync) before the rename, and its folder (fsync) after: a data sync
   // that fails fails the commit, naming the file, and leaves the old file in
   // place. A work file is scratch and is not synced. A writer given the
-  // descriptor (ReleaseFd) syncs what it writes itself.
+  // descriptor (ReleaseFd) syncs what it writes itself. A second name of a
+  // work file made while its thread puts such syncs off (the line file's
+  // page copies) leaves both to that thread's one flush of them.
   Status Commit();
   // Removes the temporary file.
   void Discard();
