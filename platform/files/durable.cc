@@ -55,12 +55,17 @@ struct PutOff {
 // which flushes) are destroyed at its end, in whatever order.
 thread_local PutOff* t_put_off = nullptr;
 thread_local bool t_deferring = false;
+thread_local bool t_left_to_caller = false;  // SyncsLeftToCaller
 
 }  // namespace
 
-Status SyncData(int fd, const std::string& path) { return SyncWith(::fdatasync, fd, path); }
+Status SyncData(int fd, const std::string& path) {
+  if (t_left_to_caller) return Status::Ok();
+  return SyncWith(::fdatasync, fd, path);
+}
 
 Status SyncFolder(const std::string& folder) {
+  if (t_left_to_caller) return Status::Ok();
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return NotOnDisk(folder, errno);
   Status s = SyncWith(::fsync, fd, folder);
@@ -96,6 +101,12 @@ Status DeferSyncsOf(const std::string& path, unsigned long dev, unsigned long in
 Status FlushDeferredSyncs(bool record) {
   const std::unique_ptr<PutOff> put_off(std::exchange(t_put_off, nullptr));
   if (!put_off) return Status::Ok();
+  if (t_left_to_caller) {
+    for (const PutOffFolder& p : put_off->folders) ::close(p.fd);
+    if (record)
+      for (const PutOffOutput& o : put_off->outputs) RecordWrittenFile(o.path, o.dev, o.ino);
+    return Status::Ok();
+  }
   Status s = Status::Ok();
   // The data first, one file system at a time; then the names.
   std::vector<dev_t> synced;
@@ -110,6 +121,36 @@ Status FlushDeferredSyncs(bool record) {
   }
   if (s.ok() && record)
     for (const PutOffOutput& o : put_off->outputs) RecordWrittenFile(o.path, o.dev, o.ino);
+  return s;
+}
+
+SyncsLeftToCaller::SyncsLeftToCaller() : before_(std::exchange(t_left_to_caller, true)) {}
+SyncsLeftToCaller::~SyncsLeftToCaller() { t_left_to_caller = before_; }
+
+Status SyncFileNow(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return NotOnDisk(path, errno);
+  Status s = SyncWith(::fdatasync, fd, path);
+  ::close(fd);
+  return s;
+}
+
+Status SyncFoldersOnce(const std::string& folder, const std::vector<std::string>& subfolders) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return NotOnDisk(folder, errno);
+  Status s = SyncWith(::syncfs, fd, folder);
+  for (const std::string& sub : subfolders) {
+    if (!s.ok()) break;
+    const int sub_fd = ::open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub_fd < 0) {
+      s = NotOnDisk(sub, errno);
+      break;
+    }
+    s = SyncWith(::fsync, sub_fd, sub);
+    ::close(sub_fd);
+  }
+  if (s.ok()) s = SyncWith(::fsync, fd, folder);
+  ::close(fd);
   return s;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "eoc/status.h"
 
@@ -60,5 +61,33 @@ Status DeferSyncsOf(const std::string& path, unsigned long dev, unsigned long in
 // outcome: a failure is told once, and never taken for a success by a later
 // flush.
 Status FlushDeferredSyncs(bool record = true);
+
+// While one lives on a thread (a per-order worker, whose documents the
+// parent makes durable at once before its manifest names them:
+// SyncFoldersOnce), its syncs (SyncData, SyncFolder, the put-off syncs of
+// page copies) are left to the caller: FlushDeferredSyncs records the copies
+// without syncing. Where a document replaces an earlier one, the worker
+// syncs the new one first (SyncFoldersOnce), so that a crash never loses
+// both.
+class SyncsLeftToCaller {
+ public:
+  SyncsLeftToCaller();
+  ~SyncsLeftToCaller();
+  SyncsLeftToCaller(const SyncsLeftToCaller&) = delete;
+  SyncsLeftToCaller& operator=(const SyncsLeftToCaller&) = delete;
+
+ private:
+  bool before_;
+};
+
+// The data of the file at `path` reaches the disk now, whatever the
+// calling thread leaves to its caller.
+Status SyncFileNow(const std::string& path);
+
+// Makes what is in `folder` durable at once: one syncfs(2) of its file
+// system (the data of every file in it), then an fsync of each of
+// `subfolders` (paths in it) and of `folder` itself (their names). A
+// failure names the folder.
+Status SyncFoldersOnce(const std::string& folder, const std::vector<std::string>& subfolders);
 
 }  // namespace eoc::platform

@@ -27,6 +27,7 @@
 #include "eoc/host_api/print.h"
 #include "eoc/host_api/private_runtime_dir.h"
 #include "eoc/host_api/windows1252.h"
+#include "platform/files/durable.h"
 #include "platform/per_order/manifest.h"
 #include "platform/per_order/output_names.h"
 #include "platform/per_order/plan.h"
@@ -374,7 +375,17 @@ PerOrderResult PrintPerOrder(const PerOrderOptions& given) {
                                         platform::Utf8From1252(o.run.selection.warehouse),
                                         o.pdf_a,
                                         documents.size()};
-  result.manifest = platform::WriteManifest(header, result.rows);
+  // The workers left the syncs of names to here: the documents reach the
+  // disk, all at once, before the manifest names them.
+  std::vector<std::string> document_folders;
+  if (setup.metafile) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(setup.dir, ec))
+      if (e.is_directory(ec) && !e.is_symlink(ec) && e.path().filename().string()[0] != '.')
+        document_folders.push_back(e.path().string());
+  }
+  result.manifest = platform::SyncFoldersOnce(setup.dir, document_folders);
+  if (result.manifest.ok()) result.manifest = platform::WriteManifest(header, result.rows);
   if (result.manifest.ok()) result.manifest_file = setup.dir + "/" + platform::kManifestJson;
 
   for (std::size_t d = 0; d < documents.size(); ++d) {
