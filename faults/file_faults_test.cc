@@ -429,6 +429,27 @@ TEST_F(FileFaults, AnOutputThatCannotReachTheDiskFailsTheRunAndKeepsTheOldFile) 
   }
 }
 
+// One document per order on a disk that takes the writes but cannot keep
+// them: the workers leave the documents' syncs to the parent, which makes
+// them durable at once before the manifest; that fails, so no manifest
+// names the documents, and the run exits 1 naming their folder.
+TEST_F(FileFaults, PerOrderDocumentsThatCannotReachTheDiskAreNamedByNoManifest) {
+  for (const char* dest : {"Disco", "MetaFile"}) {
+    SCOPED_TRACE(dest);
+    test::FailingDisk disk(8);
+    if (!disk.error().empty()) GTEST_SKIP() << "no failing disk here: " << disk.error();
+    const std::string dir = disk.path() + "/docs";
+    const test::ChildResult r =
+        RunEoc({"print", "--db", demo_.url(), "--company", "01", "--warehouse", "01", "--dest",
+                dest, "--per-order", dir, "--jobs", "2", "--ui", "unattended"});
+    EXPECT_TRUE(r.exited) << r.Describe() << "\n" << r.err;
+    EXPECT_EQ(r.exit_code, 1) << "documents that did not reach the disk are no success\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, "no se pudo llevar al disco")) << r.err;
+    EXPECT_TRUE(Contains(r.err, dir)) << "names the folder\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/manifest.json")) << "no manifest names them";
+  }
+}
+
 // Page images and their copies on one disk that takes the writes but cannot
 // keep them: the copies are second names of the images and put their syncs
 // off to the index, so each copy is made, and the flush before the index
