@@ -1,56 +1,34 @@
 #include "platform/output/print_file_sink.h"
 
-#include <ctime>
-
 #include "eoc/host_api/atomic_file.h"
-#include "eoc/host_api/host_path.h"
-#include "platform/printer/pdf_document.h"
+#include "platform/output/pdf_job_sink.h"
 #include "platform/printer/print_job_p.h"
-#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {
 
-class PrintFileSink final : public OutputSink {
+class PrintFileSink final : public PdfJobSink {
  public:
-  explicit PrintFileSink(const PrinterSettings& settings) : settings_(settings) {}
+  explicit PrintFileSink(const PrinterSettings& settings) : PdfJobSink(settings) {}
+  ~PrintFileSink() override { DropPdf(); }
 
   Status Begin() {
-    if (Status s = BeginPrintFile(settings_, file_, unwritable_); !s.ok()) return s;
-    pdf_ = std::make_unique<PdfDocument>(file_.fd(), PrintFileInfo(settings_), unwritable_);
-    return Status::Ok();
-  }
-
-  void Add(PageDrawing& page, std::vector<std::string> orders) override {
-    ++pages_;
-    if (failure_.ok()) failure_ = pdf_->TakePage(page, std::move(orders));
-  }
-
-  Status Deliver() override {
-    const int copies = CopiesOf(settings_);
-    const long pages = pages_ * copies;
-    CountPrintJob(pages);
-    const PrintJobCounted job_ends;
-    if (!failure_.ok()) return failure_;
-    if (Status s = pdf_->End(copies); !s.ok()) return s;
-    pdf_.reset();
-    if (Status s = file_.Commit(); !s.ok()) return s;
-    for (long i = 0; i < pages; ++i) CountPagePrinted();
-    PrintedJob job;
-    job.file = settings_.file_name;
-    job.pages = static_cast<int>(pages);
-    NotePrintedJob(job);
+    std::string unwritable;
+    if (Status s = BeginPrintFile(settings_, file_, unwritable); !s.ok()) return s;
+    StartPdf(file_.fd(), unwritable);
     return Status::Ok();
   }
 
  private:
-  const PrinterSettings settings_;
-  // Destroyed in reverse: the document goes before its unfinished file.
+  int CopiesInPdf() const override { return CopiesOf(settings_); }
+  Status Hand(PrintedJob& job, PrintedJobState&, std::string&) override {
+    if (Status s = file_.Commit(); !s.ok()) return s;
+    job.file = settings_.file_name;
+    return Status::Ok();
+  }
+
+  // Dropped uncommitted, the file leaves nothing.
   AtomicFile file_;
-  std::string unwritable_;
-  std::unique_ptr<PdfDocument> pdf_;
-  long pages_ = 0;
-  Status failure_;
 };
 
 }  // namespace

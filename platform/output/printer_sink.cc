@@ -8,10 +8,8 @@
 
 #include "eoc/host_api/host_path.h"
 #include "platform/files/system_error.h"
+#include "platform/output/pdf_job_sink.h"
 #include "platform/printer/cups_job.h"
-#include "platform/printer/pdf_document.h"
-#include "platform/printer/print_job_p.h"
-#include "platform/run_tally.h"
 
 namespace eoc::platform {
 namespace {
@@ -28,11 +26,11 @@ int UnnamedFile(const std::string& folder) {
   return fd;
 }
 
-class PrinterSink final : public OutputSink {
+class PrinterSink final : public PdfJobSink {
  public:
-  explicit PrinterSink(const PrinterSettings& settings) : settings_(settings) {}
+  explicit PrinterSink(const PrinterSettings& settings) : PdfJobSink(settings) {}
   ~PrinterSink() override {
-    pdf_.reset();
+    DropPdf();
     if (fd_ >= 0) ::close(fd_);
   }
 
@@ -41,45 +39,28 @@ class PrinterSink final : public OutputSink {
     fd_ = UnnamedFile(folder);
     if (fd_ < 0)
       return SystemError("no se pudo hacer el PDF del trabajo de impresora en " + folder, errno);
-    pdf_ = std::make_unique<PdfDocument>(fd_, PrintFileInfo(settings_),
-                                         "no se pudo hacer el PDF del trabajo de impresora");
+    StartPdf(fd_, "no se pudo hacer el PDF del trabajo de impresora");
     return Status::Ok();
   }
 
-  void Add(PageDrawing& page, std::vector<std::string> orders) override {
-    if (pages_++ == 0) width_ = page.width, height_ = page.height;
-    if (failure_.ok()) failure_ = pdf_->TakePage(page, std::move(orders));
-  }
-
-  Status Deliver() override {
-    const long pages = pages_ * CopiesOf(settings_);
-    CountPrintJob(pages);
-    const PrintJobCounted job_ends;
-    if (!failure_.ok()) return failure_;
-    if (Status s = pdf_->End(); !s.ok()) return s;
-    pdf_.reset();
+ private:
+  // CUPS makes the copies.
+  int CopiesInPdf() const override { return 1; }
+  Status Hand(PrintedJob& job, PrintedJobState& state, std::string& words) override {
     CupsJobOutcome outcome;
     if (Status s =
             SendPdfJob(fd_, JobRequestFor(settings_, width_ / 1000.0, height_ / 1000.0), outcome);
         !s.ok())
       return s;
-    for (long i = 0; i < pages; ++i) CountPagePrinted();
-    PrintedJob job;
     job.queue = outcome.queue;
     job.job_id = outcome.job_id;
     job.fitted = outcome.fitted;
-    job.pages = static_cast<int>(pages);
-    NotePrintedJob(job, outcome.state, outcome.cups_words);
+    state = outcome.state;
+    words = std::move(outcome.cups_words);
     return Status::Ok();
   }
 
- private:
-  const PrinterSettings settings_;
   int fd_ = -1;
-  std::unique_ptr<PdfDocument> pdf_;
-  long pages_ = 0;
-  int width_ = 8500, height_ = 11000;
-  Status failure_;
 };
 
 }  // namespace

@@ -58,6 +58,7 @@ TEST(PdfDocumentThreads, FilesMadeAtOnceAreTheFilesMadeAlone) {
     for (int t = 0; t < kThreads; ++t)
       alone[t] = Make(dir.File("alone.pdf"), Pages(10 + 7 * t, t), 1 + t % 2);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         for (int round = 0; round < 3; ++round)
