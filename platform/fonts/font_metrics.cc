@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "eoc/host_api/windows1252.h"
 #include "eoc/types.h"
 #include "platform/fonts/face_reading.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 namespace {
@@ -103,11 +103,11 @@ void UseStandardFace(bool bold, bool italic, FontFace& face) {
 // Faces are looked up once per process, by name and style; their storage
 // never moves, so measures may keep pointers to them.
 struct FaceCache {
-  std::mutex mu;
-  std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<FontFace>> faces;  // guarded by mu
-  std::map<std::string, bool> told;      // guarded by mu: faces missing, by name asked
-  std::map<std::string, bool> replaced;  // guarded by mu: faces replaced, by family and why
-  MissingFaceNotice notice;              // guarded by mu
+  Mutex mu;
+  std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<FontFace>> faces EOC_GUARDED_BY(mu);
+  std::map<std::string, bool> told EOC_GUARDED_BY(mu);      // faces missing, by name asked
+  std::map<std::string, bool> replaced EOC_GUARDED_BY(mu);  // faces replaced, by family and why
+  MissingFaceNotice notice EOC_GUARDED_BY(mu);
 };
 
 FaceCache& Cache() {
@@ -119,7 +119,7 @@ FaceCache& Cache() {
 
 void SetMissingFaceNotice(MissingFaceNotice notice) {
   FaceCache& c = Cache();
-  std::lock_guard<std::mutex> lock(c.mu);
+  MutexLock lock(&c.mu);
   c.notice = std::move(notice);
 }
 
@@ -127,7 +127,7 @@ const FontFace& FindFace(std::string_view typeface, bool bold, bool italic) {
   std::string name(host::TrimRight(typeface));
   for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   FaceCache& c = Cache();
-  std::lock_guard<std::mutex> lock(c.mu);
+  MutexLock lock(&c.mu);
   auto& slot = c.faces[{name, bold, italic}];
   if (slot) return *slot;
 

@@ -173,9 +173,9 @@ constexpr std::size_t kCodesABlock = 32;
 constexpr std::size_t kSubsetsKept = 256;
 
 struct FontCache {
-  std::mutex mu;
-  std::map<std::tuple<const FontFace*, bool, bool>, std::unique_ptr<PdfFont>>
-      fonts;  // guarded by mu
+  Mutex mu;
+  std::map<std::tuple<const FontFace*, bool, bool>, std::unique_ptr<PdfFont>> fonts
+      EOC_GUARDED_BY(mu);
 };
 
 }  // namespace
@@ -196,7 +196,7 @@ std::shared_ptr<const PdfFontSubset> PdfFont::Subset(const PdfCodes& drawn) cons
   for (std::size_t i = 0; i < 256; ++i)
     if (codes[i]) set[i / 8] = static_cast<char>(set[i / 8] | (0x80 >> (i % 8)));
   {
-    std::lock_guard<std::mutex> lock(mu);
+    MutexLock lock(&mu);
     if (auto it = subsets.find(set); it != subsets.end()) return it->second;
   }
   auto made = std::make_shared<PdfFontSubset>();
@@ -235,7 +235,7 @@ std::shared_ptr<const PdfFontSubset> PdfFont::Subset(const PdfCodes& drawn) cons
   if (!made->compressed) made->font_file = std::move(program);
   made->name = SubsetTag(name, set) + "+" + name;
   made->cid_set = std::move(cids);
-  std::lock_guard<std::mutex> lock(mu);
+  MutexLock lock(&mu);
   if (subsets.size() >= kSubsetsKept) subsets.clear();
   return subsets.try_emplace(std::move(set), std::move(made)).first->second;
 }
@@ -244,7 +244,7 @@ const PdfFont& PdfFontFor(const PageFont& font) {
   const bool bold = font.weight >= 600;
   const FontFace& face = FindFace(font.typeface, bold, font.italic);
   static FontCache* cache = new FontCache;  // kept until exit, as the faces are
-  std::lock_guard<std::mutex> lock(cache->mu);
+  MutexLock lock(&cache->mu);
   auto& slot = cache->fonts[{&face, bold, font.italic}];
   if (!slot) {
     slot = std::make_unique<PdfFont>();

@@ -13,11 +13,11 @@
 #include <bitset>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/fonts/font_metrics.h"
 #include "platform/metafile/page.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 
@@ -72,8 +72,8 @@ struct PdfFont {
   // The face and its glyphs, for Subset.
   const FontFace* face = nullptr;
   std::array<std::uint16_t, 256> glyph{};
-  mutable std::mutex mu;
-  mutable std::map<std::string, std::shared_ptr<const PdfFontSubset>> subsets;  // guarded by mu
+  mutable Mutex mu;
+  mutable std::map<std::string, std::shared_ptr<const PdfFontSubset>> subsets EOC_GUARDED_BY(mu);
 };
 
 // The font for `font` (its typeface, weight and slant; not its size), the

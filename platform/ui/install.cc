@@ -1,13 +1,14 @@
 // The process-wide user-interface back end.
-#include <mutex>
-
 #include "eoc/host_api/backend.h"
+#include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
 namespace {
 
-std::mutex g_mu;
-std::unique_ptr<UiBackend>& Installed() {
+Mutex g_mu;
+// Made at its first use, so that it goes at exit before what was there
+// before it.
+std::unique_ptr<UiBackend>& Installed() EOC_REQUIRES(g_mu) {
   static std::unique_ptr<UiBackend> ui;
   return ui;
 }
@@ -15,14 +16,14 @@ std::unique_ptr<UiBackend>& Installed() {
 }  // namespace
 
 void InstallUi(std::unique_ptr<UiBackend> ui) {
-  std::lock_guard<std::mutex> lock(g_mu);
+  MutexLock lock(&g_mu);
   Installed() = std::move(ui);
 }
 
 // The back end is installed before a run starts and replaced only between
 // runs, so handing out a reference outside the lock is safe.
 UiBackend& Ui() {
-  std::lock_guard<std::mutex> lock(g_mu);
+  MutexLock lock(&g_mu);
   auto& ui = Installed();
   if (!ui) ui = MakeUnattendedUi(UnattendedAnswers{});
   return *ui;
