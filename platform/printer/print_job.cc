@@ -1,19 +1,8 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// The job's title, the print file's set-up, and the record of the last job.
 #include <ctime>
 
-#include "eoc/host_api/backend.h"
-#include "eoc/host_api/end_request.h"
-#include "eoc/host_api/host.h"
 #include "eoc/host_api/host_path.h"
-#include "platform/metafile/page.h"
 #include "platform/printer/print_job_p.h"
-#include "platform/run_tally.h"
 #include "platform/runtime/mutex.h"
 
 namespace eoc::platform {
