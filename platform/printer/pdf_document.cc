@@ -2,7 +2,6 @@
 
 #include <QColorSpace>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -175,8 +174,10 @@ long PdfDocument::ImageObject(DrawImage& im) {
 }
 
 Status PdfDocument::WritePage(PdfPage& page) {
+  // An order's pages come one after the other: mostly the order is the
+  // last one kept.
   for (std::string& order : page.orders)
-    if (std::find(orders_.begin(), orders_.end(), order) == orders_.end())
+    if ((orders_.empty() || orders_.back() != order) && orders_seen_.insert(order).second)
       orders_.push_back(std::move(order));
   const long content = objects_.Reserve();
   objects_.Stream(content, page.deflated ? "/Filter /FlateDecode\n" : "", page.contents);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "eoc/host_api/print.h"
@@ -94,7 +95,8 @@ class PdfDocument {
   std::map<const PdfFont*, FontUse> fonts_;
   std::multimap<std::size_t, Image> images_;  // by a hash of the pixels
   std::vector<std::string> orders_;
-  long added_ = 0;  // pages handed over
+  std::unordered_set<std::string> orders_seen_;  // those in orders_
+  long added_ = 0;                               // pages handed over
 
   // Pages being made, by the order they came. The one whose turn it is to
   // be written is written by whoever has it, one thread at a time (the
