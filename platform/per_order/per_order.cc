@@ -377,13 +377,10 @@ PerOrderResult PrintPerOrder(const PerOrderOptions& given) {
                                         documents.size()};
   // The workers left the syncs of names to here: the documents reach the
   // disk, all at once, before the manifest names them.
-  std::vector<std::string> document_folders;
-  if (setup.metafile) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(setup.dir, ec))
-      if (e.is_directory(ec) && !e.is_symlink(ec) && e.path().filename().string()[0] != '.')
-        document_folders.push_back(e.path().string());
-  }
+  std::vector<std::string> document_folders;  // MetaFile: each document written is a folder
+  for (std::size_t d = 0; setup.metafile && d < documents.size(); ++d)
+    if (!results[d].failed && results[d].pages > 0)
+      document_folders.push_back(setup.dir + "/" + documents[d].file_stem);
   result.manifest = platform::SyncFoldersOnce(setup.dir, document_folders);
   if (result.manifest.ok()) result.manifest = platform::WriteManifest(header, result.rows);
   if (result.manifest.ok()) result.manifest_file = setup.dir + "/" + platform::kManifestJson;
