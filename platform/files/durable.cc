@@ -57,6 +57,15 @@ thread_local PutOff* t_put_off = nullptr;
 thread_local bool t_deferring = false;
 thread_local bool t_left_to_caller = false;  // SyncsLeftToCaller
 
+// `sync` on the file or folder at `path`, opened (with `flags`) for it.
+Status SyncPath(int (*sync)(int), const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return NotOnDisk(path, errno);
+  Status s = SyncWith(sync, fd, path);
+  ::close(fd);
+  return s;
+}
+
 }  // namespace
 
 Status SyncData(int fd, const std::string& path) {
@@ -66,11 +75,7 @@ Status SyncData(int fd, const std::string& path) {
 
 Status SyncFolder(const std::string& folder) {
   if (t_left_to_caller) return Status::Ok();
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return NotOnDisk(folder, errno);
-  Status s = SyncWith(::fsync, fd, folder);
-  ::close(fd);
-  return s;
+  return SyncPath(::fsync, folder, O_DIRECTORY);
 }
 
 DeferredLinkSyncs::DeferredLinkSyncs() : before_(std::exchange(t_deferring, true)) {}
@@ -127,30 +132,13 @@ Status FlushDeferredSyncs(bool record) {
 SyncsLeftToCaller::SyncsLeftToCaller() : before_(std::exchange(t_left_to_caller, true)) {}
 SyncsLeftToCaller::~SyncsLeftToCaller() { t_left_to_caller = before_; }
 
-Status SyncFileNow(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return NotOnDisk(path, errno);
-  Status s = SyncWith(::fdatasync, fd, path);
-  ::close(fd);
-  return s;
-}
+Status SyncFileNow(const std::string& path) { return SyncPath(::fdatasync, path, O_NOFOLLOW); }
 
 Status SyncFoldersOnce(const std::string& folder, const std::vector<std::string>& subfolders) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return NotOnDisk(folder, errno);
-  Status s = SyncWith(::syncfs, fd, folder);
-  for (const std::string& sub : subfolders) {
-    if (!s.ok()) break;
-    const int sub_fd = ::open(sub.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (sub_fd < 0) {
-      s = NotOnDisk(sub, errno);
-      break;
-    }
-    s = SyncWith(::fsync, sub_fd, sub);
-    ::close(sub_fd);
-  }
-  if (s.ok()) s = SyncWith(::fsync, fd, folder);
-  ::close(fd);
+  Status s = SyncPath(::syncfs, folder, O_DIRECTORY);
+  for (const std::string& sub : subfolders)
+    if (s.ok()) s = SyncPath(::fsync, sub, O_DIRECTORY);
+  if (s.ok()) s = SyncPath(::fsync, folder, O_DIRECTORY);
   return s;
 }
 
