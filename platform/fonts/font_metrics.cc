@@ -14,6 +14,7 @@
 #include "eoc/types.h"
 #include "platform/fonts/face_reading.h"
 #include "platform/runtime/mutex.h"
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc::platform {
 namespace {
@@ -144,8 +145,7 @@ const FontFace& FindFace(std::string_view typeface, bool bold, bool italic) {
                                 : "no se puede leer (archivo da\361ado)";
     UseStandardFace(bold, italic, *face);
     if (!c.replaced[m.family + why] && c.notice) {
-      bool lossy = false;
-      c.notice("La fuente \"" + Utf8To1252(m.family, lossy) + "\" " + why + "; se usa \"" +
+      c.notice("La fuente \"" + HostText(m.family) + "\" " + why + "; se usa \"" +
                (face->from_file ? std::string(kStandardFace) : std::string("ninguna")) + "\"");
     }
     c.replaced[m.family + why] = true;
@@ -156,9 +156,8 @@ const FontFace& FindFace(std::string_view typeface, bool bold, bool italic) {
   if (!StandsFor(asked, m.family) && !c.told[name]) {
     c.told[name] = true;
     if (c.notice) {
-      bool lossy = false;
       c.notice("No se encontr\xF3 el tipo de letra \"" + std::string(typeface) + "\"; se usa \"" +
-               Utf8To1252(m.family.empty() ? "ninguno" : m.family, lossy) + "\"");
+               HostText(m.family.empty() ? "ninguno" : m.family) + "\"");
     }
   }
   slot = std::move(face);

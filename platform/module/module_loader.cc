@@ -27,6 +27,7 @@
 #include "platform/module/contract_note.h"
 #include "platform/module/shared_object_check.h"
 #include "platform/run_tally.h"
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc {
 namespace {
@@ -198,9 +199,8 @@ RunResult Run(RunWatch& watch) {
   // that failed, or a run that ended early), reach the disk before its result
   // lists them as written; or the result says they did not.
   if (const Status s = platform::FlushDeferredSyncs(); !s.ok()) {
-    bool lossy = false;
     host::OutputLost("No se pudieron guardar las copias de p\xE1gina: " +
-                     platform::Utf8To1252(s.message(), lossy));
+                     platform::HostText(s.message()));
   }
   return watch.tally_->Result();
 }

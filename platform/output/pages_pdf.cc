@@ -2,10 +2,10 @@
 // asked for) and written by the print files' PDF writer.
 #include "eoc/host_api/atomic_file.h"
 #include "eoc/host_api/render.h"
-#include "eoc/host_api/windows1252.h"
 #include "platform/metafile/page.h"
 #include "platform/printer/pdf_document.h"
 #include "platform/printer/print_job_p.h"
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc::platform {
 namespace {
@@ -14,8 +14,7 @@ namespace {
 // Windows-1252.
 Status In1252(const Status& s) {
   if (s.ok()) return s;
-  bool lossy = false;
-  return Status::IoError(Utf8To1252(s.message(), lossy));
+  return Status::IoError(HostText(s.message()));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "eoc/host_api/windows1252.h"
 #include "platform/printer/print_job_p.h"
 #include "platform/runtime/mutex.h"
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc::platform {
 namespace {
@@ -57,12 +58,6 @@ Http Connect() {
 std::string LastCupsError() {
   const char* why = cupsLastErrorString();
   return why && *why ? why : ippErrorString(cupsLastError());
-}
-
-// Texts of CUPS (UTF-8) in a notice (Windows-1252).
-std::string HostText(std::string_view utf8) {
-  bool lossy = false;
-  return Utf8To1252(utf8, lossy);
 }
 
 bool Failed(ipp_status_t status) { return status > IPP_STATUS_OK_EVENTS_COMPLETE; }

@@ -21,18 +21,12 @@
 #include "platform/report/page_writer.h"
 #include "platform/report/picture_file.h"
 #include "platform/run_tally.h"
+#include "platform/runtime/windows1252_into.h"
 
 namespace eoc::host {
 namespace {
 
 thread_local Target* t_target = nullptr;
-
-// The platform's messages (UTF-8, naming files as the file system does) as
-// host text for the windows.
-std::string HostText(const std::string& utf8) {
-  bool lossy = false;
-  return platform::Utf8To1252(utf8, lossy);
-}
 
 class EngineReport final : public Report, private platform::PageSink {
  public:
@@ -96,7 +90,7 @@ class EngineReport final : public Report, private platform::PageSink {
       s = platform::PrintPages(files_.files(), platform::ThreadPrinter());
     sink_.reset();
     if (!s.ok()) {
-      Notice("No se pudo imprimir: " + HostText(s.message()));
+      Notice("No se pudo imprimir: " + platform::HostText(s.message()));
       platform::CountOutputFailed();
     }
   }
@@ -175,7 +169,8 @@ class EngineReport final : public Report, private platform::PageSink {
       for (const std::string& key : w.keys) platform::CountPagesLost(key);
       if (!write_failed_) {
         write_failed_ = true;  // said once per report, not once per page
-        Notice("No se pudo escribir la imagen de la pagina: " + HostText(w.status.message()));
+        Notice("No se pudo escribir la imagen de la pagina: " +
+               platform::HostText(w.status.message()));
         platform::CountOutputFailed();
       }
     }

@@ -7,7 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "eoc/host_api/windows1252.h"
+
 namespace eoc::platform {
+
+// A platform text (UTF-8: messages, names from the file system, CUPS, a
+// font's family) as host text for a message or notice (Windows-1252): a
+// character Windows-1252 cannot hold shows as "?".
+// Any thread.
+inline std::string HostText(std::string_view utf8) {
+  bool lossy = false;
+  return Utf8To1252(utf8, lossy);
+}
 
 // Converts as Utf8To1252 does, writing at most `room` bytes at `out`, and
 // returns the length of the whole converted text (more than `room` when it
