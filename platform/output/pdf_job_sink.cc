@@ -6,7 +6,9 @@
 namespace eoc::platform {
 
 void PdfJobSink::StartPdf(int fd, const std::string& unwritable) {
-  pdf_ = std::make_unique<PdfDocument>(fd, PrintFileInfo(settings_), unwritable);
+  PdfDocumentInfo info = PrintFileInfo(settings_);
+  info.copies = CopiesInPdf();
+  pdf_ = std::make_unique<PdfDocument>(fd, std::move(info), unwritable);
 }
 
 void PdfJobSink::Add(PageDrawing& page, std::vector<std::string> orders) {
@@ -19,7 +21,7 @@ Status PdfJobSink::Deliver() {
   CountPrintJob(pages);
   const PrintJobCounted job_ends;
   if (!failure_.ok()) return failure_;
-  if (Status s = pdf_->End(CopiesInPdf()); !s.ok()) return s;
+  if (Status s = pdf_->End(); !s.ok()) return s;
   pdf_.reset();
   PrintedJob job;
   PrintedJobState state = PrintedJobState::kFile;

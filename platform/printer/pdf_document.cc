@@ -214,7 +214,7 @@ Status PdfDocument::WritePage(PdfPage& page) {
   page_objects_.push_back(object);
   objects_.Begin(object) += body;
   objects_.End();
-  page_bodies_.push_back(std::move(body));
+  if (info_.copies > 1) page_bodies_.push_back(std::move(body));
   return objects_.Flush(false);
 }
 
@@ -347,7 +347,7 @@ std::string PdfDocument::FileId(std::string_view date) const {
   return id;
 }
 
-Status PdfDocument::End(int copies) {
+Status PdfDocument::End() {
   work_.SignalAll();  // the pages short of a batch
   {
     MutexLock lock(&mu_);
@@ -356,7 +356,7 @@ Status PdfDocument::End(int copies) {
   }
   // Further copies: the same pages again, in their order.
   const std::size_t first_copy = page_objects_.size();
-  for (int copy = 1; copy < copies; ++copy) {
+  for (int copy = 1; copy < info_.copies; ++copy) {
     for (std::size_t p = 0; p < first_copy; ++p) {
       const long object = objects_.Reserve();
       page_objects_.push_back(object);

@@ -33,6 +33,9 @@ struct PdfDocumentInfo {
   std::string creator;
   ArchivalPdf archival;  // when enabled: PDF/A-1b, with XMP metadata
   std::time_t created = 0;
+  // Copies of the pages the file holds: a further copy is more pages
+  // sharing the first copy's contents.
+  int copies = 1;
 };
 
 // Owned by one thread, which alone calls its methods.
@@ -56,10 +59,9 @@ class PdfDocument {
     PageDrawing copy = page;
     return TakePage(copy, std::move(orders));
   }
-  // Completes the file with `copies` copies of the pages added (a further
-  // copy is more pages sharing the first copy's contents); nothing may be
-  // added after.
-  Status End(int copies = 1);
+  // Completes the file, with the copies of the pages added the information
+  // asked for; nothing may be added after.
+  Status End();
 
   // After End: the orders on the pages, each once, in the order they came.
   const std::vector<std::string>& orders() const { return orders_; }
@@ -91,7 +93,7 @@ class PdfDocument {
   PdfObjects objects_;
   const long info_object_, catalog_, page_tree_;
   std::vector<long> page_objects_;
-  std::vector<std::string> page_bodies_;  // each page's dictionary, for further copies
+  std::vector<std::string> page_bodies_;  // each page's dictionary, kept for further copies only
   std::map<const PdfFont*, FontUse> fonts_;
   std::multimap<std::size_t, Image> images_;  // by a hash of the pixels
   std::vector<std::string> orders_;

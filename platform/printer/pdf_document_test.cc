@@ -255,9 +255,10 @@ TEST_F(PdfDocumentTest, PagesInOrderFontsOnceCopiesShared) {
           ::open(dir_.File("m.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       ASSERT_GE(fd, 0);
       {
-        PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {}, 1798000000}, "cannot write m.pdf");
+        PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {}, 1798000000, c.copies},
+                        "cannot write m.pdf");
         for (const PageDrawing& p : pages) EOC_ASSERT_OK(pdf.AddPage(p, {"OC" + p.texts[0].text}));
-        EOC_ASSERT_OK(pdf.End(c.copies));
+        EOC_ASSERT_OK(pdf.End());
         EXPECT_EQ(pdf.orders().size(), static_cast<std::size_t>(c.pages));
       }
       ::close(fd);

@@ -38,10 +38,10 @@ std::string Make(const std::string& path, const std::vector<PageDrawing>& pages,
   if (fd < 0) return "cannot open " + path;
   Status s;
   {
-    PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {}, 1798000000}, "cannot write " + path);
+    PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {}, 1798000000, copies}, "cannot write " + path);
     for (const PageDrawing& p : pages)
       if (s.ok()) s = pdf.AddPage(p);
-    if (s.ok()) s = pdf.End(copies);
+    if (s.ok()) s = pdf.End();
   }
   ::close(fd);
   return s.ok() ? test::ReadFile(path) : s.message();
