@@ -49,13 +49,10 @@ struct PageDrawing {
 // thousandth of an inch). Writes to a temporary name first and renames, so a
 // page file is either complete or absent.
 Status WriteMetafile(const PageDrawing& page, const std::string& path);
-// The same in two steps, so that the page can be encoded where it is laid
-// out and written elsewhere: EncodeMetafile fails, leaving `bytes` empty,
-// for a page no metafile can hold; WriteEncodedMetafile writes what it made
-// (or tells its failure, naming the file) as WriteMetafile does.
+// Its first step alone, so that a report's page is encoded where it is laid
+// out and written by the page writer (platform/report/page_files): fails,
+// leaving `bytes` empty, for a page no metafile can hold.
 Status EncodeMetafile(const PageDrawing& page, std::vector<std::uint8_t>& bytes);
-Status WriteEncodedMetafile(const Status& encoded, const std::vector<std::uint8_t>& bytes,
-                            const std::string& path);
 
 // Reads a metafile written by WriteMetafile back into drawing operations.
 Status ReadMetafile(const std::string& path, PageDrawing& page);

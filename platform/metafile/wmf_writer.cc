@@ -286,12 +286,6 @@ std::vector<std::uint8_t> Encode(const PageDrawing& page) {
 
 }  // namespace
 
-Status WriteMetafile(const PageDrawing& page, const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  const Status encoded = EncodeMetafile(page, bytes);
-  return WriteEncodedMetafile(encoded, bytes, path);
-}
-
 Status EncodeMetafile(const PageDrawing& page, std::vector<std::uint8_t>& bytes) {
   bytes.clear();
   if (Status s = CheckPage(page); !s.ok()) return s;
@@ -299,11 +293,10 @@ Status EncodeMetafile(const PageDrawing& page, std::vector<std::uint8_t>& bytes)
   return Status::Ok();
 }
 
-Status WriteEncodedMetafile(const Status& encoded, const std::vector<std::uint8_t>& bytes,
-                            const std::string& path) {
-  if (!encoded.ok()) {
+Status WriteMetafile(const PageDrawing& page, const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (Status encoded = EncodeMetafile(page, bytes); !encoded.ok())
     return Status::InvalidInput("imagen de p\xE1gina " + path + ": " + encoded.message());
-  }
   AtomicFile out(AtomicFile::kWorkFile);
   Status s = out.Begin(path);
   if (s.ok())
