@@ -174,10 +174,11 @@ long PdfDocument::ImageObject(DrawImage& im) {
 }
 
 Status PdfDocument::WritePage(PdfPage& page) {
-  // An order's pages come one after the other: mostly the order is the
-  // last one kept.
+  // The archival subject names the orders; no other file needs them. An
+  // order's pages come one after the other: mostly it is the last one kept.
   for (std::string& order : page.orders)
-    if ((orders_.empty() || orders_.back() != order) && orders_seen_.insert(order).second)
+    if (info_.archival.enabled && (orders_.empty() || orders_.back() != order) &&
+        orders_seen_.insert(order).second)
       orders_.push_back(std::move(order));
   const long content = objects_.Reserve();
   objects_.Stream(content, page.deflated ? "/Filter /FlateDecode\n" : "", page.contents);

@@ -63,7 +63,8 @@ class PdfDocument {
   // asked for; nothing may be added after.
   Status End();
 
-  // After End: the orders on the pages, each once, in the order they came.
+  // After End, in the archival form: the orders on the pages, each once,
+  // in the order they came.
   const std::vector<std::string>& orders() const { return orders_; }
 
  private:

@@ -255,7 +255,8 @@ TEST_F(PdfDocumentTest, PagesInOrderFontsOnceCopiesShared) {
           ::open(dir_.File("m.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       ASSERT_GE(fd, 0);
       {
-        PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {}, 1798000000, c.copies},
+        // The archival form: its subject names the pages' orders.
+        PdfDocument pdf(fd, {"ORDEN DE COMPRA", "eoc", {true, "", ""}, 1798000000, c.copies},
                         "cannot write m.pdf");
         for (const PageDrawing& p : pages) EOC_ASSERT_OK(pdf.AddPage(p, {"OC" + p.texts[0].text}));
         EOC_ASSERT_OK(pdf.End());
