@@ -12,6 +12,7 @@
 
 #include "eoc/host_api/atomic_file.h"
 #include "platform/files/system_error.h"
+#include "platform/files/written_files.h"
 #include "platform/run_tally.h"
 
 namespace eoc::platform {
@@ -41,14 +42,9 @@ struct PutOffFolder {
   dev_t dev;
 };
 
-struct PutOffOutput {
-  std::string path;
-  unsigned long dev, ino;
-};
-
 struct PutOff {
   std::vector<PutOffFolder> folders;
-  std::vector<PutOffOutput> outputs;
+  WrittenFiles outputs;  // kept packed: a run makes a page copy a page
 };
 
 // Plain pointers, usable while the thread's other objects (its line file,
@@ -99,7 +95,7 @@ Status DeferSyncsOf(const std::string& path, unsigned long dev, unsigned long in
     }
     t_put_off->folders.push_back({folder, fd, st.st_dev});
   }
-  t_put_off->outputs.push_back({path, dev, ino});
+  t_put_off->outputs.Record(path, dev, ino);
   return Status::Ok();
 }
 
@@ -108,8 +104,7 @@ Status FlushDeferredSyncs(bool record) {
   if (!put_off) return Status::Ok();
   if (t_left_to_caller) {
     for (const PutOffFolder& p : put_off->folders) ::close(p.fd);
-    if (record)
-      for (const PutOffOutput& o : put_off->outputs) RecordWrittenFile(o.path, o.dev, o.ino);
+    if (record) put_off->outputs.ForEach(RecordWrittenFile);
     return Status::Ok();
   }
   Status s = Status::Ok();
@@ -124,8 +119,7 @@ Status FlushDeferredSyncs(bool record) {
     if (s.ok()) s = SyncWith(::fsync, p.fd, p.folder);
     ::close(p.fd);
   }
-  if (s.ok() && record)
-    for (const PutOffOutput& o : put_off->outputs) RecordWrittenFile(o.path, o.dev, o.ino);
+  if (s.ok() && record) put_off->outputs.ForEach(RecordWrittenFile);
   return s;
 }
 

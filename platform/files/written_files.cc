@@ -131,6 +131,21 @@ std::vector<std::string> WrittenFiles::Replaced() const {
   return paths;
 }
 
+void WrittenFiles::ForEach(const std::function<void(const std::string& path, unsigned long dev,
+                                                    unsigned long ino)>& each) const {
+  std::vector<Written> all;
+  std::vector<std::string> names;
+  {
+    MutexLock lock(&mu_);
+    all = written_;
+    // The leaves' offsets grow with each record: their order is the record's.
+    std::sort(all.begin(), all.end(),
+              [](const Written& a, const Written& b) { return a.leaf < b.leaf; });
+    for (const Written& w : all) names.push_back(NameOf(w));
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) each(names[i], all[i].dev, all[i].ino);
+}
+
 TextList WrittenFiles::InOrder() const {
   TextList kept;
   MutexLock lock(&mu_);

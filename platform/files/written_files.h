@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,6 +30,10 @@ class WrittenFiles {
   // The files recorded that now hold another writer's file (a concurrent
   // run's), in the order of their names.
   std::vector<std::string> Replaced() const;
+  // Calls `each` with every file recorded (name and identity), in the order
+  // they were recorded, repeats included.
+  void ForEach(const std::function<void(const std::string& path, unsigned long dev,
+                                        unsigned long ino)>& each) const;
 
  private:
   struct Written {
