@@ -133,17 +133,15 @@ std::vector<std::string> WrittenFiles::Replaced() const {
 
 void WrittenFiles::ForEach(const std::function<void(const std::string& path, unsigned long dev,
                                                     unsigned long ino)>& each) const {
-  std::vector<Written> all;
-  std::vector<std::string> names;
-  {
-    MutexLock lock(&mu_);
-    all = written_;
-    // The leaves' offsets grow with each record: their order is the record's.
-    std::sort(all.begin(), all.end(),
-              [](const Written& a, const Written& b) { return a.leaf < b.leaf; });
-    for (const Written& w : all) names.push_back(NameOf(w));
-  }
-  for (std::size_t i = 0; i < all.size(); ++i) each(names[i], all[i].dev, all[i].ino);
+  MutexLock lock(&mu_);
+  std::vector<const Written*> all;
+  all.reserve(written_.size());
+  for (const Written& w : written_) all.push_back(&w);
+  // The leaves' offsets grow with each record: their order is the record's.
+  std::sort(all.begin(), all.end(),
+            [](const Written* a, const Written* b) { return a->leaf < b->leaf; });
+  // One name at a time: a record of many files is not made again whole.
+  for (const Written* w : all) each(NameOf(*w), w->dev, w->ino);
 }
 
 TextList WrittenFiles::InOrder() const {

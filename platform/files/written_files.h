@@ -31,7 +31,8 @@ class WrittenFiles {
   // run's), in the order of their names.
   std::vector<std::string> Replaced() const;
   // Calls `each` with every file recorded (name and identity), in the order
-  // they were recorded, repeats included.
+  // they were recorded, repeats included; under the record's lock, so `each`
+  // must not use this record.
   void ForEach(const std::function<void(const std::string& path, unsigned long dev,
                                         unsigned long ino)>& each) const;
 
