@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -35,9 +36,12 @@ int main(int argc, char** argv) {
   }
   const std::string what = argv[1];
   BenchOptions o;
+  // The build folder named without "..": the runs' file bases must fit the
+  // 60 characters of ZAF.TMPFILE.
   const std::string bin = eoc::bench::ExecutableDir();
-  o.data_dir = bin + "/../bench-data";
-  o.scratch_dir = bin + "/../bench-scratch";
+  const std::string build = std::filesystem::path(bin).parent_path().string();
+  o.data_dir = build + "/bench-data";
+  o.scratch_dir = build + "/bench-scratch";
   o.peer_script = bin + "/../../bench/peers/orders_reportlab.py";
   if (const char* pg = std::getenv("EOC_TEST_PG_URL")) o.pg_url = pg;
   std::string child_db;
