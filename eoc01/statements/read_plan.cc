@@ -35,9 +35,20 @@ constexpr ReadFollows kReadPlan[] = {
 };
 // clang-format on
 
+// The order row gives its buyer and its warehouse; an imputation line, with
+// the run's company, its imputation.
+// clang-format off
+constexpr KeyedFollows kKeyedPlan[] = {
+    {&kOcpDecl,  &host::kFunDecl, "FUN:FUNLLAVE", {"COMPRADOR"}},
+    {&kOcpDecl,  &host::kBdgDecl, "BDG:BDGLLAVE", {"BODEGA"}},
+    {&host::kOcpcDecl, &host::kIpfDecl, "IPF:IPFLLAVE", {nullptr, "IMPUTACION"}},
+};
+// clang-format on
+
 }  // namespace
 
 std::span<const ReadFollows> ReadPlan() { return kReadPlan; }
+std::span<const KeyedFollows> KeyedReadPlan() { return kKeyedPlan; }
 
 void PlanRunReads(const StatementContext& run) {
   std::vector<host::PlannedRead> plan;
@@ -54,8 +65,21 @@ void PlanRunReads(const StatementContext& run) {
     plan.push_back(read);
   }
   host::PlanReads(plan);
+  std::vector<host::PlannedKeyedRead> keyed;
+  for (const KeyedFollows& f : kKeyedPlan) {
+    host::PlannedKeyedRead read{f.from, f.to, &host::KeyOf(*f.to, f.key), {}, {}, {}};
+    for (std::size_t i = 0; i < std::size(f.columns); ++i) {
+      read.columns[i] = f.columns[i];
+      if (!f.columns[i]) read.values[i] = run.company;
+    }
+    keyed.push_back(read);
+  }
+  host::PlanKeyedReads(keyed);
 }
 
-void EndReadPlan() { host::PlanReads({}); }
+void EndReadPlan() {
+  host::PlanReads({});
+  host::PlanKeyedReads({});
+}
 
 }  // namespace eoc01

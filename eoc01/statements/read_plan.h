@@ -23,6 +23,17 @@ struct ReadFollows {
 
 std::span<const ReadFollows> ReadPlan();
 
+// Where each key value of a keyed read of `to` by `key` comes from: a
+// column of a row of `from`, or the run's company (null).
+struct KeyedFollows {
+  const eoc::host::TableDecl* from;
+  const eoc::host::TableDecl* to;
+  const char* key;
+  const char* columns[2];
+};
+
+std::span<const KeyedFollows> KeyedReadPlan();
+
 // Gives the plan to the driver with this run's own values; EndReadPlan
 // takes it back.
 void PlanRunReads(const StatementContext& run);

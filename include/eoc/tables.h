@@ -197,6 +197,24 @@ struct PlannedRead {
 // only.
 EOC_API void PlanReads(std::span<const PlannedRead> plan);
 
+// A keyed read the run makes for each row of a result of `from`: the read
+// of `to` by its key `key`, whose fields hold, in the key's order, the row's
+// text fields `columns[i]` (or `values[i]` where the column is null), as the
+// run stores them in the record before reading. Made ahead like a
+// PlannedRead, under the same condition.
+struct PlannedKeyedRead {
+  const TableDecl* from;
+  const TableDecl* to;
+  const KeyDecl* key;
+  const char* columns[4];
+  std::string_view values[4];
+  PlannedRead::When when;
+};
+// The keyed reads that follow from which rows in the calling thread's runs
+// from now on (empty: none), beside those of PlanReads; the values are
+// copied. The calling thread's run only.
+EOC_API void PlanKeyedReads(std::span<const PlannedKeyedRead> plan);
+
 // The calling thread's last table operation (a statement run or refused, a
 // keyed read, a read-next, a file manager prepared): ok when it succeeded;
 // otherwise its code (not found for a missing row or the end of the rows,

@@ -32,10 +32,29 @@ int FieldNamed(const host::TableDecl& decl, const char* name) {
   return -1;
 }
 
+// `value` as a record's field `f` holds it once stored there: cut to what
+// a text field holds, a fixed field padded with blanks.
+std::string_view StoredAs(const host::FieldDecl& f, std::string_view value, std::string& scratch) {
+  if (f.kind == host::ValueKind::kFixed) {
+    scratch.assign(value.substr(0, f.size));
+    scratch.resize(f.size, ' ');
+    return scratch;
+  }
+  return value.substr(0, f.size > 0 ? f.size - 1 : 0);
+}
+
 }  // namespace
 
+bool ReadPlan::SetWhen(const host::PlannedRead::When& when, Entry& e) {
+  if (!when.table) return true;
+  e.when_table = when.table;
+  e.when_field = when.column ? FieldNamed(*when.table, when.column) : -1;
+  e.when_equals = when.equals ? when.equals : "";
+  return e.when_field >= 0;
+}
+
 void ReadPlan::Set(std::span<const host::PlannedRead> plan) {
-  entries_.clear();
+  std::erase_if(entries_, [](const Entry& e) { return !e.keyed; });
   refused_.clear();
   for (const host::PlannedRead& p : plan) {
     Entry e{p.from, p.to, {}, p.tail ? p.tail : ""};
@@ -49,13 +68,40 @@ void ReadPlan::Set(std::span<const host::PlannedRead> plan) {
       }
       e.pieces.push_back(std::move(made));
     }
-    if (p.when.table) {
-      e.when_table = p.when.table;
-      e.when_field = p.when.column ? FieldNamed(*p.when.table, p.when.column) : -1;
-      e.when_equals = p.when.equals ? p.when.equals : "";
-      usable = usable && e.when_field >= 0;
-    }
+    usable = SetWhen(p.when, e) && usable;
     // A plan that names a column its table lacks is left out, not guessed.
+    if (usable) entries_.push_back(std::move(e));
+  }
+}
+
+// A keyed read is planned as the statement that reads the same row: the
+// keyed read's own text with each value in place of its "?". The run's
+// answers know a keyed read by that statement (ResultCache::KeyedKey).
+void ReadPlan::SetKeyed(std::span<const host::PlannedKeyedRead> plan) {
+  std::erase_if(entries_, [](const Entry& e) { return e.keyed; });
+  refused_.clear();
+  for (const host::PlannedKeyedRead& p : plan) {
+    if (!p.from || !p.to || !p.key || p.key->fields.size() > std::size(p.columns) ||
+        !ResultCache::KeyedByStatement(*p.to, *p.key))
+      continue;
+    const std::string text = KeyedSelectText(*p.to, *p.key);
+    Entry e{p.from, p.to, {}, {}};
+    e.keyed = true;
+    bool usable = true;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < p.key->fields.size(); ++i) {
+      const std::size_t mark = text.find('?', at);
+      Piece made{text.substr(at, mark - at), -1, std::string(p.values[i])};
+      made.fits = &p.to->fields[static_cast<std::size_t>(p.key->fields[i])];
+      if (p.columns[i]) {
+        made.field = FieldNamed(*p.from, p.columns[i]);
+        usable = usable && made.field >= 0;
+      }
+      e.pieces.push_back(std::move(made));
+      at = mark + 1;
+    }
+    e.tail = text.substr(at);
+    usable = SetWhen(p.when, e) && usable;
     if (usable) entries_.push_back(std::move(e));
   }
 }
@@ -83,7 +129,7 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
   const std::size_t at = rows.position();
   std::vector<unsigned char> record(decl.record_size);
   ColumnMap map;
-  std::string local, key;
+  std::string local, key, fitted;
   for (std::size_t n = 0; n < count && rows.Step(); ++n) {
     if (!map.Map(decl, rows).ok()) break;
     FillFaults quiet;
@@ -102,6 +148,7 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
           const char* text = reinterpret_cast<const char*>(record.data() + f.offset);
           value = std::string_view(text, strnlen(text, f.size));
         }
+        if (p.fits) value = StoredAs(*p.fits, value, fitted);
         made = made && AppendSqlLiteral(value, local);
       }
       local += e.tail;

@@ -23,6 +23,8 @@ class Session;
 class ReadPlan {
  public:
   void Set(std::span<const host::PlannedRead> plan);
+  // The keyed reads that follow from rows, beside those of Set.
+  void SetKeyed(std::span<const host::PlannedKeyedRead> plan);
   // True when some read follows from rows of `from`.
   bool Follows(const host::TableDecl& from) const;
   // Reads ahead, level by level, what follows from `count` rows of `rows`
@@ -37,6 +39,8 @@ class ReadPlan {
     std::string text;
     int field = -1;  // of `from`; -1: `value`
     std::string value;
+    // The key field of a keyed read the value is stored in (null: none).
+    const host::FieldDecl* fits = nullptr;
   };
   // The record of the row a read comes from, as the plan's conditions see it.
   using Root = std::shared_ptr<const std::vector<unsigned char>>;
@@ -48,6 +52,7 @@ class ReadPlan {
     const host::TableDecl* when_table = nullptr;
     int when_field = -1;
     std::string when_equals;
+    bool keyed = false;  // from SetKeyed
   };
   struct Source {
     const host::TableDecl* decl;
@@ -69,6 +74,7 @@ class ReadPlan {
       seen.clear();
     }
   };
+  static bool SetWhen(const host::PlannedRead::When& when, Entry& e);
   bool Holds(const Entry& e, const Root& root) const;
   // The texts that follow from `count` rows of `rows` (of `decl`) after its
   // current row, not answered yet and not in `batch` already; `root` is

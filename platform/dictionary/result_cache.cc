@@ -1,7 +1,10 @@
 #include "platform/dictionary/result_cache.h"
 
 #include <cctype>
+#include <cstring>
 
+#include "platform/dictionary/row_mapping.h"
+#include "platform/runtime/windows1252_into.h"
 #include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
@@ -46,17 +49,49 @@ void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
   }
 }
 
+bool ResultCache::KeyedByStatement(const host::TableDecl& table, const host::KeyDecl& key) {
+  for (int i : key.fields) {
+    const host::ValueKind kind = table.fields[static_cast<std::size_t>(i)].kind;
+    if (kind != host::ValueKind::kText && kind != host::ValueKind::kFixed) return false;
+  }
+  return !key.fields.empty();
+}
+
 void ResultCache::KeyedKey(const host::TableDecl& table, const host::KeyDecl& key,
-                           const unsigned char* record, std::string& out) {
+                           const unsigned char* record, std::string& shape, std::string& out) {
   out.clear();
-  out += 'K';
-  out += table.label;
-  out += '\0';
-  out += key.name;
+  // The key of the statement that reads the same row, its texts in place of
+  // the "?" (what a plan reads ahead for it): the shape's part, made once,
+  // then each value as the keyed read binds it.
+  if (shape.empty() && KeyedByStatement(table, key)) {
+    std::string text = KeyedSelectText(table, key);
+    for (std::size_t at = text.find('?'); at != std::string::npos; at = text.find('?', at + 2))
+      text.replace(at, 1, "''");
+    StatementKey(text, shape);
+    const std::size_t literals = shape.find('\0');
+    shape.resize(literals == std::string::npos ? 1 : literals);
+  }
+  if (shape.size() < 2) {
+    shape = "K";  // no statement reads it: known by its own values
+    out += 'K';
+    out += table.label;
+    out += '\0';
+    out += key.name;
+    for (int i : key.fields) {
+      const host::FieldDecl& f = table.fields[static_cast<std::size_t>(i)];
+      out += '\0';
+      out.append(reinterpret_cast<const char*>(record + f.offset), f.size);
+    }
+    return;
+  }
+  out += shape;
   for (int i : key.fields) {
     const host::FieldDecl& f = table.fields[static_cast<std::size_t>(i)];
+    const auto* at = reinterpret_cast<const char*>(record + f.offset);
+    const std::size_t n = f.kind == host::ValueKind::kFixed ? f.size : strnlen(at, f.size);
     out += '\0';
-    out.append(reinterpret_cast<const char*>(record + f.offset), f.size);
+    out += static_cast<char>('0' + static_cast<int>(Literal::Kind::kText));
+    AppendUtf8From1252(out, std::string_view(at, n));
   }
 }
 

@@ -21,9 +21,14 @@ class ResultCache {
   // written apart but reading the same rows share one answer; the text
   // itself where it does not split.
   static void StatementKey(std::string_view utf8, std::string& key);
-  // The key of a keyed read of `record`'s key values.
+  // The key of a keyed read of `record`'s key values. A key of text fields
+  // alone (KeyedByStatement) reads the row the statement of the keyed
+  // read's text with those values in place does, and shares its key.
+  static bool KeyedByStatement(const host::TableDecl& table, const host::KeyDecl& key);
+  // `shape` keeps what the key's reads share, for the next of them: empty
+  // the first time.
   static void KeyedKey(const host::TableDecl& table, const host::KeyDecl& key,
-                       const unsigned char* record, std::string& out);
+                       const unsigned char* record, std::string& shape, std::string& out);
   // True for a statement text that only reads (its answer may be kept).
   static bool OnlyReads(std::string_view utf8);
 

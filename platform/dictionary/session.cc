@@ -1,7 +1,9 @@
 #include "platform/dictionary/session.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -293,6 +295,39 @@ std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::stri
   return nullptr;
 }
 
+void Session::ProbeTables() {
+  if (!SendsAhead()) return;
+  std::vector<host::TableState*> wanted;
+  for (host::TableState* t : tables_) {
+    if (!t->probed && !t->probed_together && t->decl) wanted.push_back(t);
+  }
+  // In the order of their names, so that what the server receives reads
+  // the same in every run.
+  std::sort(wanted.begin(), wanted.end(), [](const host::TableState* a, const host::TableState* b) {
+    return std::strcmp(a->decl->label, b->decl->label) < 0;
+  });
+  std::vector<std::string> texts;
+  for (host::TableState* t : wanted) {
+    t->probed_together = true;
+    texts.push_back("SELECT * FROM " + std::string(t->decl->label) + " WHERE 1 = 0");
+  }
+  Connection* db = nullptr;
+  if (texts.size() < 2 || !Borrow(db).ok()) return;
+  std::vector<std::unique_ptr<Statement>> results;
+  if (!db->SendAll(texts, results, Connection::Skipped::kNotAgain)) {
+    GiveBack(db);
+    return;
+  }
+  if (TracingWire()) TraceWire("P\t" + std::to_string(texts.size()));
+  for (const std::string& t : texts) TraceWireStatement(t);
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    Statement& r = *results[i];
+    wanted[i]->probed = !r.Step() && r.status().ok();
+    results[i].reset();
+  }
+  GiveBack(db);
+}
+
 void Session::SetError(Status error, std::string back_end) {
   last_error_ = std::move(error);
   back_end_error_ = std::move(back_end);
@@ -419,6 +454,9 @@ Tables& ThreadTables() {
 const Status& LastError() { return platform::Session::Current().last_error(); }
 
 void PlanReads(std::span<const PlannedRead> plan) { platform::Session::Current().plan().Set(plan); }
+void PlanKeyedReads(std::span<const PlannedKeyedRead> plan) {
+  platform::Session::Current().plan().SetKeyed(plan);
+}
 const char* BackEndError() { return platform::Session::Current().back_end_error().c_str(); }
 
 }  // namespace eoc::host

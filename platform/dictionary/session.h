@@ -120,6 +120,11 @@ class Session {
   // A value read as 0 or blank because it is none: said once per column
   // (`column`, "TABLE.COLUMN") and run.
   void ReportUnreadableValue(std::string_view column, std::string_view text);
+  // Looks for every table of the thread not found yet on its connections,
+  // all in one round trip, where statements can be sent ahead; those found
+  // are not looked for again (TableState::probed). A table not found here
+  // is looked for again on its own, which tells why.
+  void ProbeTables();
   // A table the run prepared for use was not found (this run).
   void ProbeFailed() { told_this_run_.insert(kProbeFailed); }
   bool probe_failed() const { return told_this_run_.count(kProbeFailed) != 0; }

@@ -114,7 +114,7 @@ int ReadByKey(Table& t, const KeyDecl& key) {
   const bool caching = s.Caching();
   thread_local std::string answer_key;
   if (caching) {
-    platform::ResultCache::KeyedKey(t.decl(), key, t.buffer(), answer_key);
+    platform::ResultCache::KeyedKey(t.decl(), key, t.buffer(), keyed->answer_shape, answer_key);
     if (platform::CopiedRows* answer = s.answers().Find(answer_key)) {
       int result = kNone;
       if (!answer->Step()) {
@@ -239,7 +239,9 @@ void RunAnswered(Table& t, const platform::CopiedRows& answer) {
 }  // namespace
 
 Table::Table(const TableDecl& decl, void* record)
-    : decl_(decl), record_(record), state_(std::make_unique<TableState>()) {}
+    : decl_(decl), record_(record), state_(std::make_unique<TableState>()) {
+  state_->decl = &decl;
+}
 
 Table::~Table() = default;
 
@@ -406,6 +408,9 @@ int Table::Access::UseFile(int) {
   st.prepared = true;
   Session& s = Session::Current();
   if (st.probed || s.probe_failed()) return 0;
+  // On a server the first probe asks for every table of the thread at once.
+  if (!st.probed_together) s.ProbeTables();
+  if (st.probed) return 0;
   Connection* db = nullptr;
   Status found = s.Main(db);
   if (found.ok()) {
@@ -494,7 +499,7 @@ void TableState::Forget() {
 
 void TableState::ForgetKeyed() {
   keyed_.clear();
-  probed = false;
+  probed = probed_together = false;
 }
 
 Status TableState::KeyedRead(Connection& db, const TableDecl& decl, const KeyDecl& key,

@@ -34,6 +34,7 @@ class TableState {
     const KeyDecl* key = nullptr;
     std::unique_ptr<platform::Statement> read;
     platform::ColumnMap columns;
+    std::string answer_shape;  // ResultCache::KeyedKey's, for this key
   };
   platform::Status KeyedRead(platform::Connection& db, const TableDecl& decl, const KeyDecl& key,
                              Keyed*& out);
@@ -53,6 +54,9 @@ class TableState {
   // Rows of `ahead` whose planned reads were made (ReadPlan).
   std::size_t planned = 0;
   bool probed = false;  // the table was found in this connection's database
+  // Its probe went with the others of the thread's tables (ProbeTables).
+  bool probed_together = false;
+  const TableDecl* decl = nullptr;  // of the table it is the state of
   int relations_open = 0;
   bool prepared = false;
 

@@ -140,7 +140,8 @@ class PgStatement final : public Statement {
   bool Step() override {
     ClearRow();
     if (!started_ && !batch_) {
-      if (prepares_ && prepares_->state == PgShape::State::kRefused && !RefusedShape()) return false;
+      if (prepares_ && prepares_->state == PgShape::State::kRefused && !RefusedShape())
+        return false;
       if (!SendPending()) return false;
     }
     if (batch_ && !read_) {

@@ -57,10 +57,10 @@ struct PgServerSide {
 // results are read in order.
 struct PgBatch {
   PGconn* conn;
-  std::size_t left;    // statements whose result is not finished yet
-  bool again;          // a statement the server skipped is sent again on its own
-  bool alone = false;  // one statement of the caller's, sent with what was pending
-  int leading = 0;     // commands (BEGIN, SAVEPOINT, DEALLOCATE) whose results come first
+  std::size_t left;         // statements whose result is not finished yet
+  bool again;               // a statement the server skipped is sent again on its own
+  bool alone = false;       // one statement of the caller's, sent with what was pending
+  int leading = 0;          // commands (BEGIN, SAVEPOINT, DEALLOCATE) whose results come first
   bool begin_sent = false;  // the first of them is the snapshot's BEGIN
   bool begin_failed = false;
   // One of the leading commands failed: the server skipped every statement
