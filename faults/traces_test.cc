@@ -42,6 +42,28 @@ std::vector<std::string> Reads(const std::string& text) {
   return reads;
 }
 
+// A keyed read ("K", its text, then each value) as the statement that
+// reads the same row, its texts in place of the "?" ("S"): what a server is
+// sent for a keyed read the run planned ahead.
+std::string AsStatement(const std::string& keyed) {
+  std::vector<std::string> parts;
+  std::istringstream in(keyed);
+  for (std::string part; std::getline(in, part, '\t');) parts.push_back(part);
+  if (parts.size() < 3 || parts[0] != "K") return keyed;
+  std::string text = parts[1];
+  std::size_t at = 0;
+  for (std::size_t i = 2; i < parts.size(); ++i) {
+    at = text.find('?', at);
+    if (at == std::string::npos || !parts[i].starts_with("t")) return keyed;
+    std::string literal = "'";
+    for (char c : parts[i].substr(1)) literal += c == '\'' ? std::string("''") : std::string(1, c);
+    literal += "'";
+    text.replace(at, 1, literal);
+    at += literal.size();
+  }
+  return "S\t" + text;
+}
+
 TEST(Traces, DemoRunsAskTheSameInTheSameOrder) {
   struct Case {
     const char* kind;
@@ -110,7 +132,9 @@ TEST(Traces, DemoRunsAskTheSameInTheSameOrder) {
     if (pg) {
       EXPECT_EQ(sent_once.size(), sent.size()) << "a server gets no read twice";
       for (const std::string& read : distinct) {
-        EXPECT_EQ(sent_once.count(read), 1u) << "every read was answered by the server: " << read;
+        const std::string planned = AsStatement(read);
+        EXPECT_EQ(sent_once.count(read) + (planned != read ? sent_once.count(planned) : 0), 1u)
+            << "every read was answered by the server, once: " << read;
       }
     } else {
       // Each table is looked for once beside its reads.

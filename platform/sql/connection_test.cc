@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "eoc/table_decl.h"
 #include "platform/testing/status_testing.h"
@@ -61,6 +63,46 @@ TEST_P(ConnectionTest, FailuresCarryTheDatabaseMessage) {
 EOC_ON_EACH_DATABASE(ConnectionTest);
 
 // The schema is made from the declarations it is given, whatever they name.
+// A statement of the caller's is prepared in the round trip of its first
+// run: a refusal comes then, with the server's message, and again at each
+// run. One no longer used is deallocated with what the connection sends
+// next, so a long-lived connection keeps only the shapes it runs.
+TEST_P(ConnectionTest, CallersStatementsArePreparedWhenFirstRunAndDroppedAfter) {
+  Connection& c = db().connection();
+  std::unique_ptr<Statement> st;
+  const Status prepared = c.Prepare("SELECT * FROM NO_EXISTE WHERE T = ?", st);
+  for (int run = 0; run < 2 && prepared.ok(); ++run) {
+    SCOPED_TRACE(run);
+    st->BindText(1, "a");
+    EXPECT_FALSE(st->Step());
+    EXPECT_NE(st->status().message().find("no_existe"), std::string::npos)
+        << "the server's reason at the run: " << st->status().message();
+    st->Reset();
+  }
+  if (!prepared.ok()) {
+    EXPECT_NE(prepared.message().find("NO_EXISTE"), std::string::npos) << prepared.message();
+  }
+  if (db().dialect() != Dialect::kPostgres) return;
+  auto prepared_now = [&] {
+    std::unique_ptr<Statement> count;
+    EXPECT_TRUE(c.Query("SELECT COUNT(*) FROM pg_prepared_statements", count).ok());
+    EXPECT_TRUE(count->Step()) << count->status().message();
+    return std::stoi(std::string(count->ColumnText(0)));
+  };
+  const int before = prepared_now();
+  std::vector<std::unique_ptr<Statement>> used(3);
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    EOC_ASSERT_OK(c.Prepare("SELECT ? || '" + std::to_string(i) + "'", used[i]));
+    used[i]->BindText(1, "x");
+    ASSERT_TRUE(used[i]->Step()) << used[i]->status().message();
+    EXPECT_EQ(used[i]->ColumnText(0), "x" + std::to_string(i));
+    used[i]->Reset();
+  }
+  EXPECT_EQ(prepared_now(), before + 3) << "each prepared by its first run";
+  used.clear();
+  EXPECT_EQ(prepared_now(), before) << "deallocated with the next statement sent";
+}
+
 TEST(CreateSchemaTest, MakesTheGivenTablesAndTheSettingsTable) {
   struct Row {
     host::Text<5> CODE;
