@@ -131,6 +131,12 @@ TEST(Traces, DemoRunsAskTheSameInTheSameOrder) {
     const std::set<std::string> sent_once(sent.begin(), sent.end());
     if (pg) {
       EXPECT_EQ(sent_once.size(), sent.size()) << "a server gets no read twice";
+      for (const char* lookup :
+           {"K\tSELECT * FROM FUN ", "K\tSELECT * FROM BDG ", "K\tSELECT * FROM IPF "}) {
+        for (const std::string& line : sent) {
+          EXPECT_FALSE(line.starts_with(lookup)) << "the plan read it ahead: " << line;
+        }
+      }
       for (const std::string& read : distinct) {
         const std::string planned = AsStatement(read);
         EXPECT_EQ(sent_once.count(read) + (planned != read ? sent_once.count(planned) : 0), 1u)

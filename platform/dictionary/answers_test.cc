@@ -427,3 +427,40 @@ TEST(ResultCacheTest, KeepsTheAnswersInUseWithinItsBound) {
 
 }  // namespace
 }  // namespace eoc::host
+
+namespace eoc::host {
+namespace {
+
+// A keyed read of text fields shares its answer with the statement of its
+// own text, its values written in place of the "?": that statement is what
+// the plan reads ahead for it. Other values, or another key, do not.
+TEST(ResultCacheTest, AKeyedReadIsKnownAsTheStatementOfItsText) {
+  const KeyDecl& key = kCiuDecl.keys[0];
+  CiuRecord record{};
+  std::string shape, keyed, statement;
+  struct Case {
+    const char* code;
+    const char* literal;  // the code as the statement writes it
+  } const kCases[] = {
+      {"05001", "'05001'"}, {"O'Ne", "'O''Ne'"}, {"\xD1u", "'\xC3\x91u'"}, {"", "''"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.code);
+    record.CODIGO = c.code;
+    platform::ResultCache::KeyedKey(kCiuDecl, key, reinterpret_cast<unsigned char*>(&record), shape,
+                                    keyed);
+    platform::ResultCache::StatementKey(
+        std::string("SELECT * FROM CIU WHERE CODIGO = ") + c.literal + " LIMIT 1", statement);
+    EXPECT_EQ(keyed, statement);
+    platform::ResultCache::StatementKey(
+        std::string("SELECT * FROM CIU WHERE CODIGO = ") + c.literal + "", statement);
+    EXPECT_NE(keyed, statement) << "another statement";
+  }
+  record.CODIGO = "05002";
+  std::string other;
+  platform::ResultCache::KeyedKey(kCiuDecl, key, reinterpret_cast<unsigned char*>(&record), shape,
+                                  other);
+  EXPECT_NE(other, keyed) << "another value";
+}
+
+}  // namespace
+}  // namespace eoc::host
