@@ -431,6 +431,44 @@ TEST(ResultCacheTest, KeepsTheAnswersInUseWithinItsBound) {
 namespace eoc::host {
 namespace {
 
+// Only a statement that reads keeps its answer; blanks between words do not
+// make another statement, inside a quoted name they do.
+TEST(ResultCacheTest, KnowsWhatOnlyReadsAndWhatIsTheSameStatement) {
+  struct Reads {
+    const char* sql;
+    bool only_reads;
+  } const kReads[] = {
+      {"SELECT * FROM CIU", true},
+      {"  \tselect * from CIU", true},
+      {"SELECT * INTO COPIA FROM CIU", false},
+      {"SELECT * FROM CIU WHERE CODIGO = '1' FOR UPDATE", false},
+      {"select * from CIU for update", false},
+      {"UPDATE CIU SET NOMBRE = 'x'", false},
+      {"SELEC * FROM CIU", false},
+      {"", false},
+  };
+  for (const Reads& r : kReads) {
+    EXPECT_EQ(platform::ResultCache::OnlyReads(r.sql), r.only_reads) << r.sql;
+  }
+  std::string a, b;
+  struct Same {
+    const char* one;
+    const char* other;
+    bool same;
+  } const kSame[] = {
+      {"SELECT * FROM CIU  WHERE  CODIGO = '1'", " SELECT * FROM CIU WHERE\tCODIGO = '1'", true},
+      {"SELECT * FROM CIU WHERE CODIGO = '1' ", "SELECT * FROM CIU WHERE CODIGO = '1'  ", true},
+      {"SELECT * FROM CIU WHERE CODIGO = '1 '", "SELECT * FROM CIU WHERE CODIGO = '1'", false},
+      {"SELECT \"A  B\" FROM CIU", "SELECT \"A B\" FROM CIU", false},
+      {"SELECT * FROM CIU WHERE CODIGO = '1' ", "SELECT * FROM CIU WHERE CODIGO = '1'", false},
+  };
+  for (const Same& c : kSame) {
+    platform::ResultCache::StatementKey(c.one, a);
+    platform::ResultCache::StatementKey(c.other, b);
+    EXPECT_EQ(a == b, c.same) << c.one << " | " << c.other;
+  }
+}
+
 // A keyed read of text fields shares its answer with the statement of its
 // own text, its values written in place of the "?": that statement is what
 // the plan reads ahead for it. Other values, or another key, do not.

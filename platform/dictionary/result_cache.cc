@@ -1,6 +1,5 @@
 #include "platform/dictionary/result_cache.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "platform/dictionary/row_mapping.h"
@@ -21,6 +20,20 @@ std::size_t BytesOf(const std::string& key, const CopiedRows& rows) {
   return key.size() + rows.bytes();
 }
 
+// The blanks and letters of statement texts, in ASCII: every statement of a
+// run passes here, so neither calls into the locale.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// True when `text` at `at` reads `lower` (lower case), in either case.
+bool ReadsAt(std::string_view text, std::size_t at, std::string_view lower) {
+  if (text.size() - at < lower.size()) return false;
+  for (std::size_t k = 0; k < lower.size(); ++k) {
+    if (Lower(text[at + k]) != lower[k]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
@@ -33,14 +46,23 @@ void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
   }
   key += 'S';
   // Blanks between words do not change what a statement reads; inside a
-  // quoted name they might, and such a shape is kept as written.
-  const bool quoted_names = shape.text.find('"') != std::string::npos;
-  bool blank = true;  // leading blanks go too
-  for (char c : shape.text) {
-    const bool is_blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-    if (is_blank && blank && !quoted_names) continue;
-    blank = is_blank;
-    key += is_blank && !quoted_names ? ' ' : c;
+  // quoted name they might, and such a shape is kept as written. Runs of
+  // other characters are copied whole.
+  const std::string& text = shape.text;
+  key.reserve(text.size() + 16 * shape.literals.size());
+  if (text.find('"') != std::string::npos) {
+    key += text;
+  } else {
+    std::size_t at = 0;
+    while (at < text.size() && IsBlank(text[at])) ++at;  // leading blanks go too
+    while (at < text.size()) {
+      std::size_t end = at;
+      while (end < text.size() && !IsBlank(text[end])) ++end;
+      key.append(text, at, end - at);
+      at = end;
+      while (at < text.size() && IsBlank(text[at])) ++at;
+      if (end < text.size()) key += ' ';
+    }
   }
   for (const Literal& l : shape.literals) {
     key += '\0';
@@ -97,17 +119,14 @@ void ResultCache::KeyedKey(const host::TableDecl& table, const host::KeyDecl& ke
 
 bool ResultCache::OnlyReads(std::string_view utf8) {
   std::size_t i = 0;
-  while (i < utf8.size() && std::isspace(static_cast<unsigned char>(utf8[i]))) ++i;
-  constexpr std::string_view kSelect = "select";
-  if (utf8.size() - i < kSelect.size()) return false;
-  for (std::size_t k = 0; k < kSelect.size(); ++k) {
-    if (std::tolower(static_cast<unsigned char>(utf8[i + k])) != kSelect[k]) return false;
+  while (i < utf8.size() && IsBlank(utf8[i])) ++i;
+  if (!ReadsAt(utf8, i, "select")) return false;
+  // "SELECT ... INTO" makes a table; "FOR UPDATE" locks rows.
+  for (std::size_t at = i; at < utf8.size(); ++at) {
+    if (utf8[at] == ' ' && (ReadsAt(utf8, at, " into ") || ReadsAt(utf8, at, " for update")))
+      return false;
   }
-  // "SELECT ... INTO" makes a table.
-  std::string lower(utf8.substr(i));
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find(" into ") == std::string::npos &&
-         lower.find(" for update") == std::string::npos;
+  return true;
 }
 
 CopiedRows* ResultCache::Find(const std::string& key) {
