@@ -107,17 +107,11 @@ TEST(Traces, DemoRunsAskTheSameInTheSameOrder) {
     const std::vector<std::string> sent = Reads(test::ReadFile(wire));
     const std::set<std::string> distinct(made.begin(), made.end());
     const std::set<std::string> sent_once(sent.begin(), sent.end());
-    if (pg) {
-      EXPECT_EQ(sent_once.size(), sent.size()) << "a server gets no read twice";
-      for (const std::string& read : distinct) {
-        EXPECT_EQ(sent_once.count(read), 1u) << "every read was answered by the server: " << read;
-      }
-    } else {
-      // Each table is looked for once beside its reads.
-      long probes = 0;
-      for (const std::string& line : sent) probes += line.ends_with(" WHERE 1 = 0");
-      EXPECT_EQ(static_cast<long>(sent.size()) - probes, static_cast<long>(made.size()))
-          << "SQLite answers every read";
+    // Either database is asked each read once (and each table looked for
+    // once beside them).
+    EXPECT_EQ(sent_once.size(), sent.size()) << "a database gets no read twice";
+    for (const std::string& read : distinct) {
+      EXPECT_EQ(sent_once.count(read), 1u) << "every read was answered by the database: " << read;
     }
   }
 }

@@ -44,7 +44,8 @@ constexpr int kFailed = 2;  // the database refused or the read broke off
 // its connection goes back to the pool at once, for the next statement to
 // reuse. The look-ahead is bounded, never the whole result: past this many
 // rows the rest streams on its own connection one row at a time, so memory
-// stays the same whatever the size of the result.
+// stays the same whatever the size of the result. On SQLite a result of a
+// run is read whole the same way, so that its answer can be kept.
 constexpr std::size_t kReadAheadRows = 64;
 
 std::string Local(std::string_view utf8) {
@@ -159,13 +160,13 @@ int ReadByKey(Table& t, const KeyDecl& key) {
   return result;
 }
 
-// Copies the rows of `rows` (on its first row) into the table's look-ahead,
-// up to kReadAheadRows, or all of them where the thread works on one
-// connection (the next statement goes on it). True when the result ended
-// within them (then `ahead_end` says how); false when `rows` is on the row
-// after them.
-bool ReadWhole(Statement& rows, TableState& state) {
-  const bool all = Session::Current().OnMainAlone();
+// Copies the rows of `rows` (on its first row, from `db`) into the table's
+// look-ahead, up to kReadAheadRows, or all of them where the thread works
+// on one server connection (the next statement goes on it). True when the
+// result ended within them (then `ahead_end` says how); false when `rows`
+// is on the row after them.
+bool ReadWhole(const Connection& db, Statement& rows, TableState& state) {
+  const bool all = db.dialect() == platform::Dialect::kPostgres && Session::Current().OnMainAlone();
   do {
     if (!all && state.ahead.size() == kReadAheadRows) return false;
     state.ahead.Append(rows);
@@ -198,7 +199,7 @@ void PlanAhead(Table& t) {
 bool ReadNextWindow(Table& t) {
   Session& s = Session::Current();
   TableState& st = *t.state();
-  if (!st.rows || !s.Caching() || !s.plan().Follows(t.decl())) return false;
+  if (!st.rows || !s.PlansAhead() || !s.plan().Follows(t.decl())) return false;
   st.ahead.Clear();
   st.planned = 0;
   if (st.row_pending) {
@@ -329,7 +330,10 @@ void Table::RunStatement(std::string_view sql) {
       return;
     }
     if (reads && s.Caching()) s.answers().Keep(answer_key, platform::CopiedRows());
-  } else if (db->dialect() == platform::Dialect::kPostgres && ReadWhole(*rows, *state_)) {
+  } else if ((db->dialect() == platform::Dialect::kPostgres || (reads && s.Caching())) &&
+             ReadWhole(*db, *rows, *state_)) {
+    // A result that fits in the look-ahead is read whole: on a server its
+    // connection is free at once, and a result read whole can be kept.
     rows.reset();
     s.GiveBack(db);
     if (reads && s.Caching() && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows)
@@ -340,7 +344,7 @@ void Table::RunStatement(std::string_view sql) {
     state_->row_pending = true;
   }
   state_->planned = 0;
-  if (s.Caching()) PlanAhead(*this);
+  if (s.PlansAhead()) PlanAhead(*this);
   s.ClearError();
 }
 
@@ -450,7 +454,7 @@ int Table::Access::Next() {
     return kNone;
   };
   if (st.ahead.left() == 0) ReadNextWindow(t_);
-  if (s.Caching()) PlanAhead(t_);
+  if (s.PlansAhead()) PlanAhead(t_);
   if (st.ahead.Step()) {
     Fill(t_, st.columns, st.ahead, ++st.row_number);
     NoteOrderCount(t_);
