@@ -436,5 +436,34 @@ TEST(ResultCacheTest, KeepsTheAnswersInUseWithinItsBound) {
   }
 }
 
+// Only a statement that reads may keep its answer; one that makes or locks
+// rows, in whatever case it is written, empties the answers.
+TEST(ResultCacheTest, KnowsWhatOnlyReads) {
+  struct Case {
+    const char* sql;
+    bool only_reads;
+  } const kCases[] = {
+      {"SELECT * FROM ANX", true},
+      {"  \n\tselect * from anx", true},
+      {"SeLeCt * FROM ANX WHERE TEXTO = 'Cr\303\251dito'", true},
+      {"SELECT * FROM ANX WHERE TEXTO = 'PRINTO'", true},
+      {"SELECT * FROM ANX WHERE TEXTO = 'x' ORDER BY ANEXO INTO", true},
+      {"SELECT * FROM ANX FOR SHARE", true},
+      {"SELECT * INTO COPIA FROM ANX", false},
+      {"select * Into copia from anx", false},
+      {"SELECT * FROM ANX FOR UPDATE", false},
+      {"select * from anx for Update of anx", false},
+      {"SELECT * FROM ANX WHERE TEXTO = ' into '", false},
+      {"UPDATE ANX SET TEXTO = 'x'", false},
+      {"WITH A AS (SELECT 1) SELECT * FROM A", false},
+      {"SELEC", false},
+      {"", false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(platform::ResultCache::OnlyReads(c.sql), c.only_reads)
+        << (c.only_reads ? "only reads: " : "does more than read: ") << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace eoc::host

@@ -18,6 +18,21 @@ std::size_t BytesOf(const std::string& key, const CopiedRows& rows) {
   return key.size() + rows.bytes();
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` holds `word` (lower case, starting with a blank) in any
+// case. Looked for in place: every statement of a run is asked this.
+bool HoldsWord(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word.front()); at != std::string_view::npos;
+       at = text.find(word.front(), at + 1)) {
+    if (text.size() - at < word.size()) return false;
+    std::size_t k = 1;
+    while (k < word.size() && AsciiLower(text[at + k]) == word[k]) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
@@ -66,13 +81,11 @@ bool ResultCache::OnlyReads(std::string_view utf8) {
   constexpr std::string_view kSelect = "select";
   if (utf8.size() - i < kSelect.size()) return false;
   for (std::size_t k = 0; k < kSelect.size(); ++k) {
-    if (std::tolower(static_cast<unsigned char>(utf8[i + k])) != kSelect[k]) return false;
+    if (AsciiLower(utf8[i + k]) != kSelect[k]) return false;
   }
   // "SELECT ... INTO" makes a table.
-  std::string lower(utf8.substr(i));
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find(" into ") == std::string::npos &&
-         lower.find(" for update") == std::string::npos;
+  const std::string_view rest = utf8.substr(i);
+  return !HoldsWord(rest, " into ") && !HoldsWord(rest, " for update");
 }
 
 CopiedRows* ResultCache::Find(const std::string& key) {
