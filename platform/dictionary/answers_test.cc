@@ -424,7 +424,8 @@ TEST(ResultCacheTest, KeepsTheAnswersInUseWithinItsBound) {
   platform::ResultCache::StatementKey("SELECT *  FROM ANX WHERE  ANEXO =  'A1'", key);
   cache.Keep(key, none);
   for (const char* same :
-       {"SELECT * FROM ANX WHERE ANEXO = 'A1'", " SELECT * FROM ANX WHERE ANEXO = 'A1'"}) {
+       {"SELECT * FROM ANX WHERE ANEXO = 'A1'", " SELECT * FROM ANX WHERE ANEXO = 'A1'",
+        "SELECT\t*\r\nFROM ANX\vWHERE\fANEXO = 'A1'"}) {
     platform::ResultCache::StatementKey(same, key);
     EXPECT_NE(cache.Find(key), nullptr) << same;
   }

@@ -1,7 +1,5 @@
 #include "platform/dictionary/result_cache.h"
 
-#include <cctype>
-
 #include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
@@ -18,15 +16,23 @@ std::size_t BytesOf(const std::string& key, const CopiedRows& rows) {
   return key.size() + rows.bytes();
 }
 
+// What isspace says in the "C" locale, without a call for each byte.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether `text` holds `word` (lower case, starting with a blank) in any
-// case. Looked for in place: every statement of a run is asked this.
-bool HoldsWord(std::string_view text, std::string_view word) {
-  for (std::size_t at = text.find(word.front()); at != std::string_view::npos;
-       at = text.find(word.front(), at + 1)) {
-    if (text.size() - at < word.size()) return false;
-    std::size_t k = 1;
+// Whether `text` holds " into " or " for update" in any case: a statement
+// that makes a table or locks rows. One pass over the text, in place: every
+// statement of a run is asked this.
+bool MakesOrLocks(std::string_view text) {
+  constexpr std::string_view kInto = " into ", kForUpdate = " for update";
+  const std::size_t n = text.size();
+  for (std::size_t at = 0; at + kInto.size() <= n; ++at) {
+    if (text[at] != ' ') continue;
+    const char next = AsciiLower(text[at + 1]);
+    const std::string_view word = next == 'i' ? kInto : next == 'f' ? kForUpdate : "";
+    if (word.empty() || n - at < word.size()) continue;
+    std::size_t k = 2;
     while (k < word.size() && AsciiLower(text[at + k]) == word[k]) ++k;
     if (k == word.size()) return true;
   }
@@ -49,7 +55,7 @@ void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
   const bool quoted_names = shape.text.find('"') != std::string::npos;
   bool blank = true;  // leading blanks go too
   for (char c : shape.text) {
-    const bool is_blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+    const bool is_blank = IsBlank(c);
     if (is_blank && blank && !quoted_names) continue;
     blank = is_blank;
     key += is_blank && !quoted_names ? ' ' : c;
@@ -77,15 +83,14 @@ void ResultCache::KeyedKey(const host::TableDecl& table, const host::KeyDecl& ke
 
 bool ResultCache::OnlyReads(std::string_view utf8) {
   std::size_t i = 0;
-  while (i < utf8.size() && std::isspace(static_cast<unsigned char>(utf8[i]))) ++i;
+  while (i < utf8.size() && IsBlank(utf8[i])) ++i;
   constexpr std::string_view kSelect = "select";
   if (utf8.size() - i < kSelect.size()) return false;
   for (std::size_t k = 0; k < kSelect.size(); ++k) {
     if (AsciiLower(utf8[i + k]) != kSelect[k]) return false;
   }
   // "SELECT ... INTO" makes a table.
-  const std::string_view rest = utf8.substr(i);
-  return !HoldsWord(rest, " into ") && !HoldsWord(rest, " for update");
+  return !MakesOrLocks(utf8.substr(i));
 }
 
 CopiedRows* ResultCache::Find(const std::string& key) {
