@@ -38,7 +38,10 @@ double RoundTripMs(const std::string& url) {
   return (Now() - start) * 1000 / kPings;
 }
 
-platform::Status TimedRun(const std::string& url, RunResult& out) {
+// A run into an empty `folder`: it writes every page as new, as the limit
+// does (a run that replaces the pages of the one before takes longer).
+platform::Status TimedRun(const std::string& url, const std::string& folder, RunResult& out) {
+  if (platform::Status s = EmptyFolder(folder); !s.ok()) return s;
   if (platform::Status s = platform::UseDatabase(url); !s.ok()) return s;
   out = RunOnce();
   platform::CloseThreadDatabase();
@@ -47,10 +50,11 @@ platform::Status TimedRun(const std::string& url, RunResult& out) {
 }
 
 // The faster of `rounds` runs.
-platform::Status BestRun(const std::string& url, int rounds, RunResult& best) {
+platform::Status BestRun(const std::string& url, const std::string& folder, int rounds,
+                         RunResult& best) {
   for (int round = 0; round < rounds; ++round) {
     RunResult r;
-    if (platform::Status s = TimedRun(url, r); !s.ok()) return s;
+    if (platform::Status s = TimedRun(url, folder, r); !s.ok()) return s;
     if (round == 0 || r.seconds < best.seconds) best = r;
   }
   return platform::Status::Ok();
@@ -73,7 +77,6 @@ platform::Status OneScale(const BenchOptions& o, long n, std::vector<std::string
   setup.mode = o.mode;
   setup.destination = "MetaFile";
   setup.file_base = out + "/OC";
-  if (s.ok()) s = EmptyFolder(out);
   PrepareRuns(setup);
 
   // The first run records every read the module makes and every band it
@@ -86,15 +89,15 @@ platform::Status OneScale(const BenchOptions& o, long n, std::vector<std::string
     std::FILE* f = std::fopen(trace.c_str(), "wb");
     platform::TraceReadsTo(f);
     RecordNextReport();
-    s = TimedRun(sqlite_url, warm);
+    s = TimedRun(sqlite_url, out, warm);
     platform::TraceReadsTo(nullptr);
     std::fclose(f);
   }
   if (s.ok()) s = ReadTrace(trace, reads);
   const std::vector<TracedRead> distinct = DistinctReads(reads);
-  if (s.ok()) s = BestRun(sqlite_url, kSqliteRounds, sqlite_run);
-  if (s.ok()) s = BestRun(url, kPostgresRounds, near_run);
-  if (s.ok()) s = BestRun(far, 1, far_run);
+  if (s.ok()) s = BestRun(sqlite_url, out, kSqliteRounds, sqlite_run);
+  if (s.ok()) s = BestRun(url, out, kPostgresRounds, near_run);
+  if (s.ok()) s = BestRun(far, out, 1, far_run);
   FloorResult sqlite_reads, files, near_limit, far_limit;
   ReplayedReport layout;
   if (s.ok()) {
