@@ -1,5 +1,7 @@
 #include "platform/dictionary/result_cache.h"
 
+#include <algorithm>
+
 #include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
@@ -49,22 +51,29 @@ void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
     key += utf8;
     return;
   }
-  key += 'S';
   // Blanks between words do not change what a statement reads; inside a
-  // quoted name they might, and such a shape is kept as written.
+  // quoted name they might, and such a shape is kept as written. The key is
+  // written straight into its room, made once: every statement of a run
+  // makes one.
   const bool quoted_names = shape.text.find('"') != std::string::npos;
+  std::size_t size = 1 + shape.text.size();
+  for (const Literal& l : shape.literals) size += 2 + l.value.size();
+  key.resize(size);
+  char* out = key.data();
+  *out++ = 'S';
   bool blank = true;  // leading blanks go too
   for (char c : shape.text) {
     const bool is_blank = IsBlank(c);
     if (is_blank && blank && !quoted_names) continue;
     blank = is_blank;
-    key += is_blank && !quoted_names ? ' ' : c;
+    *out++ = is_blank && !quoted_names ? ' ' : c;
   }
   for (const Literal& l : shape.literals) {
-    key += '\0';
-    key += static_cast<char>('0' + static_cast<int>(l.kind));
-    key += l.value;
+    *out++ = '\0';
+    *out++ = static_cast<char>('0' + static_cast<int>(l.kind));
+    out = std::copy(l.value.begin(), l.value.end(), out);
   }
+  key.resize(static_cast<std::size_t>(out - key.data()));
 }
 
 void ResultCache::KeyedKey(const host::TableDecl& table, const host::KeyDecl& key,
