@@ -24,6 +24,7 @@ using namespace test_statements;  // NOLINT(google-build-using-namespace): the f
 constexpr const char* kCity1Apart = "SELECT * FROM CIU WHERE CODIGO = '05001'";
 constexpr const char* kAnnexes = "SELECT * FROM ANX ORDER BY ANEXO";
 constexpr const char* kRename = "UPDATE CIU SET NOMBRE = 'Otra' WHERE CODIGO = '05001'";
+constexpr const char* kRetext = "UPDATE ANX SET TEXTO = 'Otro' WHERE ANEXO = 'A9'";
 constexpr const char* kKeyed = "SELECT * FROM CIU WHERE CODIGO = ? LIMIT 1";
 constexpr const char* kAnnex1 = "SELECT * FROM ANX  WHERE  ANEXO =  'A1'";
 constexpr const char* kRefused1 = "SELECT * FROM ANX  WHERE  NO_HAY =  'A1'";
@@ -251,6 +252,19 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
        {{Do::kRun, kCity1}, {Do::kRun, kRename}, {Do::kRun, kCity1}},
        {city1, "", "05001,Otra;"},
        {S(kCity1), S(kRename), S(kCity1)}},
+      // The table's last answer, kept beside the run's, goes with them.
+      {"a statement that writes on another table drops the answers",
+       {{Do::kRun, kCity1}, {Do::kRun, kCity1}, {Do::kRun, kRetext}, {Do::kRun, kCity1}},
+       {city1, city1, "", city1},
+       {S(kCity1), S(kRetext), S(kCity1)}},
+      {"a table's statements in turn are answered",
+       {{Do::kRun, kCity1},
+        {Do::kRun, kCity2},
+        {Do::kRun, kCity1},
+        {Do::kRun, kCity1},
+        {Do::kRun, kCity2}},
+       {city1, city2, city1, city1, city2},
+       {S(kCity1), S(kCity2)}},
       {"keyed reads, found and missing, are answered",
        {{Do::kKeyed, "05001"}, {Do::kKeyed, "99999"}, {Do::kKeyed, "05001"}, {Do::kKeyed, "99999"}},
        {"05001,Medell\355n", "none", "05001,Medell\355n", "none"},

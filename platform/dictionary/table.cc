@@ -218,8 +218,9 @@ bool ReadNextWindow(Table& t) {
   return st.ahead.size() > 0;
 }
 
-// The statement's rows are those the run read for it before.
-void RunAnswered(Table& t, const platform::CopiedRows& answer) {
+// The statement's rows are those the run read for it before. False when
+// they do not fill the table's record.
+bool RunAnswered(Table& t, const platform::CopiedRows& answer) {
   Session& s = Session::Current();
   TableState& st = *t.state();
   st.ahead = answer;
@@ -231,10 +232,11 @@ void RunAnswered(Table& t, const platform::CopiedRows& answer) {
       st.EndRows();
       s.SetError(Status::Database(kStatementRefused), Local(mapped.message()));
       platform::CountStatementRefused();
-      return;
+      return false;
     }
   }
   s.ClearError();
+  return true;
 }
 
 }  // namespace
@@ -266,6 +268,14 @@ void Table::RunStatement(std::string_view sql) {
   Connection* db = nullptr;
   bool traced = false;
   std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db, traced);
+  // The table's last statement again: its answer is at hand, its columns
+  // mapped.
+  if (!rows && s.Caching() && state_->AnswerAgain(text, s.answers().generation())) {
+    if (!traced) platform::TraceStatement(text);
+    s.ClearError();
+    return;
+  }
+  state_->last_text.clear();
   // Only what reads is kept; anything else may change what was read.
   const bool reads = platform::ResultCache::OnlyReads(text);
   if (!reads) s.answers().Clear();
@@ -274,7 +284,7 @@ void Table::RunStatement(std::string_view sql) {
   if (!rows && reads && s.Caching()) {
     if (const platform::CopiedRows* answer = s.answers().Find(answer_key)) {
       if (!traced) platform::TraceStatement(text);
-      RunAnswered(*this, *answer);
+      if (RunAnswered(*this, *answer)) state_->AheadIsAnswer(text, s.answers().generation());
       return;
     }
   }
@@ -329,15 +339,20 @@ void Table::RunStatement(std::string_view sql) {
       platform::CountStatementRefused();
       return;
     }
-    if (reads && s.Caching()) s.answers().Keep(answer_key, platform::CopiedRows());
+    if (reads && s.Caching()) {
+      s.answers().Keep(answer_key, platform::CopiedRows());
+      state_->AheadIsAnswer(text, s.answers().generation());
+    }
   } else if ((db->dialect() == platform::Dialect::kPostgres || (reads && s.Caching())) &&
              ReadWhole(*db, *rows, *state_)) {
     // A result that fits in the look-ahead is read whole: on a server its
     // connection is free at once, and a result read whole can be kept.
     rows.reset();
     s.GiveBack(db);
-    if (reads && s.Caching() && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows)
+    if (reads && s.Caching() && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows) {
       s.answers().Keep(answer_key, state_->ahead);
+      state_->AheadIsAnswer(text, s.answers().generation());
+    }
   } else {
     state_->rows = std::move(rows);
     state_->rows_connection = db;
@@ -482,7 +497,32 @@ TableState::~TableState() {
   platform::Session::Current().Unregister(this);
 }
 
+bool TableState::AnswerAgain(std::string_view text, unsigned long generation) {
+  if (ahead_kept || last_text.empty() || generation != last_generation || text != last_text) {
+    return false;
+  }
+  std::swap(ahead, last);
+  std::swap(ahead_text, last_text);
+  last_text.clear();
+  ahead_kept = true;
+  ahead_generation = generation;
+  ahead.Reset();
+  return true;
+}
+
+void TableState::AheadIsAnswer(std::string_view text, unsigned long generation) {
+  ahead_kept = true;
+  ahead_text = text;
+  ahead_generation = generation;
+}
+
 void TableState::EndRows() {
+  if (ahead_kept) {
+    std::swap(ahead, last);
+    std::swap(ahead_text, last_text);
+    last_generation = ahead_generation;
+    ahead_kept = false;
+  }
   ahead.Clear();
   ahead_end = Status::Ok();
   rows.reset();
