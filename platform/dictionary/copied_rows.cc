@@ -8,6 +8,7 @@ void CopiedRows::Append(const Statement& from) {
   const int n = from.ColumnCount();
   if (rows_ == 0) {
     columns_ = n;
+    mark_ = from.ColumnsMark();
     names_.clear();
     for (int col = 0; col < n; ++col) names_.emplace_back(from.ColumnName(col));
   }
@@ -35,6 +36,7 @@ void CopiedRows::Clear() {
   bytes_.clear();
   cells_.clear();
   columns_ = 0;
+  mark_ = 0;
   rows_ = 0;
   current_ = kBeforeFirst;
 }

@@ -42,6 +42,8 @@ class CopiedRows final : public Statement {
   std::string_view ColumnText(int col) const override;
   std::string_view ColumnName(int col) const override;
   ColumnValue ReadColumn(int col) const override;
+  // The mark of the result it was copied from: it has that result's columns.
+  std::uint64_t ColumnsMark() const override { return mark_; }
   // Back before the first row.
   void Reset() override { current_ = kBeforeFirst; }
 
@@ -62,6 +64,7 @@ class CopiedRows final : public Statement {
   std::string bytes_;               // every copied value, one after another
   std::vector<Cell> cells_;         // rows_ * columns_, row by row
   int columns_ = 0;
+  std::uint64_t mark_ = 0;
   std::size_t rows_ = 0;
   std::size_t current_ = kBeforeFirst;
   Status status_;

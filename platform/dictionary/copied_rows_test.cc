@@ -76,7 +76,9 @@ TEST(CopiedRowsTest, ASqliteRowReadsBackAsTheDriversDid) {
   ASSERT_TRUE(db.connection().Query(sql, rows).ok()) << sql;
   CopiedRows copied;
   std::vector<Seen> driver;
+  std::uint64_t mark = 0;
   while (rows->Step()) {
+    mark = rows->ColumnsMark();
     driver.push_back(Seen::Of(*rows));
     copied.Append(*rows);
     ASSERT_EQ(driver.back().kind, kCases[driver.size() - 1].kind)
@@ -94,6 +96,7 @@ TEST(CopiedRowsTest, ASqliteRowReadsBackAsTheDriversDid) {
       ASSERT_TRUE(again.Step()) << "a row for each copied";
       EXPECT_EQ(again.ColumnCount(), 1) << "the copy has the driver's one column";
       EXPECT_EQ(again.ColumnName(0), "V") << "the column keeps its name";
+      EXPECT_EQ(again.ColumnsMark(), mark) << "the copy has the columns of the driver's result";
       EXPECT_EQ(Seen::Of(again), driver[static_cast<std::size_t>(&c - kCases)])
           << "the copy reads as the driver did";
     }
