@@ -1,9 +1,10 @@
 // A run over a network with a 1 ms round trip against the same run on
 // loopback and on SQLite: PostgreSQL behind a proxy on loopback that delays
 // each direction by 0.5 ms. Also the reads the server answered against the
-// run's distinct reads, its waits, and the limits: the distinct reads
-// replayed on SQLite with the page files written, and on PostgreSQL by
-// level, each level one pipeline.
+// run's distinct reads, its waits, and the limits: on SQLite the distinct
+// reads replayed, the run's bands laid out again by the report engine (the
+// page images it writes) and the page copies written; on PostgreSQL the
+// distinct reads by level, each level one pipeline.
 #include <libpq-fe.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/band_recorder.h"
 #include "bench/bench.h"
 #include "bench/delay_proxy.h"
 #include "bench/demo_db.h"
@@ -36,7 +38,10 @@ double RoundTripMs(const std::string& url) {
   return (Now() - start) * 1000 / kPings;
 }
 
-platform::Status TimedRun(const std::string& url, RunResult& out) {
+// A run into an empty `folder`: it writes every page as new, as the limit
+// does (a run that replaces the pages of the one before takes longer).
+platform::Status TimedRun(const std::string& url, const std::string& folder, RunResult& out) {
+  if (platform::Status s = EmptyFolder(folder); !s.ok()) return s;
   if (platform::Status s = platform::UseDatabase(url); !s.ok()) return s;
   out = RunOnce();
   platform::CloseThreadDatabase();
@@ -45,10 +50,11 @@ platform::Status TimedRun(const std::string& url, RunResult& out) {
 }
 
 // The faster of `rounds` runs.
-platform::Status BestRun(const std::string& url, int rounds, RunResult& best) {
+platform::Status BestRun(const std::string& url, const std::string& folder, int rounds,
+                         RunResult& best) {
   for (int round = 0; round < rounds; ++round) {
     RunResult r;
-    if (platform::Status s = TimedRun(url, r); !s.ok()) return s;
+    if (platform::Status s = TimedRun(url, folder, r); !s.ok()) return s;
     if (round == 0 || r.seconds < best.seconds) best = r;
   }
   return platform::Status::Ok();
@@ -71,39 +77,47 @@ platform::Status OneScale(const BenchOptions& o, long n, std::vector<std::string
   setup.mode = o.mode;
   setup.destination = "MetaFile";
   setup.file_base = out + "/OC";
-  if (s.ok()) s = EmptyFolder(out);
   PrepareRuns(setup);
 
-  // The first run records every read the module makes (and warms the
-  // caches); the limits replay the distinct ones.
+  // The first run records every read the module makes and every band it
+  // prints (and warms the caches); the limits replay the distinct reads and
+  // the bands.
   RunResult warm, sqlite_run, near_run, far_run;
   std::vector<TracedRead> reads;
   const std::string trace = o.scratch_dir + "/network.trace";
   if (s.ok()) {
     std::FILE* f = std::fopen(trace.c_str(), "wb");
     platform::TraceReadsTo(f);
-    s = TimedRun(sqlite_url, warm);
+    RecordNextReport();
+    s = TimedRun(sqlite_url, out, warm);
     platform::TraceReadsTo(nullptr);
     std::fclose(f);
   }
   if (s.ok()) s = ReadTrace(trace, reads);
   const std::vector<TracedRead> distinct = DistinctReads(reads);
-  if (s.ok()) s = BestRun(sqlite_url, kSqliteRounds, sqlite_run);
-  if (s.ok()) s = BestRun(url, kPostgresRounds, near_run);
-  if (s.ok()) s = BestRun(far, 1, far_run);
+  if (s.ok()) s = BestRun(sqlite_url, out, kSqliteRounds, sqlite_run);
+  if (s.ok()) s = BestRun(url, out, kPostgresRounds, near_run);
+  if (s.ok()) s = BestRun(far, out, 1, far_run);
   FloorResult sqlite_reads, files, near_limit, far_limit;
+  ReplayedReport layout;
   if (s.ok()) {
     s = RunSqliteFloor(sqlite_url.substr(7), distinct, SqliteFloor::kPreparedPerShape,
                        sqlite_reads);
   }
-  // Each page written twice, in the run's own folder and as its copy.
-  if (s.ok()) s = WriteFilesFloor(out, o.scratch_dir + "/network-files", 2, files);
+  // The engine writes each page once in the run's own folder; its copy is
+  // written once more.
+  if (s.ok()) s = ReplayRecordedReport(layout);
+  if (s.ok() && layout.pages != warm.pages) {
+    s = platform::Status::Internal("the replayed bands make " + Count(layout.pages) +
+                                   " pages, the run " + Count(warm.pages));
+  }
+  if (s.ok()) s = WriteFilesFloor(out, o.scratch_dir + "/network-files", 1, files);
   if (s.ok()) s = RunPostgresFloor(url, distinct, PostgresFloor::kByLevel, near_limit);
   if (s.ok()) s = RunPostgresFloor(far, distinct, PostgresFloor::kByLevel, far_limit);
   const double near_rtt = RoundTripMs(url), far_rtt = RoundTripMs(far);
   DropPostgresDemo(o.pg_url, n);
   if (!s.ok()) return s;
-  const double sqlite_limit = sqlite_reads.seconds + files.seconds;
+  const double sqlite_limit = sqlite_reads.seconds + layout.seconds + files.seconds;
   const long printed = far_run.orders > 0 ? far_run.orders : 1;
   row = {Count(n),
          Fixed2(near_rtt) + " / " + Fixed2(far_rtt),
@@ -139,8 +153,9 @@ int NetworkBench(const BenchOptions& o) {
        "reads the server answered", "answered / distinct (goal <= 1.1)", "waits",
        "waits per printed order (goal <= 0.2)", "PostgreSQL loopback s", "PostgreSQL at 1 ms s",
        "1 ms / loopback (goal <= 1.3)", "SQLite s", "PostgreSQL loopback / SQLite (goal <= 1.5)",
-       "SQLite limit s (distinct reads + page files)", "SQLite / limit (goal <= 1.5)",
-       "limit at 1 ms s (distinct reads by level)", "run at 1 ms / limit at 1 ms"}};
+       "SQLite limit s (distinct reads + layout and page images + page copies)",
+       "SQLite / limit (goal <= 1.5)", "limit at 1 ms s (distinct reads by level)",
+       "run at 1 ms / limit at 1 ms"}};
   for (long n : scales) {
     std::vector<std::string> row;
     if (platform::Status s = OneScale(o, n, row); !s.ok()) {

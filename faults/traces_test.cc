@@ -129,25 +129,22 @@ TEST(Traces, DemoRunsAskTheSameInTheSameOrder) {
     const std::vector<std::string> sent = Reads(test::ReadFile(wire));
     const std::set<std::string> distinct(made.begin(), made.end());
     const std::set<std::string> sent_once(sent.begin(), sent.end());
+    // Either database is asked each read once (and each table looked for
+    // once beside them); on a server the plan reads the lookups ahead, as
+    // the statements of their texts.
+    EXPECT_EQ(sent_once.size(), sent.size()) << "a database gets no read twice";
     if (pg) {
-      EXPECT_EQ(sent_once.size(), sent.size()) << "a server gets no read twice";
       for (const char* lookup :
            {"K\tSELECT * FROM FUN ", "K\tSELECT * FROM BDG ", "K\tSELECT * FROM IPF "}) {
         for (const std::string& line : sent) {
           EXPECT_FALSE(line.starts_with(lookup)) << "the plan read it ahead: " << line;
         }
       }
-      for (const std::string& read : distinct) {
-        const std::string planned = AsStatement(read);
-        EXPECT_EQ(sent_once.count(read) + (planned != read ? sent_once.count(planned) : 0), 1u)
-            << "every read was answered by the server, once: " << read;
-      }
-    } else {
-      // Each table is looked for once beside its reads.
-      long probes = 0;
-      for (const std::string& line : sent) probes += line.ends_with(" WHERE 1 = 0");
-      EXPECT_EQ(static_cast<long>(sent.size()) - probes, static_cast<long>(made.size()))
-          << "SQLite answers every read";
+    }
+    for (const std::string& read : distinct) {
+      const std::string planned = AsStatement(read);
+      EXPECT_EQ(sent_once.count(read) + (planned != read ? sent_once.count(planned) : 0), 1u)
+          << "every read was answered by the database, once: " << read;
     }
   }
 }

@@ -1,8 +1,7 @@
 // The answers of a run: a read the run repeats is answered from what the
-// run already read, on a server only (SQLite answers at once). What the
-// tables hand out, and the statement trace, are those of a run that asks
-// the server every time; the trace of what the server received says what
-// was spared.
+// run already read, on either database. What the tables hand out, and the
+// statement trace, are those of a run that asks the database every time;
+// the trace of what the database received says what was spared.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +24,7 @@ using namespace test_statements;  // NOLINT(google-build-using-namespace): the f
 constexpr const char* kCity1Apart = "SELECT * FROM CIU WHERE CODIGO = '05001'";
 constexpr const char* kAnnexes = "SELECT * FROM ANX ORDER BY ANEXO";
 constexpr const char* kRename = "UPDATE CIU SET NOMBRE = 'Otra' WHERE CODIGO = '05001'";
+constexpr const char* kRetext = "UPDATE ANX SET TEXTO = 'Otro' WHERE ANEXO = 'A9'";
 constexpr const char* kKeyed = "SELECT * FROM CIU WHERE CODIGO = ? LIMIT 1";
 constexpr const char* kAnnex1 = "SELECT * FROM ANX  WHERE  ANEXO =  'A1'";
 constexpr const char* kRefused1 = "SELECT * FROM ANX  WHERE  NO_HAY =  'A1'";
@@ -172,9 +172,12 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
     const char* name;
     std::vector<Step> steps;
     std::vector<std::string> reads;  // what each read hands out, on both databases
-    // What the server received, where the run answers reads (PostgreSQL);
-    // empty: not compared (a lost link may or may not lose the answers).
+    // What the server received (PostgreSQL); empty: not compared (a lost
+    // link may or may not lose the answers).
     std::vector<std::string> wire;
+    // What the SQLite file was asked, where it is not `wire`: nothing is
+    // sent ahead there, nor read ahead by the plan, and no link is lost.
+    std::vector<std::string> sqlite_wire = {};
     // The statement trace there, where it is not the statements run: those
     // sent ahead are traced when sent, and a statement sent again is traced
     // again, as in a run without answers.
@@ -208,7 +211,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kAnnex},
         {Do::kRun, kCity1}},
        {city1, annex, city1},
-       {"P\t2", S(kCity1), S(kAnnex)}},
+       {"P\t2", S(kCity1), S(kAnnex)},
+       {S(kCity1), S(kAnnex)}},
       {"a read answered before is not sent ahead",
        {{Do::kRun, kAnnex},
         {Do::kNote, kCity1},
@@ -216,7 +220,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kCity1},
         {Do::kRun, kAnnex}},
        {annex, city1, annex},
-       {S(kAnnex), "P\t1", S(kCity1)}},
+       {S(kAnnex), "P\t1", S(kCity1)},
+       {S(kAnnex), S(kCity1)}},
       {"a read not foreseen goes on its own",
        {{Do::kNote, kCity1},
         {Do::kNote, kAnnex},
@@ -225,6 +230,7 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kAnnex}},
        {city1, city2, annex},
        {"P\t2", S(kCity1), S(kAnnex), S(kCity2), S(kAnnex)},
+       {S(kCity1), S(kCity2), S(kAnnex)},
        {kCity1, kAnnex, kCity2, kAnnex}},
       {"a refused statement is refused at each of its places",
        {{Do::kRun, kCity1}, {Do::kRun, kRefused}, {Do::kRun, kCity1}, {Do::kRun, kRefused}},
@@ -240,11 +246,25 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kCity2}},
        {city1, refused, city2, city2},
        {"P\t3", S(kCity1), S(kRefused), S(kCity2), S(kCity2)},
+       {S(kCity1), S(kRefused), S(kCity2)},
        {kCity1, kRefused, kCity2, kCity2, kCity2}},
       {"a statement that writes drops the answers",
        {{Do::kRun, kCity1}, {Do::kRun, kRename}, {Do::kRun, kCity1}},
        {city1, "", "05001,Otra;"},
        {S(kCity1), S(kRename), S(kCity1)}},
+      // The table's last answer, kept beside the run's, goes with them.
+      {"a statement that writes on another table drops the answers",
+       {{Do::kRun, kCity1}, {Do::kRun, kCity1}, {Do::kRun, kRetext}, {Do::kRun, kCity1}},
+       {city1, city1, "", city1},
+       {S(kCity1), S(kRetext), S(kCity1)}},
+      {"a table's statements in turn are answered",
+       {{Do::kRun, kCity1},
+        {Do::kRun, kCity2},
+        {Do::kRun, kCity1},
+        {Do::kRun, kCity1},
+        {Do::kRun, kCity2}},
+       {city1, city2, city1, city1, city2},
+       {S(kCity1), S(kCity2)}},
       {"keyed reads, found and missing, are answered",
        {{Do::kKeyed, "05001"}, {Do::kKeyed, "99999"}, {Do::kKeyed, "05001"}, {Do::kKeyed, "99999"}},
        {"05001,Medell\355n", "none", "05001,Medell\355n", "none"},
@@ -268,7 +288,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kCity1},
         {Do::kKeyed, "11001"}},
        {city1, annex, city2, city1, "11001,Bogot\341"},
-       {}},
+       {},
+       {S(kCity1), S(kAnnex), S(kCity2), K("11001")}},
       {"a lost link before the reads that follow from rows",
        {{Do::kPlan},
         {Do::kRun, kCity2},
@@ -277,7 +298,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kAnnex},
         {Do::kRun, kAnnex1}},
        {city2, city1 + city2, annex, "A1,Contado;"},
-       {}},
+       {},
+       {S(kCity2), S(kAllCities), S(kAnnex), S(kAnnex1)}},
       // The server refuses a read made ahead inside the run's transaction:
       // the run's later reads still see the data as it was when it began,
       // whether the refusal came when the read's shape was first prepared
@@ -290,17 +312,20 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kCity1},
         {Do::kRun, kAnnex}},
        {city1 + city2, city1, annex},
-       {}},
+       {},
+       {S(kAllCities), S(kCity1), S(kAnnex)}},
       {"a refused read made ahead keeps the snapshot",
        {{Do::kPlan}, {Do::kRun, kAllCities}, {Do::kChange}, {Do::kRun, kCity1}, {Do::kRun, kAnnex}},
        {city1 + city2, city1, annex},
-       {S(kAllCities), "P\t4", S(kAnnex), S(kRefused2), S(kAnnex1), S(kRefused1), S(kCity1)}},
+       {S(kAllCities), "P\t4", S(kAnnex), S(kRefused2), S(kAnnex1), S(kRefused1), S(kCity1)},
+       {S(kAllCities), S(kCity1), S(kAnnex)}},
       // The server lost the run's snapshot with the link: what the run reads
       // after it is read anew.
       {"after a lost link the run reads the data as it is then",
        {{Do::kRun, kCity2}, {Do::kTerminate}, {Do::kChange}, {Do::kRun, kCity1}},
        {city2, city1},
        {},
+       {S(kCity2), S(kCity1)},
        {},
        {city2, "05001,Otra;"}},
       // The run's own read is answered; the reads its rows lead to are the
@@ -313,7 +338,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         {Do::kRun, kAnnex},
         {Do::kRun, kAnnex1}},
        {city1 + city2, city1 + city2, annex, "A1,Contado;"},
-       {}},
+       {},
+       {S(kAllCities), S(kAnnex), S(kAnnex1)}},
       {"reads that follow from rows are made ahead, a refused one dropped",
        {{Do::kPlan},
         {Do::kRun, kAllCities},
@@ -325,7 +351,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
        // The first city's annex, read before the refusal, answers the run;
        // what came after the refusal is dropped and goes again in its turn.
        {S(kAllCities), "P\t4", S(kAnnex), S(kRefused2), S(kAnnex1), S(kRefused1), S(kAnnex1),
-        S(kRefused1), S(kAnnexes)}},
+        S(kRefused1), S(kAnnexes)},
+       {S(kAllCities), S(kAnnex1), S(kAnnex), S(kRefused1), S(kAnnexes)}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -372,10 +399,8 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
         << "the lost snapshot told:\n"
         << notices;
     if (!Pg()) {
-      // SQLite: every read goes to the file.
-      long reads = 0;
-      for (const std::string& line : seen.wire) reads += line.starts_with("P\t") ? 0 : 1;
-      EXPECT_EQ(reads, static_cast<long>(c.reads.size())) << "every read asked on SQLite";
+      EXPECT_EQ(seen.wire, c.sqlite_wire.empty() ? c.wire : c.sqlite_wire)
+          << "each read once, in the order first asked, the file asked for nothing ahead";
     } else if (!c.wire.empty()) {
       EXPECT_EQ(seen.wire, c.wire) << "each read once, in the order first asked";
     }
@@ -413,7 +438,8 @@ TEST(ResultCacheTest, KeepsTheAnswersInUseWithinItsBound) {
   platform::ResultCache::StatementKey("SELECT *  FROM ANX WHERE  ANEXO =  'A1'", key);
   cache.Keep(key, none);
   for (const char* same :
-       {"SELECT * FROM ANX WHERE ANEXO = 'A1'", " SELECT * FROM ANX WHERE ANEXO = 'A1'"}) {
+       {"SELECT * FROM ANX WHERE ANEXO = 'A1'", " SELECT * FROM ANX WHERE ANEXO = 'A1'",
+        "SELECT\t*\r\nFROM ANX\vWHERE\fANEXO = 'A1'"}) {
     platform::ResultCache::StatementKey(same, key);
     EXPECT_NE(cache.Find(key), nullptr) << same;
   }
@@ -422,6 +448,35 @@ TEST(ResultCacheTest, KeepsTheAnswersInUseWithinItsBound) {
         "SELECT * FROM ANX WHERE ANEXO = 'a1'"}) {
     platform::ResultCache::StatementKey(other, key);
     EXPECT_EQ(cache.Find(key), nullptr) << other;
+  }
+}
+
+// Only a statement that reads may keep its answer; one that makes or locks
+// rows, in whatever case it is written, empties the answers.
+TEST(ResultCacheTest, KnowsWhatOnlyReads) {
+  struct Case {
+    const char* sql;
+    bool only_reads;
+  } const kCases[] = {
+      {"SELECT * FROM ANX", true},
+      {"  \n\tselect * from anx", true},
+      {"SeLeCt * FROM ANX WHERE TEXTO = 'Cr\303\251dito'", true},
+      {"SELECT * FROM ANX WHERE TEXTO = 'PRINTO'", true},
+      {"SELECT * FROM ANX WHERE TEXTO = 'x' ORDER BY ANEXO INTO", true},
+      {"SELECT * FROM ANX FOR SHARE", true},
+      {"SELECT * INTO COPIA FROM ANX", false},
+      {"select * Into copia from anx", false},
+      {"SELECT * FROM ANX FOR UPDATE", false},
+      {"select * from anx for Update of anx", false},
+      {"SELECT * FROM ANX WHERE TEXTO = ' into '", false},
+      {"UPDATE ANX SET TEXTO = 'x'", false},
+      {"WITH A AS (SELECT 1) SELECT * FROM A", false},
+      {"SELEC", false},
+      {"", false},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(platform::ResultCache::OnlyReads(c.sql), c.only_reads)
+        << (c.only_reads ? "only reads: " : "does more than read: ") << c.sql;
   }
 }
 

@@ -12,8 +12,10 @@
 namespace eoc::platform {
 
 // Reads like the result it was copied from: Step() moves to the next copied
-// row, and the columns read as they did in the driver. Nothing binds or
-// runs; the Bind calls do nothing.
+// row, and the columns read as they did in the driver, through ColumnText
+// and ReadColumn alike (a number the driver held as one is kept as that
+// number beside its text form). Nothing binds or runs; the Bind calls do
+// nothing.
 class CopiedRows final : public Statement {
  public:
   // Copies the current row of `from` after the rows already held.
@@ -39,23 +41,30 @@ class CopiedRows final : public Statement {
   bool IsNull(int col) const override;
   std::string_view ColumnText(int col) const override;
   std::string_view ColumnName(int col) const override;
+  ColumnValue ReadColumn(int col) const override;
+  // The mark of the result it was copied from: it has that result's columns.
+  std::uint64_t ColumnsMark() const override { return mark_; }
   // Back before the first row.
   void Reset() override { current_ = kBeforeFirst; }
 
  private:
   static constexpr std::size_t kBeforeFirst = static_cast<std::size_t>(-1);
   static constexpr std::uint32_t kNull = static_cast<std::uint32_t>(-1);
+  // Set in a cell's length when the double it was read as comes first in
+  // the bytes, before its text.
+  static constexpr std::uint32_t kNumber = std::uint32_t{1} << 31;
 
   struct Cell {
     std::uint32_t offset;
-    std::uint32_t length;  // kNull for NULL
+    std::uint32_t length;  // the text's, kNumber added; kNull for NULL
   };
   const Cell* CellAt(int col) const;
 
   std::vector<std::string> names_;  // the columns' names, from the first row
-  std::string bytes_;               // every copied text, one after another
+  std::string bytes_;               // every copied value, one after another
   std::vector<Cell> cells_;         // rows_ * columns_, row by row
   int columns_ = 0;
+  std::uint64_t mark_ = 0;
   std::size_t rows_ = 0;
   std::size_t current_ = kBeforeFirst;
   Status status_;

@@ -156,6 +156,7 @@ void ResultCache::Keep(const std::string& key, const CopiedRows& rows) {
 }
 
 void ResultCache::Clear() {
+  ++generation_;
   recent_.clear();
   older_.clear();
   recent_bytes_ = 0;

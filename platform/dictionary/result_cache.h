@@ -39,6 +39,9 @@ class ResultCache {
   // Keeps `rows` (all of a result, read to its end without a failure).
   void Keep(const std::string& key, const CopiedRows& rows);
   void Clear();
+  // Changes at each Clear: an answer held elsewhere since an earlier
+  // generation may no longer hold.
+  unsigned long generation() const { return generation_; }
 
   long hits() const { return hits_; }
 
@@ -52,6 +55,7 @@ class ResultCache {
   Answers older_;
   std::size_t recent_bytes_ = 0;
   long hits_ = 0;
+  unsigned long generation_ = 0;
 };
 
 }  // namespace eoc::platform

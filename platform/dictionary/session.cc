@@ -206,7 +206,7 @@ void Session::SendNoted() {
   std::set<std::string> keys;
   std::string key;
   for (Noted& n : batch) {
-    if (Caching() && ResultCache::OnlyReads(n.text)) {
+    if (PlansAhead() && ResultCache::OnlyReads(n.text)) {
       ResultCache::StatementKey(n.text, key);
       n.answered = answers_.Find(key) != nullptr || !keys.insert(key).second;
     }

@@ -69,12 +69,15 @@ class Session {
   std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,
                                        Connection*& on, bool& traced);
 
-  // The answers of this run's reads (ResultCache), while a run is open on a
-  // server: there every read saved is a wait saved. On SQLite the file
-  // answers at once.
-  bool Caching() const {
-    return relations_open_ > 0 && main_ && main_->dialect() == Dialect::kPostgres;
-  }
+  // The answers of this run's reads are kept (ResultCache) while a run is
+  // open, on either database: a read answered again costs more than
+  // finding its answer, on a server a wait and on SQLite the statement's
+  // own work.
+  bool Caching() const { return relations_open_ > 0 && main_ != nullptr; }
+  // Reads are planned ahead of the module (PlanAhead), only on a server:
+  // there the reads of many rows go in one round trip. SQLite answers each
+  // at once, and reading ahead would only move its work.
+  bool PlansAhead() const { return Caching() && main_->dialect() == Dialect::kPostgres; }
   ResultCache& answers() { return answers_; }
   // The reads the run said follow from which rows (host::PlanReads).
   ReadPlan& plan() { return plan_; }

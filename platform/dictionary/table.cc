@@ -44,7 +44,8 @@ constexpr int kFailed = 2;  // the database refused or the read broke off
 // its connection goes back to the pool at once, for the next statement to
 // reuse. The look-ahead is bounded, never the whole result: past this many
 // rows the rest streams on its own connection one row at a time, so memory
-// stays the same whatever the size of the result.
+// stays the same whatever the size of the result. On SQLite a result of a
+// run is read whole the same way, so that its answer can be kept.
 constexpr std::size_t kReadAheadRows = 64;
 
 std::string Local(std::string_view utf8) {
@@ -159,13 +160,13 @@ int ReadByKey(Table& t, const KeyDecl& key) {
   return result;
 }
 
-// Copies the rows of `rows` (on its first row) into the table's look-ahead,
-// up to kReadAheadRows, or all of them where the thread works on one
-// connection (the next statement goes on it). True when the result ended
-// within them (then `ahead_end` says how); false when `rows` is on the row
-// after them.
-bool ReadWhole(Statement& rows, TableState& state) {
-  const bool all = Session::Current().OnMainAlone();
+// Copies the rows of `rows` (on its first row, from `db`) into the table's
+// look-ahead, up to kReadAheadRows, or all of them where the thread works
+// on one server connection (the next statement goes on it). True when the
+// result ended within them (then `ahead_end` says how); false when `rows`
+// is on the row after them.
+bool ReadWhole(const Connection& db, Statement& rows, TableState& state) {
+  const bool all = db.dialect() == platform::Dialect::kPostgres && Session::Current().OnMainAlone();
   do {
     if (!all && state.ahead.size() == kReadAheadRows) return false;
     state.ahead.Append(rows);
@@ -198,7 +199,7 @@ void PlanAhead(Table& t) {
 bool ReadNextWindow(Table& t) {
   Session& s = Session::Current();
   TableState& st = *t.state();
-  if (!st.rows || !s.Caching() || !s.plan().Follows(t.decl())) return false;
+  if (!st.rows || !s.PlansAhead() || !s.plan().Follows(t.decl())) return false;
   st.ahead.Clear();
   st.planned = 0;
   if (st.row_pending) {
@@ -217,8 +218,9 @@ bool ReadNextWindow(Table& t) {
   return st.ahead.size() > 0;
 }
 
-// The statement's rows are those the run read for it before.
-void RunAnswered(Table& t, const platform::CopiedRows& answer) {
+// The statement's rows are those the run read for it before. False when
+// they do not fill the table's record.
+bool RunAnswered(Table& t, const platform::CopiedRows& answer) {
   Session& s = Session::Current();
   TableState& st = *t.state();
   st.ahead = answer;
@@ -230,10 +232,11 @@ void RunAnswered(Table& t, const platform::CopiedRows& answer) {
       st.EndRows();
       s.SetError(Status::Database(kStatementRefused), Local(mapped.message()));
       platform::CountStatementRefused();
-      return;
+      return false;
     }
   }
   s.ClearError();
+  return true;
 }
 
 }  // namespace
@@ -267,6 +270,14 @@ void Table::RunStatement(std::string_view sql) {
   Connection* db = nullptr;
   bool traced = false;
   std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db, traced);
+  // The table's last statement again: its answer is at hand, its columns
+  // mapped.
+  if (!rows && s.Caching() && state_->AnswerAgain(text, s.answers().generation())) {
+    if (!traced) platform::TraceStatement(text);
+    s.ClearError();
+    return;
+  }
+  state_->last_text.clear();
   // Only what reads is kept; anything else may change what was read.
   const bool reads = platform::ResultCache::OnlyReads(text);
   if (!reads) s.answers().Clear();
@@ -275,7 +286,7 @@ void Table::RunStatement(std::string_view sql) {
   if (!rows && reads && s.Caching()) {
     if (const platform::CopiedRows* answer = s.answers().Find(answer_key)) {
       if (!traced) platform::TraceStatement(text);
-      RunAnswered(*this, *answer);
+      if (RunAnswered(*this, *answer)) state_->AheadIsAnswer(text, s.answers().generation());
       return;
     }
   }
@@ -330,19 +341,27 @@ void Table::RunStatement(std::string_view sql) {
       platform::CountStatementRefused();
       return;
     }
-    if (reads && s.Caching()) s.answers().Keep(answer_key, platform::CopiedRows());
-  } else if (db->dialect() == platform::Dialect::kPostgres && ReadWhole(*rows, *state_)) {
+    if (reads && s.Caching()) {
+      s.answers().Keep(answer_key, platform::CopiedRows());
+      state_->AheadIsAnswer(text, s.answers().generation());
+    }
+  } else if ((db->dialect() == platform::Dialect::kPostgres || (reads && s.Caching())) &&
+             ReadWhole(*db, *rows, *state_)) {
+    // A result that fits in the look-ahead is read whole: on a server its
+    // connection is free at once, and a result read whole can be kept.
     rows.reset();
     s.GiveBack(db);
-    if (reads && s.Caching() && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows)
+    if (reads && s.Caching() && state_->ahead_end.ok() && state_->ahead.size() <= kReadAheadRows) {
       s.answers().Keep(answer_key, state_->ahead);
+      state_->AheadIsAnswer(text, s.answers().generation());
+    }
   } else {
     state_->rows = std::move(rows);
     state_->rows_connection = db;
     state_->row_pending = true;
   }
   state_->planned = 0;
-  if (s.Caching()) PlanAhead(*this);
+  if (s.PlansAhead()) PlanAhead(*this);
   s.ClearError();
 }
 
@@ -455,7 +474,7 @@ int Table::Access::Next() {
     return kNone;
   };
   if (st.ahead.left() == 0) ReadNextWindow(t_);
-  if (s.Caching()) PlanAhead(t_);
+  if (s.PlansAhead()) PlanAhead(t_);
   if (st.ahead.Step()) {
     Fill(t_, st.columns, st.ahead, ++st.row_number);
     NoteOrderCount(t_);
@@ -483,7 +502,32 @@ TableState::~TableState() {
   platform::Session::Current().Unregister(this);
 }
 
+bool TableState::AnswerAgain(std::string_view text, unsigned long generation) {
+  if (ahead_kept || last_text.empty() || generation != last_generation || text != last_text) {
+    return false;
+  }
+  std::swap(ahead, last);
+  std::swap(ahead_text, last_text);
+  last_text.clear();
+  ahead_kept = true;
+  ahead_generation = generation;
+  ahead.Reset();
+  return true;
+}
+
+void TableState::AheadIsAnswer(std::string_view text, unsigned long generation) {
+  ahead_kept = true;
+  ahead_text = text;
+  ahead_generation = generation;
+}
+
 void TableState::EndRows() {
+  if (ahead_kept) {
+    std::swap(ahead, last);
+    std::swap(ahead_text, last_text);
+    last_generation = ahead_generation;
+    ahead_kept = false;
+  }
   ahead.Clear();
   ahead_end = Status::Ok();
   rows.reset();

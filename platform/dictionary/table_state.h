@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "eoc/host_api/connection.h"
@@ -53,6 +55,21 @@ class TableState {
   long row_number = 0;  // rows of the current result handed out so far
   // Rows of `ahead` whose planned reads were made (ReadPlan).
   std::size_t planned = 0;
+  // The answer of the table's last statement, kept beside the run's: most
+  // statements a run makes on a table repeat the one it made before, and
+  // are answered again from here without looking their answer up. `ahead`
+  // holds the whole answer of `ahead_text` (of the run's answers'
+  // generation `ahead_generation`) while `ahead_kept`; once its rows end
+  // they move to `last`, kept for `last_text` (empty: none).
+  bool ahead_kept = false;
+  std::string ahead_text, last_text;
+  unsigned long ahead_generation = 0, last_generation = 0;
+  platform::CopiedRows last;
+  // Holds the answer `text` had in the run's answers' `generation`: the
+  // last statement's rows are back in `ahead`, before their first row.
+  bool AnswerAgain(std::string_view text, unsigned long generation);
+  // `ahead` holds the whole answer of `text` (a kept one).
+  void AheadIsAnswer(std::string_view text, unsigned long generation);
   bool probed = false;  // the table was found in this connection's database
   // Its probe went with the others of the thread's tables (ProbeTables).
   bool probed_together = false;
