@@ -206,6 +206,12 @@ void Session::SendNoted() {
   std::set<std::string> keys;
   std::string key;
   for (Noted& n : batch) {
+    // The table's last statement again is answered by the rows it holds,
+    // without its key.
+    if (PlansAhead() && n.table->HoldsAnswer(n.text, answers_.generation())) {
+      n.answered = true;
+      continue;
+    }
     if (PlansAhead() && ResultCache::OnlyReads(n.text)) {
       ResultCache::StatementKey(n.text, key);
       n.answered = answers_.Find(key) != nullptr || !keys.insert(key).second;

@@ -70,6 +70,12 @@ class TableState {
   bool AnswerAgain(std::string_view text, unsigned long generation);
   // `ahead` holds the whole answer of `text` (a kept one).
   void AheadIsAnswer(std::string_view text, unsigned long generation);
+  // `text` run next on the table would be answered by AnswerAgain: its
+  // answer in `generation` is the one the table holds.
+  bool HoldsAnswer(std::string_view text, unsigned long generation) const {
+    if (ahead_kept) return generation == ahead_generation && text == ahead_text;
+    return !last_text.empty() && generation == last_generation && text == last_text;
+  }
   bool probed = false;  // the table was found in this connection's database
   // Its probe went with the others of the thread's tables (ProbeTables).
   bool probed_together = false;
