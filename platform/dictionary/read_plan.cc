@@ -10,6 +10,7 @@
 #include "platform/runtime/windows1252_into.h"
 #include "platform/settings/sql_literal.h"
 #include "platform/sql/database.h"
+#include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
 namespace {
@@ -22,6 +23,8 @@ constexpr int kMaxLevels = 8;
 constexpr std::size_t kKeptRows = 64;
 // Reads in one pipeline at most.
 constexpr std::size_t kMaxBatch = 4096;
+// Values of one planned read at most (a keyed read's key fields).
+constexpr std::size_t kMaxPieces = 4;
 
 int FieldNamed(const host::TableDecl& decl, const char* name) {
   for (std::size_t i = 0; i < decl.fields.size(); ++i) {
@@ -70,7 +73,9 @@ void ReadPlan::Set(std::span<const host::PlannedRead> plan) {
     }
     usable = SetWhen(p.when, e) && usable;
     // A plan that names a column its table lacks is left out, not guessed.
-    if (usable) entries_.push_back(std::move(e));
+    if (!usable) continue;
+    MakeKeyTemplate(e);
+    entries_.push_back(std::move(e));
   }
 }
 
@@ -102,8 +107,51 @@ void ReadPlan::SetKeyed(std::span<const host::PlannedKeyedRead> plan) {
     }
     e.tail = text.substr(at);
     usable = SetWhen(p.when, e) && usable;
-    if (usable) entries_.push_back(std::move(e));
+    if (!usable) continue;
+    MakeKeyTemplate(e);
+    entries_.push_back(std::move(e));
   }
+}
+
+// The text of an entry with a mark in place of each value, split as its
+// texts are: what stays is the key's fixed part, and where each value goes.
+// A text that does not split, or whose marks are not each one literal,
+// keeps no template: its keys are made from the text.
+void ReadPlan::MakeKeyTemplate(Entry& e) {
+  std::string sample;
+  for (std::size_t i = 0; i < e.pieces.size(); ++i) {
+    sample += e.pieces[i].text;
+    sample += "'\x01";
+    sample += static_cast<char>('A' + i);
+    sample += "\x01'";
+  }
+  sample += e.tail;
+  while (!sample.empty() && sample.back() == ' ') sample.pop_back();
+  std::string utf8, key;
+  AppendUtf8From1252(utf8, sample);
+  StatementShape shape;
+  if (!SplitStatement(utf8, shape)) return;
+  ResultCache::StatementKey(utf8, key);
+  const std::size_t literals = key.find('\0');
+  if (literals == std::string::npos) return;
+  std::vector<Entry::KeyLiteral> parts;
+  std::size_t marks = 0;
+  for (const Literal& l : shape.literals) {
+    const std::size_t piece = l.value.size() == 3 ? static_cast<std::size_t>(l.value[1] - 'A') : 0;
+    if (l.kind == Literal::Kind::kText && l.value.size() == 3 && l.value[0] == '\x01' &&
+        l.value[2] == '\x01' && piece < e.pieces.size()) {
+      parts.push_back({static_cast<int>(piece), {}});
+      ++marks;
+      continue;
+    }
+    std::string fixed(1, '\0');
+    fixed += static_cast<char>('0' + static_cast<int>(l.kind));
+    fixed += l.value;
+    parts.push_back({-1, std::move(fixed)});
+  }
+  if (marks != e.pieces.size()) return;
+  e.key_shape = key.substr(0, literals);
+  e.key_literals = std::move(parts);
 }
 
 bool ReadPlan::Holds(const Entry& e, const Root& root) const {
@@ -126,21 +174,32 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
   // follows from them.
   const bool is_root = std::any_of(entries_.begin(), entries_.end(),
                                    [&](const Entry& e) { return e.when_table == &decl; });
+  // Only the fields the plan reads from these rows are filled.
+  std::uint64_t fields = 0;
+  for (const Entry& e : entries_) {
+    if (e.from == &decl) {
+      for (const Piece& p : e.pieces) fields |= p.field >= 0 ? std::uint64_t{1} << p.field : 0;
+    }
+    if (e.when_table == &decl) fields |= std::uint64_t{1} << e.when_field;
+  }
   const std::size_t at = rows.position();
   std::vector<unsigned char> record(decl.record_size);
   ColumnMap map;
-  std::string local, key, fitted;
+  std::string local, key;
+  std::string_view values[kMaxPieces];
+  std::string fitted[kMaxPieces];
   for (std::size_t n = 0; n < count && rows.Step(); ++n) {
     if (!map.Map(decl, rows).ok()) break;
     FillFaults quiet;
-    FillRecord(decl, map, record.data(), rows, quiet);
+    FillRecord(decl, map, record.data(), rows, quiet, fields);
     const Root row_root =
         is_root ? std::make_shared<const std::vector<unsigned char>>(record) : root;
     for (const Entry& e : entries_) {
-      if (e.from != &decl || !Holds(e, row_root)) continue;
+      if (e.from != &decl || !Holds(e, row_root) || e.pieces.size() > kMaxPieces) continue;
       local.clear();
       bool made = true;
-      for (const Piece& p : e.pieces) {
+      for (std::size_t i = 0; i < e.pieces.size(); ++i) {
+        const Piece& p = e.pieces[i];
         local += p.text;
         std::string_view value = p.value;
         if (p.field >= 0) {
@@ -148,18 +207,33 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
           const char* text = reinterpret_cast<const char*>(record.data() + f.offset);
           value = std::string_view(text, strnlen(text, f.size));
         }
-        if (p.fits) value = StoredAs(*p.fits, value, fitted);
+        if (p.fits) value = StoredAs(*p.fits, value, fitted[i]);
+        values[i] = value;
         made = made && AppendSqlLiteral(value, local);
       }
       local += e.tail;
       while (!local.empty() && local.back() == ' ') local.pop_back();
       if (!made) continue;
       std::string utf8;
-      AppendUtf8From1252(utf8, local);
-      ResultCache::StatementKey(utf8, key);
+      if (e.key_shape.empty()) {
+        AppendUtf8From1252(utf8, local);
+        ResultCache::StatementKey(utf8, key);
+      } else {
+        key = e.key_shape;
+        for (const Entry::KeyLiteral& l : e.key_literals) {
+          if (l.piece < 0) {
+            key += l.fixed;
+            continue;
+          }
+          key += '\0';
+          key += static_cast<char>('0' + static_cast<int>(Literal::Kind::kText));
+          AppendUtf8From1252(key, values[l.piece]);
+        }
+      }
       if (session.answers().Find(key) != nullptr || refused_.count(key) != 0 ||
           !batch.seen.insert(key).second)
         continue;
+      if (utf8.empty()) AppendUtf8From1252(utf8, local);
       batch.texts.push_back(std::move(utf8));
       batch.to.push_back(e.to);
       batch.keys.push_back(key);

@@ -53,6 +53,15 @@ class ReadPlan {
     int when_field = -1;
     std::string when_equals;
     bool keyed = false;  // from SetKeyed
+    // The answer key of its texts, made without the text (ResultCache::
+    // StatementKey's): the shape's part, then each literal in order, one of
+    // the pieces' values or one of the text's own. Empty: from the text.
+    struct KeyLiteral {
+      int piece;  // -1: `fixed`, written as in the key
+      std::string fixed;
+    };
+    std::string key_shape;
+    std::vector<KeyLiteral> key_literals;
   };
   struct Source {
     const host::TableDecl* decl;
@@ -75,6 +84,7 @@ class ReadPlan {
     }
   };
   static bool SetWhen(const host::PlannedRead::When& when, Entry& e);
+  static void MakeKeyTemplate(Entry& e);
   bool Holds(const Entry& e, const Root& root) const;
   // The texts that follow from `count` rows of `rows` (of `decl`) after its
   // current row, not answered yet and not in `batch` already; `root` is

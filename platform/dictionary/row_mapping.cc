@@ -231,8 +231,9 @@ Status ColumnMap::Map(const host::TableDecl& table, const Statement& row) {
 }
 
 void FillRecord(const host::TableDecl& table, const ColumnMap& map, unsigned char* record,
-                const Statement& row, FillFaults& faults) {
+                const Statement& row, FillFaults& faults, std::uint64_t fields) {
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
+    if ((fields >> i & 1) == 0) continue;
     const FieldDecl& f = table.fields[i];
     const int col = map.column(i);
     // A number the driver holds as one fills a number field as it is; its

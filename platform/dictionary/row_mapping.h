@@ -51,9 +51,10 @@ struct FillFaults {
 // Fills the record from the row's columns through `map`. Texts are
 // converted to Windows-1252 and cut to the field; numbers and dates are read
 // from their text form ('YYYY-MM-DD' for dates); NULL and blank become blank
-// or zero, and so does anything unreadable, which `faults` reports.
+// or zero, and so does anything unreadable, which `faults` reports. Only
+// the fields whose bit is set in `fields` are filled.
 void FillRecord(const host::TableDecl& table, const ColumnMap& map, unsigned char* record,
-                const Statement& row, FillFaults& faults);
+                const Statement& row, FillFaults& faults, std::uint64_t fields = ~std::uint64_t{0});
 
 // "SELECT * FROM T WHERE A = ? AND B = ? LIMIT 1" for a key.
 std::string KeyedSelectText(const host::TableDecl& table, const host::KeyDecl& key);
