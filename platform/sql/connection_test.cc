@@ -101,6 +101,19 @@ TEST_P(ConnectionTest, CallersStatementsArePreparedWhenFirstRunAndDroppedAfter) 
   EXPECT_EQ(prepared_now(), before + 3) << "each prepared by its first run";
   used.clear();
   EXPECT_EQ(prepared_now(), before) << "deallocated with the next statement sent";
+  // Statements the server no longer has (dropped behind the connection's
+  // back): their deallocation fails, and the statement sent with it still
+  // runs, on its own.
+  EOC_ASSERT_OK(c.Prepare("SELECT ? || 'y'", st));
+  st->BindText(1, "x");
+  ASSERT_TRUE(st->Step()) << st->status().message();
+  st.reset();
+  EOC_ASSERT_OK(c.Execute("DEALLOCATE ALL"));
+  std::unique_ptr<Statement> after;
+  EOC_ASSERT_OK(c.Prepare("SELECT ? || 'z'", after));
+  after->BindText(1, "x");
+  ASSERT_TRUE(after->Step()) << after->status().message();
+  EXPECT_EQ(after->ColumnText(0), "xz");
 }
 
 TEST(CreateSchemaTest, MakesTheGivenTablesAndTheSettingsTable) {

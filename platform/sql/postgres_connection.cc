@@ -229,6 +229,7 @@ class PgStatement final : public Statement {
   bool SendInBatch(std::shared_ptr<PgBatch> batch) {
     batch_ = std::move(batch);
     started_ = true;
+    read_ = false;  // a statement sent again may have been read in an earlier batch
     return SendQuery();
   }
 
