@@ -407,6 +407,32 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
   }
 }
 
+// A result longer than the rows read ahead streams, and is not kept: it is
+// asked again at each of its places, and hands out every row each time.
+TEST_P(AnswersTest, AResultLongerThanTheLookAheadIsAskedAgain) {
+  std::string insert = "INSERT INTO ANX (ANEXO, TEXTO) VALUES ";
+  for (int i = 0; i < 70; ++i) {  // B0 ... H9, after A1 and A2
+    char row[32];
+    const char letter = static_cast<char>('B' + i / 10), digit = static_cast<char>('0' + i % 10);
+    std::snprintf(row, sizeof row, "%s('%c%c', 'T%c%c')", i == 0 ? "" : ", ", letter, digit, letter,
+                  digit);
+    insert += row;
+  }
+  db().Exec(insert);
+  constexpr const char* kMany = "SELECT * FROM ANX ORDER BY ANEXO";
+  const Seen seen = Play({{Do::kRun, kMany}, {Do::kRun, kCity1}, {Do::kRun, kMany}});
+  ASSERT_EQ(seen.reads.size(), 3U);
+  for (std::size_t i : {0U, 2U}) {
+    EXPECT_EQ(std::count(seen.reads[i].begin(), seen.reads[i].end(), ';'), 72)
+        << "every row of the long result, each time: " << seen.reads[i];
+    EXPECT_TRUE(seen.reads[i].starts_with("A1,Contado;A2,")) << seen.reads[i];
+    EXPECT_TRUE(seen.reads[i].ends_with("H9,TH9;")) << seen.reads[i];
+  }
+  EXPECT_EQ(seen.reads[1], "05001,Medell\355n;") << "the statement between reads its own row";
+  EXPECT_EQ(seen.wire, (std::vector<std::string>{S(kMany), S(kCity1), S(kMany)}))
+      << "the long result asked each time";
+}
+
 EOC_ON_EACH_DATABASE(AnswersTest);
 
 // However long the run, the answers kept stay bounded; those asked for
