@@ -46,6 +46,7 @@ enum class Do {
   kTerminate,  // ends every server backend of the database but the caller's
   kChange,     // another connection renames the first city, on a server
   kPlan,       // plans the reads of kTestPlan for the rest of the run
+  kClear,      // clears the record of `sql`'s table
 };
 struct Step {
   Do what;
@@ -148,6 +149,9 @@ class AnswersTest : public test::OnEachDatabase {
           break;
         case Do::kPlan:
           PlanReads(kTestPlan);
+          break;
+        case Do::kClear:
+          TableOf(text).ClearRecord();
           break;
       }
     }
@@ -257,6 +261,10 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
        {{Do::kRun, kCity1}, {Do::kRun, kCity1}, {Do::kRun, kRetext}, {Do::kRun, kCity1}},
        {city1, city1, "", city1},
        {S(kCity1), S(kRetext), S(kCity1)}},
+      {"a record changed between two answers is filled again",
+       {{Do::kRun, kCity1}, {Do::kClear, kCity1}, {Do::kRun, kCity1}, {Do::kRun, kCity1}},
+       {city1, city1, city1},
+       {S(kCity1)}},
       {"a table's statements in turn are answered",
        {{Do::kRun, kCity1},
         {Do::kRun, kCity2},
