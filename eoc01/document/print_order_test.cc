@@ -3,6 +3,7 @@
 // the report, and the header data of the selection.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -402,7 +403,10 @@ TEST_P(PrintOrderTest, ALinesReadsGoInTwoBatchesOnAServer) {
     const long before = eoc::platform::ThisThreadRoundTrips();
     EXPECT_EQ(test::StatementsDuring([&] { open.PrintOrder(c.key); }), c.statements);
     const long trips = eoc::platform::ThisThreadRoundTrips() - before;
-    EXPECT_EQ(trips, server ? c.trips_on_server : static_cast<long>(c.statements.size()));
+    // SQLite reads nothing ahead, and answers a repeat from the run's
+    // answers: each statement is asked once.
+    const std::set<std::string> distinct(c.statements.begin(), c.statements.end());
+    EXPECT_EQ(trips, server ? c.trips_on_server : static_cast<long>(distinct.size()));
     EXPECT_EQ(open.run().LOC.TOTAL, c.total);
   }
 }

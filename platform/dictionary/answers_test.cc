@@ -46,6 +46,7 @@ enum class Do {
   kTerminate,  // ends every server backend of the database but the caller's
   kChange,     // another connection renames the first city, on a server
   kPlan,       // plans the reads of kTestPlan for the rest of the run
+  kClear,      // clears the record of `sql`'s table
 };
 struct Step {
   Do what;
@@ -148,6 +149,9 @@ class AnswersTest : public test::OnEachDatabase {
           break;
         case Do::kPlan:
           PlanReads(kTestPlan);
+          break;
+        case Do::kClear:
+          TableOf(text).ClearRecord();
           break;
       }
     }
@@ -257,6 +261,10 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
        {{Do::kRun, kCity1}, {Do::kRun, kCity1}, {Do::kRun, kRetext}, {Do::kRun, kCity1}},
        {city1, city1, "", city1},
        {S(kCity1), S(kRetext), S(kCity1)}},
+      {"a record changed between two answers is filled again",
+       {{Do::kRun, kCity1}, {Do::kClear, kCity1}, {Do::kRun, kCity1}, {Do::kRun, kCity1}},
+       {city1, city1, city1},
+       {S(kCity1)}},
       {"a table's statements in turn are answered",
        {{Do::kRun, kCity1},
         {Do::kRun, kCity2},
@@ -405,6 +413,32 @@ TEST_P(AnswersTest, ARunAsksTheServerOnceForEachRead) {
       EXPECT_EQ(seen.wire, c.wire) << "each read once, in the order first asked";
     }
   }
+}
+
+// A result longer than the rows read ahead streams, and is not kept: it is
+// asked again at each of its places, and hands out every row each time.
+TEST_P(AnswersTest, AResultLongerThanTheLookAheadIsAskedAgain) {
+  std::string insert = "INSERT INTO ANX (ANEXO, TEXTO) VALUES ";
+  for (int i = 0; i < 70; ++i) {  // B0 ... H9, after A1 and A2
+    char row[32];
+    const char letter = static_cast<char>('B' + i / 10), digit = static_cast<char>('0' + i % 10);
+    std::snprintf(row, sizeof row, "%s('%c%c', 'T%c%c')", i == 0 ? "" : ", ", letter, digit, letter,
+                  digit);
+    insert += row;
+  }
+  db().Exec(insert);
+  constexpr const char* kMany = "SELECT * FROM ANX ORDER BY ANEXO";
+  const Seen seen = Play({{Do::kRun, kMany}, {Do::kRun, kCity1}, {Do::kRun, kMany}});
+  ASSERT_EQ(seen.reads.size(), 3U);
+  for (std::size_t i : {0U, 2U}) {
+    EXPECT_EQ(std::count(seen.reads[i].begin(), seen.reads[i].end(), ';'), 72)
+        << "every row of the long result, each time: " << seen.reads[i];
+    EXPECT_TRUE(seen.reads[i].starts_with("A1,Contado;A2,")) << seen.reads[i];
+    EXPECT_TRUE(seen.reads[i].ends_with("H9,TH9;")) << seen.reads[i];
+  }
+  EXPECT_EQ(seen.reads[1], "05001,Medell\355n;") << "the statement between reads its own row";
+  EXPECT_EQ(seen.wire, (std::vector<std::string>{S(kMany), S(kCity1), S(kMany)}))
+      << "the long result asked each time";
 }
 
 EOC_ON_EACH_DATABASE(AnswersTest);

@@ -63,10 +63,33 @@ const Status& NoRowWithTheKey() {
   return kStatus;
 }
 
-void Fill(Table& t, const platform::ColumnMap& map, const Statement& row, long row_number) {
+// True when the row did not fill the record as it stands (the faults are
+// told).
+bool Fill(Table& t, const platform::ColumnMap& map, const Statement& row, long row_number) {
   platform::FillFaults faults;
   platform::FillRecord(t.decl(), map, t.buffer(), row, faults);
   if (faults.any()) platform::ReportFillFaults(t.decl(), map, row, row_number, faults);
+  return faults.any();
+}
+
+// Fills the record from the look-ahead's current row, unless the record is
+// as the last fill from that very row left it: a statement answered again
+// hands out the rows it handed out before, most often into a record no one
+// changed since.
+void FillFromAhead(Table& t, TableState& st) {
+  const std::size_t at = st.ahead.position();
+  const std::size_t size = t.decl().record_size;
+  if (st.filled_serial != 0 && st.filled_serial == st.ahead_serial && st.filled_position == at &&
+      st.filled.size() == size && std::memcmp(st.filled.data(), t.buffer(), size) == 0) {
+    return;
+  }
+  if (Fill(t, st.columns, st.ahead, st.row_number)) {
+    st.filled_serial = 0;
+    return;
+  }
+  st.filled.assign(t.buffer(), t.buffer() + size);
+  st.filled_serial = st.ahead_serial;
+  st.filled_position = at;
 }
 
 // What the table is called in messages about its reads.
@@ -201,6 +224,7 @@ bool ReadNextWindow(Table& t) {
   TableState& st = *t.state();
   if (!st.rows || !s.PlansAhead() || !s.plan().Follows(t.decl())) return false;
   st.ahead.Clear();
+  st.ahead_serial = ++st.serials;
   st.planned = 0;
   if (st.row_pending) {
     st.ahead.Append(*st.rows);
@@ -476,7 +500,8 @@ int Table::Access::Next() {
   if (st.ahead.left() == 0) ReadNextWindow(t_);
   if (s.PlansAhead()) PlanAhead(t_);
   if (st.ahead.Step()) {
-    Fill(t_, st.columns, st.ahead, ++st.row_number);
+    ++st.row_number;
+    FillFromAhead(t_, st);
     NoteOrderCount(t_);
     s.ClearError();
     return kRead;
@@ -507,6 +532,7 @@ bool TableState::AnswerAgain(std::string_view text, unsigned long generation) {
     return false;
   }
   std::swap(ahead, last);
+  std::swap(ahead_serial, last_serial);
   std::swap(ahead_text, last_text);
   last_text.clear();
   ahead_kept = true;
@@ -524,11 +550,13 @@ void TableState::AheadIsAnswer(std::string_view text, unsigned long generation) 
 void TableState::EndRows() {
   if (ahead_kept) {
     std::swap(ahead, last);
+    std::swap(ahead_serial, last_serial);
     std::swap(ahead_text, last_text);
     last_generation = ahead_generation;
     ahead_kept = false;
   }
   ahead.Clear();
+  ahead_serial = ++serials;
   ahead_end = Status::Ok();
   rows.reset();
   row_pending = false;

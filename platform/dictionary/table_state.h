@@ -65,6 +65,14 @@ class TableState {
   std::string ahead_text, last_text;
   unsigned long ahead_generation = 0, last_generation = 0;
   platform::CopiedRows last;
+  // Which rows `ahead` and `last` hold: a new number each time `ahead` is
+  // emptied (the rows keep theirs when they move), and the record as the
+  // last fill from `ahead` left it, from the row at `filled_position` of
+  // the rows numbered `filled_serial` (0: none), with no fault. That row
+  // filling the record again would leave it the same.
+  unsigned long ahead_serial = 1, last_serial = 0, filled_serial = 0, serials = 1;
+  std::size_t filled_position = 0;
+  std::vector<unsigned char> filled;
   // Holds the answer `text` had in the run's answers' `generation`: the
   // last statement's rows are back in `ahead`, before their first row.
   bool AnswerAgain(std::string_view text, unsigned long generation);
