@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/dictionary/fill_faults.h"
 #include "platform/dictionary/result_cache.h"
@@ -73,9 +74,7 @@ void ReadPlan::Set(std::span<const host::PlannedRead> plan) {
     }
     usable = SetWhen(p.when, e) && usable;
     // A plan that names a column its table lacks is left out, not guessed.
-    if (!usable) continue;
-    MakeKeyTemplate(e);
-    entries_.push_back(std::move(e));
+    if (usable) entries_.push_back(std::move(e));
   }
 }
 
@@ -107,9 +106,7 @@ void ReadPlan::SetKeyed(std::span<const host::PlannedKeyedRead> plan) {
     }
     e.tail = text.substr(at);
     usable = SetWhen(p.when, e) && usable;
-    if (!usable) continue;
-    MakeKeyTemplate(e);
-    entries_.push_back(std::move(e));
+    if (usable) entries_.push_back(std::move(e));
   }
 }
 
@@ -194,8 +191,10 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
     FillRecord(decl, map, record.data(), rows, quiet, fields);
     const Root row_root =
         is_root ? std::make_shared<const std::vector<unsigned char>>(record) : root;
-    for (const Entry& e : entries_) {
+    for (Entry& e : entries_) {
       if (e.from != &decl || !Holds(e, row_root) || e.pieces.size() > kMaxPieces) continue;
+      // Made once the plan is followed (a run on SQLite never follows it).
+      if (!std::exchange(e.key_made, true)) MakeKeyTemplate(e);
       local.clear();
       bool made = true;
       for (std::size_t i = 0; i < e.pieces.size(); ++i) {

@@ -62,6 +62,7 @@ class ReadPlan {
     };
     std::string key_shape;
     std::vector<KeyLiteral> key_literals;
+    bool key_made = false;  // MakeKeyTemplate ran
   };
   struct Source {
     const host::TableDecl* decl;

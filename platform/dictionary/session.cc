@@ -396,7 +396,18 @@ void Session::EndRunSnapshot() {
 
 void Session::ForgetMain() {
   snapshot_on_ = nullptr;
+  setting_read_.reset();
   main_.reset();
+}
+
+Status Session::SettingRead(std::string_view sql, Statement*& out) {
+  Connection* db = nullptr;
+  if (Status s = Main(db); !s.ok()) return s;
+  if (!setting_read_) {
+    if (Status s = db->Prepare(sql, setting_read_); !s.ok()) return s;
+  }
+  out = setting_read_.get();
+  return Status::Ok();
 }
 
 void Session::ReportReplacedCharacters() {

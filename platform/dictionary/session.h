@@ -42,6 +42,11 @@ class Session {
   // The connection for keyed reads and settings; connects on first use and
   // again after UseDatabase named another database.
   Status Main(Connection*& out);
+  // The prepared read of a setting (`sql`, the same every time) on the main
+  // connection, kept with it: every run reads its settings, and a process
+  // that makes one document after the other makes many runs. Reset it
+  // after use.
+  Status SettingRead(std::string_view sql, Statement*& out);
   // A connection for one open row sequence, until GiveBack. On SQLite it is
   // the main connection (sqlite3 keeps several statements open on one); on
   // PostgreSQL an idle connection of the thread's pool (the one given back
@@ -152,6 +157,7 @@ class Session {
   unsigned long generation_ = 0;
   std::string url_;
   std::unique_ptr<Connection> main_;
+  std::unique_ptr<Statement> setting_read_;  // on main_
   void SendNoted();
   void DropSent();
 

@@ -39,18 +39,22 @@ std::string LEERVSV(std::string_view key, std::uint8_t option, std::string_view 
     return Unread(key, s, missing);
   }
 
-  std::unique_ptr<platform::Statement> read;
-  if (platform::Status s = db->Prepare(kRead, read); !s.ok()) return Unread(key, s, missing);
+  platform::Statement* read = nullptr;
+  if (platform::Status s = platform::Session::Current().SettingRead(kRead, read); !s.ok()) {
+    return Unread(key, s, missing);
+  }
   read->BindText(1, Utf8From1252(key));
   if (read->Step()) {
     bool lossy = false;
     std::string value = platform::Utf8To1252(read->ColumnText(0), lossy);
+    read->Reset();
     if (lossy) platform::Session::Current().ReportReplacedCharacters();
     return value;
   }
-  if (!read->status().ok()) return Unread(key, read->status(), missing);
+  const platform::Status status = read->status();
+  read->Reset();
+  if (!status.ok()) return Unread(key, status, missing);
   if (option != kCreateMissing) return missing;
-  read.reset();
 
   // Inside the run's snapshot on PostgreSQL a refused insert would end
   // the snapshot: it is undone alone. The setting is kept when the run

@@ -81,6 +81,14 @@ TEST_P(ConnectionTest, CallersStatementsArePreparedWhenFirstRunAndDroppedAfter) 
   }
   if (!prepared.ok()) {
     EXPECT_NE(prepared.message().find("NO_EXISTE"), std::string::npos) << prepared.message();
+  } else {
+    // A refusal is not kept: once the table is there, the statement runs.
+    EOC_ASSERT_OK(c.Execute("CREATE TABLE NO_EXISTE (T TEXT)"));
+    st->BindText(1, "a");
+    EXPECT_FALSE(st->Step());
+    EXPECT_TRUE(st->status().ok()) << "the table is there now: " << st->status().message();
+    st->Reset();
+    EOC_ASSERT_OK(c.Execute("DROP TABLE NO_EXISTE"));
   }
   if (db().dialect() != Dialect::kPostgres) return;
   auto prepared_now = [&] {

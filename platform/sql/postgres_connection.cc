@@ -309,6 +309,8 @@ class PgStatement final : public Statement {
     }
     status_ = Status::Database(prepares_->refusal);
     started_ = done_ = true;
+    // Its next run asks the server again: what it lacked may be there by then.
+    prepares_->state = PgShape::State::kNew;
     return false;
   }
   void DropShape() {
