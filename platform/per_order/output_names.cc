@@ -6,6 +6,8 @@
 #include <climits>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "eoc/host_api/atomic_file.h"
@@ -89,13 +91,30 @@ struct Output {
   std::optional<struct stat> st;  // of the file its name leads to, links followed
 };
 
-Output LookedOutput(const Named& out) {
+// Folders already resolved, by their names as given.
+using ResolvedFolders = std::unordered_map<std::string, fs::path>;
+
+// `path` resolved, its folder looked up once for all the names in it: a
+// per-order run checks thousands of names in one folder. A name that is
+// itself a link (or "." or "..") is resolved whole.
+fs::path ResolvedInFolder(const std::string& path, ResolvedFolders& folders) {
+  const fs::path p(path);
+  struct stat st;
+  if (!p.has_parent_path() || p.filename().empty() || p.filename() == "." || p.filename() == ".." ||
+      (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)))
+    return Resolved(path);
+  auto [it, added] = folders.try_emplace(p.parent_path().string());
+  if (added) it->second = Resolved(it->first);
+  return it->second / p.filename();
+}
+
+Output LookedOutput(const Named& out, ResolvedFolders& folders) {
   Output o;
   if (out.folder) {
     o.entry = EntryOf(out.path);
     return o;
   }
-  o.resolved = Resolved(out.path);
+  o.resolved = ResolvedInFolder(out.path, folders);
   struct stat st;
   if (!out.copies && ::stat(out.path.c_str(), &st) == 0) o.st = st;
   return o;
@@ -142,6 +161,14 @@ std::vector<Input> InputsOf(const std::string& db_url, const std::string& module
 // Every output against every input, and against the outputs of other
 // options; the outputs of one option are told apart by the caller.
 Status Check(const std::vector<Input>& inputs, const std::vector<Named>& outputs) {
+  // Where each run of outputs of one option ends: those are told apart by
+  // the caller, and a per-order run gives thousands.
+  std::vector<std::size_t> run_end(outputs.size());
+  for (std::size_t k = outputs.size(); k-- > 0;) {
+    run_end[k] =
+        k + 1 < outputs.size() && outputs[k + 1].what == outputs[k].what ? run_end[k + 1] : k + 1;
+  }
+  ResolvedFolders folders;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Named& out = outputs[i];
     if (out.folder) {
@@ -149,17 +176,22 @@ Status Check(const std::vector<Input>& inputs, const std::vector<Named>& outputs
     } else if (!out.copies) {
       if (Status s = CheckOutputName(out.path); !s.ok()) return s.Prefixed(out.what + ": ");
     }
-    const Output looked = LookedOutput(out);
+    const Output looked = LookedOutput(out, folders);
     for (const Input& in : inputs) {
       if (Replaces(out, looked, in))
         return Status::InvalidInput(out.what + ": " + Shown(out) + " es " + in.named.what + " (" +
                                     in.named.path + "); no se escribe nada");
     }
-    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-      if (outputs[j].what != out.what && Overlap(out, outputs[j]))
+    for (std::size_t j = i + 1; j < outputs.size();) {
+      if (outputs[j].what == out.what) {
+        j = run_end[j];
+        continue;
+      }
+      if (Overlap(out, outputs[j]))
         return Status::InvalidInput(outputs[j].what + ": " + Shown(outputs[j]) +
                                     " es también la salida de " + out.what +
                                     "; no se escribe nada");
+      ++j;
     }
   }
   for (const Input& in : inputs) GuardFromOutput(in.named.path);
