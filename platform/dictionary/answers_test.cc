@@ -514,31 +514,9 @@ TEST(ResultCacheTest, KnowsWhatOnlyReads) {
   }
 }
 
-}  // namespace
-}  // namespace eoc::host
-
-namespace eoc::host {
-namespace {
-
-// Only a statement that reads keeps its answer; blanks between words do not
-// make another statement, inside a quoted name they do.
-TEST(ResultCacheTest, KnowsWhatOnlyReadsAndWhatIsTheSameStatement) {
-  struct Reads {
-    const char* sql;
-    bool only_reads;
-  } const kReads[] = {
-      {"SELECT * FROM CIU", true},
-      {"  \tselect * from CIU", true},
-      {"SELECT * INTO COPIA FROM CIU", false},
-      {"SELECT * FROM CIU WHERE CODIGO = '1' FOR UPDATE", false},
-      {"select * from CIU for update", false},
-      {"UPDATE CIU SET NOMBRE = 'x'", false},
-      {"SELEC * FROM CIU", false},
-      {"", false},
-  };
-  for (const Reads& r : kReads) {
-    EXPECT_EQ(platform::ResultCache::OnlyReads(r.sql), r.only_reads) << r.sql;
-  }
+// Blanks between words do not make another statement; inside a quoted name
+// they do, and so do a literal's blanks.
+TEST(ResultCacheTest, KnowsWhatIsTheSameStatement) {
   std::string a, b;
   struct Same {
     const char* one;
