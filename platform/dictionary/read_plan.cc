@@ -294,8 +294,13 @@ void ReadPlan::ReadAhead(Session& session, const host::TableDecl& from, CopiedRo
         break;
       }
       if (!whole) continue;
+      // Rows that lead to no further reads go to the answers as they are.
+      if (source.rows.size() == 0 || !Follows(*source.decl)) {
+        session.answers().Keep(batch.keys[i], std::move(source.rows));
+        continue;
+      }
       session.answers().Keep(batch.keys[i], source.rows);
-      if (source.rows.size() > 0 && Follows(*source.decl)) level.push_back(std::move(source));
+      level.push_back(std::move(source));
     }
     session.GiveBack(db);
     batch.Clear();

@@ -144,15 +144,20 @@ CopiedRows* ResultCache::Find(const std::string& key) {
 }
 
 void ResultCache::Keep(const std::string& key, const CopiedRows& rows) {
+  Keep(key, CopiedRows(rows));
+}
+
+void ResultCache::Keep(const std::string& key, CopiedRows&& rows) {
   if (recent_.size() >= kRecentAnswers || recent_bytes_ >= kRecentBytes) {
     older_ = std::move(recent_);
     recent_.clear();
     recent_bytes_ = 0;
   }
-  auto [it, added] = recent_.try_emplace(key, rows);
+  const std::size_t bytes = BytesOf(key, rows);
+  auto [it, added] = recent_.try_emplace(key, std::move(rows));
   if (!added) return;
   it->second.Reset();
-  recent_bytes_ += BytesOf(key, rows);
+  recent_bytes_ += bytes;
 }
 
 void ResultCache::Clear() {

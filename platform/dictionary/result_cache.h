@@ -38,6 +38,7 @@ class ResultCache {
   CopiedRows* Find(const std::string& key);
   // Keeps `rows` (all of a result, read to its end without a failure).
   void Keep(const std::string& key, const CopiedRows& rows);
+  void Keep(const std::string& key, CopiedRows&& rows);
   void Clear();
   // Changes at each Clear: an answer held elsewhere since an earlier
   // generation may no longer hold.

@@ -204,7 +204,6 @@ void Session::SendNoted() {
   // read from the run's answers by their turn (or, where the first one's
   // result was not kept, sent on their own then).
   std::set<std::string> keys;
-  std::string key;
   for (Noted& n : batch) {
     // The table's last statement again is answered by the rows it holds,
     // without its key.
@@ -213,8 +212,8 @@ void Session::SendNoted() {
       continue;
     }
     if (PlansAhead() && ResultCache::OnlyReads(n.text)) {
-      ResultCache::StatementKey(n.text, key);
-      n.answered = answers_.Find(key) != nullptr || !keys.insert(key).second;
+      ResultCache::StatementKey(n.text, n.key);
+      n.answered = answers_.Find(n.key) != nullptr || !keys.insert(n.key).second;
     }
     if (!n.answered) texts.push_back(n.text);
   }
@@ -256,7 +255,8 @@ void Session::DropSent() {
 }
 
 std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::string_view utf8,
-                                              Connection*& on, bool& traced) {
+                                              Connection*& on, bool& traced, std::string& key) {
+  key.clear();
   auto is = [&](const Noted& n) { return n.table == table && n.text == utf8; };
   if (sent_.empty() && !noted_.empty()) {
     if (is(noted_.front())) {
@@ -276,6 +276,7 @@ std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::stri
   const bool next = next_sent_ < sent_.size() && is(sent_[next_sent_]);
   // An answered one was never sent: it waits for nothing before it.
   if (next && sent_[next_sent_].answered) {
+    key.swap(sent_[next_sent_].key);
     ++next_sent_;
     traced = true;
     if (next_sent_ == sent_.size()) DropSent();
@@ -285,6 +286,7 @@ std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::stri
   // pipeline whose connection broke gives no more: what was sent on it goes
   // again in its turn, on a connection made anew, as one statement would.
   if (next && users == 1 && !sent_on_->Broken()) {
+    key.swap(sent_[next_sent_].key);
     std::unique_ptr<Statement> st = std::move(sent_results_[next_sent_++]);
     on = sent_on_;
     for (Pooled& p : pool_) {

@@ -71,8 +71,10 @@ class Session {
   // connection it came on (to give back like a borrowed one); null when not.
   // `traced` is set when the statement was noted and traced with the others
   // but not sent, the run's answers holding its result.
+  // `key` gets the statement's answer key where the batch made one (empty:
+  // none made).
   std::unique_ptr<Statement> TakeAhead(host::TableState* table, std::string_view utf8,
-                                       Connection*& on, bool& traced);
+                                       Connection*& on, bool& traced, std::string& key);
 
   // The answers of this run's reads are kept (ResultCache) while a run is
   // open, on either database: a read answered again costs more than
@@ -169,6 +171,7 @@ class Session {
     host::TableState* table;
     std::string text;
     bool answered = false;  // not sent: the run's answers hold its result
+    std::string key;        // its answer key, where one was made (ResultCache)
   };
   long round_trips_ = 0;
   long server_reads_ = 0;

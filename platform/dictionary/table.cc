@@ -293,7 +293,9 @@ void Table::RunStatement(std::string_view sql) {
   platform::AppendUtf8From1252(text, sql);
   Connection* db = nullptr;
   bool traced = false;
-  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db, traced);
+  // The key of a statement sent ahead comes with it, made once.
+  thread_local std::string taken_key;
+  std::unique_ptr<Statement> rows = s.TakeAhead(state_.get(), text, db, traced, taken_key);
   // The table's last statement again: its answer is at hand, its columns
   // mapped.
   if (!rows && s.Caching() && state_->AnswerAgain(text, s.answers().generation())) {
@@ -303,10 +305,14 @@ void Table::RunStatement(std::string_view sql) {
   }
   state_->last_text.clear();
   // Only what reads is kept; anything else may change what was read.
-  const bool reads = platform::ResultCache::OnlyReads(text);
+  const bool reads = !taken_key.empty() || platform::ResultCache::OnlyReads(text);
   if (!reads) s.answers().Clear();
   thread_local std::string answer_key;
-  if (reads) platform::ResultCache::StatementKey(text, answer_key);
+  if (!taken_key.empty()) {
+    answer_key.swap(taken_key);
+  } else if (reads) {
+    platform::ResultCache::StatementKey(text, answer_key);
+  }
   if (!rows && reads && s.Caching()) {
     if (const platform::CopiedRows* answer = s.answers().Find(answer_key)) {
       if (!traced) platform::TraceStatement(text);
