@@ -103,7 +103,6 @@ class PgStatement final : public Statement {
   PgStatement(PGconn* conn, PgServerSide* server, std::string sql, int params)
       : conn_(conn), server_(server), own_(std::make_unique<PgShape>()), values_(params) {
     own_->sql = std::move(sql);
-    prepares_ = own_.get();
   }
   // A text sent as it is.
   PgStatement(PGconn* conn, PgServerSide* server, std::string text)
@@ -113,7 +112,7 @@ class PgStatement final : public Statement {
   // the refusal reads exactly as the text's would.
   PgStatement(PGconn* conn, PgServerSide* server, PgShape& shape, const StatementShape& split,
               std::string_view text)
-      : conn_(conn), server_(server), sql_(text), shape_(&shape), prepares_(&shape) {
+      : conn_(conn), server_(server), sql_(text), shape_(&shape) {
     for (const Literal& l : split.literals) values_.emplace_back(l.value);
   }
   ~PgStatement() override {
@@ -140,7 +139,7 @@ class PgStatement final : public Statement {
   bool Step() override {
     ClearRow();
     if (!started_ && !batch_) {
-      if (prepares_ && prepares_->state == PgShape::State::kRefused && !RefusedShape())
+      if (prepares() && prepares()->state == PgShape::State::kRefused && !RefusedShape())
         return false;
       if (!SendPending()) return false;
     }
@@ -177,7 +176,7 @@ class PgStatement final : public Statement {
         // nothing of it ran, and this statement goes on its own, as it is.
         const bool unrun = batch_ && batch_->leading_failed && !batch_->begin_failed;
         EndBatch();
-        if (own && prepares_ && prepares_->state == PgShape::State::kRefused) {
+        if (own && prepares() && prepares()->state == PgShape::State::kRefused) {
           if (!RefusedShape()) return false;
           started_ = false;
           return Step();
@@ -268,7 +267,7 @@ class PgStatement final : public Statement {
   // prepare of its shape if it went with it, are read first.
   void StartReading() {
     batch_->Start();
-    if (std::exchange(prepare_sent_, false)) ReadPrepare(conn_, *prepares_, *batch_);
+    if (std::exchange(prepare_sent_, false)) ReadPrepare(conn_, *prepares(), *batch_);
     PQsetSingleRowMode(conn_);
   }
   void FinishInBatch() {
@@ -307,14 +306,14 @@ class PgStatement final : public Statement {
       DropShape();
       return true;
     }
-    status_ = Status::Database(prepares_->refusal);
+    status_ = Status::Database(prepares()->refusal);
     started_ = done_ = true;
     // Its next run asks the server again: what it lacked may be there by then.
-    prepares_->state = PgShape::State::kNew;
+    prepares()->state = PgShape::State::kNew;
     return false;
   }
   void DropShape() {
-    shape_ = prepares_ = nullptr;
+    shape_ = nullptr;
     values_.clear();
   }
 
@@ -327,8 +326,12 @@ class PgStatement final : public Statement {
     if (i >= 1 && i <= static_cast<int>(values_.size())) values_[i - 1] = std::move(v);
   }
 
+  // What the statement is sent as: its own statement, or the connection's
+  // shape of its text (null: the text as it is).
+  PgShape* prepares() const { return own_ ? own_.get() : shape_; }
+
   bool Prepares() const {
-    return prepares_ && !server_->loses_prepared && prepares_->state == PgShape::State::kNew;
+    return prepares() && !server_->loses_prepared && prepares()->state == PgShape::State::kNew;
   }
 
   // What is pending on the connection (the snapshot's BEGIN, deallocations,
@@ -364,22 +367,23 @@ class PgStatement final : public Statement {
 
   bool SendQuery() {
     prepare_sent_ = false;
+    PgShape* shape = prepares();
     if (Prepares() && batch_) {
-      if (!SendPrepare(conn_, *prepares_, *batch_)) return SendFailed();
+      if (!SendPrepare(conn_, *shape, *batch_)) return SendFailed();
       prepare_sent_ = true;
     }
     std::vector<const char*> params;
     for (const auto& v : values_) params.push_back(v ? v->c_str() : nullptr);
     const int n = static_cast<int>(params.size());
-    named_ = prepares_ && !server_->loses_prepared &&
-             (prepares_->state == PgShape::State::kParsing ||
-              prepares_->state == PgShape::State::kPrepared);
-    const char* unnamed = prepares_ ? prepares_->sql.c_str() : sql_.c_str();
-    const Oid* types = prepares_ && !prepares_->types.empty() ? prepares_->types.data() : nullptr;
+    named_ =
+        shape && !server_->loses_prepared &&
+        (shape->state == PgShape::State::kParsing || shape->state == PgShape::State::kPrepared);
+    const char* unnamed = shape ? shape->sql.c_str() : sql_.c_str();
+    const Oid* types = shape && !shape->types.empty() ? shape->types.data() : nullptr;
     const int ok =
-        named_ ? PQsendQueryPrepared(conn_, prepares_->name.c_str(), n, params.data(), nullptr,
-                                     nullptr, 0)
-               : PQsendQueryParams(conn_, unnamed, n, types, params.data(), nullptr, nullptr, 0);
+        named_
+            ? PQsendQueryPrepared(conn_, shape->name.c_str(), n, params.data(), nullptr, nullptr, 0)
+            : PQsendQueryParams(conn_, unnamed, n, types, params.data(), nullptr, nullptr, 0);
     return ok ? true : SendFailed();
   }
 
@@ -415,7 +419,6 @@ class PgStatement final : public Statement {
   std::unique_ptr<PgShape> own_;  // the caller's statement (Prepare), prepared on first use
   std::string sql_;               // the text as the caller wrote it (none for Prepare's)
   PgShape* shape_ = nullptr;      // the connection's shape this text is sent as
-  PgShape* prepares_ = nullptr;   // own_ or shape_, while the statement is sent as it
   std::vector<std::optional<std::string>> values_;
   PGresult* row_ = nullptr;
   bool started_ = false;
