@@ -74,8 +74,7 @@ Status SyncFolder(const std::string& folder) {
   return SyncPath(::fsync, folder, O_DIRECTORY);
 }
 
-DeferredLinkSyncs::DeferredLinkSyncs() : before_(std::exchange(t_deferring, true)) {}
-DeferredLinkSyncs::~DeferredLinkSyncs() { t_deferring = before_; }
+DeferredLinkSyncs::DeferredLinkSyncs() : ThreadFlagGuard(t_deferring) {}
 
 bool LinkSyncsDeferred() { return t_deferring; }
 
@@ -123,8 +122,7 @@ Status FlushDeferredSyncs(bool record) {
   return s;
 }
 
-SyncsLeftToCaller::SyncsLeftToCaller() : before_(std::exchange(t_left_to_caller, true)) {}
-SyncsLeftToCaller::~SyncsLeftToCaller() { t_left_to_caller = before_; }
+SyncsLeftToCaller::SyncsLeftToCaller() : ThreadFlagGuard(t_left_to_caller) {}
 
 Status SyncFileNow(const std::string& path) { return SyncPath(::fdatasync, path, O_NOFOLLOW); }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eoc/status.h"
@@ -29,19 +30,29 @@ Status SyncData(int fd, const std::string& path);
 // into it: fsync(2) of the folder.
 Status SyncFolder(const std::string& folder);
 
+// Sets one of the calling thread's flags for as long as it lives, and puts
+// back what the flag held before, so that the guards below nest.
+class ThreadFlagGuard {
+ public:
+  ThreadFlagGuard(const ThreadFlagGuard&) = delete;
+  ThreadFlagGuard& operator=(const ThreadFlagGuard&) = delete;
+
+ protected:
+  explicit ThreadFlagGuard(bool& flag) : flag_(flag), before_(std::exchange(flag, true)) {}
+  ~ThreadFlagGuard() { flag_ = before_; }
+
+ private:
+  bool& flag_;
+  bool before_;
+};
+
 // While one lives on a thread, the outputs the thread makes as second names
 // of work files (AtomicFile::LinkWhereFree, BeginAsLink) leave their syncs
 // to the thread's FlushDeferredSyncs. Outputs written byte by byte sync at
 // their commit as always.
-class DeferredLinkSyncs {
+class DeferredLinkSyncs : ThreadFlagGuard {
  public:
   DeferredLinkSyncs();
-  ~DeferredLinkSyncs();
-  DeferredLinkSyncs(const DeferredLinkSyncs&) = delete;
-  DeferredLinkSyncs& operator=(const DeferredLinkSyncs&) = delete;
-
- private:
-  bool before_;
 };
 
 // Whether the calling thread's links put their syncs off now.
@@ -69,15 +80,9 @@ Status FlushDeferredSyncs(bool record = true);
 // without syncing. Where a document replaces an earlier one, the worker
 // syncs the new one first (SyncFoldersOnce), so that a crash never loses
 // both.
-class SyncsLeftToCaller {
+class SyncsLeftToCaller : ThreadFlagGuard {
  public:
   SyncsLeftToCaller();
-  ~SyncsLeftToCaller();
-  SyncsLeftToCaller(const SyncsLeftToCaller&) = delete;
-  SyncsLeftToCaller& operator=(const SyncsLeftToCaller&) = delete;
-
- private:
-  bool before_;
 };
 
 // The data of the file at `path` reaches the disk now, whatever the
