@@ -141,9 +141,8 @@ void ReadPlan::MakeKeyTemplate(Entry& e) {
       ++marks;
       continue;
     }
-    std::string fixed(1, '\0');
-    fixed += static_cast<char>('0' + static_cast<int>(l.kind));
-    fixed += l.value;
+    std::string fixed;
+    ResultCache::AppendLiteral(l.kind, l.value, fixed);
     parts.push_back({-1, std::move(fixed)});
   }
   if (marks != e.pieces.size()) return;
@@ -222,11 +221,9 @@ void ReadPlan::Texts(Session& session, const host::TableDecl& decl, CopiedRows& 
         for (const Entry::KeyLiteral& l : e.key_literals) {
           if (l.piece < 0) {
             key += l.fixed;
-            continue;
+          } else {
+            ResultCache::AppendTextFrom1252(values[l.piece], key);
           }
-          key += '\0';
-          key += static_cast<char>('0' + static_cast<int>(Literal::Kind::kText));
-          AppendUtf8From1252(key, values[l.piece]);
         }
       }
       if (session.answers().Find(key) != nullptr || refused_.count(key) != 0 ||

@@ -64,11 +64,18 @@ void ResultCache::StatementKey(std::string_view utf8, std::string& key) {
       if (end < text.size()) key += ' ';
     }
   }
-  for (const Literal& l : shape.literals) {
-    key += '\0';
-    key += static_cast<char>('0' + static_cast<int>(l.kind));
-    key += l.value;
-  }
+  for (const Literal& l : shape.literals) AppendLiteral(l.kind, l.value, key);
+}
+
+void ResultCache::AppendLiteral(Literal::Kind kind, std::string_view utf8, std::string& key) {
+  key += '\0';
+  key += static_cast<char>('0' + static_cast<int>(kind));
+  key += utf8;
+}
+
+void ResultCache::AppendTextFrom1252(std::string_view text, std::string& key) {
+  AppendLiteral(Literal::Kind::kText, {}, key);
+  AppendUtf8From1252(key, text);
 }
 
 bool ResultCache::KeyedByStatement(const host::TableDecl& table, const host::KeyDecl& key) {
@@ -108,12 +115,7 @@ void ResultCache::KeyedKey(const host::TableDecl& table, const host::KeyDecl& ke
   }
   out += shape;
   for (int i : key.fields) {
-    const host::FieldDecl& f = table.fields[static_cast<std::size_t>(i)];
-    const auto* at = reinterpret_cast<const char*>(record + f.offset);
-    const std::size_t n = f.kind == host::ValueKind::kFixed ? f.size : strnlen(at, f.size);
-    out += '\0';
-    out += static_cast<char>('0' + static_cast<int>(Literal::Kind::kText));
-    AppendUtf8From1252(out, std::string_view(at, n));
+    AppendTextFrom1252(KeyText(table.fields[static_cast<std::size_t>(i)], record), out);
   }
 }
 

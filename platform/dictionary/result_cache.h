@@ -12,6 +12,7 @@
 
 #include "eoc/records.h"
 #include "platform/dictionary/copied_rows.h"
+#include "platform/sql/statement_shape.h"
 
 namespace eoc::platform {
 
@@ -29,6 +30,12 @@ class ResultCache {
   // the first time.
   static void KeyedKey(const host::TableDecl& table, const host::KeyDecl& key,
                        const unsigned char* record, std::string& shape, std::string& out);
+  // Appends a literal to a key as StatementKey writes it after the shape's
+  // part: the key of a statement made from pieces is put together this way
+  // without making and splitting its text.
+  static void AppendLiteral(Literal::Kind kind, std::string_view utf8, std::string& key);
+  // The same for a quoted text given in Windows-1252.
+  static void AppendTextFrom1252(std::string_view text, std::string& key);
   // True for a statement text that only reads (its answer may be kept).
   static bool OnlyReads(std::string_view utf8);
 

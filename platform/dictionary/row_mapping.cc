@@ -285,6 +285,15 @@ std::string KeyedSelectText(const host::TableDecl& table, const host::KeyDecl& k
   return sql + " LIMIT 1";
 }
 
+std::string ProbeText(const host::TableDecl& table) {
+  return "SELECT * FROM " + std::string(table.label) + " WHERE 1 = 0";
+}
+
+std::string_view KeyText(const FieldDecl& f, const unsigned char* record) {
+  const char* at = reinterpret_cast<const char*>(record + f.offset);
+  return std::string_view(at, f.kind == ValueKind::kFixed ? f.size : strnlen(at, f.size));
+}
+
 void BindKey(const host::TableDecl& table, const host::KeyDecl& key, const unsigned char* record,
              Statement& st) {
   for (std::size_t i = 0; i < key.fields.size(); ++i) {
@@ -292,15 +301,9 @@ void BindKey(const host::TableDecl& table, const host::KeyDecl& key, const unsig
     const unsigned char* at = record + f.offset;
     const int index = static_cast<int>(i) + 1;
     switch (f.kind) {
-      case ValueKind::kText: {
-        const void* z = std::memchr(at, 0, f.size);
-        const std::size_t n = z ? static_cast<const unsigned char*>(z) - at : f.size;
-        st.BindText(index, Utf8From1252(std::string_view(reinterpret_cast<const char*>(at), n)));
-        break;
-      }
+      case ValueKind::kText:
       case ValueKind::kFixed:
-        st.BindText(index,
-                    Utf8From1252(std::string_view(reinterpret_cast<const char*>(at), f.size)));
+        st.BindText(index, Utf8From1252(KeyText(f, record)));
         break;
       case ValueKind::kFloat:
         st.BindDouble(index, Get<double>(at));

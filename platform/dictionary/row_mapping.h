@@ -58,6 +58,11 @@ void FillRecord(const host::TableDecl& table, const ColumnMap& map, unsigned cha
 
 // "SELECT * FROM T WHERE A = ? AND B = ? LIMIT 1" for a key.
 std::string KeyedSelectText(const host::TableDecl& table, const host::KeyDecl& key);
+// "SELECT * FROM T WHERE 1 = 0": whether the table is there, reading no row.
+std::string ProbeText(const host::TableDecl& table);
+// The text a key field of a text kind holds for a keyed read, in
+// Windows-1252: a text field's up to its terminator, a fixed field's whole.
+std::string_view KeyText(const host::FieldDecl& f, const unsigned char* record);
 
 // Binds the key fields of the record to the placeholders of that text.
 void BindKey(const host::TableDecl& table, const host::KeyDecl& key, const unsigned char* record,

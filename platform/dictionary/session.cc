@@ -11,6 +11,7 @@
 #include "eoc/host_api/windows1252.h"
 #include "eoc/output.h"
 #include "eoc/tables.h"
+#include "platform/dictionary/row_mapping.h"
 #include "platform/dictionary/table_state.h"
 #include "platform/run_tally.h"
 #include "platform/sql/database.h"
@@ -317,7 +318,7 @@ void Session::ProbeTables() {
   std::vector<std::string> texts;
   for (host::TableState* t : wanted) {
     t->probed_together = true;
-    texts.push_back("SELECT * FROM " + std::string(t->decl->label) + " WHERE 1 = 0");
+    texts.push_back(ProbeText(*t->decl));
   }
   Connection* db = nullptr;
   if (texts.size() < 2 || !Borrow(db).ok()) return;

@@ -464,7 +464,7 @@ int Table::Access::UseFile(int) {
   Status found = s.Main(db);
   if (found.ok()) {
     std::unique_ptr<Statement> probe;
-    const std::string text = "SELECT * FROM " + std::string(t_.decl().label) + " WHERE 1 = 0";
+    const std::string text = platform::ProbeText(t_.decl());
     platform::TraceWireStatement(text);
     found = db->Query(text, probe);
     if (found.ok() && !probe->Step()) found = probe->status();
