@@ -305,7 +305,14 @@ std::unique_ptr<Statement> Session::TakeAhead(host::TableState* table, std::stri
 }
 
 void Session::ProbeTables() {
-  if (!SendsAhead()) return;
+  // Connected first: before it, SendsAhead cannot tell SQLite, where each
+  // table is looked for on its own.
+  Connection* db = nullptr;
+  if (!Borrow(db).ok()) return;
+  if (!SendsAhead()) {
+    GiveBack(db);
+    return;
+  }
   std::vector<host::TableState*> wanted;
   for (host::TableState* t : tables_) {
     if (!t->probed && !t->probed_together && t->decl) wanted.push_back(t);
@@ -320,10 +327,8 @@ void Session::ProbeTables() {
     t->probed_together = true;
     texts.push_back(ProbeText(*t->decl));
   }
-  Connection* db = nullptr;
-  if (texts.size() < 2 || !Borrow(db).ok()) return;
   std::vector<std::unique_ptr<Statement>> results;
-  if (!db->SendAll(texts, results, Connection::Skipped::kNotAgain)) {
+  if (texts.size() < 2 || !db->SendAll(texts, results, Connection::Skipped::kNotAgain)) {
     GiveBack(db);
     return;
   }
